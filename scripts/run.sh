@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# scripts/run.sh [courtside|servicemenu] [args...]
+# Installs what is missing, builds the Release configuration and starts a
+# program on the emulated cabinet, in the user's X session or a virtual one.
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+cd "$ROOT"
+
+program=${1:-courtside}
+[ $# -gt 0 ] && shift
+case "$program" in
+  courtside|servicemenu) ;;
+  *) echo "usage: scripts/run.sh [courtside|servicemenu] [args...]" >&2; exit 2 ;;
+esac
+
+install_missing_packages
+cmake --preset release >/dev/null
+cmake --build --preset release -j "$(jobs_count)"
+
+exe=$(find "$ROOT/build/release" -type f -name "$program" -perm -u+x 2>/dev/null | head -n 1)
+if [ -z "$exe" ]; then
+  echo "$program is not built yet: the engine is still under construction."
+  echo "When it is, this command starts it with CABINET_EMU=$ROOT/build/cabinet and KIV_DIR=$ROOT/data/kiv."
+  exit 0
+fi
+
+ensure_display
+export CABINET_EMU="${CABINET_EMU:-$ROOT/build/cabinet}"
+export KIV_DIR="${KIV_DIR:-$ROOT/data/kiv}"
+mkdir -p "$CABINET_EMU"
+"$exe" "$@"

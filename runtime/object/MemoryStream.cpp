@@ -1,0 +1,46 @@
+#include "runtime/object/MemoryStream.h"
+
+#include "runtime/platform/Platform.h"
+
+namespace pelorin {
+
+void MemoryStream::initializeReadBuffer(const uint8_t* data, uint32_t length) {
+    flush();
+    mode = STREAM_MODE_READ;
+    state = STREAM_STATE_READY;
+    readData = data;
+    readLength = data != nullptr ? length : 0;
+    readPosition = 0;
+}
+
+void MemoryStream::initializeWriteBuffer(uint32_t reserve) {
+    flush();
+    mode = STREAM_MODE_WRITE;
+    state = STREAM_STATE_READY;
+    writeBuffer.setSize(0);
+    writeBuffer.setReserve(reserve);
+}
+
+bool MemoryStream::isTerminated() const {
+    if (!isAvailable()) return true;
+    // A byte taken by peek is still to be delivered.
+    return readData != nullptr && readPosition == readLength && lookAhead < 0;
+}
+
+uint32_t MemoryStream::_read(void* destination, uint32_t n) {
+    if (readPosition >= readLength) return 0;
+    uint32_t left = readLength - readPosition;
+    uint32_t k = n < left ? n : left;
+    kiv::Platform::fastMemCopy(destination, readData + readPosition, k);
+    readPosition += k;
+    return k;
+}
+
+uint32_t MemoryStream::_write(const void* source, uint32_t n) {
+    if (n == 0) return 0;
+    return writeBuffer.append(static_cast<const unsigned char*>(source), n) ? n : 0;
+}
+
+void MemoryStream::_flush() {}
+
+}  // namespace pelorin

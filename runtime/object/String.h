@@ -1,0 +1,33 @@
+// pelorin::String: a text string over Extensible<char>.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/object/Extensible.h"
+#include "runtime/platform/Platform.h"
+
+namespace pelorin {
+
+// Holds the characters followed by one zero byte, so getSize() is the text
+// length plus 1; the text is getPtr(0). A constructed string has size 1 at
+// least. Only a raw-string read of the end marker leaves size 0, which the
+// operations here take as the empty text.
+class String : public Extensible<char> {
+public:
+    String();
+    String(const char* text);
+    String(const String& other) = default;
+    String& operator=(const String& other) = default;
+
+    // Null sets the empty string.
+    void set(const char* text);
+    bool operator==(const String& other) const;
+    String& operator+=(const String& other);
+    // Formats like printf and makes the result the text; returns its length.
+    int format(const char* fmt, ...) KIV_PRINTF_LIKE(2, 3);
+};
+
+bool operator<(const String& a, const String& b);
+String operator+(const String& a, const String& b);
+
+}  // namespace pelorin

@@ -43,7 +43,10 @@ ensure_display() {
   local n=90
   while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
   local log="${TMPDIR:-/tmp}/courtside-xorg-$n.log"
-  as_root Xorg ":$n" -config "$ROOT/scripts/xorg-dummy.conf" -noreset -nolisten tcp \
+  local sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  # Started directly (not through a function) so that $! is the server itself.
+  "${sudo[@]}" Xorg ":$n" -config "$ROOT/scripts/xorg-dummy.conf" -noreset -nolisten tcp \
     -logfile "$log" >/dev/null 2>&1 &
   XORG_PID=$!
   trap stop_virtual_display EXIT

@@ -1,0 +1,192 @@
+#include "emu/board/Cabinet.h"
+
+#include <errno.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace emu {
+
+// ---- ports ------------------------------------------------------------------
+
+int32_t PortBus::permit(uint16_t from, uint16_t count, bool on) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (refuse_ && on) return -1;
+    if (static_cast<uint32_t>(from) + count > 65536u) return -1;
+    for (uint32_t p = from; p < static_cast<uint32_t>(from) + count; ++p) permit_[p] = on;
+    return 0;
+}
+
+bool PortBus::permitted(uint16_t port, uint16_t width) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (uint32_t p = port; p < static_cast<uint32_t>(port) + width; ++p)
+        if (p > 65535u || !permit_[p]) return false;
+    return true;
+}
+
+uint32_t PortBus::inl(uint16_t port) {
+    if (!permitted(port, 4)) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++violations_;
+        return 0xFFFFFFFFu;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = registers_.find(port);
+    return it == registers_.end() ? 0 : it->second;
+}
+
+void PortBus::outl(uint32_t value, uint16_t port) {
+    if (!permitted(port, 4)) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++violations_;
+        return;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    registers_[port] = value;
+}
+
+void PortBus::outb(uint8_t value, uint16_t port) {
+    if (!permitted(port, 1)) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++violations_;
+        return;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    registers_[port] = value;
+}
+
+void PortBus::refuse(bool refuse) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    refuse_ = refuse;
+}
+
+uint32_t PortBus::permittedCount() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    uint32_t n = 0;
+    for (bool b : permit_) n += b ? 1 : 0;
+    return n;
+}
+
+uint32_t PortBus::violations() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return violations_;
+}
+
+uint32_t PortBus::value(uint16_t port) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = registers_.find(port);
+    return it == registers_.end() ? 0 : it->second;
+}
+
+void PortBus::setValue(uint16_t port, uint32_t value) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    registers_[port] = value;
+}
+
+// ---- PCI files ----------------------------------------------------------------
+
+PciSpace::PciSpace() {
+    // An Intel LPC bridge: I/O bases in configuration words 0x40 and 0x58,
+    // bit 0 marking I/O space.
+    std::vector<uint8_t> lpc(256, 0);
+    lpc[0] = 0x86, lpc[1] = 0x80, lpc[2] = 0xD0, lpc[3] = 0x24;
+    lpc[0x40] = static_cast<uint8_t>(kSecondBase | 1), lpc[0x41] = static_cast<uint8_t>(kSecondBase >> 8);
+    lpc[0x58] = static_cast<uint8_t>(kGpioBase | 1), lpc[0x59] = static_cast<uint8_t>(kGpioBase >> 8);
+    files_[kLpcBridge] = lpc;
+    // A GeForce 7800 as the graphics card.
+    std::vector<uint8_t> gpu(256, 0);
+    gpu[0] = 0xDE, gpu[1] = 0x10, gpu[2] = 0xF5, gpu[3] = 0x00;
+    files_[kGraphics] = gpu;
+}
+
+int32_t PciSpace::read(const char* path, void* buffer, uint32_t length) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!path) return -1;
+    auto it = files_.find(path);
+    if (it == files_.end()) {
+        errno = ENOENT;
+        return -1;
+    }
+    uint32_t n = static_cast<uint32_t>(it->second.size());
+    if (n > length) n = length;
+    if (n) std::memcpy(buffer, it->second.data(), n);
+    return static_cast<int32_t>(n);
+}
+
+void PciSpace::setFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    files_[path] = bytes;
+}
+
+void PciSpace::removeFile(const std::string& path) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    files_.erase(path);
+}
+
+// ---- the cabinet ------------------------------------------------------------
+
+namespace {
+
+std::mutex g_activeMutex;
+Cabinet* g_activated = nullptr;
+Cabinet* g_fromEnvironment = nullptr;
+bool g_environmentTried = false;
+std::atomic<uint64_t> g_generation{0};
+
+}  // namespace
+
+Cabinet::Cabinet() : board_(clock_) {}
+
+Cabinet::~Cabinet() {
+    {
+        std::lock_guard<std::mutex> lock(g_activeMutex);
+        if (g_activated == this) g_activated = nullptr;
+    }
+    close();
+}
+
+bool Cabinet::open(const char* stateDir) {
+    if (open_) return true;
+    if (!stateDir || !*stateDir) return false;
+    if (mkdir(stateDir, 0755) != 0 && errno != EEXIST) return false;
+    struct stat st;
+    if (stat(stateDir, &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    if (!board_.openState(stateDir)) return false;
+    dir_ = stateDir;
+    open_ = true;
+    generation_ = ++g_generation;
+    return true;
+}
+
+void Cabinet::close() {
+    if (!open_) return;
+    board_.closeState();
+    open_ = false;
+}
+
+void Cabinet::activate(Cabinet* cabinet) {
+    std::lock_guard<std::mutex> lock(g_activeMutex);
+    g_activated = cabinet;
+}
+
+Cabinet* Cabinet::active() {
+    std::lock_guard<std::mutex> lock(g_activeMutex);
+    if (g_activated) return g_activated;
+    if (!g_environmentTried) {
+        g_environmentTried = true;
+        const char* dir = std::getenv("CABINET_EMU");
+        if (dir && *dir) {
+            // Kept even when the directory does not open: emulation was
+            // asked for, so the real devices stay untouched and the board
+            // simply is not there.
+            g_fromEnvironment = new Cabinet;
+            if (g_fromEnvironment && !g_fromEnvironment->open(dir))
+                std::fprintf(stderr, "CABINET_EMU: cannot open the state directory %s\n", dir);
+        }
+    }
+    return g_fromEnvironment;
+}
+
+}  // namespace emu

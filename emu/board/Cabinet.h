@@ -1,0 +1,249 @@
+// The emulated cabinet: a base board behind the "/dev/qbb" driver (both
+// interface generations, command channel, shared-memory window, backup SRAM,
+// flash configuration sector), the chipset's I/O ports and the PCI identity
+// files. Its persistent state (SRAM, flash sector) lives in files of a state
+// directory, so it survives a restart as on the cabinet.
+//
+// Time on the emulated devices is virtual: it advances with every driver
+// request, with sleeps and with waits that find nothing, so time-outs and
+// delayed answers are reproducible and cost no real time.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "emu/board/Devices.h"
+#include "emu/board/QbbDriver.h"
+
+namespace emu {
+
+class VirtualClock final : public Clock {
+public:
+    uint64_t nowUs() override { return now_.load(std::memory_order_acquire); }
+    void sleepMs(uint32_t ms) override { advanceUs(static_cast<uint64_t>(ms) * 1000u); }
+    void advanceUs(uint64_t us) { now_.fetch_add(us, std::memory_order_acq_rel); }
+    // Moves the clock forward to t (never backward).
+    void advanceTo(uint64_t t);
+
+private:
+    std::atomic<uint64_t> now_{1000000000u};
+};
+
+// The JVS bus behind the base board. The emulated I/O boards plug in here.
+class JvsLink {
+public:
+    virtual ~JvsLink() = default;
+    // The sense line: 1 every node has an address, 2 no I/O board, 3 a node
+    // without an address remains.
+    virtual uint32_t sense() = 0;
+    // One escaped request frame in, the escaped answer frame out. Returns the
+    // answer's length (at most capacity), or 0 when no node answered.
+    virtual uint32_t exchange(const uint8_t* request, uint32_t length, uint8_t* answer, uint32_t capacity) = 0;
+};
+
+class BaseBoard final : public BaseBoardNode {
+public:
+    // Each driver request takes this much virtual time.
+    static constexpr uint64_t kRequestTickUs = 1000;
+    // Answers the board keeps for collection before it drops the oldest.
+    static constexpr uint32_t kAnswerCapacity = 4096;
+
+    struct CommandRecord {
+        uint32_t code;
+        uint32_t args[7];
+        bool oldInterface;
+        uint32_t slot;   // old interface only
+    };
+
+    explicit BaseBoard(VirtualClock& clock);
+    ~BaseBoard() override;
+    BaseBoard(const BaseBoard&) = delete;
+    BaseBoard& operator=(const BaseBoard&) = delete;
+
+    // Maps "sram.bin" and "flash.bin" of the state directory, creating them
+    // when missing (SRAM zeroed, flash erased to 0xFF).
+    bool openState(const std::string& stateDir);
+    void closeState();
+
+    // BaseBoardNode
+    int32_t open(const char* path, int32_t flags) override;
+    int32_t close(int32_t fd) override;
+    int32_t ioctl(int32_t fd, uint32_t request, uintptr_t arg) override;
+    int32_t read(int32_t fd, void* buffer, uint32_t length) override;
+    int32_t write(int32_t fd, const void* buffer, uint32_t length) override;
+    int32_t waitReadable(int32_t fd, int32_t ms) override;
+
+    // Behaviour. The reported driver version decides which interface the
+    // board offers: 0.15 and above adds the new command requests.
+    void setPresent(bool present);
+    void setProcEntry(bool present);
+    void setDriverVersion(uint8_t major, uint8_t minor, uint8_t letter, uint8_t build);
+    void setVersionRequestFails(bool fails);
+    void failRequest(uint32_t request, bool fail);
+    void failWindowAccess(bool fail);
+    void setAnswerDelayUs(uint64_t us);
+    // A silent board accepts commands and never answers them.
+    void setSilent(bool silent);
+    void setHostAreaBusy(bool busy);
+    // The board refuses a command with this result word and does nothing.
+    void setCommandResult(uint32_t code, int32_t result);
+    void clearCommandResult(uint32_t code);
+    void setJvsLink(JvsLink* link);
+
+    // What the system information command reports. firm bytes are the
+    // host's view: version bytes, date bytes, four more bytes.
+    void setSerialId(const char* text16);
+    void setFirmware(int32_t which, const uint8_t bytes[12]);
+    void setFirmwareSelector(uint32_t selector);
+
+    // Observation.
+    std::vector<CommandRecord> commands() const;
+    void clearCommands();
+    bool started() const;
+    uint32_t pendingAnswers() const;
+    uint32_t openDescriptors() const;
+
+    // Direct views of the board's memories (valid while open).
+    uint8_t* sram() { return sram_; }
+    uint8_t* flashSector() { return flash_; }
+    uint8_t* window() { return window_; }
+    const uint8_t* infoBlock(int32_t which) const { return which == 0 ? infoA_ : infoB_; }
+
+private:
+    struct Answer {
+        uint64_t readyAt;
+        qbb::Block block;
+    };
+
+    bool newInterfaceLocked() const;
+    void executeLocked(const uint32_t* words, int32_t* result, uint32_t* returns);
+    int32_t jvsUpdateLocked(const uint32_t* words, uint32_t* returns);
+    uint8_t* boardMemoryLocked(uint32_t address, uint32_t length, bool writable);
+    void recordLocked(const uint32_t* words, bool oldInterface, uint32_t slot);
+    bool isNodeFd(int32_t fd) const { return nodeFds_.count(fd) != 0; }
+    const Answer* firstTargetLocked() const;
+
+    VirtualClock& clock_;
+    mutable std::mutex mutex_;
+
+    uint8_t* sram_ = nullptr;
+    uint8_t* flash_ = nullptr;
+    uint8_t* window_ = nullptr;
+    uint8_t infoA_[qbb::kInfoBlockSize];
+    uint8_t infoB_[qbb::kInfoBlockSize];
+
+    bool present_ = true;
+    bool procEntry_ = true;
+    uint8_t version_[4] = {0x00, 0x15, 0x00, 0x00};
+    bool versionFails_ = false;
+    std::set<uint32_t> failing_;
+    bool windowFails_ = false;
+    uint64_t delayUs_ = 0;
+    bool silent_ = false;
+    bool hostBusy_ = false;
+    std::map<uint32_t, int32_t> overrides_;
+    JvsLink* jvs_ = nullptr;
+
+    char serial_[16];
+    uint8_t firm_[2][12];
+    uint32_t selector_ = 0;
+
+    bool started_ = false;
+    uint32_t selected_ = 0;
+    int32_t nextFd_ = 1000;
+    std::set<int32_t> nodeFds_;
+    std::set<int32_t> procFds_;
+    uint32_t nextId_ = 1;
+    std::map<uint32_t, Answer> answers_;
+    std::deque<Answer> targets_;
+    std::deque<CommandRecord> log_;
+};
+
+// Raw I/O ports: a register file with the kernel's per-port permission. An
+// access to a port the process was not granted is counted as a violation
+// (on the cabinet it would kill the process).
+class PortBus final : public PortAccess {
+public:
+    int32_t permit(uint16_t from, uint16_t count, bool on) override;
+    uint32_t inl(uint16_t port) override;
+    void outl(uint32_t value, uint16_t port) override;
+    void outb(uint8_t value, uint16_t port) override;
+
+    void refuse(bool refuse);
+    bool permitted(uint16_t port, uint16_t width) const;
+    uint32_t permittedCount() const;
+    uint32_t violations() const;
+    uint32_t value(uint16_t port) const;
+    void setValue(uint16_t port, uint32_t value);
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<bool> permit_ = std::vector<bool>(65536, false);
+    std::map<uint16_t, uint32_t> registers_;
+    uint32_t violations_ = 0;
+    bool refuse_ = false;
+};
+
+// The PCI files the cabinet reads: the LPC bridge's configuration (with the
+// GPIO and second I/O bases) and the graphics card's identity.
+class PciSpace final : public PciFiles {
+public:
+    static constexpr const char* kLpcBridge = "/proc/bus/pci/00/1f.0";
+    static constexpr const char* kGraphics = "/proc/bus/pci/01/00.0";
+    static constexpr uint16_t kGpioBase = 0x480;
+    static constexpr uint16_t kSecondBase = 0x400;
+
+    PciSpace();
+    int32_t read(const char* path, void* buffer, uint32_t length) override;
+
+    void setFile(const std::string& path, const std::vector<uint8_t>& bytes);
+    void removeFile(const std::string& path);
+
+private:
+    mutable std::mutex mutex_;
+    std::map<std::string, std::vector<uint8_t>> files_;
+};
+
+class Cabinet {
+public:
+    Cabinet();
+    ~Cabinet();
+    Cabinet(const Cabinet&) = delete;
+    Cabinet& operator=(const Cabinet&) = delete;
+
+    // Opens (and creates when missing) the state directory.
+    bool open(const char* stateDir);
+    void close();
+    bool isOpen() const { return open_; }
+    const std::string& stateDir() const { return dir_; }
+    // Distinguishes one open from the next.
+    uint64_t generation() const { return generation_; }
+
+    VirtualClock& clock() { return clock_; }
+    BaseBoard& board() { return board_; }
+    PortBus& ports() { return ports_; }
+    PciSpace& pci() { return pci_; }
+    Devices devices() { return Devices{&board_, &ports_, &pci_, &clock_}; }
+
+    // The cabinet devices() hands out: the activated one, else the one
+    // named by CABINET_EMU (opened on first use), else none.
+    static void activate(Cabinet* cabinet);
+    static Cabinet* active();
+
+private:
+    VirtualClock clock_;
+    BaseBoard board_;
+    PortBus ports_;
+    PciSpace pci_;
+    std::string dir_;
+    bool open_ = false;
+    uint64_t generation_ = 0;
+};
+
+}  // namespace emu

@@ -1,0 +1,125 @@
+#include "emu/board/Devices.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <time.h>
+#include <unistd.h>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <sys/io.h>
+#define EMU_HAVE_PORTS 1
+#else
+#define EMU_HAVE_PORTS 0
+#endif
+
+#include "emu/board/Cabinet.h"
+
+namespace emu {
+namespace {
+
+class RealNode final : public BaseBoardNode {
+public:
+    int32_t open(const char* path, int32_t flags) override { return ::open(path, flags | O_CLOEXEC); }
+    int32_t close(int32_t fd) override { return ::close(fd); }
+    int32_t ioctl(int32_t fd, uint32_t request, uintptr_t arg) override {
+        return ::ioctl(fd, static_cast<unsigned long>(request), arg);
+    }
+    int32_t read(int32_t fd, void* buffer, uint32_t length) override {
+        return static_cast<int32_t>(::read(fd, buffer, length));
+    }
+    int32_t write(int32_t fd, const void* buffer, uint32_t length) override {
+        return static_cast<int32_t>(::write(fd, buffer, length));
+    }
+    int32_t waitReadable(int32_t fd, int32_t ms) override {
+        pollfd p{fd, POLLIN, 0};
+        int r = ::poll(&p, 1, ms);
+        if (r < 0) return -1;
+        if (r == 0) return 0;
+        return (p.revents & POLLIN) ? 1 : -1;
+    }
+};
+
+class RealPorts final : public PortAccess {
+public:
+    int32_t permit(uint16_t from, uint16_t count, bool on) override {
+#if EMU_HAVE_PORTS
+        return ::ioperm(from, count, on ? 1 : 0) == 0 ? 0 : -1;
+#else
+        (void)from, (void)count, (void)on;
+        return -1;
+#endif
+    }
+    uint32_t inl(uint16_t port) override {
+#if EMU_HAVE_PORTS
+        return ::inl(port);
+#else
+        (void)port;
+        return 0xFFFFFFFFu;
+#endif
+    }
+    void outl(uint32_t value, uint16_t port) override {
+#if EMU_HAVE_PORTS
+        ::outl(value, port);
+#else
+        (void)value, (void)port;
+#endif
+    }
+    void outb(uint8_t value, uint16_t port) override {
+#if EMU_HAVE_PORTS
+        ::outb(value, port);
+#else
+        (void)value, (void)port;
+#endif
+    }
+};
+
+class RealPci final : public PciFiles {
+public:
+    int32_t read(const char* path, void* buffer, uint32_t length) override {
+        int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return -1;
+        uint32_t got = 0;
+        while (got < length) {
+            ssize_t n = ::read(fd, static_cast<char*>(buffer) + got, length - got);
+            if (n < 0) {
+                ::close(fd);
+                return -1;
+            }
+            if (n == 0) break;
+            got += static_cast<uint32_t>(n);
+        }
+        ::close(fd);
+        return static_cast<int32_t>(got);
+    }
+};
+
+class RealClock final : public Clock {
+public:
+    uint64_t nowUs() override {
+        timespec ts;
+        clock_gettime(CLOCK_MONOTONIC, &ts);
+        return static_cast<uint64_t>(ts.tv_sec) * 1000000u + static_cast<uint64_t>(ts.tv_nsec) / 1000u;
+    }
+    void sleepMs(uint32_t ms) override {
+        timespec ts{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
+        while (nanosleep(&ts, &ts) != 0) {
+        }
+    }
+};
+
+RealNode g_realNode;
+RealPorts g_realPorts;
+RealPci g_realPci;
+RealClock g_realClock;
+
+}  // namespace
+
+Devices realDevices() { return Devices{&g_realNode, &g_realPorts, &g_realPci, &g_realClock}; }
+
+Devices devices() {
+    if (Cabinet* cabinet = Cabinet::active()) return cabinet->devices();
+    return realDevices();
+}
+
+}  // namespace emu

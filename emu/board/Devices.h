@@ -1,0 +1,66 @@
+// The seams through which the cabinet library reaches the cabinet's hardware.
+// Each device family has one interface with a real implementation (the
+// kernel's interfaces) and an emulated one (emu::Cabinet). devices() hands
+// out the emulated cabinet when one is active (CABINET_EMU or a test's
+// Cabinet::activate), the real devices otherwise.
+#pragma once
+
+#include <cstdint>
+
+namespace emu {
+
+// The base board's driver node "/dev/qbb" and its proc entry "/proc/qbb".
+class BaseBoardNode {
+public:
+    virtual ~BaseBoardNode() = default;
+    // A descriptor (0 or more), or -1.
+    virtual int32_t open(const char* path, int32_t flags) = 0;
+    virtual int32_t close(int32_t fd) = 0;
+    // arg is a pointer to the request's block, or the value itself.
+    virtual int32_t ioctl(int32_t fd, uint32_t request, uintptr_t arg) = 0;
+    virtual int32_t read(int32_t fd, void* buffer, uint32_t length) = 0;
+    virtual int32_t write(int32_t fd, const void* buffer, uint32_t length) = 0;
+    // 1 readable, 0 nothing within ms milliseconds, -1 failure.
+    virtual int32_t waitReadable(int32_t fd, int32_t ms) = 0;
+};
+
+// Raw I/O ports. Access is granted per port range, never wholesale.
+class PortAccess {
+public:
+    virtual ~PortAccess() = default;
+    // 0, or -1 when the kernel refuses.
+    virtual int32_t permit(uint16_t from, uint16_t count, bool on) = 0;
+    virtual uint32_t inl(uint16_t port) = 0;
+    virtual void outl(uint32_t value, uint16_t port) = 0;
+    virtual void outb(uint8_t value, uint16_t port) = 0;
+};
+
+// PCI configuration and identity files under "/proc/bus/pci".
+class PciFiles {
+public:
+    virtual ~PciFiles() = default;
+    // Bytes read from the start of the file, or -1 when it does not open.
+    virtual int32_t read(const char* path, void* buffer, uint32_t length) = 0;
+};
+
+// Time for the waits on the hardware.
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual uint64_t nowUs() = 0;
+    virtual void sleepMs(uint32_t ms) = 0;
+};
+
+struct Devices {
+    BaseBoardNode* node;
+    PortAccess* ports;
+    PciFiles* pci;
+    Clock* clock;
+};
+
+// The devices of the active emulated cabinet, or the real ones.
+Devices devices();
+// The real devices, whatever is active.
+Devices realDevices();
+
+}  // namespace emu

@@ -1,0 +1,160 @@
+#include "emu/shell/Runner.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <mutex>
+
+#include "emu/shell/Shell.h"
+
+extern char** environ;
+
+namespace emu {
+namespace {
+
+bool usable(const char* const* argv) { return argv && argv[0] && argv[0][0] == '/'; }
+
+class RealRunner final : public CommandRunner {
+public:
+    int32_t run(const char* const* argv, char* output, uint32_t capacity) override {
+        if (output && capacity) output[0] = 0;
+        if (!usable(argv)) return -1;
+        int pipeFd[2];
+        if (pipe2(pipeFd, O_CLOEXEC) != 0) return -1;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions, pipeFd[1], 1);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        pid_t pid = -1;
+        int err = posix_spawn(&pid, argv[0], &actions, nullptr, const_cast<char* const*>(argv), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(pipeFd[1]);
+        if (err != 0) {
+            ::close(pipeFd[0]);
+            return -1;
+        }
+        uint32_t got = 0;
+        char scratch[512];
+        for (;;) {
+            char* dest = scratch;
+            size_t room = sizeof(scratch);
+            if (output && capacity > 0 && got < capacity - 1) {
+                dest = output + got;
+                room = capacity - 1 - got;
+            }
+            ssize_t n = ::read(pipeFd[0], dest, room);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            if (dest != scratch) got += static_cast<uint32_t>(n);
+        }
+        ::close(pipeFd[0]);
+        if (output && capacity) output[got] = 0;
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0) {
+            if (errno != EINTR) return -1;
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    int32_t start(const char* const* argv) override {
+        if (!usable(argv)) return -1;
+        // Detached through an intermediate child, so nothing is left to reap.
+        pid_t child = fork();
+        if (child < 0) return -1;
+        if (child == 0) {
+            setsid();
+            pid_t grandchild = fork();
+            if (grandchild == 0) {
+                int nul = ::open("/dev/null", O_RDWR);
+                if (nul >= 0) {
+                    dup2(nul, 0);
+                    dup2(nul, 1);
+                    dup2(nul, 2);
+                }
+                execv(argv[0], const_cast<char* const*>(argv));
+                _exit(127);
+            }
+            _exit(grandchild < 0 ? 1 : 0);
+        }
+        int status = 0;
+        while (waitpid(child, &status, 0) < 0) {
+            if (errno != EINTR) return -1;
+        }
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : -1;
+    }
+
+    bool exists(const char* path) override {
+        struct stat st;
+        return path && ::stat(path, &st) == 0;
+    }
+
+    int32_t readFile(const char* path, char* buffer, uint32_t capacity) override {
+        if (!buffer || capacity == 0) return -1;
+        buffer[0] = 0;
+        if (!path) return -1;
+        int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return -1;
+        uint32_t got = 0;
+        while (got < capacity - 1) {
+            ssize_t n = ::read(fd, buffer + got, capacity - 1 - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += static_cast<uint32_t>(n);
+        }
+        ::close(fd);
+        buffer[got] = 0;
+        return static_cast<int32_t>(got);
+    }
+};
+
+RealRunner g_real;
+std::mutex g_mutex;
+Shell* g_activated = nullptr;
+Shell* g_automatic = nullptr;
+Cabinet* g_automaticCabinet = nullptr;
+uint64_t g_automaticGeneration = 0;
+
+}  // namespace
+
+CommandRunner& realRunner() { return g_real; }
+
+void Shell::activate(Shell* shell) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_activated = shell;
+}
+
+CommandRunner& runner() {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (g_activated) return *g_activated;
+    Cabinet* cabinet = Cabinet::active();
+    if (!cabinet) return g_real;
+    if (!g_automatic || g_automaticCabinet != cabinet || g_automaticGeneration != cabinet->generation()) {
+        delete g_automatic;
+        g_automatic = new Shell(*cabinet);
+        g_automaticCabinet = cabinet;
+        g_automaticGeneration = cabinet->generation();
+    }
+    // Without memory for a shell, a command simply cannot run.
+    static class Refusing final : public CommandRunner {
+        int32_t run(const char* const*, char* output, uint32_t capacity) override {
+            if (output && capacity) output[0] = 0;
+            return -1;
+        }
+        int32_t start(const char* const*) override { return -1; }
+        bool exists(const char*) override { return false; }
+        int32_t readFile(const char*, char* buffer, uint32_t capacity) override {
+            if (buffer && capacity) buffer[0] = 0;
+            return -1;
+        }
+    } refusing;
+    if (!g_automatic) return refusing;
+    return *g_automatic;
+}
+
+}  // namespace emu

@@ -1,0 +1,83 @@
+// The emulated cabinet's shell tools: the process list, the network tools of
+// the first Ethernet interface, the DHCP client and the system files they
+// touch, answered from a model of the cabinet's operating system. Tests can
+// replace any command's answer with a scripted one, and see every command
+// that ran.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "emu/board/Cabinet.h"
+#include "emu/shell/Runner.h"
+
+namespace emu {
+
+class Shell final : public CommandRunner {
+public:
+    static constexpr const char* kBusybox = "/bin/busybox";
+    static constexpr const char* kIfconfig = "/sbin/ifconfig";
+    static constexpr const char* kRoute = "/sbin/route";
+    static constexpr const char* kDhcpcd = "/sbin/dhcpcd";
+    static constexpr const char* kResolvConf = "/etc/resolv.conf";
+    static constexpr const char* kDhcpCache = "/etc/dhcpc/dhcpcd-eth0.cache";
+
+    // The emulated system's network state. Addresses are texts so that a
+    // test can set anything.
+    struct Network {
+        bool dhcpClient = true;      // a DHCP client runs for eth0
+        bool dhcpServer = true;      // a started client obtains a lease
+        bool lease = true;           // the client holds a lease
+        std::string address = "192.168.1.20";   // empty: no address
+        std::string mask = "255.255.255.0";
+        std::string gateway = "192.168.1.1";    // empty: no default route
+        std::vector<std::string> nameservers = {"192.168.1.1"};
+    };
+
+    explicit Shell(Cabinet& cabinet);
+
+    int32_t run(const char* const* argv, char* output, uint32_t capacity) override;
+    int32_t start(const char* const* argv) override;
+    bool exists(const char* path) override;
+    int32_t readFile(const char* path, char* buffer, uint32_t capacity) override;
+
+    Network network() const;
+    void setNetwork(const Network& network);
+
+    // A fixed answer for one exact argument vector.
+    void script(const std::vector<std::string>& argv, int32_t status, const std::string& output);
+    void unscript(const std::vector<std::string>& argv);
+    // A system file's contents in place of the model's.
+    void setFile(const std::string& path, const std::string& contents);
+    void removeFile(const std::string& path);
+
+    // Every command run or started, in order.
+    std::vector<std::vector<std::string>> history() const;
+
+    Cabinet& cabinet() { return cabinet_; }
+
+    // The shell runner() hands out; null falls back to the active cabinet's
+    // own shell, then to the real runner.
+    static void activate(Shell* shell);
+
+private:
+    struct Answer {
+        int32_t status;
+        std::string output;
+    };
+
+    Answer answerLocked(const std::vector<std::string>& argv);
+    bool fileLocked(const std::string& path, std::string* contents) const;
+
+    Cabinet& cabinet_;
+    mutable std::mutex mutex_;
+    Network net_;
+    std::map<std::vector<std::string>, Answer> scripts_;
+    std::map<std::string, std::string> files_;
+    std::vector<std::vector<std::string>> history_;
+};
+
+}  // namespace emu

@@ -1,0 +1,147 @@
+// Both programs started as processes on the test's X display (label e2e).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/support/X11Window.h"
+
+namespace {
+
+using testsupport::ProgramExit;
+using testsupport::VideoMode;
+using testsupport::X11Program;
+
+const char* const kGameTitle = "qx4 Quarmolix";
+const char* const kDefaultTitle = " qv client.";
+
+class Program : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
+        ASSERT_TRUE(x_.ok());
+        initialMode_ = x_.currentMode();
+        ASSERT_GT(initialMode_.width, 0);
+    }
+
+    // Starts the program, finds its window and checks title and size.
+    Window startAndFind(const char* exe, const std::vector<std::string>& args, const char* title, int width,
+                        int height) {
+        EXPECT_TRUE(x_.start(exe, args));
+        Window w = x_.waitForWindow(title);
+        EXPECT_NE(w, 0u) << exe << " showed no window titled '" << title << "'";
+        if (w == 0) return 0;
+        EXPECT_EQ(x_.title(w), title);
+        auto [wWidth, wHeight] = x_.size(w);
+        EXPECT_EQ(wWidth, width);
+        EXPECT_EQ(wHeight, height);
+        return w;
+    }
+
+    // Closes the window as a window manager does and checks how it ended.
+    void closeAndExpect(Window w, int status) {
+        x_.sendDelete(w);
+        ProgramExit end = x_.waitExit();
+        EXPECT_FALSE(end.timedOut);
+        EXPECT_TRUE(end.exited) << "signal " << end.signal;
+        EXPECT_EQ(end.status, status);
+        EXPECT_EQ(x_.standardError(), "get ClientMessage\n");
+    }
+
+    void expectModeRestored() {
+        VideoMode now = x_.currentMode();
+        EXPECT_EQ(now.width, initialMode_.width);
+        EXPECT_EQ(now.height, initialMode_.height);
+        EXPECT_EQ(now.dotclock, initialMode_.dotclock);
+    }
+
+    X11Program x_;
+    VideoMode initialMode_;
+};
+
+TEST_F(Program, GameWindowedHasItsTitleAndSizeAndEndsWithStatus9) {
+    Window w = startAndFind(COURTSIDE_EXE, {"f0", "800x600"}, kGameTitle, 800, 600);
+    ASSERT_NE(w, 0u);
+    EXPECT_FALSE(x_.pointerGrabbedByOther());
+    EXPECT_EQ(x_.currentMode().width, initialMode_.width);
+    closeAndExpect(w, 9);
+}
+
+struct FullScreenCase {
+    const char* exe;
+    std::vector<std::string> args;
+    const char* title;
+    int width;
+    int height;
+    int status;
+};
+
+TEST_F(Program, FullScreenSwitchesTheModeGrabsAndRestoresOnExit) {
+    const FullScreenCase cases[] = {
+        {COURTSIDE_EXE, {}, kGameTitle, 640, 480, 9},
+        {COURTSIDE_EXE, {"1024x768", "f1"}, kGameTitle, 1024, 768, 9},
+        // The service menu is always full screen; the game's options mean nothing to it.
+        {SERVICEMENU_EXE, {"f0", "800x600"}, kDefaultTitle, 640, 480, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.exe) + " " + (c.args.empty() ? "" : c.args[0]));
+        X11Program run;
+        ASSERT_TRUE(run.start(c.exe, c.args));
+        Window w = run.waitForWindow(c.title);
+        ASSERT_NE(w, 0u);
+        auto [width, height] = run.size(w);
+        EXPECT_EQ(width, c.width);
+        EXPECT_EQ(height, c.height);
+        VideoMode mode = run.currentMode();
+        EXPECT_EQ(mode.width, c.width);
+        EXPECT_EQ(mode.height, c.height);
+        EXPECT_TRUE(run.pointerGrabbedByOther());
+
+        run.sendDelete(w);
+        ProgramExit end = run.waitExit();
+        EXPECT_TRUE(end.exited) << "signal " << end.signal;
+        EXPECT_EQ(end.status, c.status);
+        EXPECT_EQ(run.standardError(), "get ClientMessage\n");
+        expectModeRestored();
+    }
+}
+
+TEST_F(Program, FullScreenWithAnUnlistedSizeFailsTheGraphicsStart) {
+    ASSERT_TRUE(x_.start(COURTSIDE_EXE, {"700x500"}));
+    EXPECT_EQ(x_.waitForWindow(kGameTitle), 0u);
+    ProgramExit end = x_.waitExit();
+    EXPECT_TRUE(end.exited);
+    EXPECT_EQ(end.status, 0);
+    EXPECT_EQ(x_.standardError(), "");
+    expectModeRestored();
+}
+
+TEST_F(Program, APointerHeldByAnotherClientFailsFullScreenInBoundedTime) {
+    Display* d = x_.display();
+    ASSERT_EQ(XGrabPointer(d, DefaultRootWindow(d), False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None,
+                           None, CurrentTime),
+              GrabSuccess);
+    XSync(d, False);
+    ASSERT_TRUE(x_.start(SERVICEMENU_EXE, {}));
+    ProgramExit end = x_.waitExit();
+    XUngrabPointer(d, CurrentTime);
+    XSync(d, False);
+    EXPECT_FALSE(end.timedOut);
+    EXPECT_TRUE(end.exited);
+    EXPECT_EQ(end.status, 0);
+    expectModeRestored();
+}
+
+TEST(ProgramWithoutDisplay, MakesOneLoopPassAndExits0) {
+    for (const char* exe : {COURTSIDE_EXE, SERVICEMENU_EXE}) {
+        X11Program run;
+        ASSERT_TRUE(run.start(exe, {"f0"}, {{"DISPLAY", ""}}));
+        ProgramExit end = run.waitExit();
+        EXPECT_TRUE(end.exited) << exe;
+        EXPECT_EQ(end.status, 0) << exe;
+        EXPECT_EQ(run.standardError(), "") << exe;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,99 @@
+// A fresh emulated cabinet per test: its own state directory under a
+// temporary folder, activated for the cabinet library, with its shell.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "cabinet/amLib.h"
+#include "cabinet/bcLib.h"
+#include "emu/board/Cabinet.h"
+#include "emu/shell/Shell.h"
+
+namespace cabinettest {
+
+inline std::string makeTempDir() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/cabinet-XXXXXX";
+    if (!mkdtemp(pattern.data())) return std::string();
+    return pattern;
+}
+
+class EmuFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = makeTempDir();
+        ASSERT_FALSE(dir_.empty());
+        stateDir_ = dir_ + "/state";
+        ASSERT_TRUE(cabinet_.open(stateDir_.c_str()));
+        emu::Cabinet::activate(&cabinet_);
+        shell_ = std::make_unique<emu::Shell>(cabinet_);
+        emu::Shell::activate(shell_.get());
+    }
+
+    void TearDown() override {
+        amLibExit();
+        bcLibExit();
+        bcSetLogMask(0);
+        emu::Shell::activate(nullptr);
+        emu::Cabinet::activate(nullptr);
+        cabinet_.close();
+        std::error_code ec;
+        if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
+    }
+
+    // Starts the channel on a board that reports the given driver version.
+    void startChannel(uint8_t major, uint8_t minor, uint8_t letter = 0, uint8_t build = 0) {
+        board().setDriverVersion(major, minor, letter, build);
+        ASSERT_EQ(bcLibInit(), 1);
+    }
+
+    emu::BaseBoard& board() { return cabinet_.board(); }
+    emu::Shell& shell() { return *shell_; }
+
+    std::string dir_;
+    std::string stateDir_;
+    emu::Cabinet cabinet_;
+    std::unique_ptr<emu::Shell> shell_;
+};
+
+// Redirects standard error into a temporary file until stop().
+class StderrCapture {
+public:
+    StderrCapture() {
+        std::fflush(stderr);
+        file_ = std::tmpfile();
+        saved_ = dup(2);
+        if (file_) dup2(fileno(file_), 2);
+    }
+    ~StderrCapture() { stop(); }
+    std::string stop() {
+        std::string out;
+        if (saved_ < 0) return out;
+        std::fflush(stderr);
+        dup2(saved_, 2);
+        close(saved_);
+        saved_ = -1;
+        if (file_) {
+            std::rewind(file_);
+            char buf[512];
+            size_t n;
+            while ((n = std::fread(buf, 1, sizeof(buf), file_)) > 0) out.append(buf, n);
+            std::fclose(file_);
+            file_ = nullptr;
+        }
+        return out;
+    }
+
+private:
+    std::FILE* file_ = nullptr;
+    int saved_ = -1;
+};
+
+}  // namespace cabinettest

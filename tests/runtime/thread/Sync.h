@@ -1,0 +1,59 @@
+// Test scaffolding from the standard library, so that the primitives under
+// test never synchronise their own tests.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+#include <vector>
+
+namespace quorintest {
+
+// A one-way latch.
+class Flag {
+public:
+    void set() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        set_ = true;
+        cv_.notify_all();
+    }
+    void wait() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        cv_.wait(lock, [this] { return set_; });
+    }
+    bool isSet() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return set_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    bool set_ = false;
+};
+
+// Numbers logged by several threads, in the order they came.
+class OrderLog {
+public:
+    void add(int n) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        log_.push_back(n);
+        cv_.notify_all();
+    }
+    // Blocks until at least count numbers are logged.
+    void waitFor(size_t count) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        cv_.wait(lock, [&] { return log_.size() >= count; });
+    }
+    std::vector<int> get() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return log_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    std::vector<int> log_;
+};
+
+}  // namespace quorintest

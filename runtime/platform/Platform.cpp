@@ -13,6 +13,7 @@ namespace kiv {
 pthread_mutex_t gMutex = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
 
 DiagnosisHandler Platform::_pDiagnosisHandler = nullptr;
+Platform::AllocationHook Platform::_pAllocationHook = nullptr;
 
 void* platform_memalign(uint32_t alignment, uint32_t size) {
     return ::memalign(alignment, size);
@@ -31,15 +32,35 @@ void Platform::initializeMutex() {}
 
 int Platform::terminateMutex() { return pthread_mutex_destroy(&gMutex); }
 
-void* Platform::malloc(uint32_t size) { return platform_memalign(16, size); }
-
-void* Platform::memalign(uint32_t alignment, uint32_t size) {
-    return platform_memalign(alignment, size);
+void* Platform::malloc(uint32_t size) {
+    void* p = platform_memalign(16, size);
+    if (_pAllocationHook != nullptr && p != nullptr) [[unlikely]]
+        _pAllocationHook(+1);
+    return p;
 }
 
-void Platform::free(void* p) { ::free(p); }
+void* Platform::memalign(uint32_t alignment, uint32_t size) {
+    void* p = platform_memalign(alignment, size);
+    if (_pAllocationHook != nullptr && p != nullptr) [[unlikely]]
+        _pAllocationHook(+1);
+    return p;
+}
 
-void* Platform::realloc(void* p, uint32_t size) { return ::realloc(p, size); }
+void Platform::free(void* p) {
+    if (_pAllocationHook != nullptr && p != nullptr) [[unlikely]]
+        _pAllocationHook(-1);
+    ::free(p);
+}
+
+void* Platform::realloc(void* p, uint32_t size) {
+    void* q = ::realloc(p, size);
+    if (_pAllocationHook != nullptr) [[unlikely]] {
+        // A new block from null, or the block given back by a size of 0.
+        if (p == nullptr && q != nullptr) _pAllocationHook(+1);
+        if (p != nullptr && q == nullptr && size == 0) _pAllocationHook(-1);
+    }
+    return q;
+}
 
 int Platform::vsnprintf(char* dest, uint32_t size, const char* format, va_list args) {
     int n = ::vsnprintf(dest, size, format, args);

@@ -65,6 +65,12 @@ public:
 
     static DiagnosisHandler _pDiagnosisHandler;
 
+    // For tests that look for leaks: when set, told +1 for every block that
+    // malloc, memalign or realloc hands out and -1 for every block that free
+    // or realloc takes back. Null in the programs, where it costs one test.
+    using AllocationHook = void (*)(int delta);
+    static AllocationHook _pAllocationHook;
+
 private:
     static void initializeMutex();
     static int terminateMutex();

@@ -1,0 +1,7 @@
+#include "runtime/object/SerializeHandler.h"
+
+namespace pelorin {
+
+SerializeHandler::~SerializeHandler() = default;
+
+}  // namespace pelorin

@@ -1,0 +1,338 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "runtime/object/FileStream.h"
+#include "runtime/object/MemoryStream.h"
+#include "runtime/object/StreamAdapterLZSS.h"
+#include "tests/runtime/object/CompressionSupport.h"
+
+using namespace compression;
+using pelorin::MemoryStream;
+using pelorin::Stream;
+using pelorin::StreamAdapterLZSS;
+
+namespace {
+
+struct Vector {
+    const char* name;
+    Bytes plain;
+    Bytes packed;  // after the header
+};
+
+std::vector<Vector> workedVectors() {
+    return {
+        {"empty", {}, {}},
+        {"x", bytesOf("x"), {0x01, 0x78}},
+        {"ten a", Bytes(10, 'a'), {0x01, 0x61, 0xEE, 0xF6}},
+        {"abcabcabc", bytesOf("abcabcabc"), {0x07, 0x61, 0x62, 0x63, 0xEE, 0xF3}},
+        {"twenty zeros", Bytes(20, 0), {0x06, 0xDC, 0xFF, 0x00, 0x00}},
+    };
+}
+
+TEST(Lzss, WorkedVectorsEncodeAndDecodeByteForByte) {
+    for (const auto& v : workedVectors()) {
+        Bytes expected = header(1, v.packed);
+        EXPECT_EQ(compress<StreamAdapterLZSS>(v.plain), expected) << v.name;
+        EXPECT_EQ(compress<StreamAdapterLZSS>(v.plain, 1), expected) << v.name << ", byte by byte";
+        EXPECT_EQ(decompress<StreamAdapterLZSS>(expected), v.plain) << v.name;
+        EXPECT_EQ(decompress<StreamAdapterLZSS>(expected, 1), v.plain) << v.name << ", byte by byte";
+    }
+}
+
+TEST(Lzss, DecodesReferencesIntoTheStartWindowAndOverlappingCopies) {
+    struct Case {
+        const char* name;
+        Bytes packed;
+        Bytes plain;
+    };
+    const Case cases[] = {
+        // Position 0 lies in the zero-filled start window.
+        {"start window", {0x00, 0x00, 0x0F}, Bytes(18, 0)},
+        // "ab", then 5 bytes from position 4078 while they are being written.
+        {"overlap", {0x03, 'a', 'b', 0xEE, 0xF2}, bytesOf("abababa")},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(decompress<StreamAdapterLZSS>(header(1, c.packed)), c.plain) << c.name;
+        EXPECT_EQ(decompress<StreamAdapterLZSS>(header(1, c.packed), 1), c.plain) << c.name;
+    }
+    // A reference that runs over the end of the window: write 18 literals so
+    // that positions 4078 to 4095 hold 'A'..'R', then copy 4 bytes from 4094.
+    Bytes packed;
+    for (int g = 0; g < 2; ++g) {
+        packed.push_back(0xFF);
+        for (int i = 0; i < 8; ++i) packed.push_back(static_cast<uint8_t>('A' + g * 8 + i));
+    }
+    packed.push_back(0x03);  // two literals, then a reference
+    packed.push_back('Q');
+    packed.push_back('R');
+    packed.push_back(0xFE);
+    // Position 4094, length 4: 'Q' and 'R', which the copy itself has just
+    // stored at positions 0 and 1, then those two again.
+    packed.push_back(0xF1);
+    Bytes plain = bytesOf("ABCDEFGHIJKLMNOPQRQRQR");
+    EXPECT_EQ(decompress<StreamAdapterLZSS>(header(1, packed)), plain);
+    EXPECT_EQ(decompress<StreamAdapterLZSS>(header(1, packed), 3), plain);
+}
+
+TEST(Lzss, ReadsAbcabcabcOneByteAtATime) {
+    Bytes packed = header(1, {0x07, 0x61, 0x62, 0x63, 0xEE, 0xF3});
+    MemoryStream source;
+    source.initializeReadBuffer(packed.data(), static_cast<uint32_t>(packed.size()));
+    StreamAdapterLZSS a;
+    a.initialize(Stream::STREAM_MODE_NONE);
+    a.attach(&source, false);
+    a.initializeRead();
+    std::string got;
+    for (int i = 0; i < 9; ++i) {
+        uint8_t c = 0;
+        ASSERT_EQ(a.read(&c, 1), 1u) << i;
+        got.push_back(static_cast<char>(c));
+        // The input is all read once the reference starts, yet bytes remain.
+        if (i >= 3 && i < 8) {
+            EXPECT_FALSE(a.isTerminated()) << i;
+        }
+    }
+    EXPECT_EQ(got, "abcabcabc");
+    EXPECT_TRUE(a.isTerminated());
+    uint8_t c;
+    EXPECT_EQ(a.read(&c, 1), 0u);
+    EXPECT_EQ(a.getDecodedTotal(), 9u);
+}
+
+std::vector<std::pair<const char*, Bytes>> roundTripInputs() {
+    return {
+        {"300 KB random", randomBytes(300 * 1024, 1)},
+        {"repetitive text", repetitiveText(200 * 1024)},
+        {"64 KB zeros", Bytes(64 * 1024, 0)},
+        {"mixed", [] {
+             Bytes b = repetitiveText(50000);
+             Bytes r = randomBytes(30000, 9);
+             b.insert(b.end(), r.begin(), r.end());
+             b.insert(b.end(), 5000, 0xFF);
+             return b;
+         }()},
+    };
+}
+
+TEST(Lzss, RoundTripsInEveryReadPieceSize) {
+    for (const auto& [name, plain] : roundTripInputs()) {
+        Bytes packed = compress<StreamAdapterLZSS>(plain);
+        for (size_t piece : {size_t(1), size_t(7), plain.size() + 1}) {
+            EXPECT_EQ(decompress<StreamAdapterLZSS>(packed, piece), plain) << name << ", pieces of " << piece;
+        }
+    }
+}
+
+TEST(Lzss, EncoderOutputDoesNotDependOnWritePieces) {
+    for (const auto& [name, plain] : roundTripInputs()) {
+        Bytes whole = compress<StreamAdapterLZSS>(plain);
+        for (size_t piece : {size_t(1), size_t(17), size_t(4097)}) {
+            EXPECT_EQ(compress<StreamAdapterLZSS>(plain, piece), whole) << name << ", pieces of " << piece;
+        }
+    }
+    // Short inputs end inside the first look-ahead or the first replacement.
+    Bytes text = bytesOf("abracadabra, abracadabra! abracadabra?");
+    for (size_t n = 0; n <= text.size(); ++n) {
+        Bytes in(text.begin(), text.begin() + static_cast<long>(n));
+        Bytes whole = compress<StreamAdapterLZSS>(in);
+        EXPECT_EQ(compress<StreamAdapterLZSS>(in, 1), whole) << n;
+        EXPECT_EQ(decompress<StreamAdapterLZSS>(whole, 1), in) << n;
+    }
+}
+
+TEST(Lzss, CompressesWhatRepeats) {
+    Bytes zeros(64 * 1024, 0);
+    // 18 bytes per 2-byte reference, 8 references per 17-byte group.
+    EXPECT_LT(compress<StreamAdapterLZSS>(zeros).size(), zeros.size() / 8);
+    Bytes random = randomBytes(64 * 1024, 3);
+    // At worst literals only: one flag byte per 8 bytes.
+    EXPECT_LE(compress<StreamAdapterLZSS>(random).size(), 4 + random.size() + random.size() / 8);
+}
+
+TEST(Lzss, BadHeadersFailTheAdapter) {
+    struct Case {
+        const char* name;
+        Bytes bytes;
+    };
+    const Case cases[] = {
+        {"empty", {}},
+        {"one byte", {'K'}},
+        {"three bytes", {'K', 'Q', 1}},
+        {"LZW type", {'K', 'Q', 2, 0, 0x01, 0x78}},
+        {"type 0", {'K', 'Q', 0, 0, 0x01, 0x78}},
+        {"wrong magic", {'Q', 'K', 1, 0, 0x01, 0x78}},
+        {"lower case", {'k', 'q', 1, 0, 0x01, 0x78}},
+    };
+    for (const auto& c : cases) {
+        MemoryStream source;
+        source.initializeReadBuffer(c.bytes.data(), static_cast<uint32_t>(c.bytes.size()));
+        StreamAdapterLZSS a;
+        a.initialize(Stream::STREAM_MODE_NONE);
+        a.attach(&source, false);
+        a.initializeRead();
+        uint8_t out[16];
+        EXPECT_FALSE(a.isAvailable()) << c.name;
+        EXPECT_EQ(a.read(out, sizeof out), 0u) << c.name;
+        EXPECT_TRUE(a.isTerminated()) << c.name;
+    }
+    // The fourth byte is not examined.
+    EXPECT_EQ(decompress<StreamAdapterLZSS>({'K', 'Q', 1, 0x55, 0x01, 0x78}), bytesOf("x"));
+}
+
+TEST(Lzss, MissingOrUnreadyInnerStreamFailsTheAdapter) {
+    StreamAdapterLZSS none;
+    none.initialize(Stream::STREAM_MODE_NONE);
+    none.attach(nullptr, false);
+    EXPECT_TRUE(none.isTerminated());
+    EXPECT_EQ(none.getStreamMode(), Stream::STREAM_MODE_NONE);
+
+    MemoryStream closed;  // never opened: state none
+    StreamAdapterLZSS a;
+    a.initialize(Stream::STREAM_MODE_NONE);
+    a.attach(&closed, false);
+    uint8_t out[4];
+    EXPECT_EQ(a.read(out, 4), 0u);
+    EXPECT_EQ(a.write("abc", 3), 0u);
+    EXPECT_TRUE(a.isTerminated());
+}
+
+TEST(Lzss, TruncatedStreamsDeliverAPrefixAndEnd) {
+    Bytes plain = repetitiveText(3000);
+    Bytes r = randomBytes(500, 4);
+    plain.insert(plain.end(), r.begin(), r.end());
+    Bytes packed = compress<StreamAdapterLZSS>(plain);
+    for (size_t cut = 4; cut < packed.size(); cut += cut < 64 || cut + 64 > packed.size() ? 1 : 29) {
+        // An exact-size copy: reading past the cut is caught by the sanitizer.
+        Bytes part(packed.begin(), packed.begin() + static_cast<long>(cut));
+        for (size_t piece : {size_t(1), size_t(64 * 1024)}) {
+            MemoryStream source;
+            source.initializeReadBuffer(part.data(), static_cast<uint32_t>(part.size()));
+            StreamAdapterLZSS a;
+            a.initialize(Stream::STREAM_MODE_NONE);
+            a.attach(&source, false);
+            a.initializeRead();
+            Bytes out;
+            Bytes buf(piece + 8, 0xA5);
+            for (;;) {
+                uint32_t got = a.read(buf.data(), static_cast<uint32_t>(piece));
+                ASSERT_LE(got, piece);
+                for (size_t k = piece; k < buf.size(); ++k) ASSERT_EQ(buf[k], 0xA5) << "written past the piece";
+                out.insert(out.end(), buf.begin(), buf.begin() + got);
+                if (got < piece) break;
+            }
+            ASSERT_TRUE(a.isTerminated()) << cut;
+            ASSERT_LE(out.size(), plain.size()) << cut;
+            ASSERT_TRUE(std::equal(out.begin(), out.end(), plain.begin())) << cut;
+            uint8_t c;
+            ASSERT_EQ(a.read(&c, 1), 0u) << cut;
+        }
+    }
+}
+
+TEST(Lzss, WritingNothingLeavesTheHeader) {
+    MemoryStream sink;
+    sink.initializeWriteBuffer(0);
+    {
+        StreamAdapterLZSS a;
+        a.initialize(Stream::STREAM_MODE_NONE);
+        a.attach(&sink, false);
+        a.initializeWrite();
+        EXPECT_EQ(contents(sink), header(1, {})) << "the header is written at attach";
+    }
+    EXPECT_EQ(contents(sink), header(1, {}));
+}
+
+TEST(Lzss, WriteReportsTheCompressedBytesOfTheCall) {
+    MemoryStream sink;
+    sink.initializeWriteBuffer(0);
+    StreamAdapterLZSS a;
+    a.initialize(Stream::STREAM_MODE_NONE);
+    a.attach(&sink, false);
+    a.initializeWrite();
+    Bytes in = randomBytes(100000, 5);
+    uint32_t total = 0;
+    for (size_t at = 0; at < in.size(); at += 1000) total += a.write(in.data() + at, 1000);
+    EXPECT_EQ(total + 4, contents(sink).size());
+    a.flush();
+    EXPECT_EQ(contents(sink), compress<StreamAdapterLZSS>(in));
+}
+
+TEST(Lzss, TheStreamEndsOnceAndLaterWritesAreRefused) {
+    MemoryStream sink;
+    sink.initializeWriteBuffer(0);
+    {
+        StreamAdapterLZSS a;
+        a.initialize(Stream::STREAM_MODE_NONE);
+        a.attach(&sink, false);
+        a.initializeWrite();
+        a.write("x", 1);
+        a.flush();
+        EXPECT_EQ(contents(sink), header(1, {0x01, 0x78}));
+        EXPECT_EQ(a.write("yz", 2), 0u);
+        a.flush();
+    }
+    EXPECT_EQ(contents(sink), header(1, {0x01, 0x78}));
+}
+
+// Takes `room` bytes, then no more.
+class FullSink : public MemoryStream {
+public:
+    explicit FullSink(uint32_t r) : room(r) { initializeWriteBuffer(0); }
+    uint32_t _write(const void* source, uint32_t n) override {
+        uint32_t k = n < room ? n : room;
+        room -= k;
+        return MemoryStream::_write(source, k);
+    }
+    uint32_t room;
+};
+
+TEST(Lzss, AShortInnerWriteStopsTheEncoder) {
+    FullSink sink(1000);
+    StreamAdapterLZSS a;
+    a.initialize(Stream::STREAM_MODE_NONE);
+    a.attach(&sink, false);
+    a.initializeWrite();
+    Bytes in = randomBytes(50000, 6);
+    EXPECT_EQ(a.write(in.data(), static_cast<uint32_t>(in.size())), 996u);
+    sink.room = 1u << 30;
+    EXPECT_EQ(a.write(in.data(), 100), 0u) << "an incomplete stream is not continued";
+    a.flush();
+    EXPECT_EQ(contents(sink).size(), 1000u);
+}
+
+TEST(Lzss, RoundTripsThroughAFile) {
+    char path[] = "/tmp/lzssXXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    Bytes plain = repetitiveText(100000);
+    {
+        auto* file = new pelorin::FileStream;
+        ASSERT_TRUE(file->open(path, Stream::STREAM_MODE_WRITE));
+        StreamAdapterLZSS a;
+        a.initialize(Stream::STREAM_MODE_NONE);
+        a.attach(file, true);
+        a.initializeWrite();
+        a.write(plain.data(), static_cast<uint32_t>(plain.size()));
+    }
+    for (uint32_t piece : {1u, 4096u, 1u << 20}) {
+        auto* file = new pelorin::FileStream;
+        ASSERT_TRUE(file->open(path, Stream::STREAM_MODE_READ));
+        StreamAdapterLZSS a;
+        a.initialize(Stream::STREAM_MODE_NONE);
+        a.attach(file, true);
+        a.initializeRead();
+        Bytes out, buf(piece);
+        uint32_t got;
+        while ((got = a.read(buf.data(), piece)) > 0) out.insert(out.end(), buf.begin(), buf.begin() + got);
+        EXPECT_EQ(out, plain) << piece;
+        EXPECT_TRUE(a.isTerminated());
+    }
+    std::remove(path);
+}
+
+}  // namespace

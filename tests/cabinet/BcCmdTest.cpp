@@ -217,7 +217,8 @@ TEST_P(Commands, NetworkPropertiesWriteTheBootLine) {
 TEST_P(Commands, ABootLineIsCutAt255Characters) {
     // Each setting keeps at most 63 characters.
     const std::string h(80, 'h'), f(63, 'f'), u(63, 'u'), p(63, 'p');
-    bcCmdSetNetworkBootSettings(h.c_str(), f.c_str(), nullptr, u.c_str(), p.c_str());
+    const uint8_t host[4] = {192, 168, 1, 1};
+    bcCmdSetNetworkBootSettings(h.c_str(), f.c_str(), host, u.c_str(), p.c_str());
     BC_NETWORK_PROPERTY r{};
     ASSERT_EQ(bcCmdSysNetworkPropertyWrite(&r), 1);
     std::string full = "motfcc(0,0)" + h.substr(0, 63) + ":target/config/ads827x/" + f +

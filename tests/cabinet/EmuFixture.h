@@ -41,6 +41,9 @@ protected:
         amLibExit();
         bcLibExit();
         bcSetLogMask(0);
+        // A new start keeps the old interface's slot table (as the channel
+        // does); tests sharing a process start from an empty one.
+        bcLibInitOld();
         emu::Shell::activate(nullptr);
         emu::Cabinet::activate(nullptr);
         cabinet_.close();

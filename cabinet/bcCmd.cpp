@@ -72,24 +72,26 @@ void setText(char (&dest)[64], const char* text) {
     std::snprintf(dest, sizeof(dest), "%s", text);
 }
 
+void wipe(void* p, size_t n) {
+    volatile uint8_t* v = static_cast<volatile uint8_t*>(p);
+    while (n--) *v++ = 0;
+}
+
 // Builds the boot line into 256 zeroed bytes. It carries the boot host's
 // password, so it is never logged and its buffers are wiped after use.
 void makeBootLine(const BC_NETWORK_PROPERTY& r, char (&line)[256]) {
-    std::memset(line, 0, sizeof(line));
     const uint8_t* a = r.address;
-    // A longer line is cut at 255 characters, all the sector holds.
-    int n = std::snprintf(line, sizeof(line),
+    // Room for the longest settings; the sector keeps the first 255 characters.
+    char full[512];
+    int n = std::snprintf(full, sizeof(full),
                           "motfcc(0,0)%s:target/config/ads827x/%s h=%u.%u.%u.%u"
                           " e=%d.%d.%d.%d:%02x%02x%02x%02x u=%s pw=%s tn=ads827x",
                           s_boot.hostName, s_boot.fileName, s_boot.hostAddress[0], s_boot.hostAddress[1],
                           s_boot.hostAddress[2], s_boot.hostAddress[3], a[0], a[1], a[2], a[3], a[4], a[5], a[6],
                           a[7], s_boot.user, s_boot.password);
-    (void)n;
-}
-
-void wipe(void* p, size_t n) {
-    volatile uint8_t* v = static_cast<volatile uint8_t*>(p);
-    while (n--) *v++ = 0;
+    std::memset(line, 0, sizeof(line));
+    if (n > 0) std::memcpy(line, full, n < 255 ? static_cast<size_t>(n) : 255u);
+    wipe(full, sizeof(full));
 }
 
 // Reads the flash configuration sector into a window block, lets change()

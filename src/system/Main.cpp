@@ -4,12 +4,13 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include "runtime/object/System.h"
 #include "src/system/System.h"
 #include "src/system/WinProc.h"
 
 int main(int argc, char** argv) {
-    // TODO(object system): pelorin::System::initializeSystem(0) belongs here,
-    // before anything else, once runtime/object/System.h lands.
+    // No class-version and no CRC checks on loaded files.
+    pelorin::System::initializeSystem(0);
 
     sSystem_SetCommandLine(argc, argv);
     sSystem_SetExecPath(argc, argv);
@@ -27,7 +28,9 @@ int main(int argc, char** argv) {
 
     int status = _sSystem::slTerminateStatus.load();
 
-    // TODO(object system): pelorin::System::terminateSystem() belongs here.
+    // The C library's internal buffers stay: releasing them is a leak
+    // checker's step at process end, not something to do while code runs.
+    pelorin::System::terminateSystem();
 
     if (!sSystem_SkipExitWait()) usleep(5000000);
     return status;

@@ -154,6 +154,23 @@ bool X11Program::pointerGrabbedByOther() const {
     return result == AlreadyGrabbed;
 }
 
+bool X11Program::keyboardGrabbedByOther() const {
+    int result = XGrabKeyboard(display_, DefaultRootWindow(display_), False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    if (result == GrabSuccess) XUngrabKeyboard(display_, CurrentTime);
+    XSync(display_, False);
+    return result == AlreadyGrabbed;
+}
+
+bool X11Program::waitGrabbedByOther(int timeoutMs) const {
+    long long deadline = nowMs() + timeoutMs;
+    while (!(pointerGrabbedByOther() && keyboardGrabbedByOther())) {
+        if (nowMs() >= deadline) return false;
+        timespec pause{0, 2000000};
+        nanosleep(&pause, nullptr);
+    }
+    return true;
+}
+
 VideoMode X11Program::currentMode() const {
     VideoMode mode;
     XF86VidModeModeLine line = {};

@@ -56,6 +56,12 @@ public:
     void sendDelete(Window window) const;
     // True when the pointer is grabbed by another client.
     bool pointerGrabbedByOther() const;
+    // True when the keyboard is grabbed by another client.
+    bool keyboardGrabbedByOther() const;
+    // A grab sends no event to other clients, so this one state is polled:
+    // true as soon as both pointer and keyboard are grabbed by another
+    // client, false when that has not happened within the time.
+    bool waitGrabbedByOther(int timeoutMs = 10000) const;
     // The video mode the screen shows now.
     VideoMode currentMode() const;
 

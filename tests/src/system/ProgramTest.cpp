@@ -64,6 +64,7 @@ TEST_F(Program, GameWindowedHasItsTitleAndSizeAndEndsWithStatus9) {
     Window w = startAndFind(COURTSIDE_EXE, {"f0", "800x600"}, kGameTitle, 800, 600);
     ASSERT_NE(w, 0u);
     EXPECT_FALSE(x_.pointerGrabbedByOther());
+    EXPECT_FALSE(x_.keyboardGrabbedByOther());
     EXPECT_EQ(x_.currentMode().width, initialMode_.width);
     closeAndExpect(w, 9);
 }
@@ -96,7 +97,7 @@ TEST_F(Program, FullScreenSwitchesTheModeGrabsAndRestoresOnExit) {
         VideoMode mode = run.currentMode();
         EXPECT_EQ(mode.width, c.width);
         EXPECT_EQ(mode.height, c.height);
-        EXPECT_TRUE(run.pointerGrabbedByOther());
+        EXPECT_TRUE(run.waitGrabbedByOther());
 
         run.sendDelete(w);
         ProgramExit end = run.waitExit();

@@ -70,7 +70,7 @@ private:
     std::string path_;
 };
 
-class Window_ : public ::testing::Test {
+class EngineWindow : public ::testing::Test {
 protected:
     void SetUp() override {
         if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
@@ -135,7 +135,7 @@ protected:
     Display* other_ = nullptr;
 };
 
-TEST_F(Window_, WindowedStartHasTheSizeTitleAndNoPositionHints) {
+TEST_F(EngineWindow, WindowedStartHasTheSizeTitleAndNoPositionHints) {
     start(800, 600, "window test");
     EXPECT_EQ(_sSystem::ulFlags & _sSystem::FLAG_QUIT, 0u);
 
@@ -167,7 +167,7 @@ TEST_F(Window_, WindowedStartHasTheSizeTitleAndNoPositionHints) {
     XFree(protocols);
 }
 
-TEST_F(Window_, DeleteMessageRaisesTheQuitRequestEachTime) {
+TEST_F(EngineWindow, DeleteMessageRaisesTheQuitRequestEachTime) {
     start(640, 480, "delete test");
     StderrCapture capture;
     sendDelete();
@@ -195,7 +195,7 @@ TEST_F(Window_, DeleteMessageRaisesTheQuitRequestEachTime) {
     EXPECT_TRUE(XGetWindowAttributes(other_, g_hWin, &attr));
 }
 
-TEST_F(Window_, MouseButtonsOneToFiveOnlyWhileMouseUseIsOn) {
+TEST_F(EngineWindow, MouseButtonsOneToFiveOnlyWhileMouseUseIsOn) {
     start(320, 240, "button test");
     g_isUse_Mouse = true;
     button(ButtonPress, 1);
@@ -206,8 +206,9 @@ TEST_F(Window_, MouseButtonsOneToFiveOnlyWhileMouseUseIsOn) {
     button(ButtonPress, 6);
     button(ButtonPress, 2);
     ASSERT_TRUE(pumpUntil([] { return g_ucX11ButtonTrgList[1] == 1; }));
-    EXPECT_EQ(g_ucX11ButtonTrgList[0], 0);
-    for (int i = 0; i < 5; ++i) EXPECT_LE(g_ucX11ButtonTrgList[i], 1);
+    // Button 6 wrote nothing (nor past the table, which the sanitizer would catch).
+    const unsigned char expected[5] = {0, 1, 0, 0, 1};
+    EXPECT_EQ(std::memcmp(g_ucX11ButtonTrgList, expected, sizeof expected), 0);
 
     g_isUse_Mouse = false;
     button(ButtonRelease, 2);
@@ -217,7 +218,7 @@ TEST_F(Window_, MouseButtonsOneToFiveOnlyWhileMouseUseIsOn) {
     EXPECT_EQ(g_ucX11ButtonTrgList[1], 1);  // released while mouse use was off
 }
 
-TEST_F(Window_, KeysSetAndClearTheirEntryOnlyWhileKeyboardUseIsOn) {
+TEST_F(EngineWindow, KeysSetAndClearTheirEntryOnlyWhileKeyboardUseIsOn) {
     start(320, 240, "key test");
     KeyCode a = XKeysymToKeycode(other_, XK_a);
     KeyCode b = XKeysymToKeycode(other_, XK_b);
@@ -257,7 +258,7 @@ TEST_F(Window_, KeysSetAndClearTheirEntryOnlyWhileKeyboardUseIsOn) {
 int preScene = 0;
 void countPreScene(void*) { ++preScene; }
 
-TEST_F(Window_, FrameWithSkipSceneStillWaitsAndSwaps) {
+TEST_F(EngineWindow, FrameWithSkipSceneStillWaitsAndSwaps) {
     start(320, 240, "frame test");
     _sScene::setPreSceneCallBack(countPreScene, nullptr);
     _sSystem::execute();
@@ -272,7 +273,7 @@ TEST_F(Window_, FrameWithSkipSceneStillWaitsAndSwaps) {
     _sScene::setPreSceneCallBack(nullptr, nullptr);
 }
 
-TEST_F(Window_, AFrameWhoseHookTerminatesNeitherWaitsNorSwaps) {
+TEST_F(EngineWindow, AFrameWhoseHookTerminatesNeitherWaitsNorSwaps) {
     start(320, 240, "terminate test");
     _sSystem::execute();
     ASSERT_EQ(_sSystem::ulCount.load(), 1u);
@@ -288,7 +289,7 @@ TEST_F(Window_, AFrameWhoseHookTerminatesNeitherWaitsNorSwaps) {
     EXPECT_EQ(_sSystem::ulCount.load(), 1u);
 }
 
-TEST_F(Window_, VisualHasTheAskedAttributes) {
+TEST_F(EngineWindow, VisualHasTheAskedAttributes) {
     ASSERT_TRUE(sWinProc_OpenXWindow());
     auto check = [&](uint32_t samples, bool stencil) {
         _sScene::ulFSAASample = samples;
@@ -324,7 +325,7 @@ int recordErrors(Display*, XErrorEvent* e) {
     return 0;
 }
 
-TEST_F(Window_, XErrorsGoToTheEngineHandlerThenTheOneBefore) {
+TEST_F(EngineWindow, XErrorsGoToTheEngineHandlerThenTheOneBefore) {
     XErrorHandler before = XSetErrorHandler(recordErrors);
     ASSERT_TRUE(sWinProc_OpenXWindow());
     EXPECT_EQ(sOldXErrorHandler, &recordErrors);

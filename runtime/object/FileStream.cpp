@@ -14,6 +14,7 @@ bool FileStream::open(const char* path, STREAM_MODE m) {
         return false;
     }
     mode = m;
+    writeError = false;
     if (m == STREAM_MODE_READ) size = kiv::Platform::getFileSize(path);
     file = path != nullptr ? std::fopen(path, m == STREAM_MODE_READ ? "rb" : "wb") : nullptr;
     state = file != nullptr ? STREAM_STATE_READY : STREAM_STATE_ERROR;
@@ -49,7 +50,8 @@ uint32_t FileStream::_write(const void* source, uint32_t n) {
 }
 
 void FileStream::_flush() {
-    if (file != nullptr) std::fflush(file);
+    // A full disk often shows only here, when the C library's buffer goes out.
+    if (file != nullptr && (std::fflush(file) != 0 || std::ferror(file) != 0)) writeError = true;
 }
 
 FileStream::~FileStream() { close(); }

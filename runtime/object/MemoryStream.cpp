@@ -17,8 +17,23 @@ void MemoryStream::initializeWriteBuffer(uint32_t reserve) {
     flush();
     mode = STREAM_MODE_WRITE;
     state = STREAM_STATE_READY;
+    writeError = false;
     writeBuffer.setSize(0);
     writeBuffer.setReserve(reserve);
+}
+
+uint32_t MemoryStream::skip(uint32_t n) {
+    if (n == 0) return 0;
+    uint32_t passed = 0;
+    if (lookAhead >= 0) {
+        lookAhead = -1;
+        passed = 1;
+        --n;
+    }
+    uint32_t left = readPosition < readLength ? readLength - readPosition : 0;
+    uint32_t k = n < left ? n : left;
+    readPosition += k;
+    return passed + k;
 }
 
 bool MemoryStream::isTerminated() const {

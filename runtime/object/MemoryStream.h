@@ -25,6 +25,10 @@ public:
     // What has been written; the owner reads the bytes from here directly.
     Extensible<unsigned char>& getWriteBuffer() { return writeBuffer; }
     const Extensible<unsigned char>& getWriteBuffer() const { return writeBuffer; }
+    // Passes over up to n bytes of the read buffer (a byte taken by peek
+    // counts as the first); returns how many it passed.
+    uint32_t skip(uint32_t n);
+
     uint32_t getReadLength() const { return readLength; }
     uint32_t getReadPosition() const { return readPosition; }
 

@@ -25,7 +25,11 @@ uint32_t Stream::read(void* destination, uint32_t n) {
     return _read(destination, n);
 }
 
-uint32_t Stream::write(const void* source, uint32_t n) { return _write(source, n); }
+uint32_t Stream::write(const void* source, uint32_t n) {
+    uint32_t w = _write(source, n);
+    if (w < n) writeError = true;
+    return w;
+}
 
 void Stream::flush() {
     _flush();

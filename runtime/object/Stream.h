@@ -50,6 +50,12 @@ public:
     // before they allocate.
     int64_t getRemainingSize() const;
 
+    // True once a write took fewer bytes than it was given, or the kind could
+    // not pass its buffered bytes on; cleared when the kind opens the stream
+    // again. Writers check it after their last write and flush, because a
+    // buffered sink (a file) may only fail when it flushes.
+    virtual bool hasWriteError() const { return writeError; }
+
 protected:
     // The kind's part of getRemainingSize, look-ahead not counted.
     virtual int64_t _getRemainingSize() const { return -1; }
@@ -57,6 +63,7 @@ protected:
     STREAM_MODE mode = STREAM_MODE_NONE;
     STREAM_STATE state = STREAM_STATE_NONE;
     int32_t lookAhead = -1;
+    bool writeError = false;
 };
 
 }  // namespace pelorin

@@ -24,6 +24,8 @@ Stream::STREAM_STATE StreamAdapter::getStreamState() const {
 
 void StreamAdapter::setStreamState(STREAM_STATE) {}
 
+bool StreamAdapter::hasWriteError() const { return failed != 0 || inner == nullptr || inner->hasWriteError(); }
+
 void StreamAdapter::attach(Stream* innerStream, bool owns) {
     detach();
     inner = innerStream;

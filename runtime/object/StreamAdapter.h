@@ -21,6 +21,10 @@ public:
     void setStreamMode(STREAM_MODE m) override;
     STREAM_STATE getStreamState() const override;
     void setStreamState(STREAM_STATE s) override;
+    // What an adapter's write returns is not the bytes it took (a compressor
+    // returns what reached the inner stream), so it answers from the inner
+    // stream: a write error there, or no usable inner stream at all.
+    bool hasWriteError() const override;
 
     // Lets the current inner stream go (detach), then takes the new one; with
     // owns set the adapter destroys it when it lets it go.

@@ -42,4 +42,21 @@ void StreamAdapter::detach() {
 
 StreamAdapter::~StreamAdapter() { StreamAdapter::detach(); }
 
+void StreamAdapter::attachCompressedHeader(Stream* innerStream, bool owns, uint8_t type) {
+    StreamAdapter::attach(innerStream, owns);
+    if (inner == nullptr || inner->getStreamState() != STREAM_STATE_READY) {
+        failed = 1;
+        return;
+    }
+    const uint8_t header[4] = {'K', 'Q', type, 0};
+    STREAM_MODE m = inner->getStreamMode();
+    if (m == STREAM_MODE_WRITE) {
+        if (inner->write(header, 4) != 4) failed = 1;
+    } else if (m == STREAM_MODE_READ) {
+        // The fourth byte is not examined.
+        uint8_t h[4] = {};
+        if (inner->read(h, 4) != 4 || h[0] != header[0] || h[1] != header[1] || h[2] != header[2]) failed = 1;
+    }
+}
+
 }  // namespace pelorin

@@ -37,6 +37,11 @@ public:
     Stream* getInnerStream() const { return inner; }
 
 protected:
+    // The compressed kinds open with "KQ", their type byte and a zero byte:
+    // written in write mode, checked in read mode; failed is set when the
+    // inner stream is unusable or the header is short or wrong.
+    void attachCompressedHeader(Stream* innerStream, bool owns, uint8_t type);
+
     bool ownsInner = false;
     int32_t failed = 0;
     Stream* inner = nullptr;

@@ -17,8 +17,6 @@ constexpr uint32_t kGroupBytes = 17;
 constexpr uint32_t kTreeBytesSmall = (StreamAdapterLZSS::kWindowSize + 1) * sizeof(int32_t);
 constexpr uint32_t kTreeBytesRoots = (StreamAdapterLZSS::kWindowSize + 257) * sizeof(int32_t);
 
-const uint8_t kHeader[4] = {'K', 'Q', 1, 0};
-
 // Copies a reference of len bytes from window position pos to the write
 // position r and to dst, byte by byte as the format defines it: a reference
 // may overlap the bytes it produces.
@@ -151,18 +149,7 @@ void StreamAdapterLZSS::terminateWrite() {
 }
 
 void StreamAdapterLZSS::attach(Stream* innerStream, bool owns) {
-    StreamAdapter::attach(innerStream, owns);
-    if (inner == nullptr || inner->getStreamState() != STREAM_STATE_READY) {
-        failed = 1;
-        return;
-    }
-    STREAM_MODE m = inner->getStreamMode();
-    if (m == STREAM_MODE_WRITE) {
-        if (inner->write(kHeader, 4) != 4) failed = 1;
-    } else if (m == STREAM_MODE_READ) {
-        uint8_t h[4] = {};
-        if (inner->read(h, 4) != 4 || h[0] != kHeader[0] || h[1] != kHeader[1] || h[2] != kHeader[2]) failed = 1;
-    }
+    attachCompressedHeader(innerStream, owns, 1);
 }
 
 bool StreamAdapterLZSS::isTerminated() const {

@@ -11,7 +11,6 @@ namespace {
 // Bytes of the read-ahead (reading) or output (writing) block.
 constexpr uint32_t kBlockSize = 16384;
 
-const uint8_t kHeader[4] = {'K', 'Q', 2, 0};
 
 }  // namespace
 
@@ -124,18 +123,7 @@ void StreamAdapterLZW::terminateWrite() {
 }
 
 void StreamAdapterLZW::attach(Stream* innerStream, bool owns) {
-    StreamAdapter::attach(innerStream, owns);
-    if (inner == nullptr || inner->getStreamState() != STREAM_STATE_READY) {
-        failed = 1;
-        return;
-    }
-    STREAM_MODE m = inner->getStreamMode();
-    if (m == STREAM_MODE_WRITE) {
-        if (inner->write(kHeader, 4) != 4) failed = 1;
-    } else if (m == STREAM_MODE_READ) {
-        uint8_t h[4] = {};
-        if (inner->read(h, 4) != 4 || h[0] != kHeader[0] || h[1] != kHeader[1] || h[2] != kHeader[2]) failed = 1;
-    }
+    attachCompressedHeader(innerStream, owns, 2);
 }
 
 bool StreamAdapterLZW::isTerminated() const {

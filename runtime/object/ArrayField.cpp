@@ -21,6 +21,13 @@ void ArrayFieldAbstract::setArgTypeName(const char* name) {
     _argTypeName = copyUnqualified(name);
 }
 
+bool ArrayFieldAbstract::dumpArray(const Object* holder, PrimitiveOperator& out) const {
+    const int count = getArraySize(holder);
+    out << count;
+    for (int i = 0; i < count; ++i) dumpByIndex(holder, i, out);
+    return !out.failed();
+}
+
 PELORIN_DEFINE_CLASS(ArrayFieldAbstract, Libpelorin, ABSTRACT);
 
 template class ArrayField<uint8_t>;

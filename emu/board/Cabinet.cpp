@@ -26,12 +26,23 @@ bool PortBus::permitted(uint16_t port, uint16_t width) const {
     return true;
 }
 
+void PortBus::setHook(PortHook* hook) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    hook_ = hook;
+}
+
 uint32_t PortBus::inl(uint16_t port) {
+    PortHook* hook;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        hook = hook_;
+    }
     if (!permitted(port, 4)) {
         std::lock_guard<std::mutex> lock(mutex_);
         ++violations_;
         return 0xFFFFFFFFu;
     }
+    if (hook) hook->beforeRead(port);
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = registers_.find(port);
     return it == registers_.end() ? 0 : it->second;
@@ -43,8 +54,13 @@ void PortBus::outl(uint32_t value, uint16_t port) {
         ++violations_;
         return;
     }
-    std::lock_guard<std::mutex> lock(mutex_);
-    registers_[port] = value;
+    PortHook* hook;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        registers_[port] = value;
+        hook = hook_;
+    }
+    if (hook) hook->afterWrite(port, value);
 }
 
 void PortBus::outb(uint8_t value, uint16_t port) {
@@ -137,7 +153,14 @@ std::atomic<uint64_t> g_generation{0};
 
 }  // namespace
 
-Cabinet::Cabinet() : board_(clock_) {}
+Cabinet::Cabinet() : board_(clock_), gpio_(ports_), panel_(jvs_, gpio_) {
+    board_.setJvsLink(&jvs_);
+    ports_.setHook(&gpio_);
+    // New input is taken in right before the boards or the switches are
+    // read; what they show is written out when it changes.
+    jvs_.setHooks([this] { panel_.poll(); }, [this] { panel_.outputsChanged(); });
+    gpio_.setHooks([this] { panel_.poll(); }, [this] { panel_.outputsChanged(); });
+}
 
 Cabinet::~Cabinet() {
     {
@@ -156,12 +179,14 @@ bool Cabinet::open(const char* stateDir) {
     if (!board_.openState(stateDir)) return false;
     dir_ = stateDir;
     open_ = true;
+    panel_.open(dir_, defaultJvsBoards_);
     generation_ = ++g_generation;
     return true;
 }
 
 void Cabinet::close() {
     if (!open_) return;
+    panel_.close();
     board_.closeState();
     open_ = false;
 }
@@ -182,6 +207,7 @@ Cabinet* Cabinet::active() {
             // asked for, so the real devices stay untouched and the board
             // simply is not there.
             g_fromEnvironment = new Cabinet;
+            if (g_fromEnvironment) g_fromEnvironment->setDefaultJvsBoards(1);
             if (g_fromEnvironment && !g_fromEnvironment->open(dir))
                 std::fprintf(stderr, "CABINET_EMU: cannot open the state directory %s\n", dir);
         }

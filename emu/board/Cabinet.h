@@ -1,8 +1,10 @@
 // The emulated cabinet: a base board behind the "/dev/qbb" driver (both
 // interface generations, command channel, shared-memory window, backup SRAM,
-// flash configuration sector), the chipset's I/O ports and the PCI identity
-// files. Its persistent state (SRAM, flash sector) lives in files of a state
-// directory, so it survives a restart as on the cabinet.
+// flash configuration sector) with the JVS I/O boards on its link, the
+// chipset's I/O ports with the GPIO switches and LED, the hardware monitor
+// and the PCI identity files. Its persistent state (SRAM, flash sector) lives
+// in files of a state directory, so it survives a restart as on the cabinet;
+// the panel's control channel and outputs are files there too (Panel.h).
 //
 // Time on the emulated devices is virtual: it advances with every driver
 // request, with sleeps and with waits that find nothing, so time-outs and
@@ -19,6 +21,9 @@
 #include <vector>
 
 #include "emu/board/Devices.h"
+#include "emu/board/Jvs.h"
+#include "emu/board/MainBoard.h"
+#include "emu/board/Panel.h"
 #include "emu/board/QbbDriver.h"
 
 namespace emu {
@@ -33,18 +38,6 @@ public:
 
 private:
     std::atomic<uint64_t> now_{1000000000u};
-};
-
-// The JVS bus behind the base board. The emulated I/O boards plug in here.
-class JvsLink {
-public:
-    virtual ~JvsLink() = default;
-    // The sense line: 1 every node has an address, 2 no I/O board, 3 a node
-    // without an address remains.
-    virtual uint32_t sense() = 0;
-    // One escaped request frame in, the escaped answer frame out. Returns the
-    // answer's length (at most capacity), or 0 when no node answered.
-    virtual uint32_t exchange(const uint8_t* request, uint32_t length, uint8_t* answer, uint32_t capacity) = 0;
 };
 
 class BaseBoard final : public BaseBoardNode {
@@ -171,6 +164,8 @@ private:
 class PortBus final : public PortAccess {
 public:
     int32_t permit(uint16_t from, uint16_t count, bool on) override;
+    // The device behind the registers (accesses to ports held only).
+    void setHook(PortHook* hook);
     uint32_t inl(uint16_t port) override;
     void outl(uint32_t value, uint16_t port) override;
     void outb(uint8_t value, uint16_t port) override;
@@ -188,6 +183,7 @@ private:
     std::map<uint16_t, uint32_t> registers_;
     uint32_t violations_ = 0;
     bool refuse_ = false;
+    PortHook* hook_ = nullptr;
 };
 
 // The PCI files the cabinet reads: the LPC bridge's configuration (with the
@@ -198,6 +194,8 @@ public:
     static constexpr const char* kGraphics = "/proc/bus/pci/01/00.0";
     static constexpr uint16_t kGpioBase = 0x480;
     static constexpr uint16_t kSecondBase = 0x400;
+
+    static_assert(kGpioBase == Gpio::kGpioBase && kSecondBase == Gpio::kSecondBase, "one set of I/O bases");
 
     PciSpace();
     int32_t read(const char* path, void* buffer, uint32_t length) override;
@@ -217,7 +215,8 @@ public:
     Cabinet(const Cabinet&) = delete;
     Cabinet& operator=(const Cabinet&) = delete;
 
-    // Opens (and creates when missing) the state directory.
+    // Opens (and creates when missing) the state directory, and sets the
+    // panel up from it.
     bool open(const char* stateDir);
     void close();
     bool isOpen() const { return open_; }
@@ -229,7 +228,20 @@ public:
     BaseBoard& board() { return board_; }
     PortBus& ports() { return ports_; }
     PciSpace& pci() { return pci_; }
-    Devices devices() { return Devices{&board_, &ports_, &pci_, &clock_}; }
+    JvsBus& jvs() { return jvs_; }
+    Gpio& gpio() { return gpio_; }
+    HardwareMonitor& monitor() { return monitor_; }
+    Panel& panel() { return panel_; }
+    Devices devices() { return Devices{&board_, &ports_, &pci_, &clock_, &monitor_}; }
+
+    // I/O boards on the link when "cabinet.conf" does not say; takes effect
+    // at the next open. A cabinet opened for CABINET_EMU has one, a test's
+    // cabinet none until the test plugs some in.
+    void setDefaultJvsBoards(uint32_t boards) { defaultJvsBoards_ = boards; }
+
+    // A key of the window's keyboard went down or up (X11 key symbol); true
+    // when the key map has it (README.md, "The emulated cabinet").
+    bool keyEvent(uint32_t keysym, bool pressed) { return panel_.key(keysym, pressed); }
 
     // The cabinet devices() hands out: the activated one, else the one
     // named by CABINET_EMU (opened on first use), else none.
@@ -241,6 +253,11 @@ private:
     BaseBoard board_;
     PortBus ports_;
     PciSpace pci_;
+    JvsBus jvs_;
+    Gpio gpio_;
+    HardwareMonitor monitor_;
+    Panel panel_;
+    uint32_t defaultJvsBoards_ = 0;
     std::string dir_;
     bool open_ = false;
     uint64_t generation_ = 0;

@@ -1,5 +1,6 @@
 #include "emu/board/Devices.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -108,14 +109,24 @@ public:
     }
 };
 
+class RealSensors final : public Sensors {
+public:
+    int32_t sysctl(const int32_t* name, uint32_t nameLength, void* buffer, uint32_t* length) override {
+        (void)name, (void)nameLength, (void)buffer, (void)length;
+        errno = ENOTDIR;
+        return -1;
+    }
+};
+
 RealNode g_realNode;
 RealPorts g_realPorts;
 RealPci g_realPci;
 RealClock g_realClock;
+RealSensors g_realSensors;
 
 }  // namespace
 
-Devices realDevices() { return Devices{&g_realNode, &g_realPorts, &g_realPci, &g_realClock}; }
+Devices realDevices() { return Devices{&g_realNode, &g_realPorts, &g_realPci, &g_realClock, &g_realSensors}; }
 
 Devices devices() {
     if (Cabinet* cabinet = Cabinet::active()) return cabinet->devices();

@@ -43,6 +43,17 @@ public:
     virtual int32_t read(const char* path, void* buffer, uint32_t length) = 0;
 };
 
+// The kernel's sensors tree of the hardware monitor: sysctl names under
+// devices (7), sensors (2). The C library here has no sysctl, so the real
+// side reports the tree as missing.
+class Sensors {
+public:
+    virtual ~Sensors() = default;
+    // 0 with at most *length bytes of the value written to buffer and
+    // *length set to their count; -1 when the name does not exist.
+    virtual int32_t sysctl(const int32_t* name, uint32_t nameLength, void* buffer, uint32_t* length) = 0;
+};
+
 // Time for the waits on the hardware.
 class Clock {
 public:
@@ -56,6 +67,7 @@ struct Devices {
     PortAccess* ports;
     PciFiles* pci;
     Clock* clock;
+    Sensors* sensors;
 };
 
 // The devices of the active emulated cabinet, or the real ones.

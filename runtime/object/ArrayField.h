@@ -119,7 +119,9 @@ public:
         const Stream* source = in.getSource();
         int64_t limit = source != nullptr ? source->getRemainingSize() : -1;
         if (available >= 0) {
-            int64_t rest = available - 4;
+            // The count itself lies inside the value.
+            const int64_t rest = available - 4;
+            if (rest < 0) return refuse(in);
             if (limit < 0 || rest < limit) limit = rest;
         }
         if (limit >= 0 && static_cast<int64_t>(count) * element > limit) return refuse(in);
@@ -137,8 +139,10 @@ protected:
 
 private:
     // Above this much storage, a count from a source that cannot tell its
-    // size is believed only as far as elements arrive.
+    // size is believed only as far as elements arrive, in storage that
+    // starts at the second size and doubles.
     static constexpr int64_t kPieceBytes = 1 << 20;
+    static constexpr int64_t kFirstPieceBytes = 1 << 16;
 
     static bool refuse(PrimitiveOperator& in) {
         in.setFailed();
@@ -152,7 +156,7 @@ private:
         int32_t got = 0;
         while (got < count) {
             if (got == staged.count) {
-                int64_t grown = got == 0 ? kPieceBytes / static_cast<int64_t>(sizeof(T)) : int64_t{got} * 2;
+                int64_t grown = got == 0 ? kFirstPieceBytes / static_cast<int64_t>(sizeof(T)) : int64_t{got} * 2;
                 if (grown < 1) grown = 1;
                 if (grown > count) grown = count;
                 Vector<T> bigger;

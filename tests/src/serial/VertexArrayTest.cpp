@@ -321,6 +321,7 @@ TEST_F(VertexArrays, ADamagedCountFailsTheReadWithoutSizingTheArrayBeyondTheData
         {"below 4 GiB of storage, far beyond the data", 50000000, 3, -1},
         {"one record more than the data", 4, 3, -1},
         {"more than the stored value's length", 3, 3, 4 + 2 * 52},
+        {"a stored value too short for its count", 0, 0, 3},
     };
     const auto* field = fieldOf<_sSerial::_sVertexArrayPNCT2W4>();
     for (const Case& c : cases) {
@@ -335,7 +336,7 @@ TEST_F(VertexArrays, ADamagedCountFailsTheReadWithoutSizingTheArrayBeyondTheData
                 EXPECT_TRUE(reader->failed());
                 // A source that can tell its size is checked before anything
                 // is allocated; one that cannot gets storage only as records
-                // arrive (a first piece of at most 1 MiB).
+                // arrive (a first piece of 64 KiB).
                 if (sizeKnown || c.available >= 0 || c.count < 0) {
                     EXPECT_EQ(AllocationCount::mallocs, 0);
                 }

@@ -220,11 +220,14 @@ void ChunkProcessor::storeLocal(Object* holder, const ObjectFieldAbstract* field
 bool ChunkProcessor::chainUnresolvedLocalObject(int32_t localIndex, Object* holder, const ObjectFieldAbstract* field,
                                                 const ObjectArrayFieldAbstract* arrayField, int32_t element) {
     PendingReference p;
-    p.localIndex = localIndex;
     p.holder = holder;
-    p.field = field;
-    p.arrayField = arrayField;
-    p.element = element;
+    if (field != nullptr) {
+        p.field = field;
+    } else {
+        p.field = arrayField;
+        p.element = element < 0 ? 0 : element;
+    }
+    p.localIndex = localIndex;
     return pending.append(p);
 }
 
@@ -292,8 +295,13 @@ bool ChunkProcessor::resolveLocalObjectChain() {
     }
     for (uint32_t i = 0; i < pending.getSize(); ++i) {
         const PendingReference& p = pending[i];
-        storeLocal(p.holder, p.field, p.arrayField, p.element, p.localIndex,
-                   localObjects[static_cast<uint32_t>(p.localIndex)]);
+        Object* target = localObjects[static_cast<uint32_t>(p.localIndex)];
+        if (p.element < 0) {
+            storeLocal(p.holder, static_cast<const ObjectFieldAbstract*>(p.field), nullptr, 0, p.localIndex, target);
+        } else {
+            storeLocal(p.holder, nullptr, static_cast<const ObjectArrayFieldAbstract*>(p.field), p.element,
+                       p.localIndex, target);
+        }
     }
     pending.setSize(0);
     return true;

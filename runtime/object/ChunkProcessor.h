@@ -34,11 +34,12 @@ public:
     // counts a strong link; the holder's slot never holds anything but an
     // object or null meanwhile.
     struct PendingReference {
-        int32_t localIndex = 0;
         Object* holder = nullptr;
-        const ObjectFieldAbstract* field = nullptr;
-        const ObjectArrayFieldAbstract* arrayField = nullptr;
-        int32_t element = 0;
+        // An ObjectFieldAbstract when element is -1, else an
+        // ObjectArrayFieldAbstract and the element's index.
+        const FieldObject* field = nullptr;
+        int32_t localIndex = 0;
+        int32_t element = -1;
     };
 
     // How a field's values are stored, from the kind of its record.

@@ -86,7 +86,8 @@ bool ChunkProcessorBinary::readBlock(Stream* from, Extensible<unsigned char>& bu
     int64_t left = from->getRemainingSize();
     if (left >= 0 && static_cast<int64_t>(n) > left) return false;
     if (left >= 0 || n <= kPiece) {
-        if (!buffer.setSize(n)) return false;
+        // Exactly n: a body held for its checksum costs the file's size, no more.
+        if (!buffer.setReserve(n) || !buffer.setSize(n)) return false;
         return from->read(buffer.getPtr(0), n) == n;
     }
     uint32_t got = 0;
@@ -328,6 +329,7 @@ bool ChunkProcessorBinary::buildObjects() {
         return false;
     }
     if (!allocLocalObjectList(count)) return false;
+    database->reserveObjects(database->getNumObjects() + count);
     for (int32_t i = 0; i < count; ++i) {
         short classNumber = 0;
         int size = 0;
@@ -444,31 +446,15 @@ bool ChunkProcessorBinary::readValue(Object* object, const FieldTag& tag, int32_
             ok = resolveObjectField(object, static_cast<const ObjectFieldAbstract*>(tag.field), id);
             break;
         }
-        case FIELD_ARRAY: {
-            const auto* field = static_cast<const ArrayFieldAbstract*>(tag.field);
-            int n = 0;
-            *op >> n;
-            // Each element takes one byte at least.
-            int64_t left = op->getSource()->getRemainingSize();
-            if (op->failed() || n < 0 || (left >= 0 && n > left)) {
-                ok = brokenObject(recordIndex);
-                break;
-            }
-            field->setArraySize(object, n);
-            if (field->getArraySize(object) != n) {
-                kiv::Platform::diagnosis(kiv::ERROR, "ChunkProcessor : no memory for %d elements.\n", n);
+        case FIELD_ARRAY:
+            // The field reads its count and elements itself, refusing a count
+            // the value's bytes cannot hold before it sizes the array.
+            if (!static_cast<const ArrayFieldAbstract*>(tag.field)
+                     ->restoreArray(object, *op, counted ? static_cast<int64_t>(bytes) : -1)) {
+                kiv::Platform::diagnosis(kiv::WARNING, "failed restoring from text");
                 ok = false;
-                break;
-            }
-            for (int i = 0; i < n; ++i) {
-                if (!field->restoreByIndex(object, i, *op)) {
-                    kiv::Platform::diagnosis(kiv::WARNING, "failed restoring from text");
-                    ok = false;
-                    break;
-                }
             }
             break;
-        }
         case FIELD_OBJECT_ARRAY: {
             const auto* field = static_cast<const ObjectArrayFieldAbstract*>(tag.field);
             int n = 0;
@@ -678,10 +664,7 @@ bool ChunkProcessorBinary::writeObjectValue() {
 }
 
 bool ChunkProcessorBinary::writePrimitiveArray() {
-    const auto* field = static_cast<const ArrayFieldAbstract*>(currentField);
-    int n = field->getArraySize(currentObject);
-    *op << n;
-    for (int i = 0; i < n && !op->failed(); ++i) field->dumpByIndex(currentObject, i, *op);
+    static_cast<const ArrayFieldAbstract*>(currentField)->dumpArray(currentObject, *op);
     return checkWrite("field", nameOf(currentField));
 }
 

@@ -47,8 +47,16 @@ int32_t ObjectDatabase::PointerIndex::find(const void* key) const {
     }
 }
 
-bool ObjectDatabase::PointerIndex::grow() {
-    uint32_t bigger = capacity == 0 ? 64 : capacity * 2;
+bool ObjectDatabase::PointerIndex::grow() { return rehash(capacity == 0 ? 64 : capacity * 2); }
+
+bool ObjectDatabase::PointerIndex::reserve(uint32_t n) {
+    uint32_t wanted = capacity == 0 ? 64 : capacity;
+    while (wanted != 0 && wanted / 2 < n) wanted *= 2;
+    if (wanted == 0) return false;
+    return wanted == capacity || rehash(wanted);
+}
+
+bool ObjectDatabase::PointerIndex::rehash(uint32_t bigger) {
     if (bigger == 0 || bigger > (UINT32_MAX / sizeof(Slot))) return false;
     auto* fresh = static_cast<Slot*>(kiv::Platform::malloc(bigger * static_cast<uint32_t>(sizeof(Slot))));
     if (fresh == nullptr) return false;
@@ -120,6 +128,11 @@ bool ObjectDatabase::addObjectOne(Object* object) {
     object->link();
     addClassRecursive(object->getClassObject());
     return true;
+}
+
+void ObjectDatabase::reserveObjects(int n) {
+    if (n <= 0) return;
+    if (_objects.setReserve(static_cast<uint32_t>(n))) _objectIds.reserve(static_cast<uint32_t>(n));
 }
 
 void ObjectDatabase::addObjectRecursive(Object* root) {

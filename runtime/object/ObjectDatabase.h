@@ -62,6 +62,9 @@ public:
     // The object and everything it reaches through reference fields, in
     // depth-first pre-order: the most derived class's fields first.
     void addObjectRecursive(Object* object);
+    // Makes room for n objects in all, so that adding them does not grow the
+    // index step by step.
+    void reserveObjects(int n);
     // Superclasses first; each new class brings its library.
     void addClassRecursive(const ClassObject* record);
     void addLibrary(const LibraryBase* library);
@@ -139,6 +142,8 @@ private:
         PointerIndex& operator=(const PointerIndex&) = delete;
 
         int32_t find(const void* key) const;
+        // Room for n keys without growing.
+        bool reserve(uint32_t n);
         // False when memory runs out.
         bool insert(const void* key, int32_t value);
         void clear();
@@ -150,6 +155,7 @@ private:
         };
         static uint32_t hash(const void* key);
         bool grow();
+        bool rehash(uint32_t bigger);
 
         Slot* slots = nullptr;
         uint32_t capacity = 0;

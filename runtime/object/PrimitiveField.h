@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "runtime/object/FieldObject.h"
 #include "runtime/object/PrimitiveOperator.h"
@@ -131,9 +132,18 @@ public:
 
     // The value read is stored also when the read failed.
     bool restore(Object* holder, PrimitiveOperator& in) const override {
-        T value{};
-        in >> value;
-        set(holder, value);
+        if constexpr (std::is_same_v<T, String>) {
+            // A text is read into storage kept per thread, so that loading a
+            // file does not allocate a temporary for every text field; every
+            // read overwrites it whole, a failed one with the empty text.
+            thread_local String value;
+            in >> value;
+            set(holder, value);
+        } else {
+            T value{};
+            in >> value;
+            set(holder, value);
+        }
         return !in.failed();
     }
 

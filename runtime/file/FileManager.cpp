@@ -1,5 +1,6 @@
 #include "runtime/file/FileManager.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "emu/kit/AdxFile.h"
@@ -72,7 +73,7 @@ bool FileManager::initialize(quorin::ThreadPool* p, uint32_t workers) {
         pool = new quorin::ThreadPool;
         if (pool == nullptr) return false;
         ownsPool = true;
-        int32_t n = workers > 64u ? 64 : static_cast<int32_t>(workers);
+        int32_t n = workers > static_cast<uint32_t>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(workers);
         if (!pool->initialize(n)) return false;
     }
 

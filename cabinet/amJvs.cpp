@@ -296,6 +296,14 @@ int32_t amJvsRecvAcknowledge(const AM_JVS_REQ* request, AM_JVS_ACK* answer) {
         if (copied != static_cast<int32_t>(n)) return AM_JVS_ERR_CHANNEL;
     }
 
+    return amjvsinternal::takeAnswer(raw, n, request, answer);
+}
+
+namespace amjvsinternal {
+
+int32_t takeAnswer(const uint8_t* raw, uint32_t n, const AM_JVS_REQ* request, AM_JVS_ACK* answer) {
+    if (!raw || !request || !answer) return AM_JVS_ERR_PARAM;
+    if (n > 256) n = 256;
     if (n == 0 || raw[0] != AM_JVS_SYNC) {
         if (amJvsDebugLevel > 0) std::fputs("Ack SYNC Code Error\n", stderr);
         answer->length = 0;
@@ -330,6 +338,8 @@ int32_t amJvsRecvAcknowledge(const AM_JVS_REQ* request, AM_JVS_ACK* answer) {
     int32_t e = amJvspMakeReportIndex(request, answer);
     return e < 0 ? e : 0;
 }
+
+}  // namespace amjvsinternal
 
 int32_t amJvsGetSense(uint32_t* code) {
     if (!code) return AM_JVS_ERR_PARAM;

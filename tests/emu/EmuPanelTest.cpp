@@ -1,0 +1,342 @@
+// The emulated cabinet's panel: the set-up file, the control channel, the
+// outputs file and the key map.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "emu/board/Cabinet.h"
+#include "emu/board/Control.h"
+#include "tests/support/Capture.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+TEST(ControlLine, Table) {
+    using emu::ControlOp;
+    struct Case {
+        const char* line;
+        bool ok;
+        ControlOp op;
+        uint32_t board, player, index, value;
+    };
+    const Case cases[] = {
+        {"", true, ControlOp::kNone, 1, 0, 0, 0},
+        {"   # only a comment", true, ControlOp::kNone, 1, 0, 0, 0},
+        {"press 1 START", true, ControlOp::kPress, 1, 1, 0, 0},
+        {"\t@2  release 2 push10  ", true, ControlOp::kRelease, 2, 2, 15, 0},
+        {"tap 1 service", true, ControlOp::kTap, 1, 1, 1, 1},
+        {"TAP 2 Up 5 # five reports", true, ControlOp::kTap, 1, 2, 2, 5},
+        {"press test", true, ControlOp::kPress, 1, 0, 0, 0},
+        {"@3 tap test 4", true, ControlOp::kTap, 3, 0, 0, 4},
+        {"coin 1", true, ControlOp::kCoin, 1, 0, 1, 1},
+        {"@2 coin 2 0x10", true, ControlOp::kCoin, 2, 0, 2, 16},
+        {"coin-condition 1 jam", true, ControlOp::kCoinCondition, 1, 0, 1, 1},
+        {"analog 7 65535", true, ControlOp::kAnalog, 1, 0, 7, 65535},
+        {"dip 8 on", true, ControlOp::kDip, 1, 0, 7, 1},
+        {"dip 1 OFF", true, ControlOp::kDip, 1, 0, 0, 0},
+        {"dip set 0xE0", true, ControlOp::kDipSet, 1, 0, 0, 0xE0},
+        {"wait 3", true, ControlOp::kWait, 1, 0, 0, 3},
+        {"press", false},
+        {"press 0 START", false},
+        {"press 5 START", false},
+        {"press 1 PUSH27", false},
+        {"press 1 PUSH0", false},
+        {"press 1 PUSH01", false},
+        {"press 1 JUMP", false},
+        {"press 1 START now", false},
+        {"tap 1 START 0", false},
+        {"coin 0", false},
+        {"coin 5", false},
+        {"coin 1 0", false},
+        {"coin 1 99999", false},
+        {"coin 1 4294967296", false},
+        {"coin 0x", false},
+        {"coin-condition 1 broken", false},
+        {"analog 8 1", false},
+        {"analog 0 65536", false},
+        {"dip 9 on", false},
+        {"dip 0 on", false},
+        {"dip 1 maybe", false},
+        {"dip set 256", false},
+        {"@2 dip 1 on", false},
+        {"@0 press 1 START", false},
+        {"@32 press 1 START", false},
+        {"@ press 1 START", false},
+        {"@2", false},
+        {"wait", false},
+        {"wait -1", false},
+        {"@2 wait 1", false},
+        {"fly", false},
+        {"a b c d e f g h i", false},
+    };
+    for (const Case& c : cases) {
+        emu::ControlCommand cmd;
+        const char* error = emu::parseControlLine(c.line, &cmd);
+        EXPECT_EQ(error == nullptr, c.ok) << c.line << ": " << (error ? error : "");
+        if (!c.ok || error) continue;
+        EXPECT_EQ(cmd.op, c.op) << c.line;
+        EXPECT_EQ(cmd.board, c.board) << c.line;
+        EXPECT_EQ(cmd.player, c.player) << c.line;
+        EXPECT_EQ(cmd.index, c.index) << c.line;
+        EXPECT_EQ(cmd.value, c.value) << c.line;
+    }
+    EXPECT_EQ(emu::controlSwitchIndex("push26"), 31);
+}
+
+TEST(ConfigLine, Table) {
+    using emu::ConfigKey;
+    struct Case {
+        const char* line;
+        bool ok;
+        ConfigKey key;
+        uint32_t board, value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"# set-up", true, ConfigKey::kNone, 0, 0, ""},
+        {"jvs.boards = 2", true, ConfigKey::kBoards, 0, 2, ""},
+        {"dip=0x20", true, ConfigKey::kDip, 0, 0x20, ""},
+        {"board2.id = MAKER;BOARD;Ver2.0 ", true, ConfigKey::kId, 2, 0, "MAKER;BOARD;Ver2.0"},
+        {"board1.switches = 13", true, ConfigKey::kSwitches, 1, 13, ""},
+        {"board31.analog-bits = 16", true, ConfigKey::kAnalogBits, 31, 16, ""},
+        {"board1.outputs = 128", true, ConfigKey::kOutputs, 1, 128, ""},
+        {"jvs.boards = 32", false},
+        {"board0.players = 2", false},
+        {"board.players = 2", false},
+        {"board1.players = 5", false},
+        {"board1.outputs = 129", false},
+        {"board1.colour = red", false},
+        {"board1", false},
+        {"nothing", false},
+        {"board1.id = \x01", false},
+    };
+    for (const Case& c : cases) {
+        emu::ConfigEntry e;
+        const char* error = emu::parseConfigLine(c.line, &e);
+        EXPECT_EQ(error == nullptr, c.ok) << c.line << ": " << (error ? error : "");
+        if (!c.ok || error) continue;
+        EXPECT_EQ(e.key, c.key) << c.line;
+        EXPECT_EQ(e.board, c.board) << c.line;
+        EXPECT_EQ(e.value, c.value) << c.line;
+        EXPECT_EQ(std::string(e.text), c.text) << c.line;
+    }
+}
+
+class PanelFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + "/panel-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+        state_ = dir_ + "/state";
+        std::filesystem::create_directory(state_);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+    void write(const std::string& name, const std::string& text) {
+        std::ofstream f(state_ + "/" + name, std::ios::binary | std::ios::trunc);
+        f << text;
+    }
+    void append(const std::string& text) {
+        std::ofstream f(state_ + "/control", std::ios::binary | std::ios::app);
+        f << text;
+    }
+    std::map<std::string, std::string> outputs() {
+        std::map<std::string, std::string> out;
+        std::ifstream f(state_ + "/outputs");
+        std::string line;
+        while (std::getline(f, line)) {
+            size_t eq = line.find('=');
+            if (line.empty() || line[0] == '#' || eq == std::string::npos) continue;
+            out[line.substr(0, eq)] = line.substr(eq + 1);
+        }
+        return out;
+    }
+    // Sends one frame to the cabinet's boards; the unescaped answer.
+    Bytes exchange(emu::Cabinet& cab, uint8_t node, const Bytes& commands) {
+        Bytes f{0xE0, node, static_cast<uint8_t>(commands.size() + 1)};
+        f.insert(f.end(), commands.begin(), commands.end());
+        uint8_t sum = 0;
+        for (size_t i = 1; i < f.size(); ++i) sum = static_cast<uint8_t>(sum + f[i]);
+        f.push_back(sum);
+        uint8_t wire[600], answer[256], back[256];
+        uint32_t n = emu::jvs::escape(f.data(), static_cast<uint32_t>(f.size()), wire, sizeof(wire));
+        uint32_t m = cab.jvs().exchange(wire, n, answer, sizeof(answer));
+        uint32_t k = m ? emu::jvs::unescape(answer, m, back, sizeof(back)) : 0;
+        return Bytes(back, back + k);
+    }
+    void address(emu::Cabinet& cab) {
+        exchange(cab, 0xFF, {0xF0, 0xD9});
+        for (uint8_t n = 1; cab.jvs().sense() == 3; ++n) exchange(cab, 0xFF, {0xF1, n});
+    }
+
+    std::string dir_;
+    std::string state_;
+};
+
+TEST_F(PanelFiles, TheSetUpFileSetsTheBoardsAndSwitchesUp) {
+    write("cabinet.conf",
+          "# two boards\njvs.boards = 2\nboard2.switches = 13\nboard2.id = SECOND\ndip = 0x21\nbogus\nboard3.coins = 1\n");
+    emu::Cabinet cab;
+    cab.setDefaultJvsBoards(1);
+    ASSERT_TRUE(cab.open(state_.c_str()));
+    EXPECT_EQ(cab.jvs().boards(), 2u);
+    EXPECT_EQ(cab.jvs().config(2).switches, 13);
+    EXPECT_EQ(cab.jvs().config(2).id, "SECOND");
+    EXPECT_EQ(cab.jvs().config(1).switches, 16);
+    EXPECT_EQ(cab.gpio().switches(), 0x21);
+    auto out = outputs();
+    EXPECT_EQ(out["boards"], "2");
+    EXPECT_EQ(out["led"], "0");
+    EXPECT_EQ(out["board1.address"], "0");
+    EXPECT_EQ(out["board1.outputs"], "00");
+    EXPECT_EQ(out["board2.coin2"], "0");
+    EXPECT_EQ(out["control.taken"], "0");
+}
+
+TEST_F(PanelFiles, BoardsByDefault) {
+    {
+        emu::Cabinet cab;
+        ASSERT_TRUE(cab.open(state_.c_str()));
+        EXPECT_EQ(cab.jvs().boards(), 0u);
+        EXPECT_EQ(cab.jvs().sense(), 2u);
+    }
+    std::string dir = state_;
+    auto child = testsupport::runInChild([&dir] {
+        setenv("CABINET_EMU", dir.c_str(), 1);
+        emu::Cabinet* cab = emu::Cabinet::active();
+        std::printf("%u\n", cab ? cab->jvs().boards() : 99u);
+    });
+    EXPECT_EQ(child.output, "1\n");
+    EXPECT_EQ(outputs()["boards"], "1");
+}
+
+TEST_F(PanelFiles, ControlLinesAreTakenAsTheyAreAppended) {
+    emu::Cabinet cab;
+    cab.setDefaultJvsBoards(1);
+    ASSERT_TRUE(cab.open(state_.c_str()));
+    emu::Panel& panel = cab.panel();
+    append("coin 1 2\npress 1 START\nlaunch rocket\ndip 1 on");
+    panel.poll();
+    EXPECT_EQ(cab.jvs().coinCounter(1, 1), 2);
+    EXPECT_TRUE(cab.jvs().switchOn(1, 1, emu::jvs::kStart));
+    EXPECT_EQ(cab.gpio().switches(), 0);   // its line has not ended yet
+    EXPECT_EQ(panel.linesRefused(), 1u);
+    append("\n");
+    panel.poll();
+    EXPECT_EQ(cab.gpio().switches(), 1);
+    auto out = outputs();
+    EXPECT_EQ(out["control.taken"], "3");
+    EXPECT_EQ(out["control.refused"], "1");
+    EXPECT_EQ(out["board1.coin1"], "2");
+
+    // A line too long to be a command is refused whole.
+    append(std::string(2000, 'x') + "\ncoin 1\n");
+    panel.poll();
+    EXPECT_EQ(panel.linesRefused(), 2u);
+    EXPECT_EQ(cab.jvs().coinCounter(1, 1), 3);
+
+    // A shortened file is read again from its start.
+    write("control", "coin 2 5\n");
+    panel.poll();
+    EXPECT_EQ(cab.jvs().coinCounter(1, 2), 5);
+    // Lines that name what the cabinet lacks are refused.
+    append("@2 coin 1\ncoin 3\nanalog 0 5\n");
+    panel.poll();
+    EXPECT_EQ(panel.linesRefused(), 4u);
+    EXPECT_EQ(panel.execute("press 2 PUSH10"), nullptr);
+    EXPECT_TRUE(cab.jvs().switchOn(1, 2, emu::jvs::kPush1 + 9));
+    EXPECT_NE(panel.execute("press 3 START"), nullptr);
+}
+
+TEST_F(PanelFiles, InputIsTakenInWhenTheBoardsOrSwitchesAreRead) {
+    emu::Cabinet cab;
+    cab.setDefaultJvsBoards(1);
+    ASSERT_TRUE(cab.open(state_.c_str()));
+    address(cab);
+    append("press 1 START\nwait 2\nrelease 1 START\ndip set 0x80\n");
+    const Bytes ask = {0x20, 1, 1};
+    // Byte 6 of the answer: player 1's first switch byte.
+    EXPECT_EQ(exchange(cab, 1, ask).at(6), 0x80);
+    EXPECT_EQ(exchange(cab, 1, ask).at(6), 0x80);
+    EXPECT_EQ(exchange(cab, 1, ask).at(6), 0x00);   // after two reports
+
+    // The switch register reads the switches as they are at that moment.
+    emu::PortBus& ports = cab.ports();
+    ASSERT_EQ(ports.permit(emu::Gpio::kLevel2, 4, true), 0);
+    EXPECT_EQ(ports.inl(emu::Gpio::kLevel2) & (1u << 11), 0u);
+    append("dip 8 off\n");
+    EXPECT_NE(ports.inl(emu::Gpio::kLevel2) & (1u << 11), 0u);
+}
+
+TEST_F(PanelFiles, OutputsShowTheLedLampsAndCounters) {
+    emu::Cabinet cab;
+    cab.setDefaultJvsBoards(2);
+    ASSERT_TRUE(cab.open(state_.c_str()));
+    address(cab);
+    EXPECT_EQ(outputs()["board1.address"], "2");
+    EXPECT_EQ(outputs()["board2.address"], "1");
+    exchange(cab, 2, {0x32, 1, 0x40});
+    exchange(cab, 1, {0x32, 1, 0x10});
+    EXPECT_EQ(outputs()["board1.outputs"], "40");
+    EXPECT_EQ(outputs()["board2.outputs"], "10");
+
+    emu::PortBus& ports = cab.ports();
+    ASSERT_EQ(ports.permit(emu::Gpio::kLevel, 4, true), 0);
+    ports.outl(0x00100000u, emu::Gpio::kLevel);   // line 19 low: first segment
+    EXPECT_EQ(outputs()["led"], "1");
+    ports.outl(0x00000000u, emu::Gpio::kLevel);
+    EXPECT_EQ(outputs()["led"], "3");
+
+    cab.jvs().addCoins(1, 1, 3);
+    exchange(cab, 2, {0x30, 1, 0, 1});
+    EXPECT_EQ(outputs()["board1.coin1"], "2");
+}
+
+TEST_F(PanelFiles, TheKeyMap) {
+    emu::Cabinet cab;
+    cab.setDefaultJvsBoards(1);
+    ASSERT_TRUE(cab.open(state_.c_str()));
+    emu::JvsBus& bus = cab.jvs();
+    EXPECT_TRUE(cab.keyEvent(emu::Panel::kKey5, true));
+    EXPECT_TRUE(cab.keyEvent(emu::Panel::kKey5, false));
+    EXPECT_TRUE(cab.keyEvent(emu::Panel::kKey6, true));
+    EXPECT_EQ(bus.coinCounter(1, 1), 1);
+    EXPECT_EQ(bus.coinCounter(1, 2), 1);
+    EXPECT_TRUE(cab.keyEvent(emu::Panel::kKey2, true));
+    EXPECT_TRUE(bus.switchOn(1, 2, emu::jvs::kStart));
+    EXPECT_TRUE(cab.keyEvent('Z', true));
+    EXPECT_TRUE(bus.switchOn(1, 1, emu::jvs::kPush1));
+    EXPECT_TRUE(cab.keyEvent(emu::Panel::kKeyLeft, true));
+    EXPECT_TRUE(bus.switchOn(1, 1, emu::jvs::kLeft));
+    EXPECT_TRUE(cab.keyEvent(emu::Panel::kKeyLeft, false));
+    EXPECT_FALSE(bus.switchOn(1, 1, emu::jvs::kLeft));
+    EXPECT_TRUE(cab.keyEvent(emu::Panel::kKeyF2, true));
+    EXPECT_TRUE(bus.testOn(1));
+    EXPECT_TRUE(cab.keyEvent(emu::Panel::kKeyF6, true));
+    EXPECT_EQ(cab.gpio().switches(), 0x02);
+    EXPECT_FALSE(cab.keyEvent('p', true));
+    EXPECT_EQ(outputs()["board1.coin2"], "1");
+
+    // With two boards the second side is the second board's first player.
+    bus.setBoards(2);
+    EXPECT_TRUE(cab.keyEvent(emu::Panel::kKey6, true));
+    EXPECT_TRUE(cab.keyEvent(emu::Panel::kKey2, true));
+    EXPECT_TRUE(cab.keyEvent(emu::Panel::kKeyR, true));
+    EXPECT_EQ(bus.coinCounter(2, 1), 1);
+    EXPECT_TRUE(bus.switchOn(2, 1, emu::jvs::kStart));
+    EXPECT_TRUE(bus.switchOn(2, 1, emu::jvs::kUp));
+    EXPECT_FALSE(bus.switchOn(1, 2, emu::jvs::kStart));
+}
+
+}  // namespace

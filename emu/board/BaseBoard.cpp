@@ -176,11 +176,12 @@ int32_t BaseBoard::ioctl(int32_t fd, uint32_t request, uintptr_t arg) {
         if (!silent_) {
             Answer a{clock_.nowUs() + delayUs_, {}};
             int32_t result = 0;
-            executeLocked(block->word, &result, &a.block.word[2]);
-            a.block.word[0] = id | qbb::kAnsweredBit;
-            a.block.word[1] = static_cast<uint32_t>(result);
-            answers_[id] = a;
-            while (answers_.size() > kAnswerCapacity) answers_.erase(answers_.begin());
+            if (executeLocked(block->word, &result, &a.block.word[2])) {
+                a.block.word[0] = id | qbb::kAnsweredBit;
+                a.block.word[1] = static_cast<uint32_t>(result);
+                answers_[id] = a;
+                while (answers_.size() > kAnswerCapacity) answers_.erase(answers_.begin());
+            }
         }
         block->word[0] = id | qbb::kAnsweredBit;
         return 0;
@@ -211,11 +212,12 @@ int32_t BaseBoard::ioctl(int32_t fd, uint32_t request, uintptr_t arg) {
         if (!silent_) {
             Answer a{clock_.nowUs() + delayUs_, {}};
             int32_t result = 0;
-            executeLocked(words, &result, &a.block.word[2]);
-            a.block.word[0] = (slot << qbb::kSlotShift) | words[0];
-            a.block.word[1] = static_cast<uint32_t>(result);
-            targets_.push_back(a);
-            while (targets_.size() > kAnswerCapacity) targets_.pop_front();
+            if (executeLocked(words, &result, &a.block.word[2])) {
+                a.block.word[0] = (slot << qbb::kSlotShift) | words[0];
+                a.block.word[1] = static_cast<uint32_t>(result);
+                targets_.push_back(a);
+                while (targets_.size() > kAnswerCapacity) targets_.pop_front();
+            }
         }
         return 0;
     }
@@ -359,7 +361,12 @@ int32_t BaseBoard::jvsUpdateLocked(const uint32_t* words, uint32_t* returns) {
     uint8_t answer[256];
     uint32_t capacity = ansCap < sizeof(answer) ? ansCap : static_cast<uint32_t>(sizeof(answer));
     uint32_t n = jvs_->exchange(window_ + reqShm, reqLen, answer, capacity);
-    if (n == 0) return -1;
+    if (n == 0) {
+        // Nobody answers a broadcast (a reset): the board reports that at
+        // once. A frame for one node that says nothing is never answered.
+        bool broadcast = reqLen >= 2 && window_[reqShm + 1] == 0xFF;
+        return broadcast ? -1 : 0;
+    }
     if (n > capacity) n = capacity;
     std::memcpy(window_ + ansShm, answer, n);
     returns[0] = ansShm;
@@ -367,24 +374,24 @@ int32_t BaseBoard::jvsUpdateLocked(const uint32_t* words, uint32_t* returns) {
     return 1;
 }
 
-void BaseBoard::executeLocked(const uint32_t* w, int32_t* result, uint32_t* returns) {
+bool BaseBoard::executeLocked(const uint32_t* w, int32_t* result, uint32_t* returns) {
     uint32_t code = w[0] & qbb::kCodeMask;
     std::memset(returns, 0, 6 * sizeof(uint32_t));
     auto over = overrides_.find(code);
     if (over != overrides_.end()) {
         *result = over->second;
-        return;
+        return true;
     }
     switch (code) {
     case qbb::kCmdSysInit:
         *result = 1;
-        return;
+        return true;
 
     case qbb::kCmdSysInfoGet: {
         uint32_t shm = w[1], len = w[2];
         if (!inRange(shm, len, qbb::kWindowSize) || len < qbb::kSysInfoSize) {
             *result = -2;
-            return;
+            return true;
         }
         uint8_t* rec = window_ + shm;
         std::memset(rec, 0, qbb::kSysInfoSize);
@@ -396,7 +403,7 @@ void BaseBoard::executeLocked(const uint32_t* w, int32_t* result, uint32_t* retu
                 for (int i = 0; i < 4; ++i) rec[at[b] + word * 4 + i] = firm_[b][word * 4 + 3 - i];
         std::memcpy(rec + qbb::kSysInfoSerial, serial_, 16);
         *result = 1;
-        return;
+        return true;
     }
 
     case qbb::kCmdSysFlashWrite: {
@@ -404,22 +411,24 @@ void BaseBoard::executeLocked(const uint32_t* w, int32_t* result, uint32_t* retu
         if (flash < qbb::kFlashSectorOffset || !inRange(flash - qbb::kFlashSectorOffset, len, qbb::kFlashSectorSize) ||
             !inRange(shm, len, qbb::kWindowSize)) {
             *result = -2;
-            return;
+            return true;
         }
         std::memcpy(flash_ + (flash - qbb::kFlashSectorOffset), window_ + shm, len);
         msync(flash_, qbb::kFlashSectorSize, MS_ASYNC);
         *result = 1;
-        return;
+        return true;
     }
 
     case qbb::kCmdJvsSense:
         returns[0] = jvs_ ? jvs_->sense() : 2;
         *result = 1;
-        return;
+        return true;
 
     case qbb::kCmdJvsUpdate:
+        // A node that keeps silent leaves its update unanswered, as the
+        // board would: the host polls until it gives up on it.
         *result = jvsUpdateLocked(w, returns);
-        return;
+        return *result != 0;
 
     case qbb::kCmdDbgMemCopy: {
         uint32_t dst = w[1], src = w[2], len = w[3];
@@ -427,14 +436,14 @@ void BaseBoard::executeLocked(const uint32_t* w, int32_t* result, uint32_t* retu
         uint8_t* from = boardMemoryLocked(src, len, false);
         if (!to || !from) {
             *result = -2;
-            return;
+            return true;
         }
         std::memmove(to, from, len);
         returns[0] = dst;
         returns[1] = src;
         returns[2] = len;
         *result = 1;
-        return;
+        return true;
     }
 
     case qbb::kCmdMemEepromWrite:
@@ -456,11 +465,11 @@ void BaseBoard::executeLocked(const uint32_t* w, int32_t* result, uint32_t* retu
     case qbb::kCmdDebugCommand:
         // Accepted; their arguments mean something to the firmware alone.
         *result = 1;
-        return;
+        return true;
 
     default:
         *result = -1;
-        return;
+        return true;
     }
 }
 

@@ -115,7 +115,8 @@ private:
     };
 
     bool newInterfaceLocked() const;
-    void executeLocked(const uint32_t* words, int32_t* result, uint32_t* returns);
+    // false when the board never answers this command.
+    bool executeLocked(const uint32_t* words, int32_t* result, uint32_t* returns);
     int32_t jvsUpdateLocked(const uint32_t* words, uint32_t* returns);
     uint8_t* boardMemoryLocked(uint32_t address, uint32_t length, bool writable);
     void recordLocked(const uint32_t* words, bool oldInterface, uint32_t slot);

@@ -244,7 +244,6 @@ TEST_F(JvsLink, RequestBytesGoOutEscapedAndAnswersAreChecked) {
         {"status 3", escaped(answerFrame({0x03})), AM_JVS_ERR_ACK},
         {"to a node", escaped(answerFrame(body, 0x01)), AM_JVS_ERR_ACK},
         {"longer than the block", std::vector<uint8_t>(300, 0xE0), AM_JVS_ERR_ACK},
-        {"nobody answers", {}, AM_JVS_ERR_CHANNEL},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -291,6 +290,26 @@ TEST_F(JvsLink, AnAnswerThatTakesTimeIsPolled) {
     uint8_t rev = 0;
     EXPECT_EQ(amJvspAckCommandRevision(&r, &a, &rev), 0);
     EXPECT_EQ(rev, 0x13);
+}
+
+TEST_F(JvsLink, ASilentNodeLeavesItsRequestsOutstanding) {
+    bus().setBoards(2);
+    ASSERT_EQ(amJvsInit(), 0);
+    bus().setSilent(1, true);   // address 2
+    AM_JVS_REQ r, other;
+    AM_JVS_ACK a;
+    amJvspClearPacket(&r, 2);
+    amJvspReqCommandRevision(&r);
+    amJvspClearPacket(&other, 1);
+    amJvspReqCommandRevision(&other);
+    ASSERT_EQ(amJvsSendRequest(&r), 0);
+    for (int i = 0; i < 20000; ++i) ASSERT_EQ(amJvsRecvAcknowledge(&r, &a), AM_JVS_NOT_YET);
+    // The other node goes on answering, and a broadcast nobody answers ends.
+    EXPECT_EQ(exchange(other, &a), 0);
+    AM_JVS_REQ reset;
+    amJvspClearPacket(&reset, 0);
+    amJvspReqReset(&reset);
+    EXPECT_EQ(exchange(reset, &a), AM_JVS_ERR_CHANNEL);
 }
 
 TEST_F(JvsLink, SixtyFourOutstandingRequestsUseEverySlot) {

@@ -142,6 +142,9 @@ const char* parseControlLine(std::string_view line, ControlCommand* out) {
         if (args != 2) return "expected a channel and a value";
         if (!number(a[0], JvsBus::kMaxAnalog - 1, &c.index)) return "bad channel";
         if (!number(a[1], 0xFFFF, &c.value)) return "bad analog value";
+    } else if (same(verb, "silent")) {
+        c.op = ControlOp::kSilent;
+        if (args != 1 || !onOff(a[0], &c.value)) return "expected on or off";
     } else if (same(verb, "dip")) {
         if (boardGiven) return "the switches are not on a board";
         if (args != 2) return "expected a switch and on or off";

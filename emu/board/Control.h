@@ -10,6 +10,7 @@
 //   [@B] coin SLOT [N]           N coins (1) into slot SLOT (1..)
 //   [@B] coin-condition SLOT normal|jam|disconnected|busy
 //   [@B] analog CHANNEL VALUE    channel 0..7, VALUE 0..65535 (left-aligned)
+//   [@B] silent on|off           the board stops (or starts again) answering
 //   dip K on|off                 switch K (1..8) of the main board's switch
 //                                byte; 1 and 2 are the base board's push switches
 //   dip set VALUE                the whole switch byte, a set bit closed
@@ -33,6 +34,7 @@ enum class ControlOp : uint8_t {
     kCoin,
     kCoinCondition,
     kAnalog,
+    kSilent,
     kDip,
     kDipSet,
     kWait,
@@ -43,7 +45,7 @@ struct ControlCommand {
     uint32_t board = 1;    // 1..
     uint32_t player = 0;   // 1..; 0 for the TEST switch
     uint32_t index = 0;    // switch index, slot, channel or switch bit
-    uint32_t value = 0;    // count, reports, condition, analog value, on/off or byte
+    uint32_t value = 0;    // count, reports, condition, analog value, on (1) or off (0), or byte
 };
 
 // Parses one line (without its line feed). Returns null when the line is a

@@ -281,6 +281,9 @@ const char* Panel::applyLocked(const ControlCommand& c) {
     case ControlOp::kAnalog:
         if (!bus_.setAnalog(c.board, c.index, static_cast<uint16_t>(c.value))) return "no such board or channel";
         break;
+    case ControlOp::kSilent:
+        if (!bus_.setSilent(c.board, c.value != 0)) return "no such board";
+        break;
     case ControlOp::kDip:
         gpio_.setSwitch(c.index, c.value != 0);
         break;

@@ -42,6 +42,7 @@ TEST(ControlLine, Table) {
         {"@2 coin 2 0x10", true, ControlOp::kCoin, 2, 0, 2, 16},
         {"coin-condition 1 jam", true, ControlOp::kCoinCondition, 1, 0, 1, 1},
         {"analog 7 65535", true, ControlOp::kAnalog, 1, 0, 7, 65535},
+        {"@2 silent on", true, ControlOp::kSilent, 2, 0, 0, 1},
         {"dip 8 on", true, ControlOp::kDip, 1, 0, 7, 1},
         {"dip 1 OFF", true, ControlOp::kDip, 1, 0, 0, 0},
         {"dip set 0xE0", true, ControlOp::kDipSet, 1, 0, 0, 0xE0},
@@ -76,6 +77,8 @@ TEST(ControlLine, Table) {
         {"wait", false},
         {"wait -1", false},
         {"@2 wait 1", false},
+        {"silent", false},
+        {"silent maybe", false},
         {"fly", false},
         {"a b c d e f g h i", false},
     };
@@ -218,6 +221,12 @@ TEST_F(PanelFiles, InputIsTakenInWhenTheBoardsOrSwitchesAreRead) {
     EXPECT_EQ(exchange(cab, 1, ask).at(6), 0x80);
     EXPECT_EQ(exchange(cab, 1, ask).at(6), 0x80);
     EXPECT_EQ(exchange(cab, 1, ask).at(6), 0x00);   // after two reports
+
+    // A board told to keep silent answers nothing until told otherwise.
+    append("silent on\n");
+    EXPECT_TRUE(exchange(cab, 1, ask).empty());
+    append("silent off\n");
+    EXPECT_FALSE(exchange(cab, 1, ask).empty());
 
     // The switch register reads the switches as they are at that moment.
     emu::PortBus& ports = cab.ports();

@@ -16,6 +16,12 @@ public:
     bool testVersion(int version) const override;
     // "qfo": a chunk file; "qfz": the same under LZW.
     static void registerExtensions(bool remove);
+    // Registers every class of the library (scene classes and vertex
+    // arrays); nothing for those registered already. The classes register
+    // themselves when the object system starts; this unit names every one of
+    // them, so that a program that uses the library links them all, also the
+    // ones only files name.
+    static void registerClasses();
 };
 
 }  // namespace _sSerial

@@ -1,0 +1,161 @@
+// _sSerial::_sSceneDatabase: the contents of one scene file: seven tables of
+// elements, the file's header values, and the run-time bookkeeping that ties
+// it to the table of loaded databases (id, bank number, flags, destroy
+// delay, the serializer that loaded it).
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/object/ClassDeclaration.h"
+#include "runtime/object/ObjectVector.h"
+#include "src/serial/Bone.h"
+#include "src/serial/DisplayList.h"
+#include "src/serial/Geometry.h"
+#include "src/serial/Resource.h"
+#include "src/serial/ShapeHeader.h"
+#include "src/serial/Skeleton.h"
+#include "src/serial/State.h"
+#include "src/serial/Texture.h"
+#include "src/serial/TextureImage.h"
+
+namespace pelorin {
+class Serializer;
+}
+
+// The element tables: F(Kind, member, class).
+#define SSERIAL_SCENE_TABLES(F)                   \
+    F(ShapeHeader, shapeHeader, _sShapeHeader)    \
+    F(State, state, _sState)                      \
+    F(Geometry, geometry, _sGeometry)             \
+    F(DisplayList, displayList, _sDisplayList)    \
+    F(Texture, texture, _sTexture)                \
+    F(Skeleton, skeleton, _sSkeleton)             \
+    F(TextureImage, textureImage, _sTextureImage)
+
+namespace _sSerial {
+
+class _sSceneDatabase : public _sResource {
+    PELORIN_CLASS(_sSerial, _sSceneDatabase, _sResource, magic, fileSize, version, platform, shapeHeader, state,
+                  geometry, displayList, texture, skeleton, textureImage, textureSize, textureImageSize,
+                  shapeHeaderSize, geometrySize, displayListSize, skeletonSize)
+
+public:
+    // flags
+    static constexpr uint32_t kFLAG_INITIALIZED = 0x2;
+    static constexpr uint32_t kFLAG_DEATH = 0x4;
+    static constexpr uint32_t kFLAG_PLACEHOLDER = 0x8;
+
+    // Clears the flags, the destroy delay and the serializer.
+    void postCreate() override;
+
+    // For each table, shown for textures:
+    //  getTextureNumber()          the count
+    //  getTexture(i)               slot i; null outside the table
+    //  setTexture(i, t)            slot i takes over the caller's reference
+    //                              on t and lets go of what it held; nothing
+    //                              outside the table
+    //  setTextureNumber(n)         lets every element go; n empty slots
+    //  createTexture(n)            n new elements, held by the table
+    //  destroyTexture()            nothing
+    //  getTextureByName(s)         the first element, in slot order, whose
+    //  getTextureByFullName(s)     name (full name) is exactly s; null
+    //                              counts as the empty text
+#define SSERIAL_DECLARE_SCENE_TABLE(Kind, member, T)     \
+    int16_t get##Kind##Number() const {                  \
+        return static_cast<int16_t>(member.count);       \
+    }                                                    \
+    T* get##Kind(int32_t i) const {                      \
+        return i >= 0 && i < member.count ? member.data[i] : nullptr; \
+    }                                                    \
+    void set##Kind(int32_t i, T* element);               \
+    void set##Kind##Number(uint32_t n);                  \
+    void create##Kind(uint32_t n);                       \
+    void destroy##Kind() {}                              \
+    T* get##Kind##ByName(const char* text) const;        \
+    T* get##Kind##ByFullName(const char* text) const;
+    SSERIAL_SCENE_TABLES(SSERIAL_DECLARE_SCENE_TABLE)
+#undef SSERIAL_DECLARE_SCENE_TABLE
+
+    // The first bone of that name (full name), skeleton by skeleton in slot
+    // order, each in bone order; an empty bone name never matches.
+    _sBone* getBoneByName(const char* text) const;
+    _sBone* getBoneByFullName(const char* text) const;
+
+    // One more slot at the end, holding the element with a reference of its
+    // own; the others keep their slots. The size figures stay. False when
+    // memory runs out (the table is then unchanged).
+    bool addTexture(_sTexture* element);
+    bool addTextureImage(_sTextureImage* element);
+
+    void setMagic(uint32_t v) { magic = v; }
+    uint32_t getMagic() const { return magic; }
+    void setFileSize(uint32_t v) { fileSize = v; }
+    uint32_t getFileSize() const { return fileSize; }
+    void setVersion(uint32_t v) { version = v; }
+    uint32_t getVersion() const { return version; }
+    void setPlatform(uint32_t v) { platform = v; }
+    uint32_t getPlatform() const { return platform; }
+    void setTextureSize(uint32_t v) { textureSize = v; }
+    uint32_t getTextureSize() const { return textureSize; }
+    void setTextureImageSize(uint32_t v) { textureImageSize = v; }
+    uint32_t getTextureImageSize() const { return textureImageSize; }
+    void setShapeHeaderSize(uint32_t v) { shapeHeaderSize = v; }
+    uint32_t getShapeHeaderSize() const { return shapeHeaderSize; }
+    void setGeometrySize(uint32_t v) { geometrySize = v; }
+    uint32_t getGeometrySize() const { return geometrySize; }
+    void setDisplayListSize(uint32_t v) { displayListSize = v; }
+    uint32_t getDisplayListSize() const { return displayListSize; }
+    void setSkeletonSize(uint32_t v) { skeletonSize = v; }
+    uint32_t getSkeletonSize() const { return skeletonSize; }
+
+    void setID(uint32_t v) { id = v; }
+    uint32_t getID() const { return id; }
+    void setBankNumber(uint32_t v) { bankNumber = v; }
+    uint32_t getBankNumber() const { return bankNumber; }
+    void setFlags(uint32_t v) { flags = v; }
+    uint32_t getFlags() const { return flags; }
+    bool isDeath() const { return (flags & kFLAG_DEATH) != 0; }
+    void setDestroyCount(uint8_t frames) { destroyCount = frames; }
+    uint16_t getDestroyCount() const { return destroyCount; }
+    // Stops at 0.
+    void decDestroyCount() {
+        if (destroyCount > 0) --destroyCount;
+    }
+    // Owned by the database once set; released by the code that ends it.
+    void setSerializer(pelorin::Serializer* s) { serializer = s; }
+    pelorin::Serializer* getSerializer() const { return serializer; }
+
+    // The tables come first: they are emptied in the reverse order when the
+    // database goes, texture images first and shape headers last.
+    pelorin::ObjectVector<_sShapeHeader, true> shapeHeader;
+    pelorin::ObjectVector<_sState, true> state;
+    pelorin::ObjectVector<_sGeometry, true> geometry;
+    pelorin::ObjectVector<_sDisplayList, true> displayList;
+    pelorin::ObjectVector<_sTexture, true> texture;
+    pelorin::ObjectVector<_sSkeleton, true> skeleton;
+    pelorin::ObjectVector<_sTextureImage, true> textureImage;
+    // Written by the producing tool; never checked here.
+    uint32_t magic;
+    uint32_t fileSize;
+    // Initialised only when at most 0x04112904.
+    uint32_t version;
+    // Only 1 is accepted.
+    uint32_t platform;
+    // Size figures carried from the tool, not interpreted.
+    uint32_t textureSize;
+    uint32_t textureImageSize;
+    uint32_t shapeHeaderSize;
+    uint32_t geometrySize;
+    uint32_t displayListSize;
+    uint32_t skeletonSize;
+
+protected:
+    // Not stored in files.
+    uint32_t id = 0;
+    uint32_t bankNumber = 0;
+    uint32_t flags = 0;
+    uint16_t destroyCount = 0;
+    pelorin::Serializer* serializer = nullptr;
+};
+
+}  // namespace _sSerial

@@ -1,0 +1,286 @@
+#include "tests/support/SceneFixture.h"
+
+#include <cstring>
+#include <string>
+
+#include "runtime/object/ClassObject.h"
+#include "runtime/object/MemoryStream.h"
+#include "runtime/object/Serializer.h"
+#include "src/serial/VertexArrays.h"
+
+namespace scenefixture {
+
+using namespace _sSerial;
+
+namespace {
+
+template <class T>
+T* make(const char* name) {
+    T* object = pelorin::createObject<T>();
+    if (object == nullptr) return nullptr;
+    object->name.set(name);
+    std::string full = std::string("|") + name;
+    object->fullName.set(full.c_str());
+    return object;
+}
+
+// Stores the new element (with its creation reference) in the next slot.
+template <class T>
+void put(pelorin::ObjectVector<T, true>& table, int32_t& next, T* element) {
+    table.data[next++] = element;
+}
+
+void addParameter(pelorin::Vector<_sParameter>& list, const char* name, const _sVariant& value) {
+    // The list is rebuilt whole on every resize.
+    pelorin::Vector<_sParameter> old(list);
+    list.setArraySize(old.count + 1);
+    for (int32_t i = 0; i < old.count; ++i) list.data[i] = old.data[i];
+    list.data[old.count].setName(name);
+    list.data[old.count].setValue(value);
+}
+
+void putWord(Bytes& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+_sGeometry* makeQuadGeometry() {
+    auto* geometry = make<_sGeometry>("quad");
+    auto* array = pelorin::createObject<_sVertexArrayPNT>();
+    if (geometry == nullptr || array == nullptr) {
+        if (geometry != nullptr) geometry->unlink();
+        if (array != nullptr) array->unlink();
+        return nullptr;
+    }
+    array->setVertexNumber(4);
+    auto* v = static_cast<_sVertexPNT*>(array->getBuffer());
+    for (int i = 0; i < 4 && v != nullptr; ++i) {
+        const float x = (i & 1) ? 1.0f : -1.0f;
+        const float y = (i & 2) ? -1.0f : 1.0f;
+        v[i].position = {x, y, 0.0f};
+        v[i].normal = {0.0f, 0.0f, 1.0f};
+        v[i].texCoord0 = {(i & 1) ? 1.0f : 0.0f, (i & 2) ? 1.0f : 0.0f};
+    }
+    geometry->setVertexArray(array);
+    array->unlink();
+    geometry->vertexDesc = 0x23;
+    geometry->vertexNumber = 4;
+    geometry->strideSize = 32;
+    geometry->vertexSize = 4 * 32;
+    return geometry;
+}
+
+_sDisplayList* makeQuadList(_sGeometry* geometry) {
+    auto* list = make<_sDisplayList>("quad");
+    if (list == nullptr) return nullptr;
+    list->geometry = geometry;
+    static const uint16_t kIndices[] = {0, 1, 2, 2, 1, 3};
+    list->index.setArraySize(6);
+    for (int32_t i = 0; i < list->index.count; ++i) list->index.data[i] = kIndices[i];
+    list->polygonNumber = 2;
+    list->primitiveList.setArraySize(1);
+    if (auto* run = make<_sPrimitiveList>("triangles")) {
+        run->primitiveType = 3;
+        run->primitiveNumber = 2;
+        run->indexStart = 0;
+        run->indexNumber = 6;
+        list->primitiveList.data[0] = run;
+    }
+    return list;
+}
+
+_sState* makeState(const char* name, uint8_t fillType) {
+    auto* state = make<_sState>(name);
+    if (state == nullptr) return nullptr;
+    state->fillType = fillType;
+    state->shaderDesc = 2;
+    if (fillType == 2) {
+        state->blendMode = 0;
+        state->blendSrc = 4;
+        state->blendDst = 5;
+        state->opacity = 128;
+        state->diffuse.argb = 0x80FF4020u;
+    }
+    return state;
+}
+
+}  // namespace
+
+Bytes makeDds(uint32_t width, uint32_t height, bool cubeMap) {
+    Bytes out = {'D', 'D', 'S', ' '};
+    putWord(out, 124);                             // header size
+    putWord(out, 0x1 | 0x2 | 0x4 | 0x8 | 0x1000);  // caps, height, width, pitch, pixel format
+    putWord(out, height);
+    putWord(out, width);
+    putWord(out, width * 4);  // pitch
+    putWord(out, 0);          // depth
+    putWord(out, 0);          // mipmap count
+    for (int i = 0; i < 11; ++i) putWord(out, 0);
+    putWord(out, 32);          // pixel format size
+    putWord(out, 0x40 | 0x1);  // RGB with alpha
+    putWord(out, 0);           // no FourCC
+    putWord(out, 32);
+    putWord(out, 0x00FF0000u);
+    putWord(out, 0x0000FF00u);
+    putWord(out, 0x000000FFu);
+    putWord(out, 0xFF000000u);
+    putWord(out, 0x1000 | (cubeMap ? 0x8 : 0));  // texture (complex for a cube)
+    putWord(out, cubeMap ? 0x200 | 0xFC00 : 0);   // cube map with all six faces
+    putWord(out, 0);
+    putWord(out, 0);
+    putWord(out, 0);
+    const int faces = cubeMap ? 6 : 1;
+    for (int f = 0; f < faces; ++f)
+        for (uint32_t y = 0; y < height; ++y)
+            for (uint32_t x = 0; x < width; ++x) putWord(out, ((x ^ y) & 1) ? 0xFFFFFFFFu : 0xFF2040C0u);
+    return out;
+}
+
+_sSerial::_sSceneDatabase* buildScene(const SceneOptions& options) {
+    auto* db = make<_sSceneDatabase>("fixture");
+    if (db == nullptr) return nullptr;
+    db->version = options.version;
+    db->platform = options.platform;
+
+    _sTextureImage* image = nullptr;
+    _sTexture* texture = nullptr;
+    if (options.textured) {
+        image = make<_sTextureImage>("checker");
+        const Bytes dds = makeDds(4, 4, options.cubeMap);
+        if (image != nullptr) {
+            image->readFileFromMemory(dds.data(), static_cast<uint32_t>(dds.size()));
+            image->setFileName("checker.dds");
+        }
+        texture = make<_sTexture>("checker");
+        if (texture != nullptr) {
+            texture->width = 4;
+            texture->height = 4;
+            texture->format = 1;
+            texture->mipFilter = 3;
+            texture->fileName.set("checker.dds");
+            texture->textureImage = image;
+        }
+        db->textureImage.setArraySize(1);
+        db->textureImage.data[0] = image;
+        db->texture.setArraySize(1);
+        db->texture.data[0] = texture;
+    }
+
+    _sState* opaque = makeState("opaque", 0);
+    _sState* glass = options.translucent ? makeState("glass", 2) : nullptr;
+    if (opaque != nullptr && texture != nullptr) {
+        opaque->texture.setArraySize(1);
+        opaque->texture.setByIndex(0, texture);
+    }
+    if (options.parameters) {
+        if (opaque != nullptr) {
+            addParameter(opaque->userParameter, "roughness", _sVariant(0.5f));
+            addParameter(opaque->userParameter, "Glare", _sVariant(int32_t{1}));
+        }
+        if (glass != nullptr) addParameter(glass->userParameter, "tint", _sVariant(_sVector4d{1.0f, 0.5f, 0.0f, 1.0f}));
+    }
+    db->state.setArraySize(glass != nullptr ? 2 : 1);
+    int32_t next = 0;
+    put(db->state, next, opaque);
+    if (glass != nullptr) put(db->state, next, glass);
+
+    _sGeometry* geometry = makeQuadGeometry();
+    db->geometry.setArraySize(1);
+    db->geometry.data[0] = geometry;
+    _sDisplayList* list = makeQuadList(geometry);
+    db->displayList.setArraySize(1);
+    db->displayList.data[0] = list;
+
+    auto* header = make<_sShapeHeader>("quad");
+    if (header != nullptr) {
+        header->BSphere = {0.0f, 0.0f, 0.0f, 1.5f};
+        header->BBoxCenter = {0.0f, 0.0f, 0.0f};
+        header->BBoxSize = {2.0f, 2.0f, 0.0f};
+        header->shape.setArraySize(glass != nullptr ? 2 : 1);
+        int32_t s = 0;
+        if (auto* shape = make<_sShape>("quad_opaque")) {
+            shape->state = opaque;
+            shape->displayList = list;
+            put(header->shape, s, shape);
+        }
+        if (glass != nullptr) {
+            if (auto* shape = make<_sShape>("quad_glass")) {
+                shape->state = glass;
+                shape->displayList = list;
+                put(header->shape, s, shape);
+            }
+        }
+    }
+    db->shapeHeader.setArraySize(1);
+    db->shapeHeader.data[0] = header;
+
+    if (options.skeleton) {
+        auto* skeleton = make<_sSkeleton>("skeleton");
+        auto* root = make<_sBone>("root");
+        auto* arm = make<_sBone>("arm");
+        if (arm != nullptr) arm->fullName.set("|root|arm");
+        if (skeleton != nullptr && root != nullptr && arm != nullptr) {
+            skeleton->blendBoneNumber = 2;
+            root->parentIndex = -1;
+            root->blendIndex = 0;
+            root->shapeHeader = header;
+            root->shapeHeaderIndex = 0;
+            root->child = arm;
+            arm->parentName.set("root");
+            arm->parentIndex = 0;
+            arm->blendIndex = 1;
+            arm->shapeHeaderIndex = -1;
+            arm->parent = root;
+            arm->mtxLocal.m[1][3] = 1.0f;
+            arm->translation = {0.0f, 1.0f, 0.0f};
+            if (options.parameters) addParameter(root->userParameter, "ReceiveSelfShadow", _sVariant(int32_t{1}));
+        }
+        if (skeleton != nullptr) {
+            skeleton->bone.setArraySize(2);
+            skeleton->bone.data[0] = root;
+            skeleton->bone.data[1] = arm;
+        } else {
+            if (root != nullptr) root->unlink();
+            if (arm != nullptr) arm->unlink();
+        }
+        db->skeleton.setArraySize(1);
+        db->skeleton.data[0] = skeleton;
+    }
+    return db;
+}
+
+Bytes writeScene(pelorin::Object* root, const char* extension, const char* name) {
+    if (pelorin::Serializer::getHandlerByExtension(extension) == nullptr) return {};
+    const std::string path = std::string("fixture.") + extension;
+    pelorin::Serializer serializer;
+    auto* memory = new pelorin::MemoryStream();
+    if (memory == nullptr) return {};
+    memory->initializeWriteBuffer(0);
+    // A compressed kind comes wrapped in its adapter, which then owns the
+    // memory stream; a plain kind is written to it directly. Either way the
+    // chain is the one stream to delete.
+    pelorin::Stream* chain = serializer.createStreamChain(path.c_str(), true, memory);
+    if (chain == nullptr) return {};
+    const bool ok = serializer.serialize(root, path.c_str(), name, chain);
+    chain->flush();
+    Bytes out;
+    const auto& buffer = memory->getWriteBuffer();
+    if (ok && !chain->hasWriteError() && buffer.getSize() > 0)
+        out.assign(buffer.getPtr(0), buffer.getPtr(0) + buffer.getSize());
+    delete chain;
+    return out;
+}
+
+pelorin::Object* readScene(pelorin::Serializer& serializer, const Bytes& file, const char* extension) {
+    if (pelorin::Serializer::getHandlerByExtension(extension) == nullptr) return nullptr;
+    const std::string path = std::string("fixture.") + extension;
+    auto* memory = new pelorin::MemoryStream();
+    if (memory == nullptr) return nullptr;
+    memory->initializeReadBuffer(file.empty() ? nullptr : file.data(), static_cast<uint32_t>(file.size()));
+    pelorin::Stream* chain = serializer.createStreamChain(path.c_str(), false, memory);
+    if (chain == nullptr) return nullptr;
+    pelorin::Object* root = serializer.deserialize(path.c_str(), chain);
+    delete chain;
+    return root;
+}
+
+}  // namespace scenefixture

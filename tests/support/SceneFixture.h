@@ -1,0 +1,72 @@
+// Small scene databases built in code, and their files, for the tests of the
+// scene library and of the code that loads and draws scene databases.
+//
+//     _sSerial::_sSceneDatabase* db = scenefixture::buildScene();
+//     scenefixture::Bytes file = scenefixture::writeScene(db, "qfo");
+//     db->unlink();
+//
+// The default scene ("fixture", version 0x04112904, platform 1):
+//  - texture image "checker" (a 4 x 4 DDS file, A8R8G8B8, from makeDds) and
+//    texture "checker" over it (wrap 0, filters 1, no mipmaps);
+//  - states "opaque" (fill type 0, the texture, shader descriptor 2) and
+//    "glass" (fill type 2, blending, no texture);
+//  - geometry "quad": 4 vertices of layout PNT (description 0x23, 32-byte
+//    records, position, normal, texture coordinate 0) in a
+//    _sVertexArrayPNT;
+//  - display list "quad": indices 0 1 2 2 1 3, one triangle run;
+//  - shape header "quad" with the shapes "quad_opaque" and "quad_glass"
+//    (states opaque then glass, both over the display list);
+//  - skeleton "skeleton" (2 blend bones) with the bones "root" (the shape
+//    header hangs on it) and "arm" (child of root, translated by 0, 1, 0);
+//  - user parameters: "roughness" 0.5 and "Glare" 1 on the opaque state,
+//    "tint" colour (1, 0.5, 0, 1) on the glass state, "ReceiveSelfShadow" 1
+//    on the root bone.
+// Full names are the names with a leading "|" ("|root|arm" for the arm).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "runtime/object/Object.h"
+#include "src/serial/SceneDatabase.h"
+
+namespace pelorin {
+class Serializer;
+}
+
+namespace scenefixture {
+
+using Bytes = std::vector<uint8_t>;
+
+struct SceneOptions {
+    // The texture image, the texture and the opaque state's texture link.
+    bool textured = true;
+    // The glass state and the second shape.
+    bool translucent = true;
+    bool skeleton = true;
+    bool parameters = true;
+    // The texture image as a cube map (six 4 x 4 faces).
+    bool cubeMap = false;
+    uint32_t version = 0x04112904;
+    uint32_t platform = 1;
+};
+
+// The scene with one reference for the caller; null when the scene library's
+// classes are not registered (the object system is not running).
+_sSerial::_sSceneDatabase* buildScene(const SceneOptions& options = {});
+
+// A DDS file of width x height A8R8G8B8 texels in a checker of two colours
+// (six faces for a cube map), without mipmaps.
+Bytes makeDds(uint32_t width, uint32_t height, bool cubeMap = false);
+
+// The object tree under root as a file of the given kind: "qfo" (the
+// writer's byte order, little-endian), "pql" (little-endian), "pqb"
+// (big-endian), "qfz" (LZW-compressed). Empty when writing fails.
+Bytes writeScene(pelorin::Object* root, const char* extension, const char* name = "fixture");
+
+// Reads a file of the given kind from memory through the serializer, as the
+// handler of that extension reads it: the root with one reference for the
+// caller, or null. The serializer keeps the objects' database.
+pelorin::Object* readScene(pelorin::Serializer& serializer, const Bytes& file, const char* extension);
+
+}  // namespace scenefixture

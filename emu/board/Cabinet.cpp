@@ -153,7 +153,31 @@ std::atomic<uint64_t> g_generation{0};
 
 }  // namespace
 
-Cabinet::Cabinet() : board_(clock_), gpio_(ports_), panel_(jvs_, gpio_) {
+const char* StateTempFolders::hostFolder(const char* folder) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!folder || tmp_.empty()) return nullptr;
+    if (std::strcmp(folder, "/tmp") == 0) return tmp_.c_str();
+    if (std::strcmp(folder, "/var/tmp") == 0) return varTmp_.c_str();
+    return nullptr;
+}
+
+bool StateTempFolders::open(const std::string& stateDir) {
+    std::string tmp = stateDir + "/tmp", var = stateDir + "/var", varTmp = stateDir + "/var/tmp";
+    for (const std::string* d : {&tmp, &var, &varTmp})
+        if (mkdir(d->c_str(), 0755) != 0 && errno != EEXIST) return false;
+    std::lock_guard<std::mutex> lock(mutex_);
+    tmp_ = tmp;
+    varTmp_ = varTmp;
+    return true;
+}
+
+void StateTempFolders::close() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    tmp_.clear();
+    varTmp_.clear();
+}
+
+Cabinet::Cabinet() : board_(clock_), gpio_(ports_), panel_(jvs_, gpio_), eeprom_(clock_) {
     board_.setJvsLink(&jvs_);
     ports_.setHook(&gpio_);
     // New input is taken in right before the boards or the switches are
@@ -177,6 +201,11 @@ bool Cabinet::open(const char* stateDir) {
     struct stat st;
     if (stat(stateDir, &st) != 0 || !S_ISDIR(st.st_mode)) return false;
     if (!board_.openState(stateDir)) return false;
+    if (!eeprom_.openState(stateDir) || !temp_.open(stateDir)) {
+        eeprom_.closeState();
+        board_.closeState();
+        return false;
+    }
     dir_ = stateDir;
     open_ = true;
     panel_.open(dir_, defaultJvsBoards_);
@@ -187,6 +216,8 @@ bool Cabinet::open(const char* stateDir) {
 void Cabinet::close() {
     if (!open_) return;
     panel_.close();
+    temp_.close();
+    eeprom_.closeState();
     board_.closeState();
     open_ = false;
 }

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "emu/board/Devices.h"
+#include "emu/board/Eeprom.h"
 #include "emu/board/Jvs.h"
 #include "emu/board/MainBoard.h"
 #include "emu/board/Panel.h"
@@ -209,6 +210,20 @@ private:
     std::map<std::string, std::vector<uint8_t>> files_;
 };
 
+// The cabinet's "/tmp" and "/var/tmp" as folders "tmp" and "var/tmp" of the
+// state directory (made when the cabinet opens).
+class StateTempFolders final : public TempFolders {
+public:
+    const char* hostFolder(const char* folder) override;
+    bool open(const std::string& stateDir);
+    void close();
+
+private:
+    std::mutex mutex_;
+    std::string tmp_;
+    std::string varTmp_;
+};
+
 class Cabinet {
 public:
     Cabinet();
@@ -233,7 +248,9 @@ public:
     Gpio& gpio() { return gpio_; }
     HardwareMonitor& monitor() { return monitor_; }
     Panel& panel() { return panel_; }
-    Devices devices() { return Devices{&board_, &ports_, &pci_, &clock_, &monitor_}; }
+    I2cEeprom& eeprom() { return eeprom_; }
+    StateTempFolders& tempFolders() { return temp_; }
+    Devices devices() { return Devices{&board_, &ports_, &pci_, &clock_, &monitor_, &eeprom_, &temp_}; }
 
     // I/O boards on the link when "cabinet.conf" does not say; takes effect
     // at the next open. A cabinet opened for CABINET_EMU has one, a test's
@@ -258,6 +275,8 @@ private:
     Gpio gpio_;
     HardwareMonitor monitor_;
     Panel panel_;
+    I2cEeprom eeprom_;
+    StateTempFolders temp_;
     uint32_t defaultJvsBoards_ = 0;
     std::string dir_;
     bool open_ = false;

@@ -7,6 +7,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cstring>
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <sys/io.h>
 #define EMU_HAVE_PORTS 1
@@ -118,7 +120,28 @@ public:
     }
 };
 
+class RealI2c final : public I2cBus {
+public:
+    int32_t open(const char* path, int32_t flags) override { return ::open(path, flags | O_CLOEXEC); }
+    int32_t close(int32_t fd) override { return ::close(fd); }
+    int32_t ioctl(int32_t fd, uint32_t request, uintptr_t arg) override {
+        return ::ioctl(fd, static_cast<unsigned long>(request), arg);
+    }
+};
+
+class RealTempFolders final : public TempFolders {
+public:
+    const char* hostFolder(const char* folder) override {
+        if (!folder) return nullptr;
+        if (std::strcmp(folder, "/tmp") == 0) return "/tmp";
+        if (std::strcmp(folder, "/var/tmp") == 0) return "/var/tmp";
+        return nullptr;
+    }
+};
+
 RealNode g_realNode;
+RealI2c g_realI2c;
+RealTempFolders g_realTemp;
 RealPorts g_realPorts;
 RealPci g_realPci;
 RealClock g_realClock;
@@ -126,7 +149,9 @@ RealSensors g_realSensors;
 
 }  // namespace
 
-Devices realDevices() { return Devices{&g_realNode, &g_realPorts, &g_realPci, &g_realClock, &g_realSensors}; }
+Devices realDevices() {
+    return Devices{&g_realNode, &g_realPorts, &g_realPci, &g_realClock, &g_realSensors, &g_realI2c, &g_realTemp};
+}
 
 Devices devices() {
     if (Cabinet* cabinet = Cabinet::active()) return cabinet->devices();

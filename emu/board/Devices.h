@@ -62,12 +62,38 @@ public:
     virtual void sleepMs(uint32_t ms) = 0;
 };
 
+// The first I2C bus "/dev/i2c/0" through the kernel's i2c-dev node: the
+// adapter's functionality, the device address, SMBus transactions and the
+// block-device buffer flush request.
+class I2cBus {
+public:
+    virtual ~I2cBus() = default;
+    // A descriptor (above 0), or -1.
+    virtual int32_t open(const char* path, int32_t flags) = 0;
+    virtual int32_t close(int32_t fd) = 0;
+    // arg is a pointer to the request's block, or the value itself; -1 on
+    // failure with errno set.
+    virtual int32_t ioctl(int32_t fd, uint32_t request, uintptr_t arg) = 0;
+};
+
+// Where the cabinet's temporary folders "/tmp" and "/var/tmp" lie on this
+// host: the folders themselves on the cabinet, folders of the state
+// directory under emulation, so that tests side by side never share a path.
+class TempFolders {
+public:
+    virtual ~TempFolders() = default;
+    // The host folder for "/tmp" or "/var/tmp"; null for any other name.
+    virtual const char* hostFolder(const char* folder) = 0;
+};
+
 struct Devices {
     BaseBoardNode* node;
     PortAccess* ports;
     PciFiles* pci;
     Clock* clock;
     Sensors* sensors;
+    I2cBus* i2c;
+    TempFolders* temp;
 };
 
 // The devices of the active emulated cabinet, or the real ones.

@@ -1,0 +1,348 @@
+#include "cabinet/amEeprom.h"
+
+#include <fcntl.h>
+#include <linux/i2c-dev.h>
+#include <linux/i2c.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "cabinet/amMisc.h"
+#include "emu/board/Devices.h"
+
+const char* amEepromVersion = "\namEeprom Ver.0.03 Build:" __DATE__ " " __TIME__ "\n";
+int32_t amEepromDebugLevel = 0;
+AM_EEPROM_CONTEXT amEepromContext = {0, -1, 0, 0, 0, 0};
+
+namespace {
+
+constexpr const char* kDevicePath = "/dev/i2c/0";
+constexpr uint32_t kBusAddress = 0x57;
+constexpr uint32_t kRequestFlush = 0x1261;   // BLKFLSBUF
+constexpr uint32_t kNeeded = 0x00020000u | 0x00100000u | 0x00400000u | 0x08000000u;
+constexpr uint32_t kPageWriteBit = 0x04000000u;
+constexpr int32_t kRetryWindowUs = 9999;
+constexpr uint32_t kPageSize = 16;
+constexpr uint32_t kCopyChunk = 256;
+
+void say(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void say(const char* format, ...) {
+    if (amEepromDebugLevel <= 0) return;
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(stderr, format, args);
+    va_end(args);
+}
+
+// Time stamps from the devices' clock, so that the emulated part's busy
+// time and the retry window run on one clock.
+AM_TIMEVAL stamp() {
+    uint64_t us = emu::devices().clock->nowUs();
+    AM_TIMEVAL tv;
+    tv.tv_sec = static_cast<int32_t>(us / 1000000u);
+    tv.tv_usec = static_cast<int32_t>(us % 1000000u);
+    return tv;
+}
+
+bool withinRetryWindow(const AM_TIMEVAL& start) {
+    AM_TIMEVAL now = stamp();
+    return amTimerDiffUsec(&start, &now) <= kRetryWindowUs;
+}
+
+void afterWrite() {
+    int32_t us = amEepromContext.writeDelay;
+    if (us > 0) emu::devices().clock->sleepMs(static_cast<uint32_t>((us + 999) / 1000));
+}
+
+// Repeats a transaction while it fails within the window, then gives it one
+// last try: the part does not acknowledge during its internal write cycle.
+template <typename F>
+int32_t retried(F attempt) {
+    AM_TIMEVAL start = stamp();
+    while (attempt() != 0) {
+        if (!withinRetryWindow(start)) return attempt();
+    }
+    return 0;
+}
+
+}  // namespace
+
+// ---- bus layer ----------------------------------------------------------------
+
+int32_t amEepromSmbusAccess(int32_t fd, uint8_t readWrite, uint8_t command, uint32_t kind, void* data) {
+    i2c_smbus_ioctl_data request;
+    request.read_write = readWrite;
+    request.command = command;
+    request.size = kind;
+    request.data = static_cast<i2c_smbus_data*>(data);
+    emu::I2cBus* bus = emu::devices().i2c;
+    if (bus && bus->ioctl(fd, I2C_SMBUS, reinterpret_cast<uintptr_t>(&request)) >= 0) return 0;
+    if (!bus) errno = ENODEV;
+    say("amEepromSmbusAccess: access error. (%s: access=%c, cmd=%02X, type=%08X)\n", std::strerror(errno),
+        readWrite ? 'r' : 'w', command, kind);
+    return -6;
+}
+
+int32_t amEepromReadByte(int32_t fd, uint8_t* value) {
+    i2c_smbus_data d{};
+    int32_t r = amEepromSmbusAccess(fd, I2C_SMBUS_READ, 0, I2C_SMBUS_BYTE, &d);
+    if (r == 0 && value) *value = d.byte;
+    return r;
+}
+
+int32_t amEepromWriteByte(int32_t fd, uint8_t value) {
+    return amEepromSmbusAccess(fd, I2C_SMBUS_WRITE, value, I2C_SMBUS_BYTE, nullptr);
+}
+
+int32_t amEepromReadByteData(int32_t fd, uint8_t command, uint8_t* value) {
+    i2c_smbus_data d{};
+    int32_t r = amEepromSmbusAccess(fd, I2C_SMBUS_READ, command, I2C_SMBUS_BYTE_DATA, &d);
+    if (r == 0 && value) *value = d.byte;
+    return r;
+}
+
+int32_t amEepromWriteByteData(int32_t fd, uint8_t command, uint8_t value) {
+    i2c_smbus_data d{};
+    d.byte = value;
+    return amEepromSmbusAccess(fd, I2C_SMBUS_WRITE, command, I2C_SMBUS_BYTE_DATA, &d);
+}
+
+int32_t amEepromReadWordData(int32_t fd, uint8_t command, uint16_t* value) {
+    i2c_smbus_data d{};
+    int32_t r = amEepromSmbusAccess(fd, I2C_SMBUS_READ, command, I2C_SMBUS_WORD_DATA, &d);
+    if (r == 0 && value) *value = d.word;
+    return r;
+}
+
+int32_t amEepromWriteWordData(int32_t fd, uint8_t command, uint16_t value) {
+    i2c_smbus_data d{};
+    d.word = value;
+    return amEepromSmbusAccess(fd, I2C_SMBUS_WRITE, command, I2C_SMBUS_WORD_DATA, &d);
+}
+
+int32_t amEepromReadBlockData(int32_t fd, uint8_t command, uint8_t* values) {
+    i2c_smbus_data d{};
+    int32_t r = amEepromSmbusAccess(fd, I2C_SMBUS_READ, command, I2C_SMBUS_BLOCK_DATA, &d);
+    if (r != 0) return r;
+    // The length byte comes from the device: never more than the block holds.
+    uint8_t n = d.block[0] > I2C_SMBUS_BLOCK_MAX ? I2C_SMBUS_BLOCK_MAX : d.block[0];
+    if (values) std::memcpy(values, d.block + 1, n);
+    return n;
+}
+
+int32_t amEepromWriteBlockData(int32_t fd, uint8_t command, uint8_t length, const uint8_t* values) {
+    if (length > I2C_SMBUS_BLOCK_MAX || (length && !values)) return -6;
+    i2c_smbus_data d{};
+    d.block[0] = length;
+    if (length) std::memcpy(d.block + 1, values, length);
+    return amEepromSmbusAccess(fd, I2C_SMBUS_WRITE, command, I2C_SMBUS_BLOCK_DATA, &d);
+}
+
+int32_t amEepromReadI2cBlock(int32_t fd, uint8_t command, uint8_t length, uint8_t* values) {
+    if (length > I2C_SMBUS_BLOCK_MAX) return -6;
+    i2c_smbus_data d{};
+    d.block[0] = length;
+    int32_t r = amEepromSmbusAccess(fd, I2C_SMBUS_READ, command, I2C_SMBUS_I2C_BLOCK_BROKEN, &d);
+    if (r != 0) return r;
+    uint8_t n = d.block[0] > length ? length : d.block[0];
+    if (values) std::memcpy(values, d.block + 1, n);
+    return n;
+}
+
+int32_t amEepromWriteI2cBlock(int32_t fd, uint8_t command, uint8_t length, const uint8_t* values) {
+    if (length > I2C_SMBUS_BLOCK_MAX || (length && !values)) return -6;
+    i2c_smbus_data d{};
+    d.block[0] = length;
+    if (length) std::memcpy(d.block + 1, values, length);
+    return amEepromSmbusAccess(fd, I2C_SMBUS_WRITE, command, I2C_SMBUS_I2C_BLOCK_BROKEN, &d);
+}
+
+// ---- part layer -----------------------------------------------------------------
+
+int32_t amEepromM24CxxSetCurrentAddress(int32_t fd, uint32_t address) {
+    uint8_t high = static_cast<uint8_t>(address >> 8), low = static_cast<uint8_t>(address);
+    if (retried([&] { return amEepromWriteByteData(fd, high, low); }) != 0) {
+        say("amEepromM24CxxSetCurrentAddress: error. (adr=%04X)\n", address & 0xFFFFu);
+        return -3;
+    }
+    return 0;
+}
+
+int32_t amEepromM24CxxReadCurrentAddress(int32_t fd, uint8_t* destination) {
+    if (amEepromReadByte(fd, destination) != 0) {
+        say("amEepromM24CxxReadCurrentAddress: read error 2. (adr=?\?\?)\n");
+        return -4;
+    }
+    return 0;
+}
+
+int32_t amEepromM24CxxReadRandomAddress(int32_t fd, uint32_t address, uint8_t* destination) {
+    int32_t r = amEepromM24CxxSetCurrentAddress(fd, address);
+    if (r != 0) return r;
+    return amEepromM24CxxReadCurrentAddress(fd, destination);
+}
+
+int32_t amEepromM24CxxWriteByte(int32_t fd, uint32_t address, uint8_t value) {
+    uint8_t high = static_cast<uint8_t>(address >> 8);
+    uint16_t word = static_cast<uint16_t>((static_cast<uint32_t>(value) << 8) | (address & 0xFFu));
+    if (retried([&] { return amEepromWriteWordData(fd, high, word); }) != 0) {
+        say("amEepromM24CxxWriteByte: write error. (adr=%04X)\n", address & 0xFFFFu);
+        return -5;
+    }
+    afterWrite();
+    return 0;
+}
+
+int32_t amEepromM24CxxWriteBytes(int32_t fd, uint32_t address, uint32_t count, const uint8_t* source) {
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t at = (address + i) & 0xFFFFu;
+        int32_t r = amEepromM24CxxWriteByte(fd, at, source[i]);
+        if (r != 0) {
+            say("amEepromM24CxxWriteBytes: write error. (adr=%04X)\n", at);
+            return r;
+        }
+    }
+    return 0;
+}
+
+int32_t amEepromM24CxxWritePage(int32_t fd, uint32_t address, uint32_t count, const uint8_t* source) {
+    // A page carries at most 16 bytes; more would wrap over its own start.
+    if (count < 1 || count > kPageSize || !source) {
+        say("amEepromM24CxxWritePage: write error. (adr=%04X)\n", address & 0xFFFFu);
+        return -5;
+    }
+    uint8_t block[1 + kPageSize];
+    block[0] = static_cast<uint8_t>(address);
+    std::memcpy(block + 1, source, count);
+    uint8_t high = static_cast<uint8_t>(address >> 8);
+    if (retried([&] { return amEepromWriteI2cBlock(fd, high, static_cast<uint8_t>(count + 1), block); }) != 0) {
+        say("amEepromM24CxxWritePage: write error. (adr=%04X)\n", address & 0xFFFFu);
+        return -5;
+    }
+    afterWrite();
+    return 0;
+}
+
+int32_t amEepromM24CxxWritePages(int32_t fd, uint32_t address, uint32_t count, const uint8_t* source) {
+    uint32_t done = 0;
+    while (done < count) {
+        uint32_t at = (address + done) & 0xFFFFu;
+        uint32_t chunk = kPageSize - at % kPageSize;
+        if (chunk > count - done) chunk = count - done;
+        int32_t r = amEepromM24CxxWritePage(fd, at, chunk, source + done);
+        if (r != 0) {
+            say("amEepromM24CxxWritePages: write error. (adr=%04X)\n", at);
+            return r;
+        }
+        done += chunk;
+    }
+    return 0;
+}
+
+// ---- byte-addressed operations ------------------------------------------------
+
+int32_t amEepromInit() {
+    amEepromContext = AM_EEPROM_CONTEXT{0, -1, 0, 0, 1, 1};
+    emu::I2cBus* bus = emu::devices().i2c;
+    int32_t fd = bus ? bus->open(kDevicePath, O_RDWR) : -1;
+    // Descriptor 0 is a descriptor like any other (a process started with
+    // its standard input closed gets it).
+    if (fd < 0) {
+        say("amEepromInit: open failed.\n");
+        return -1;
+    }
+    unsigned long funcs = 0;
+    if (bus->ioctl(fd, I2C_FUNCS, reinterpret_cast<uintptr_t>(&funcs)) < 0) {
+        say("amEepromInit: ioctl(func) failed.\n");
+        bus->close(fd);
+        return -2;
+    }
+    if ((funcs & kNeeded) != kNeeded) {
+        bus->close(fd);
+        return -2;
+    }
+    if (bus->ioctl(fd, I2C_SLAVE, kBusAddress) < 0) {
+        say("amEepromInit: ioctl(port) failed.\n");
+        bus->close(fd);
+        return -2;
+    }
+    amEepromContext.fd = fd;
+    amEepromContext.ready = 1;
+    amEepromContext.functionality = static_cast<uint32_t>(funcs);
+    amEepromContext.pageWrite = (funcs & kPageWriteBit) ? 1 : 0;
+    return 0;
+}
+
+int32_t amEepromExit() {
+    if (amEepromContext.fd >= 0) {
+        emu::I2cBus* bus = emu::devices().i2c;
+        if (bus) bus->close(amEepromContext.fd);
+    }
+    // Zeroed entirely: the tuning is gone until the next start.
+    amEepromContext = AM_EEPROM_CONTEXT{0, 0, 0, 0, 0, 0};
+    amEepromContext.fd = -1;
+    return 0;
+}
+
+void amEepromSetWorkaround(const char* name, int32_t value) {
+    if (!name) return;
+    if (std::strcmp(name, "i2csleep") == 0)
+        amEepromContext.writeDelay = value;
+    else if (std::strcmp(name, "enableflush") == 0)
+        amEepromContext.flush = value;
+    else if (std::strcmp(name, "enablepagewrite") == 0)
+        amEepromContext.pageWrite = value;
+}
+
+int32_t amEepromRead(uint32_t address, void* destination, uint32_t count) {
+    if (!destination) {
+        say("amEepromRead: argument error.\n");
+        return -1;
+    }
+    if (count == 0) return 0;
+    address &= 0xFFFFu;
+    int32_t fd = amEepromContext.fd;
+    if (amEepromM24CxxSetCurrentAddress(fd, address) != 0) {
+        say("amEepromRead: seek error. (adr=%04X)\n", address);
+        return -3;
+    }
+    auto* out = static_cast<uint8_t*>(destination);
+    for (uint32_t i = 0; i < count; ++i) {
+        if (amEepromContext.flush) {
+            emu::I2cBus* bus = emu::devices().i2c;
+            if (bus) (void)bus->ioctl(fd, kRequestFlush, 0);
+        }
+        if (amEepromM24CxxReadCurrentAddress(fd, out + i) != 0) {
+            say("amEepromRead: read error. (adr=%04X)\n", (address + i - 1) & 0xFFFFu);
+            return -4;
+        }
+    }
+    return 0;
+}
+
+int32_t amEepromWrite(const void* source, uint32_t address, uint32_t count) {
+    if (!source) {
+        say("amEepromWrite: argument error.\n");
+        return -1;
+    }
+    address &= 0xFFFFu;
+    const auto* in = static_cast<const uint8_t*>(source);
+    if (amEepromContext.pageWrite) return amEepromM24CxxWritePages(amEepromContext.fd, address, count, in);
+    return amEepromM24CxxWriteBytes(amEepromContext.fd, address, count, in);
+}
+
+int32_t amEepromCopy(uint32_t source, uint32_t destination, uint32_t count) {
+    uint8_t buffer[kCopyChunk];
+    uint32_t done = 0;
+    while (done < count) {
+        uint32_t chunk = count - done < kCopyChunk ? count - done : kCopyChunk;
+        int32_t r = amEepromRead(source + done, buffer, chunk);
+        if (r != 0) return r;
+        r = amEepromWrite(buffer, destination + done, chunk);
+        if (r != 0) return r;
+        done += chunk;
+    }
+    return 0;
+}

@@ -117,6 +117,9 @@ void _sArcadeManager::initializeHardware() {
 
     bool store = _isValidInitBackup && _isValidInitEeprom;
     if (!staticOk) amSysData_InitStatic(&c.staticData);   // kept in memory only
+    // The serial id is shown as a string: it ends at its field whatever the
+    // stored byte behind it says.
+    c.staticData.m_Terminator = 0;
     if (!typeOk) {
         amSysData_InitNetworkType(&c.networkType);
         if (store) amBackupRecordWriteDup(&c.networkType, amSysDataRecord_NetworkType);

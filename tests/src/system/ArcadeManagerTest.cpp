@@ -210,6 +210,32 @@ TEST_F(ArcadeManagerTest, AFailedCreditRecordWriteIsReportedAndRetried) {
     EXPECT_FALSE(context().creditWritePending);
 }
 
+TEST_F(ArcadeManagerTest, HostileRecordsWithGoodCrcs) {
+    ASSERT_EQ(bcLibInit(), 1);
+    AM_SYSDATAwH_STATIC st;
+    std::memset(&st, 'X', sizeof(st));   // no NUL anywhere, region 'X'
+    storeEeprom(&st, amSysDataRecord_Static);
+    AM_SYSDATAwH_CREDIT cr;
+    std::memset(&cr, 0xFF, sizeof(cr));
+    storeEeprom(&cr, amSysDataRecord_Credit);
+    amBackupInit();
+    alignas(4) AM_SYSDATAwH_BACKUP b;
+    std::memset(&b, 0xFF, sizeof(b));
+    ASSERT_EQ(amBackupRecordWriteDup(&b, amSysDataRecord_Backup), 0);
+    bcLibExit();
+
+    _sArcadeManager::initialize();
+    EXPECT_EQ(std::strlen(context().staticData.m_SerialId), 16u);
+    EXPECT_EQ(context().credit.m_Config.maxCredit, 9);   // region 'X' caps at 9
+    AM_CREDIT_CONFIG good;
+    AM_SYSDATAwH_CREDIT defaults;
+    amSysData_InitCredit(&defaults);
+    good = defaults.m_Config;
+    EXPECT_TRUE(_sArcadeManager::setCreditConfig(&good));
+    EXPECT_EQ(good.maxCredit, 9);
+    _sArcadeManager::execute();
+}
+
 TEST_F(ArcadeManagerTest, WithoutTheBaseBoardNothingStarts) {
     board().setPresent(false);
     _sArcadeManager::initialize();

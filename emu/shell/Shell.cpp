@@ -1,5 +1,9 @@
 #include "emu/shell/Shell.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -131,8 +135,28 @@ Shell::Answer Shell::answerLocked(const std::vector<std::string>& argv) {
         net_.lease = false;
         return Answer{0, ""};
     }
+    if ((program == kTouch && argv.size() == 2) || (program == kBusybox && argv.size() == 3 && argv[1] == "touch"))
+        return Answer{touchLocked(argv.back()) ? 0 : 1, ""};
     // What a missing program gives when its execution fails.
     return Answer{127, ""};
+}
+
+bool Shell::touchLocked(const std::string& path) {
+    std::string folder;
+    if (path.rfind("/tmp/", 0) == 0 && path.size() > 5)
+        folder = "/tmp";
+    else if (path.rfind("/var/tmp/", 0) == 0 && path.size() > 9)
+        folder = "/var/tmp";
+    else
+        return false;
+    if (path.find("/../") != std::string::npos || (path.size() >= 3 && path.compare(path.size() - 3, 3, "/..") == 0))
+        return false;
+    const char* base = cabinet_.tempFolders().hostFolder(folder.c_str());
+    if (!base) return false;
+    std::string file = std::string(base) + path.substr(folder.size());
+    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (fd >= 0) ::close(fd);
+    return utimensat(AT_FDCWD, file.c_str(), nullptr, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 int32_t Shell::run(const char* const* argv, char* output, uint32_t capacity) {

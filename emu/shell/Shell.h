@@ -22,6 +22,9 @@ public:
     static constexpr const char* kIfconfig = "/sbin/ifconfig";
     static constexpr const char* kRoute = "/sbin/route";
     static constexpr const char* kDhcpcd = "/sbin/dhcpcd";
+    // touch works on the cabinet's temporary folders only (kept in the state
+    // directory); any other path is refused and the host is left alone.
+    static constexpr const char* kTouch = "/bin/touch";
     static constexpr const char* kResolvConf = "/etc/resolv.conf";
     static constexpr const char* kDhcpCache = "/etc/dhcpc/dhcpcd-eth0.cache";
 
@@ -71,6 +74,7 @@ private:
 
     Answer answerLocked(const std::vector<std::string>& argv);
     bool fileLocked(const std::string& path, std::string* contents) const;
+    bool touchLocked(const std::string& path);
 
     Cabinet& cabinet_;
     mutable std::mutex mutex_;

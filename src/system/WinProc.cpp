@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "emu/board/Cabinet.h"
 #include "src/system/EngineStandIn.h"
 #include "src/system/System.h"
 
@@ -32,12 +33,6 @@ int g_GameModeSizeX = 0;
 int g_GameModeSizeY = 0;
 int g_GameModeDepth = 0;
 int g_GameModeRefresh = 0;
-
-unsigned char g_ucX11KeyTrgList[65536] = {};
-unsigned char g_ucX11ButtonTrgList[5] = {};
-bool g_isUse_Keyboard = true;
-bool g_isUse_Mouse = true;
-bool g_isUse_Joystick = true;
 
 namespace {
 
@@ -293,6 +288,13 @@ void sWinProc_ControlWindow() {
         switch (event.type) {
         case KeyPress:
         case KeyRelease:
+            if (emu::Cabinet* cabinet = emu::Cabinet::active()) {
+                // The emulated cabinet's panel takes the keys whatever the
+                // keyboard switch says: they stand for its switches.
+                KeySym keysym = NoSymbol;
+                XLookupString(&event.xkey, nullptr, 0, &keysym, nullptr);
+                cabinet->keyEvent(static_cast<uint32_t>(keysym), event.type == KeyPress);
+            }
             if (g_isUse_Keyboard) {
                 KeySym keysym = NoSymbol;
                 XLookupString(&event.xkey, nullptr, 0, &keysym, nullptr);

@@ -37,14 +37,9 @@ extern int g_GameModeSizeY;
 extern int g_GameModeDepth;
 extern int g_GameModeRefresh;
 
-// Tables the event pump writes and the input layer reads, and its use
-// switches (main switches all three off). They belong to the input layer;
-// they are defined here until it lands.
-extern unsigned char g_ucX11KeyTrgList[65536];
-extern unsigned char g_ucX11ButtonTrgList[5];
-extern bool g_isUse_Keyboard;
-extern bool g_isUse_Mouse;
-extern bool g_isUse_Joystick;
+// The key and button tables the event pump writes and the use switches are
+// the input layer's.
+#include "src/system/Interface.h"
 
 // How long a full-screen start keeps trying to grab the pointer before it
 // gives up, in milliseconds.

@@ -213,9 +213,12 @@ void decode(int32_t i) {
             if (amJvspAckCoinInput(&ex.req, &ex.ack, slot, &word) >= 0) node.usCoin[slot - 1] = bigEndian(word);
         }
     }
-    if (node.isHaveGeneralOutput && ex.isOutputPending) {
-        checkOutput(ex, node.slAddress);
+    // An output queued after its node's request went out waits for the
+    // next request; only the answer that carried it settles it.
+    if (node.isHaveGeneralOutput && ex.isOutputPending && (ex.isOutputInRequest || !node.isUseGeneralOutput)) {
+        if (ex.isOutputInRequest) checkOutput(ex, node.slAddress);
         ex.isOutputPending = false;
+        ex.isOutputInRequest = false;
     }
 }
 
@@ -351,7 +354,11 @@ void _sInterfaceJvsManager::executeReq() {
         __sNodeInfo& node = nodeList[i];
         __sExchange& ex = JvsNode[i];
         if (node.slAddress <= 0 || ex.isBusy) continue;
-        if (ex.isOutputPending && node.isUseGeneralOutput) appendOutput(ex, node.slAddress);
+        if (ex.isOutputPending && node.isUseGeneralOutput && !ex.isOutputInRequest) {
+            // A refused append is settled by the answer like a refused output.
+            appendOutput(ex, node.slAddress);
+            ex.isOutputInRequest = true;
+        }
         int32_t r = amJvsSendRequest(&ex.req);
         if (r != 0) {
             _sDebug::putConsole("amJvsSendRequest: nAddres=%d, ret=%d", node.slAddress, r);
@@ -457,6 +464,7 @@ void executeReqPre() {
         Manager::__sExchange& ex = JvsNode[i];
         if (node.slAddress <= 0 || ex.isBusy) continue;
         amJvspClearPacket(&ex.req, static_cast<uint8_t>(node.slAddress));
+        ex.isOutputInRequest = false;
         if (node.isHaveSwInput && node.isUseSwInput) amJvspReqSwInput(&ex.req, 2, node.ucSwBytes);
         if (node.isHaveAnalogInput && node.isUseAnalogInput) amJvspReqAnalogInput(&ex.req, node.ucAnalogChannels);
         if (node.isHaveCoinInput) amJvspReqCoinInput(&ex.req, node.ucCoinSlots);

@@ -76,6 +76,7 @@ public:
         AM_JVS_ACK ack;
         int32_t slLastResult;
         bool isOutputPending;
+        bool isOutputInRequest;     // the pending output rides with the request out
         int32_t slOutputKind;       // 1, 2, 3: general output 1, 2, 3
         uint8_t ucOutput[2];
         int32_t slAckFailures;

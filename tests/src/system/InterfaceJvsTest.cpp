@@ -127,6 +127,13 @@ TEST_F(JvsCabinet, OneNodeAsksForSwitchesAndCoinsEveryFrame) {
         EXPECT_EQ(node->ucSw[p][3], 0);
     }
     EXPECT_EQ(node->usCoin[0] & 0x3FFF, 0);
+
+    // This layer started the manager, the link and the library: it stops them.
+    J::terminate();
+    EXPECT_FALSE(J::_bSelfJvsManagerInit);
+    EXPECT_EQ(amJvsCheckInit(), 0);
+    EXPECT_EQ(amLibIsBasebdAvailable(), 0);
+    EXPECT_EQ(M::_nDetectNodes, 0);
 }
 
 TEST_F(JvsCabinet, PortsReadPlayersTestAndPushSwitches) {

@@ -186,9 +186,12 @@ void decode(int32_t i) {
     Manager::__sNodeInfo& node = Manager::nodeList[i];
     Manager::__sExchange& ex = JvsNode[i];
     if (node.isHaveSwInput) {
-        // Room for the most bytes a player can have (255 switches).
-        uint8_t scratch[32];
+        // The system byte is one byte, asked for with the player's size: a
+        // buffer with room for the most a player can have (255 switches),
+        // and at least the one byte.
+        uint8_t scratch[32] = {};
         uint32_t bytes = node.ucSwBytes < sizeof scratch ? node.ucSwBytes : sizeof scratch;
+        if (bytes == 0) bytes = 1;
         node.slSwResult = amJvspAckSwInput(&ex.req, &ex.ack, 0xFF, bytes, scratch);
         if (node.slSwResult >= 0) node.ucSystemSw = scratch[0];
         for (uint8_t p = 0; p < 2; ++p) {

@@ -29,6 +29,22 @@ public:
     void userCopy(const pelorin::Object* source) override;
 
     uint32_t getIndexCount() const { return indexCount; }
+    const uint16_t* getIndexCopy() const { return indexCopy; }
+
+    // Uploads the indices into a GL index buffer (main thread); a list that
+    // refers to another creates nothing. False, creating nothing, without
+    // a reference and without indices, when the references run in a
+    // cycle, when a run leaves the index array it draws from, when an index
+    // names a vertex beyond the geometry's, or when a buffer exists already.
+    bool initialize();
+    // Releases the copy and the own index buffer; the count stays.
+    void terminate();
+    // The index buffer drawn with: the own one, or at the end of the chain
+    // of references; 0 for a chain that runs in a cycle.
+    uint32_t getIndexBufferObjectID() const;
+    // The list at the end of the chain of references (this one without a
+    // reference), or null for a chain that runs in a cycle.
+    const _sDisplayList* getIndexOwner() const;
 
     // Not held: the scene database owns its geometries. Required in files.
     _sGeometry* geometry;

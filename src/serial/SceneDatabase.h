@@ -4,10 +4,12 @@
 // delay, the serializer that loaded it).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "runtime/object/ClassDeclaration.h"
 #include "runtime/object/ObjectVector.h"
+#include "runtime/thread/ThreadPool.h"
 #include "src/serial/Bone.h"
 #include "src/serial/DisplayList.h"
 #include "src/serial/Geometry.h"
@@ -45,8 +47,118 @@ public:
     static constexpr uint32_t kFLAG_DEATH = 0x4;
     static constexpr uint32_t kFLAG_PLACEHOLDER = 0x8;
 
+    // Result codes of the loads.
+    static constexpr int32_t kRESULT_OK = 0;
+    static constexpr int32_t kRESULT_FAILED = 2;
+    static constexpr int32_t kRESULT_PARTIAL = 3;
+    static constexpr int32_t kRESULT_UNRESOLVED = 4;
+    static constexpr int32_t kRESULT_WRONG_ROOT = 5;
+    // Newest file version initialised.
+    static constexpr uint32_t kVERSION_LIMIT = 0x04112904;
+    static constexpr uint32_t kPLATFORM = 1;
+    // Slots of the table of loaded databases; getEntryID gives this value
+    // when every automatic id is taken.
+    static constexpr uint32_t kTABLE_SIZE = 512;
+
+    using Hook = void (*)(_sSceneDatabase* db);
+    // Called when a database is fully initialised, before its initialised
+    // flag is set; and when its destruction is requested.
+    static Hook _fpPostCreate;
+    static Hook _fpPreDestroy;
+
     // Clears the flags, the destroy delay and the serializer.
     void postCreate() override;
+
+    // Loads, enters the database in its slot when that is free, resolves
+    // its imports within the bank and initialises it when they all are. An
+    // id of 0 takes the first free one from 1. Null when the file cannot be
+    // read, its root is no scene database, the id is 512 or above, or no
+    // id is free; otherwise the database, initialised or not (flag 0x2).
+    static _sSceneDatabase* createFromFile(const char* path, uint32_t bankNumber, uint32_t id);
+    static _sSceneDatabase* createFromMemory(const void* image, uint32_t size, uint32_t bankNumber, uint32_t id);
+    // Reads the file through the serializer (handler by extension; from
+    // memory only a plain chunk image): code 0 with the root, 3 with the
+    // first object while imports are open, 2 failed, 5 another class. A
+    // database handed back owns the serializer and has the id and bank.
+    static int32_t deserializeFromFile(_sSceneDatabase** out, pelorin::Serializer* serializer, const char* path,
+                                       uint32_t bankNumber, uint32_t id);
+    static int32_t deserializeFromMemory(_sSceneDatabase** out, pelorin::Serializer* serializer, const void* image,
+                                         uint32_t size, uint32_t bankNumber, uint32_t id);
+    // Enters the database when its slot is free, resolves its imports and
+    // then runs updateDatabase: 0, or 4 while imports are open.
+    int32_t initialize();
+    // 0 when nothing is open (any more), else 4.
+    static int32_t resolveReference(_sSceneDatabase* db, uint32_t bankNumber);
+    // Resolves the serializer's open imports against the loaded databases
+    // of the bank (not placeholders); the root with a reference when
+    // nothing is left open and it is a scene database, else null.
+    static _sSceneDatabase* searchDependencyTexture(pelorin::Serializer* serializer, uint32_t bankNumber);
+    bool isDependencyComplete() const;
+    // Version and platform checks, shaders, then the elements' GL objects:
+    // 1, or 0 at the first failure. The arguments are not used.
+    uint32_t updateDatabase(uint32_t bankNumber, uint32_t id);
+    // A shader for every state: by name, by descriptor, or a replacement.
+    bool attachShader();
+    void deleteTextureFile();
+    void deleteVertexArray();
+    static bool write(_sSceneDatabase* db, const char* path);
+
+    // The table of loaded databases (ids from 0 to 511).
+    static _sSceneDatabase* get(uint32_t id);
+    // Stores without releasing what was there; nothing at or above 512.
+    static void entrySceneDatabase(uint32_t id, _sSceneDatabase* db);
+    static void eraseSceneDatabase(uint32_t id);
+    // The lowest free id from 1; kTABLE_SIZE when none is.
+    static uint32_t getEntryID();
+    // Pre-destroy hook (every call), then the dead flag and, with no delay,
+    // kill.
+    void destroy();
+    // Once per frame: kills the dead databases whose delay ran out and
+    // counts the others down.
+    static void checkKill();
+    // Releases the GL objects, the serializer, the slot (when it holds this
+    // database) and the database's own reference.
+    void kill();
+    static void killAll();
+
+    // A background load: deserialised on a worker of the engine's pool
+    // while a placeholder ("dummySDB", flag 0x8) holds the id, handed over
+    // on the main thread once done.
+    class LoadObj {
+    public:
+        LoadObj(void* image, uint32_t size, uint32_t bankNumber, uint32_t id);
+        // A database never handed over is entered and destroyed; a failed
+        // load's placeholder is released. Must not run while queued.
+        virtual ~LoadObj();
+        void set(void* image, uint32_t size, uint32_t bankNumber, uint32_t id);
+        // Reserves the id, enters the placeholder and queues the job. False
+        // without a pool, without a free id, when the id's slot is taken or
+        // the job is still queued.
+        bool create();
+        static void procDeserialize(void* job, quorin::WorkerThread* worker);
+        // Main thread, once done: replaces the placeholder with the loaded
+        // database (resolved and initialised unless skip) and hands it
+        // over; null for a failed load (the slot is freed) or one not done.
+        _sSceneDatabase* initialize(bool skip);
+        bool isDone() const { return done.load(std::memory_order_acquire) != 0; }
+        // 6 new, 1 queued, then the load's result code (once done).
+        int32_t getState() const { return state; }
+        uint32_t getID() const { return id; }
+
+    private:
+        quorin::ThreadPoolRequest request;
+        void* image = nullptr;
+        uint32_t size = 0;
+        uint32_t bankNumber = 0;
+        uint32_t id = 0;
+        pelorin::Serializer* serializer = nullptr;
+        _sSceneDatabase* database = nullptr;
+        int32_t state = 6;
+        std::atomic<uint8_t> done{0};
+        _sSceneDatabase* placeholder = nullptr;
+        // Main thread only: create queued the request.
+        bool queued = false;
+    };
 
     // For each table, shown for textures:
     //  getTextureNumber()          the count

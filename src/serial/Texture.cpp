@@ -1,7 +1,10 @@
 #include "src/serial/Texture.h"
 
+#include <GL/gl.h>
+
 #include "runtime/object/Reflection.h"
 #include "src/serial/SerialLibrary.h"
+#include "src/serial/GlhStandIn.h"
 #include "src/serial/TextureImage.h"
 
 namespace _sSerial {
@@ -31,5 +34,60 @@ PELORIN_VALUE_FIELD(_sTexture, textureID, "u8", 0);
 PELORIN_OBJECT_FIELD(_sTexture, textureImage, pelorin::WEAK, 0);
 PELORIN_ARRAY_FIELD(_sTexture, mipmapFileName, "pelorin::String", 0);
 PELORIN_DEFINE_CLASS(_sTexture, Lib_sSerial, pelorin::CONCRETE);
+
+void _sTexture::postCreate() {
+    textureFlags = 0;
+    textureName = 0;
+    textureTarget = 0;
+    lockBuffer = nullptr;
+    stateListName = 0;
+}
+
+bool _sTexture::initialize() {
+    if (textureImage == nullptr) return false;
+    if (anisoNumber == 0) anisoNumber = 1;
+    if (textureImage->isCubemap()) {
+        textureFlags |= kFLAG_CUBEMAP;
+        wrapU = 2;
+        wrapV = 2;
+    }
+    textureName = textureImage->getTextureName();
+    textureTarget = textureImage->getTextureTarget();
+    return true;
+}
+
+void _sTexture::initializeRenderTexture(uint16_t w, uint16_t h, uint8_t f, uint8_t flags) {
+    width = w;
+    height = h;
+    format = f;
+    textureFlags = flags;
+    anisoNumber = 1;
+    wrapU = 2;
+    wrapV = 2;
+    minFilter = 1;
+    magFilter = 1;
+    mipFilter = 3;
+    useMipmap = 0;
+    lodBias = 0.0f;
+    textureID = 0;
+    textureType = 0;
+}
+
+void _sTexture::terminate() {
+    if (stateListName != 0) {
+        glDeleteLists(stateListName, 1);
+        stateListName = 0;
+    }
+}
+
+void* _sTexture::lockImage(_sRect*, uint32_t) const { return lockBuffer; }
+
+void _sTexture::unlockImage(uint32_t level) const {
+    if (level != 0 || lockBuffer == nullptr || textureName == 0) return;
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glBindTexture(textureTarget, textureName);
+    glTexImage2D(textureTarget, 0, static_cast<GLint>(sConvertTextureFormat(format)), width, height, 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, lockBuffer);
+}
 
 }  // namespace _sSerial

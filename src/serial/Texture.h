@@ -14,6 +14,7 @@
 namespace _sSerial {
 
 class _sTextureImage;
+struct _sRect;
 
 class _sTexture : public _sResource {
     PELORIN_CLASS(_sSerial, _sTexture, _sResource, alphaRef, height, width, format, alphaMode, wrapU, wrapV,
@@ -22,6 +23,43 @@ class _sTexture : public _sResource {
                   textureImage, mipmapFileName)
 
 public:
+    // Texture flags.
+    static constexpr uint8_t kFLAG_CUBEMAP = 0x01;
+    static constexpr uint8_t kFLAG_RENDER = 0x04;
+    static constexpr uint8_t kFLAG_DEPTH = 0x08;
+    static constexpr uint8_t kFLAG_COMPARE = 0x10;
+
+    // Clears the run-time members.
+    void postCreate() override;
+    // Takes the GL texture of the texture image (which owns it); a cube map
+    // sets flag 0x01 and clamps in both directions; anisoNumber 0 becomes 1.
+    // False without a texture image.
+    bool initialize();
+    // Describes a render target whose GL texture the renderer made.
+    void initializeRenderTexture(uint16_t width, uint16_t height, uint8_t format, uint8_t flags);
+    // Deletes the state list; the GL texture stays (its image owns it).
+    void terminate();
+    // The lock buffer, whatever the rectangle and level.
+    void* lockImage(_sRect* rect, uint32_t level) const;
+    // Re-specifies level 0 from the lock buffer (width x height texels of
+    // bytes R, G, B, A). Other levels, and a texture without a lock buffer
+    // or GL texture, are left alone.
+    void unlockImage(uint32_t level) const;
+    void setLockBuffer(void* buffer) { lockBuffer = buffer; }
+    void* getLockBuffer() const { return lockBuffer; }
+
+    uint8_t getTextureFlags() const { return textureFlags; }
+    void setTextureFlags(uint8_t flags) { textureFlags = flags; }
+    uint32_t getTextureName() const { return textureName; }
+    uint32_t getTextureTarget() const { return textureTarget; }
+    // For textures the renderer makes itself.
+    void setTextureName(uint32_t name, uint32_t target) {
+        textureName = name;
+        textureTarget = target;
+    }
+    uint32_t getStateListName() const { return stateListName; }
+    void setStateListName(uint32_t name) { stateListName = name; }
+
     _sTextureImage* getTextureImage() const { return textureImage; }
 
     uint8_t alphaRef;
@@ -55,6 +93,14 @@ public:
     // Not held: the scene database owns its images.
     _sTextureImage* textureImage;
     pelorin::Vector<pelorin::String> mipmapFileName;
+
+protected:
+    // Not stored in files.
+    uint8_t textureFlags = 0;
+    uint32_t textureName = 0;
+    uint32_t textureTarget = 0;
+    void* lockBuffer = nullptr;
+    uint32_t stateListName = 0;
 };
 
 }  // namespace _sSerial

@@ -1,6 +1,11 @@
 #include "src/serial/TextureImage.h"
 
+#include <GL/gl.h>
+#include <GL/glext.h>
+
 #include "runtime/object/Reflection.h"
+#include "src/serial/DebugConsole.h"
+#include "src/serial/GlhStandIn.h"
 #include "src/serial/SerialLibrary.h"
 
 namespace _sSerial {
@@ -21,6 +26,44 @@ public:
 PELORIN_VALUE_FIELD(_sTextureImage, maxMipmapLevel, "u8", 0);
 PELORIN_VALUE_FIELD(_sTextureImage, fileName, "pelorin::String", 0);
 PELORIN_DEFINE_CLASS(_sTextureImage, Lib_sSerial, pelorin::CONCRETE);
+
+void _sTextureImage::postCreate() {
+    initialized = false;
+    cubeMap = false;
+    textureName = 0;
+    textureTarget = 0;
+}
+
+void _sTextureImage::preDestroy() { terminate(); }
+
+bool _sTextureImage::initialize() {
+    if (initialized) return true;
+    if (file.getBuffer() == nullptr || file.getFileSize() == 0) {
+        putConsole("[_sTextureImage] err: can not find texture image.");
+        return false;
+    }
+    createFromMemory(file.getBuffer(), file.getFileSize());
+    initialized = true;
+    return true;
+}
+
+bool _sTextureImage::createFromMemory(const void* data, uint32_t size) {
+    unsigned int target = 0, name = 0;
+    sGetGLU()->createTextureFromMem(data, size, 0, 0, target, name);
+    textureTarget = target;
+    textureName = name;
+    cubeMap = target == GL_TEXTURE_CUBE_MAP;
+    return true;
+}
+
+void _sTextureImage::terminate() {
+    if (textureName != 0) {
+        GLuint name = textureName;
+        glDeleteTextures(1, &name);
+        textureName = 0;
+    }
+    file.destroy();
+}
 
 const char* _sTextureImage::getFileName() const {
     const char* text = fileName.getPtr(0);

@@ -14,6 +14,10 @@ _sScene::CallbackProc _sScene::pPreSceneCallbackProc = nullptr;
 void* _sScene::pPreSceneCallbackData = nullptr;
 _sScene::CallbackProc _sScene::pPostSceneCallbackProc = nullptr;
 void* _sScene::pPostSceneCallbackData = nullptr;
+_sSerial::_sSceneDatabase* _sScene::pSceneDatabaseList[_sScene::kSceneDatabaseMax] = {};
+void (*_sScene::pfnSceneDatabaseCheckKill)() = nullptr;
+void (*_sScene::pfnSceneDatabaseKill)(_sSerial::_sSceneDatabase*) = nullptr;
+_sShaderManager* _sScene::pShaderManager = nullptr;
 
 const _sSerial::_sMatrix44 _sSerial::_sMatrix44::unit = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
 _sSerial::_sMatrix44 _sMatrixStack::mtx_table[16];
@@ -121,9 +125,13 @@ void _sScene::initializeGraph(_sSceneInitParam* /*param*/) {
     _sSystem::ulFlags |= _sSystem::FLAG_GRAPHICS_UP;
 }
 
-void _sScene::initialize() {}
+void _sScene::initialize() {
+    for (auto& slot : pSceneDatabaseList) slot = nullptr;
+}
 
-void _sScene::initializeShader() {}
+void _sScene::initializeShader() {
+    if (pShaderManager == nullptr) pShaderManager = new _sShaderManager();
+}
 
 void _sScene::beginGraph() {}
 
@@ -151,9 +159,57 @@ void _sScene::waitFrame() {
     g_currentTime = now;
 }
 
-void _sScene::terminate() {}
+void _sScene::terminate() {
+    for (uint32_t id = 0; id < kSceneDatabaseMax; ++id) {
+        if (pSceneDatabaseList[id] != nullptr && pfnSceneDatabaseKill != nullptr)
+            pfnSceneDatabaseKill(pSceneDatabaseList[id]);
+    }
+}
 
-void _sScene::terminateShader() {}
+void _sScene::terminateShader() {
+    delete pShaderManager;
+    pShaderManager = nullptr;
+}
+
+void _sScene::setSceneDatabase(uint32_t id, _sSerial::_sSceneDatabase* db) {
+    if (id < kSceneDatabaseMax) pSceneDatabaseList[id] = db;
+}
+
+void _sScene::checkKillSceneDatabase() {
+    if (pfnSceneDatabaseCheckKill != nullptr) pfnSceneDatabaseCheckKill();
+}
+
+_sShader::_sShader(const char* text, uint32_t descriptor) : desc(descriptor) {
+    std::strncpy(name, text != nullptr ? text : "", sizeof(name) - 1);
+    name[sizeof(name) - 1] = '\0';
+}
+
+_sShaderManager::~_sShaderManager() {
+    for (int i = 0; i < count; ++i) delete shaders[i];
+}
+
+bool _sShaderManager::addShader(const char* text, uint32_t descriptor) {
+    if (count >= kMaxShader) return false;
+    _sShader* shader = new _sShader(text, descriptor);
+    if (shader == nullptr) return false;
+    shaders[count++] = shader;
+    return true;
+}
+
+_sShader* _sShaderManager::getShaderByName(const char* text) const {
+    if (text == nullptr) return nullptr;
+    for (int i = 0; i < count; ++i)
+        if (std::strcmp(shaders[i]->getName(), text) == 0) return shaders[i];
+    return nullptr;
+}
+
+_sShader* _sShaderManager::getShaderByDesc(uint32_t descriptor) const {
+    for (int i = 0; i < count; ++i)
+        if (shaders[i]->getDesc() == descriptor) return shaders[i];
+    return nullptr;
+}
+
+_sShader* _sShaderManager::getReplacementShader(uint32_t) const { return getShaderByDesc(2); }
 
 void _sScene::terminateGraph() {
     if (g_hGLContext != nullptr) {
@@ -176,8 +232,6 @@ void _sScene::setPostSceneCallBack(CallbackProc proc, void* data) {
     pPostSceneCallbackProc = proc;
     pPostSceneCallbackData = data;
 }
-
-void _sSerial::_sSceneDatabase::checkKill() {}
 
 void _sFix::setPosition(uint32_t, uint32_t) {}
 

@@ -1,6 +1,7 @@
 // PLACEHOLDER. The least of the renderer (_sScene, the matrix stack, the
-// debug console), of the debug text overlay (_sFix) and of the scene
-// database table that the process skeleton calls, so that the programs start,
+// debug console, the table of loaded scene databases and a shader lookup),
+// and of the debug text overlay (_sFix) that the process skeleton and the
+// scene library call, so that the programs start,
 // open their window, clear and present frames and shut down in order. Each
 // piece is replaced by its own module when that lands (src/scene,
 // src/serial, the overlay in src/system): delete the matching declaration
@@ -11,6 +12,11 @@
 #include <cstdint>
 
 struct _sSceneInitParam;
+class _sShaderManager;
+
+namespace _sSerial {
+class _sSceneDatabase;
+}
 
 class _sScene {
 public:
@@ -43,6 +49,56 @@ public:
     static void* pPreSceneCallbackData;
     static CallbackProc pPostSceneCallbackProc;
     static void* pPostSceneCallbackData;
+
+    // The loaded scene databases by id; a null slot is free. Cleared by
+    // initialize; terminate kills whatever is left, ids 0 to 511 in order.
+    static constexpr uint32_t kSceneDatabaseMax = 512;
+    static _sSerial::_sSceneDatabase* pSceneDatabaseList[kSceneDatabaseMax];
+    // Stores into the slot without releasing what was there; ids at or above
+    // 512 are ignored.
+    static void setSceneDatabase(uint32_t id, _sSerial::_sSceneDatabase* db);
+
+    // The scene library's per-frame destruction step and its kill, which it
+    // installs here when it first enters a database: this library sits below
+    // the scene library and cannot call it by name.
+    static void (*pfnSceneDatabaseCheckKill)();
+    static void (*pfnSceneDatabaseKill)(_sSerial::_sSceneDatabase* db);
+    // _sSerial::_sSceneDatabase::checkKill when the scene library is in use.
+    static void checkKillSceneDatabase();
+
+    // Made by initializeShader, released by terminateShader.
+    static _sShaderManager* pShaderManager;
+};
+
+// A shader known by name and descriptor. The real one wraps a Cg program.
+class _sShader {
+public:
+    _sShader(const char* name, uint32_t desc);
+    const char* getName() const { return name; }
+    uint32_t getDesc() const { return desc; }
+
+private:
+    char name[64];
+    uint32_t desc;
+};
+
+// The shader lookups scene databases use when they attach shaders to their
+// states. Shaders are added by hand; the real manager loads them.
+class _sShaderManager {
+public:
+    static constexpr int kMaxShader = 64;
+
+    ~_sShaderManager();
+    // False when the table is full or memory runs out.
+    bool addShader(const char* name, uint32_t desc);
+    _sShader* getShaderByName(const char* name) const;
+    _sShader* getShaderByDesc(uint32_t desc) const;
+    // The shader of descriptor 2 stands in for every descriptor.
+    _sShader* getReplacementShader(uint32_t desc) const;
+
+private:
+    _sShader* shaders[kMaxShader] = {};
+    int count = 0;
 };
 
 namespace _sSerial {
@@ -50,12 +106,6 @@ namespace _sSerial {
 struct _sMatrix44 {
     float m[4][4];
     static const _sMatrix44 unit;
-};
-
-class _sSceneDatabase {
-public:
-    // Delayed destruction of scene databases; nothing to destroy yet.
-    static void checkKill();
 };
 
 }  // namespace _sSerial

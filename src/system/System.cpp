@@ -183,7 +183,7 @@ void _sSystem::execute() {
 
     t = getTimeHighPrec();
     if (ulFlags & FLAG_TERMINATED) return;
-    _sSerial::_sSceneDatabase::checkKill();
+    _sScene::checkKillSceneDatabase();
     ulControlPhaseTime = getTimeHighPrec() - t;
 
     _sScene::waitFrame();

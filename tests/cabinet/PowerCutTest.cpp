@@ -138,7 +138,9 @@ TEST_F(PowerCut, RecordsReadBackOldOrNewNeverDamaged) {
         SCOPED_TRACE(cut);
         uint32_t lines = 1 + random() % 20;
         uint32_t last = runAndCut(lines, random() % 300);
-        ASSERT_GT(last, previous);
+        // A writer killed before its first record repeats that number.
+        ASSERT_GE(last, previous);
+        ASSERT_GT(last, 0u);
         withCabinet([&] {
             const Check checks[2] = {check<powercut::kEepromSize>(powercut::eepromPair()),
                                      check<powercut::kSramSize>(powercut::sramPair())};

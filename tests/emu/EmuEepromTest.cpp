@@ -74,6 +74,19 @@ TEST_F(EmuEepromTest, NewPartIsErasedAndKeepsItsBytesAcrossARestart) {
     EXPECT_EQ(std::memcmp(again.eeprom().bytes() + 0x1234, data, 3), 0);
 }
 
+TEST_F(EmuEepromTest, AShortFileIsCompletedAsErased) {
+    part().bytes()[5] = 0x12;
+    part().bytes()[20] = 0x34;
+    cabinet_.close();
+    std::filesystem::resize_file(dir_ + "/eeprom.bin", 10);
+    emu::Cabinet again;
+    ASSERT_TRUE(again.open(dir_.c_str()));
+    EXPECT_EQ(std::filesystem::file_size(dir_ + "/eeprom.bin"), emu::I2cEeprom::kSize);
+    EXPECT_EQ(again.eeprom().bytes()[5], 0x12);   // kept
+    EXPECT_EQ(again.eeprom().bytes()[20], 0xFF);  // lost with the tail, erased again
+    EXPECT_EQ(again.eeprom().bytes()[emu::I2cEeprom::kSize - 1], 0xFF);
+}
+
 TEST_F(EmuEepromTest, CounterAdvancesAndWrapsAtTheEnd) {
     part().bytes()[0x1FFF] = 0xAB;
     part().bytes()[0] = 0xCD;

@@ -308,6 +308,26 @@ TEST_F(SceneGl, ASceneUploadsEverythingAndKillReleasesIt) {
     EXPECT_FALSE(glIsTexture(name));
 }
 
+TEST_F(SceneGl, AFileThatFailsItsChecksMakesNoGlObject) {
+    struct Case {
+        uint32_t version, platform;
+    } cases[] = {{0x04112905, 1}, {0xFFFFFFFF, 1}, {0x04112904, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.version << " platform " << c.platform);
+        scenefixture::SceneOptions options;
+        options.version = c.version;
+        options.platform = c.platform;
+        _sSceneDatabase* db = load(scenefixture::buildScene(options));
+        ASSERT_NE(db, nullptr);
+        EXPECT_FALSE(initialised(db));
+        EXPECT_EQ(db->getTextureImage(0)->getTextureName(), 0u);
+        EXPECT_EQ(db->getTexture(0)->getTextureName(), 0u);
+        EXPECT_EQ(db->getGeometry(0)->getVertexBufferName(), 0u);
+        EXPECT_EQ(db->getDisplayList(0)->getIndexBufferObjectID(), 0u);
+        db->destroy();
+    }
+}
+
 TEST_F(SceneGl, ACubeMapImageMakesACubeMapTexture) {
     scenefixture::SceneOptions options;
     options.cubeMap = true;

@@ -133,6 +133,8 @@ int32_t update(const Area& a, uint32_t index) {
 
 int32_t available(const Area& a) {
     uint32_t n = claimedCount(a);
+    // No descriptor for one more region: no room for one either.
+    if (!a.table || n >= a.count) return 0;
     uint64_t next = n == 0 ? a.first : nextStart(a, n);
     uint64_t used = next + _sArcadeBackup::getUserDataOffset(a.crc, a.id);
     return used >= a.end ? 0 : static_cast<int32_t>(a.end - used);

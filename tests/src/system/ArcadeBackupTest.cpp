@@ -111,6 +111,7 @@ TEST_F(ArcadeBackupTest, DescriptorsRunOut) {
     EXPECT_EQ(i, 0u);
     EXPECT_EQ(_sArcadeBackup::initUserEEPROM(i, 0, 4, b, false), -12);
     EXPECT_EQ(i, 0xFFFFFFFFu);
+    EXPECT_EQ(_sArcadeBackup::getAvailableSizeUserEEPROM(), 0);
     // Descriptor 0 is a descriptor like the others; one never claimed is not.
     EXPECT_EQ(_sArcadeBackup::updateUserEEPROM(0), 0);
     EXPECT_EQ(_sArcadeBackup::updateUserEEPROM(1), -12);

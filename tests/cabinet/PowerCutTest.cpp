@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -133,29 +134,36 @@ TEST_F(PowerCut, RecordsReadBackOldOrNewNeverDamaged) {
     std::mt19937 random(std::random_device{}());
     const uint32_t kCuts = 60;
     uint32_t repairedPrimaries = 0, brokenTwins = 0, newValues = 0;
-    uint32_t previous = 0;
+    // What each record held at the last check: the writer starts one past
+    // the larger of the two.
+    uint32_t held[2] = {0, 0};
     for (uint32_t cut = 0; cut < kCuts; ++cut) {
         SCOPED_TRACE(cut);
+        const uint32_t first = std::max(held[0], held[1]) + 1;
         uint32_t lines = 1 + random() % 20;
         uint32_t last = runAndCut(lines, random() % 300);
-        // A writer killed before its first record repeats that number.
-        ASSERT_GE(last, previous);
-        ASSERT_GT(last, 0u);
+        ASSERT_GE(last, first);
         withCabinet([&] {
             const Check checks[2] = {check<powercut::kEepromSize>(powercut::eepromPair()),
                                      check<powercut::kSramSize>(powercut::sramPair())};
-            for (const Check& c : checks) {
+            for (int k = 0; k < 2; ++k) {
+                const Check& c = checks[k];
+                // Old or new: the value being written when the cut came, or
+                // the one before it, which is the record's earlier value when
+                // the cut came during the writer's first round.
+                const uint32_t old = last > first ? last - 1 : held[k];
                 EXPECT_EQ(c.result, 0);
                 EXPECT_TRUE(c.consistent);
-                EXPECT_TRUE(c.seq == last || c.seq == last - 1) << "read " << c.seq << ", last announced " << last;
+                EXPECT_TRUE(c.seq == last || c.seq == old)
+                    << "record " << k << " read " << c.seq << ", expected " << old << " or " << last;
                 EXPECT_TRUE(c.primaryGoodAfter);
                 repairedPrimaries += c.primaryBroken;
                 brokenTwins += c.twinBroken;
                 newValues += c.seq == last;
+                held[k] = c.seq;
             }
         });
         if (HasFailure()) break;
-        previous = last;
     }
     std::printf("%u cuts: %u primaries repaired from their twin, %u twins found broken, %u records held the new value\n",
                 kCuts, repairedPrimaries, brokenTwins, newValues);

@@ -1,10 +1,12 @@
-// Helpers of the LZSS and LZW suites: run bytes through an adapter over a
-// memory stream, in pieces of a chosen size, and make test inputs.
+// Helpers of the LZSS and LZW suites and the compression benchmark: run
+// bytes through an adapter over a memory stream, in pieces of a chosen size,
+// and make test inputs.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/object/MemoryStream.h"
@@ -22,17 +24,39 @@ inline Bytes contents(const pelorin::MemoryStream& m) {
     return Bytes(b.getPtr(0), b.getPtr(0) + b.getSize());
 }
 
+// Sets an adapter up to decode what `source` holds.
+template <typename Adapter>
+void openRead(Adapter& a, pelorin::Stream* source, bool own = false) {
+    a.initialize(pelorin::Stream::STREAM_MODE_NONE);
+    a.attach(source, own);
+    a.initializeRead();
+}
+
+// Sets an adapter up to decode `packed` through `source`, which must outlive it.
+template <typename Adapter>
+void openRead(Adapter& a, pelorin::MemoryStream& source, const Bytes& packed) {
+    source.initializeReadBuffer(packed.data(), static_cast<uint32_t>(packed.size()));
+    openRead(a, &source);
+}
+
+// Sets an adapter up to encode into `sink`.
+template <typename Adapter>
+void openWrite(Adapter& a, pelorin::Stream* sink, bool own = false) {
+    a.initialize(pelorin::Stream::STREAM_MODE_NONE);
+    a.attach(sink, own);
+    a.initializeWrite();
+}
+
 // Writes in through an adapter in pieces of `piece` bytes (0: one write) and
 // destroys it, which ends the stream. The whole output, header included.
+// `reserve` sizes the sink's buffer up front.
 template <typename Adapter>
-Bytes compress(const Bytes& in, size_t piece = 0) {
+Bytes compress(const Bytes& in, size_t piece = 0, uint32_t reserve = 0) {
     pelorin::MemoryStream sink;
-    sink.initializeWriteBuffer(0);
+    sink.initializeWriteBuffer(reserve);
     {
         Adapter a;
-        a.initialize(pelorin::Stream::STREAM_MODE_NONE);
-        a.attach(&sink, false);
-        a.initializeWrite();
+        openWrite(a, &sink);
         if (piece == 0) piece = in.size();
         for (size_t at = 0; at < in.size(); at += piece)
             a.write(in.data() + at, static_cast<uint32_t>(std::min(piece, in.size() - at)));
@@ -45,11 +69,8 @@ Bytes compress(const Bytes& in, size_t piece = 0) {
 template <typename Adapter>
 Bytes decompress(const Bytes& packed, size_t piece = 1 << 20) {
     pelorin::MemoryStream source;
-    source.initializeReadBuffer(packed.data(), static_cast<uint32_t>(packed.size()));
     Adapter a;
-    a.initialize(pelorin::Stream::STREAM_MODE_NONE);
-    a.attach(&source, false);
-    a.initializeRead();
+    openRead(a, source, packed);
     Bytes out;
     Bytes buf(piece);
     for (;;) {
@@ -90,6 +111,21 @@ inline Bytes repetitiveText(size_t n) {
         while (*w && b.size() < n) b.push_back(static_cast<uint8_t>(*w++));
     }
     return b;
+}
+
+// Round-trip inputs: random bytes, repetitive text of `textSize` bytes, a
+// run of zeros and a mix of all three.
+inline std::vector<std::pair<const char*, Bytes>> roundTripInputs(const char* randomName, size_t textSize) {
+    Bytes mixed = repetitiveText(50000);
+    Bytes r = randomBytes(30000, 9);
+    mixed.insert(mixed.end(), r.begin(), r.end());
+    mixed.insert(mixed.end(), 5000, 0xFF);
+    return {
+        {randomName, randomBytes(300 * 1024, 1)},
+        {"repetitive text", repetitiveText(textSize)},
+        {"64 KB zeros", Bytes(64 * 1024, 0)},
+        {"mixed", std::move(mixed)},
+    };
 }
 
 }  // namespace compression

@@ -8,7 +8,7 @@
 #include "runtime/object/FileStream.h"
 #include "runtime/object/MemoryStream.h"
 #include "runtime/object/StreamAdapterLZSS.h"
-#include "tests/runtime/object/CompressionSupport.h"
+#include "tests/runtime/object/CompressionChecks.h"
 
 using namespace compression;
 using pelorin::MemoryStream;
@@ -34,13 +34,7 @@ std::vector<Vector> workedVectors() {
 }
 
 TEST(Lzss, WorkedVectorsEncodeAndDecodeByteForByte) {
-    for (const auto& v : workedVectors()) {
-        Bytes expected = header(1, v.packed);
-        EXPECT_EQ(compress<StreamAdapterLZSS>(v.plain), expected) << v.name;
-        EXPECT_EQ(compress<StreamAdapterLZSS>(v.plain, 1), expected) << v.name << ", byte by byte";
-        EXPECT_EQ(decompress<StreamAdapterLZSS>(expected), v.plain) << v.name;
-        EXPECT_EQ(decompress<StreamAdapterLZSS>(expected, 1), v.plain) << v.name << ", byte by byte";
-    }
+    for (const auto& v : workedVectors()) expectWorkedVector<StreamAdapterLZSS>(1, v.name, v.plain, v.packed);
 }
 
 TEST(Lzss, DecodesReferencesIntoTheStartWindowAndOverlappingCopies) {
@@ -81,11 +75,8 @@ TEST(Lzss, DecodesReferencesIntoTheStartWindowAndOverlappingCopies) {
 TEST(Lzss, ReadsAbcabcabcOneByteAtATime) {
     Bytes packed = header(1, {0x07, 0x61, 0x62, 0x63, 0xEE, 0xF3});
     MemoryStream source;
-    source.initializeReadBuffer(packed.data(), static_cast<uint32_t>(packed.size()));
     StreamAdapterLZSS a;
-    a.initialize(Stream::STREAM_MODE_NONE);
-    a.attach(&source, false);
-    a.initializeRead();
+    openRead(a, source, packed);
     std::string got;
     for (int i = 0; i < 9; ++i) {
         uint8_t c = 0;
@@ -104,35 +95,18 @@ TEST(Lzss, ReadsAbcabcabcOneByteAtATime) {
 }
 
 std::vector<std::pair<const char*, Bytes>> roundTripInputs() {
-    return {
-        {"300 KB random", randomBytes(300 * 1024, 1)},
-        {"repetitive text", repetitiveText(200 * 1024)},
-        {"64 KB zeros", Bytes(64 * 1024, 0)},
-        {"mixed", [] {
-             Bytes b = repetitiveText(50000);
-             Bytes r = randomBytes(30000, 9);
-             b.insert(b.end(), r.begin(), r.end());
-             b.insert(b.end(), 5000, 0xFF);
-             return b;
-         }()},
-    };
+    return compression::roundTripInputs("300 KB random", 200 * 1024);
 }
 
 TEST(Lzss, RoundTripsInEveryReadPieceSize) {
     for (const auto& [name, plain] : roundTripInputs()) {
-        Bytes packed = compress<StreamAdapterLZSS>(plain);
-        for (size_t piece : {size_t(1), size_t(7), plain.size() + 1}) {
-            EXPECT_EQ(decompress<StreamAdapterLZSS>(packed, piece), plain) << name << ", pieces of " << piece;
-        }
+        expectRoundTripsInEveryReadPieceSize<StreamAdapterLZSS>(name, plain);
     }
 }
 
 TEST(Lzss, EncoderOutputDoesNotDependOnWritePieces) {
     for (const auto& [name, plain] : roundTripInputs()) {
-        Bytes whole = compress<StreamAdapterLZSS>(plain);
-        for (size_t piece : {size_t(1), size_t(17), size_t(4097)}) {
-            EXPECT_EQ(compress<StreamAdapterLZSS>(plain, piece), whole) << name << ", pieces of " << piece;
-        }
+        expectOutputIndependentOfWritePieces<StreamAdapterLZSS>(name, plain);
     }
     // Short inputs end inside the first look-ahead or the first replacement.
     Bytes text = bytesOf("abracadabra, abracadabra! abracadabra?");
@@ -167,18 +141,7 @@ TEST(Lzss, BadHeadersFailTheAdapter) {
         {"wrong magic", {'Q', 'K', 1, 0, 0x01, 0x78}},
         {"lower case", {'k', 'q', 1, 0, 0x01, 0x78}},
     };
-    for (const auto& c : cases) {
-        MemoryStream source;
-        source.initializeReadBuffer(c.bytes.data(), static_cast<uint32_t>(c.bytes.size()));
-        StreamAdapterLZSS a;
-        a.initialize(Stream::STREAM_MODE_NONE);
-        a.attach(&source, false);
-        a.initializeRead();
-        uint8_t out[16];
-        EXPECT_FALSE(a.isAvailable()) << c.name;
-        EXPECT_EQ(a.read(out, sizeof out), 0u) << c.name;
-        EXPECT_TRUE(a.isTerminated()) << c.name;
-    }
+    for (const auto& c : cases) expectBadHeaderFails<StreamAdapterLZSS>(c.name, c.bytes);
     // The fourth byte is not examined.
     EXPECT_EQ(decompress<StreamAdapterLZSS>({'K', 'Q', 1, 0x55, 0x01, 0x78}), bytesOf("x"));
 }
@@ -204,33 +167,7 @@ TEST(Lzss, TruncatedStreamsDeliverAPrefixAndEnd) {
     Bytes plain = repetitiveText(3000);
     Bytes r = randomBytes(500, 4);
     plain.insert(plain.end(), r.begin(), r.end());
-    Bytes packed = compress<StreamAdapterLZSS>(plain);
-    for (size_t cut = 4; cut < packed.size(); cut += cut < 64 || cut + 64 > packed.size() ? 1 : 29) {
-        // An exact-size copy: reading past the cut is caught by the sanitizer.
-        Bytes part(packed.begin(), packed.begin() + static_cast<long>(cut));
-        for (size_t piece : {size_t(1), size_t(64 * 1024)}) {
-            MemoryStream source;
-            source.initializeReadBuffer(part.data(), static_cast<uint32_t>(part.size()));
-            StreamAdapterLZSS a;
-            a.initialize(Stream::STREAM_MODE_NONE);
-            a.attach(&source, false);
-            a.initializeRead();
-            Bytes out;
-            Bytes buf(piece + 8, 0xA5);
-            for (;;) {
-                uint32_t got = a.read(buf.data(), static_cast<uint32_t>(piece));
-                ASSERT_LE(got, piece);
-                for (size_t k = piece; k < buf.size(); ++k) ASSERT_EQ(buf[k], 0xA5) << "written past the piece";
-                out.insert(out.end(), buf.begin(), buf.begin() + got);
-                if (got < piece) break;
-            }
-            ASSERT_TRUE(a.isTerminated()) << cut;
-            ASSERT_LE(out.size(), plain.size()) << cut;
-            ASSERT_TRUE(std::equal(out.begin(), out.end(), plain.begin())) << cut;
-            uint8_t c;
-            ASSERT_EQ(a.read(&c, 1), 0u) << cut;
-        }
-    }
+    expectTruncationsDeliverAPrefix<StreamAdapterLZSS>(plain);
 }
 
 TEST(Lzss, WritingNothingLeavesTheHeader) {
@@ -238,27 +175,14 @@ TEST(Lzss, WritingNothingLeavesTheHeader) {
     sink.initializeWriteBuffer(0);
     {
         StreamAdapterLZSS a;
-        a.initialize(Stream::STREAM_MODE_NONE);
-        a.attach(&sink, false);
-        a.initializeWrite();
+        openWrite(a, &sink);
         EXPECT_EQ(contents(sink), header(1, {})) << "the header is written at attach";
     }
     EXPECT_EQ(contents(sink), header(1, {}));
 }
 
 TEST(Lzss, WriteReportsTheCompressedBytesOfTheCall) {
-    MemoryStream sink;
-    sink.initializeWriteBuffer(0);
-    StreamAdapterLZSS a;
-    a.initialize(Stream::STREAM_MODE_NONE);
-    a.attach(&sink, false);
-    a.initializeWrite();
-    Bytes in = randomBytes(100000, 5);
-    uint32_t total = 0;
-    for (size_t at = 0; at < in.size(); at += 1000) total += a.write(in.data() + at, 1000);
-    EXPECT_EQ(total + 4, contents(sink).size());
-    a.flush();
-    EXPECT_EQ(contents(sink), compress<StreamAdapterLZSS>(in));
+    expectWriteReportsTheCompressedBytes<StreamAdapterLZSS>(randomBytes(100000, 5));
 }
 
 TEST(Lzss, TheStreamEndsOnceAndLaterWritesAreRefused) {
@@ -266,9 +190,7 @@ TEST(Lzss, TheStreamEndsOnceAndLaterWritesAreRefused) {
     sink.initializeWriteBuffer(0);
     {
         StreamAdapterLZSS a;
-        a.initialize(Stream::STREAM_MODE_NONE);
-        a.attach(&sink, false);
-        a.initializeWrite();
+        openWrite(a, &sink);
         a.write("x", 1);
         a.flush();
         EXPECT_EQ(contents(sink), header(1, {0x01, 0x78}));
@@ -293,9 +215,7 @@ public:
 TEST(Lzss, AShortInnerWriteStopsTheEncoder) {
     FullSink sink(1000);
     StreamAdapterLZSS a;
-    a.initialize(Stream::STREAM_MODE_NONE);
-    a.attach(&sink, false);
-    a.initializeWrite();
+    openWrite(a, &sink);
     Bytes in = randomBytes(50000, 6);
     EXPECT_EQ(a.write(in.data(), static_cast<uint32_t>(in.size())), 996u);
     sink.room = 1u << 30;
@@ -314,18 +234,14 @@ TEST(Lzss, RoundTripsThroughAFile) {
         auto* file = new pelorin::FileStream;
         ASSERT_TRUE(file->open(path, Stream::STREAM_MODE_WRITE));
         StreamAdapterLZSS a;
-        a.initialize(Stream::STREAM_MODE_NONE);
-        a.attach(file, true);
-        a.initializeWrite();
+        openWrite(a, file, true);
         a.write(plain.data(), static_cast<uint32_t>(plain.size()));
     }
     for (uint32_t piece : {1u, 4096u, 1u << 20}) {
         auto* file = new pelorin::FileStream;
         ASSERT_TRUE(file->open(path, Stream::STREAM_MODE_READ));
         StreamAdapterLZSS a;
-        a.initialize(Stream::STREAM_MODE_NONE);
-        a.attach(file, true);
-        a.initializeRead();
+        openRead(a, file, true);
         Bytes out, buf(piece);
         uint32_t got;
         while ((got = a.read(buf.data(), piece)) > 0) out.insert(out.end(), buf.begin(), buf.begin() + got);

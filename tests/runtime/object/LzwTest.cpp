@@ -7,7 +7,7 @@
 
 #include "runtime/object/MemoryStream.h"
 #include "runtime/object/StreamAdapterLZW.h"
-#include "tests/runtime/object/CompressionSupport.h"
+#include "tests/runtime/object/CompressionChecks.h"
 
 using namespace compression;
 using pelorin::MemoryStream;
@@ -80,28 +80,11 @@ TEST(Lzw, WorkedVectorsEncodeAndDecodeByteForByte) {
         {"x", bytesOf("x"), {0x3C, 0x00}},
         {"aaaa", bytesOf("aaaa"), {0x30, 0xC0, 0x0C, 0x20}},
     };
-    for (const auto& c : cases) {
-        Bytes expected = header(2, c.packed);
-        EXPECT_EQ(compress<StreamAdapterLZW>(c.plain), expected) << c.name;
-        EXPECT_EQ(compress<StreamAdapterLZW>(c.plain, 1), expected) << c.name << ", byte by byte";
-        EXPECT_EQ(decompress<StreamAdapterLZW>(expected), c.plain) << c.name;
-        EXPECT_EQ(decompress<StreamAdapterLZW>(expected, 1), c.plain) << c.name << ", byte by byte";
-    }
+    for (const auto& c : cases) expectWorkedVector<StreamAdapterLZW>(2, c.name, c.plain, c.packed);
 }
 
 std::vector<std::pair<const char*, Bytes>> roundTripInputs() {
-    return {
-        {"300 KB random (restarts every few KB)", randomBytes(300 * 1024, 1)},
-        {"repetitive text", repetitiveText(300 * 1024)},
-        {"64 KB zeros", Bytes(64 * 1024, 0)},
-        {"mixed", [] {
-             Bytes b = repetitiveText(50000);
-             Bytes r = randomBytes(30000, 9);
-             b.insert(b.end(), r.begin(), r.end());
-             b.insert(b.end(), 5000, 0xFF);
-             return b;
-         }()},
-    };
+    return compression::roundTripInputs("300 KB random (restarts every few KB)", 300 * 1024);
 }
 
 TEST(Lzw, EncoderMatchesThePlainFormOfTheFormat) {
@@ -112,10 +95,7 @@ TEST(Lzw, EncoderMatchesThePlainFormOfTheFormat) {
 
 TEST(Lzw, RoundTripsInEveryReadPieceSize) {
     for (const auto& [name, plain] : roundTripInputs()) {
-        Bytes packed = compress<StreamAdapterLZW>(plain);
-        for (size_t piece : {size_t(1), size_t(7), plain.size() + 1}) {
-            EXPECT_EQ(decompress<StreamAdapterLZW>(packed, piece), plain) << name << ", pieces of " << piece;
-        }
+        expectRoundTripsInEveryReadPieceSize<StreamAdapterLZW>(name, plain);
     }
 }
 
@@ -130,10 +110,7 @@ TEST(Lzw, DecodesTheCodeAssignedAtTheRestartPoint) {
 
 TEST(Lzw, EncoderOutputDoesNotDependOnWritePieces) {
     for (const auto& [name, plain] : roundTripInputs()) {
-        Bytes whole = compress<StreamAdapterLZW>(plain);
-        for (size_t piece : {size_t(1), size_t(17), size_t(4097)}) {
-            EXPECT_EQ(compress<StreamAdapterLZW>(plain, piece), whole) << name << ", pieces of " << piece;
-        }
+        expectOutputIndependentOfWritePieces<StreamAdapterLZW>(name, plain);
     }
 }
 
@@ -156,11 +133,8 @@ TEST(Lzw, StopsAtCodesTheStreamCannotHold) {
         Bytes packed = header(2, w.bytes);
         for (size_t piece : {size_t(1), size_t(100)}) {
             MemoryStream source;
-            source.initializeReadBuffer(packed.data(), static_cast<uint32_t>(packed.size()));
             StreamAdapterLZW a;
-            a.initialize(Stream::STREAM_MODE_NONE);
-            a.attach(&source, false);
-            a.initializeRead();
+            openRead(a, source, packed);
             std::string got;
             Bytes buf(piece);
             uint32_t k;
@@ -199,18 +173,7 @@ TEST(Lzw, BadHeadersFailTheAdapter) {
         {"type 3", {'K', 'Q', 3, 0, 0x3C, 0x00}},
         {"wrong magic", {'K', 'K', 2, 0, 0x3C, 0x00}},
     };
-    for (const auto& c : cases) {
-        MemoryStream source;
-        source.initializeReadBuffer(c.bytes.data(), static_cast<uint32_t>(c.bytes.size()));
-        StreamAdapterLZW a;
-        a.initialize(Stream::STREAM_MODE_NONE);
-        a.attach(&source, false);
-        a.initializeRead();
-        uint8_t out[16];
-        EXPECT_FALSE(a.isAvailable()) << c.name;
-        EXPECT_EQ(a.read(out, sizeof out), 0u) << c.name;
-        EXPECT_TRUE(a.isTerminated()) << c.name;
-    }
+    for (const auto& c : cases) expectBadHeaderFails<StreamAdapterLZW>(c.name, c.bytes);
     EXPECT_EQ(decompress<StreamAdapterLZW>({'K', 'Q', 2, 0x7F, 0x3C, 0x00}), bytesOf("x"));
 }
 
@@ -218,30 +181,7 @@ TEST(Lzw, TruncatedStreamsDeliverAPrefixAndEnd) {
     Bytes plain = repetitiveText(6000);
     Bytes r = randomBytes(2000, 4);
     plain.insert(plain.end(), r.begin(), r.end());
-    Bytes packed = compress<StreamAdapterLZW>(plain);
-    for (size_t cut = 4; cut < packed.size(); cut += cut < 64 || cut + 64 > packed.size() ? 1 : 29) {
-        Bytes part(packed.begin(), packed.begin() + static_cast<long>(cut));
-        for (size_t piece : {size_t(1), size_t(64 * 1024)}) {
-            MemoryStream source;
-            source.initializeReadBuffer(part.data(), static_cast<uint32_t>(part.size()));
-            StreamAdapterLZW a;
-            a.initialize(Stream::STREAM_MODE_NONE);
-            a.attach(&source, false);
-            a.initializeRead();
-            Bytes out;
-            Bytes buf(piece + 8, 0xA5);
-            for (;;) {
-                uint32_t got = a.read(buf.data(), static_cast<uint32_t>(piece));
-                ASSERT_LE(got, piece);
-                for (size_t k = piece; k < buf.size(); ++k) ASSERT_EQ(buf[k], 0xA5) << "written past the piece";
-                out.insert(out.end(), buf.begin(), buf.begin() + got);
-                if (got < piece) break;
-            }
-            ASSERT_TRUE(a.isTerminated()) << cut;
-            ASSERT_LE(out.size(), plain.size()) << cut;
-            ASSERT_TRUE(std::equal(out.begin(), out.end(), plain.begin())) << cut;
-        }
-    }
+    expectTruncationsDeliverAPrefix<StreamAdapterLZW>(plain);
 }
 
 TEST(Lzw, HandlersOrderOfUse) {
@@ -261,15 +201,16 @@ TEST(Lzw, HandlersOrderOfUse) {
 TEST(Lzw, WritingNothingLeavesTheHeaderAndTheStreamEndsOnce) {
     MemoryStream sink;
     sink.initializeWriteBuffer(0);
-    { StreamAdapterLZW a; a.initialize(Stream::STREAM_MODE_NONE); a.attach(&sink, false); a.initializeWrite(); }
+    {
+        StreamAdapterLZW a;
+        openWrite(a, &sink);
+    }
     EXPECT_EQ(contents(sink), header(2, {}));
 
     sink.initializeWriteBuffer(0);
     {
         StreamAdapterLZW a;
-        a.initialize(Stream::STREAM_MODE_NONE);
-        a.attach(&sink, false);
-        a.initializeWrite();
+        openWrite(a, &sink);
         a.write("x", 1);
         a.flush();
         EXPECT_EQ(a.write("y", 1), 0u);
@@ -278,18 +219,7 @@ TEST(Lzw, WritingNothingLeavesTheHeaderAndTheStreamEndsOnce) {
 }
 
 TEST(Lzw, WriteReportsTheCompressedBytesOfTheCall) {
-    MemoryStream sink;
-    sink.initializeWriteBuffer(0);
-    StreamAdapterLZW a;
-    a.initialize(Stream::STREAM_MODE_NONE);
-    a.attach(&sink, false);
-    a.initializeWrite();
-    Bytes in = repetitiveText(100000);
-    uint32_t total = 0;
-    for (size_t at = 0; at < in.size(); at += 1000) total += a.write(in.data() + at, 1000);
-    EXPECT_EQ(total + 4, contents(sink).size());
-    a.flush();
-    EXPECT_EQ(contents(sink), compress<StreamAdapterLZW>(in));
+    expectWriteReportsTheCompressedBytes<StreamAdapterLZW>(repetitiveText(100000));
 }
 
 }  // namespace

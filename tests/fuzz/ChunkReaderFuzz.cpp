@@ -18,6 +18,7 @@
 #include "runtime/object/StreamAdapterLZSS.h"
 #include "runtime/object/StreamAdapterLZW.h"
 #include "runtime/object/System.h"
+#include "tests/fuzz/FuzzSupport.h"
 
 namespace cfuzz {
 
@@ -107,9 +108,7 @@ namespace {
 using pelorin::ChunkProcessor;
 using pelorin::ObjectDatabase;
 
-void require(bool ok) {
-    if (!ok) std::abort();
-}
+using fuzz::require;
 
 void quiet(kiv::ErrorLevel, const char*) {}
 
@@ -315,17 +314,7 @@ std::string writeTree(bool bigEndian, bool wide) {
 }
 
 std::string compress(const std::string& plain) {
-    pelorin::MemoryStream sink;
-    sink.initializeWriteBuffer(0);
-    {
-        pelorin::StreamAdapterLZW a;
-        a.initialize(pelorin::Stream::STREAM_MODE_NONE);
-        a.attach(&sink, false);
-        a.initializeWrite();
-        a.write(plain.data(), static_cast<uint32_t>(plain.size()));
-    }
-    const auto& b = sink.getWriteBuffer();
-    return std::string(reinterpret_cast<const char*>(b.getPtr(0)), b.getSize());
+    return fuzz::pack<pelorin::StreamAdapterLZW>(plain.data(), plain.size());
 }
 
 }  // namespace

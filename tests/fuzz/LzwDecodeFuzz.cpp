@@ -3,12 +3,11 @@
 // delivers nothing leaves the adapter terminated, and the bytes do not
 // depend on the size of the reads.
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "runtime/object/MemoryStream.h"
 #include "runtime/object/StreamAdapterLZW.h"
+#include "tests/fuzz/FuzzSupport.h"
 
 namespace {
 
@@ -16,44 +15,8 @@ namespace {
 // reading here.
 constexpr size_t kMaxOutput = 1u << 20;
 
-void require(bool ok) {
-    if (!ok) std::abort();
-}
-
-std::vector<uint8_t> decode(const uint8_t* data, size_t size, uint32_t piece) {
-    pelorin::MemoryStream source;
-    source.initializeReadBuffer(data, static_cast<uint32_t>(size));
-    pelorin::StreamAdapterLZW a;
-    a.initialize(pelorin::Stream::STREAM_MODE_NONE);
-    a.attach(&source, false);
-    a.initializeRead();
-    std::vector<uint8_t> out;
-    std::vector<uint8_t> buf(piece + 1);
-    while (out.size() < kMaxOutput) {
-        buf[piece] = 0x5A;
-        uint32_t got = a.read(buf.data(), piece);
-        require(got <= piece && buf[piece] == 0x5A);
-        out.insert(out.end(), buf.begin(), buf.begin() + got);
-        if (got == 0) {
-            require(a.isTerminated());
-            break;
-        }
-    }
-    return out;
-}
-
 std::string encode(const std::string& plain) {
-    pelorin::MemoryStream sink;
-    sink.initializeWriteBuffer(0);
-    {
-        pelorin::StreamAdapterLZW a;
-        a.initialize(pelorin::Stream::STREAM_MODE_NONE);
-        a.attach(&sink, false);
-        a.initializeWrite();
-        a.write(plain.data(), static_cast<uint32_t>(plain.size()));
-    }
-    const auto& b = sink.getWriteBuffer();
-    return std::string(reinterpret_cast<const char*>(b.getPtr(0)), b.getSize());
+    return fuzz::pack<pelorin::StreamAdapterLZW>(plain.data(), plain.size());
 }
 
 }  // namespace
@@ -61,12 +24,7 @@ std::string encode(const std::string& plain) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Large enough for a stream past one restart of the dictionary.
     if (size > (8u << 10)) return 0;
-    const uint32_t piece = size > 4 ? 1 + data[size - 1] % 23 : 1;
-    auto small = decode(data, size, piece);
-    auto whole = decode(data, size, 1u << 14);
-    size_t n = small.size() < whole.size() ? small.size() : whole.size();
-    for (size_t i = 0; i < n; ++i) require(small[i] == whole[i]);
-    require(small.size() == whole.size() || n >= kMaxOutput);
+    fuzz::requireSameInEveryPieceSize<pelorin::StreamAdapterLZW>(data, size, kMaxOutput);
     return 0;
 }
 

@@ -10,24 +10,14 @@
 
 #include "runtime/object/MemoryStream.h"
 #include "runtime/object/PrimitiveOperator.h"
-#include "runtime/object/StreamAdapter.h"
 #include "runtime/object/String.h"
 #include "runtime/platform/Platform.h"
+#include "tests/fuzz/FuzzSupport.h"
 
 namespace {
 
-// Passes bytes through unchanged but, like the compressing adapters, cannot
-// tell how many remain.
-class OpaqueAdapter : public pelorin::StreamAdapter {
-public:
-    uint32_t _read(void* destination, uint32_t n) override { return inner->read(destination, n); }
-    uint32_t _write(const void* source, uint32_t n) override { return inner->write(source, n); }
-    void _flush() override {}
-};
-
-void require(bool ok) {
-    if (!ok) std::abort();
-}
+using fuzz::OpaqueAdapter;
+using fuzz::require;
 
 // A string that came out of a read: terminated inside its size.
 void checkString(const pelorin::String& s) {

@@ -14,24 +14,14 @@
 #include "runtime/object/ClassObject.h"
 #include "runtime/object/MemoryStream.h"
 #include "runtime/object/PrimitiveOperator.h"
-#include "runtime/object/StreamAdapter.h"
 #include "runtime/object/System.h"
 #include "src/serial/VertexArrays.h"
+#include "tests/fuzz/FuzzSupport.h"
 
 namespace {
 
-// Passes bytes through but, like the decompressing adapters, cannot tell how
-// many remain.
-class OpaqueAdapter : public pelorin::StreamAdapter {
-public:
-    uint32_t _read(void* destination, uint32_t n) override { return inner->read(destination, n); }
-    uint32_t _write(const void* source, uint32_t n) override { return inner->write(source, n); }
-    void _flush() override {}
-};
-
-void require(bool ok) {
-    if (!ok) std::abort();
-}
+using fuzz::OpaqueAdapter;
+using fuzz::require;
 
 template <class A>
 void readArray(const uint8_t* data, uint32_t size, bool bigEndian, bool sizeKnown) {

@@ -19,6 +19,7 @@
 #include "runtime/object/MemoryStream.h"
 #include "runtime/object/StreamAdapterLZW.h"
 #include "runtime/platform/Platform.h"
+#include "tests/fuzz/FuzzSupport.h"
 #include "tests/support/XafBuilder.h"
 
 namespace {
@@ -156,17 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 namespace {
 
 std::vector<uint8_t> packLzw(const std::vector<uint8_t>& plain) {
-    pelorin::MemoryStream sink;
-    sink.initializeWriteBuffer(0);
-    {
-        pelorin::StreamAdapterLZW a;
-        a.initialize(pelorin::Stream::STREAM_MODE_NONE);
-        a.attach(&sink, false);
-        a.initializeWrite();
-        a.write(plain.data(), static_cast<uint32_t>(plain.size()));
-    }
-    const auto& w = sink.getWriteBuffer();
-    return std::vector<uint8_t>(w.getPtr(0), w.getPtr(0) + w.getSize());
+    return fuzz::pack<pelorin::StreamAdapterLZW, std::vector<uint8_t>>(plain.data(), plain.size());
 }
 
 }  // namespace

@@ -41,13 +41,6 @@ const _sInterface::__sDevInfo& portRecord(_sInterface::PORT_NUMBER port) {
     return *_sInterface::getPortInfo(port);
 }
 
-bool anyOf(uint32_t word, unsigned long mask) { return (word & static_cast<uint32_t>(mask)) != 0; }
-bool noneOf(uint32_t word, unsigned long mask) { return (word & static_cast<uint32_t>(mask)) == 0; }
-bool allOf(uint32_t word, unsigned long mask) {
-    uint32_t m = static_cast<uint32_t>(mask);
-    return (word & m) == m;
-}
-
 bool key(uint32_t keysym) { return g_ucX11KeyTrgList[keysym & 0xFFFF] != 0; }
 
 }  // namespace
@@ -176,18 +169,7 @@ unsigned long _sInterface::convertFromNumIndex(PORT_NUMBER port) {
     return 0;
 }
 
-bool _sInterface::checkStsOn(PORT_NUMBER p, unsigned long m) { return anyOf(portRecord(p).ulStatus, m); }
-bool _sInterface::checkStsOff(PORT_NUMBER p, unsigned long m) { return noneOf(portRecord(p).ulStatus, m); }
-bool _sInterface::checkStsAll(PORT_NUMBER p, unsigned long m) { return allOf(portRecord(p).ulStatus, m); }
-bool _sInterface::checkTrgOn(PORT_NUMBER p, unsigned long m) { return anyOf(portRecord(p).ulTrigger, m); }
-bool _sInterface::checkTrgOff(PORT_NUMBER p, unsigned long m) { return noneOf(portRecord(p).ulTrigger, m); }
-bool _sInterface::checkTrgAll(PORT_NUMBER p, unsigned long m) { return allOf(portRecord(p).ulTrigger, m); }
-bool _sInterface::checkRelOn(PORT_NUMBER p, unsigned long m) { return anyOf(portRecord(p).ulRelease, m); }
-bool _sInterface::checkRelOff(PORT_NUMBER p, unsigned long m) { return noneOf(portRecord(p).ulRelease, m); }
-bool _sInterface::checkRelAll(PORT_NUMBER p, unsigned long m) { return allOf(portRecord(p).ulRelease, m); }
-bool _sInterface::checkRepOn(PORT_NUMBER p, unsigned long m) { return anyOf(portRecord(p).ulRepeat, m); }
-bool _sInterface::checkRepOff(PORT_NUMBER p, unsigned long m) { return noneOf(portRecord(p).ulRepeat, m); }
-bool _sInterface::checkRepAll(PORT_NUMBER p, unsigned long m) { return allOf(portRecord(p).ulRepeat, m); }
+INPUT_QUERY_DEFINITIONS(_sInterface)
 
 int16_t _sInterface::getStickAX(PORT_NUMBER p) { return portRecord(p).ssStickAX; }
 int16_t _sInterface::getStickAY(PORT_NUMBER p) { return portRecord(p).ssStickAY; }
@@ -233,24 +215,7 @@ uint16_t _sInterface::scaleAnalog(uint32_t v, uint32_t margin, uint32_t deadZone
 
 void _sInterface::createButton(__sDevInfo* d, unsigned long raw) {
     if (d == nullptr) return;
-    uint32_t repeat = 0, now = 0;
-    for (uint32_t i = 0; i < kButtons; ++i) {
-        if (raw & d->ulButtonMap[i]) {
-            now |= 1u << i;
-            ++d->ulHoldCount[i];
-            int32_t since = static_cast<int32_t>(d->ulHoldCount[i] - d->ulRepeatStart);
-            // Without an interval the button repeats once, at the start.
-            bool fires = since >= 0 && (d->ulRepeatInterval != 0 ? since % static_cast<int64_t>(d->ulRepeatInterval) == 0
-                                                                   : since == 0);
-            if (fires) repeat |= 1u << i;
-        } else {
-            d->ulHoldCount[i] = 0;
-        }
-    }
-    d->ulRelease = d->ulStatus & ~now;
-    d->ulTrigger = now & ~d->ulStatus;
-    d->ulStatus = now;
-    d->ulRepeat = repeat | d->ulTrigger;
+    input_query::sampleButtons(*d, raw);
     d->ssStickAX = scaleStick(d->ssStickAX, d->ulAnalogMargin, d->ulAnalogDeadZone);
     d->ssStickAY = scaleStick(d->ssStickAY, d->ulAnalogMargin, d->ulAnalogDeadZone);
     d->ssStickBX = scaleStick(d->ssStickBX, d->ulAnalogMargin, d->ulAnalogDeadZone);

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "src/system/InputQuery.h"
+
 // Tables the window's event pump writes: one byte per keysym 0..0xFFFF and
 // per mouse button 1..5, 1 while down.
 extern unsigned char g_ucX11KeyTrgList[65536];
@@ -85,18 +87,7 @@ public:
     // The index of the lowest of bits 0..4 of the mask; 0 when none.
     static unsigned long convertFromNumIndex(PORT_NUMBER port);
 
-    static bool checkStsOn(PORT_NUMBER port, unsigned long mask);
-    static bool checkStsOff(PORT_NUMBER port, unsigned long mask);
-    static bool checkStsAll(PORT_NUMBER port, unsigned long mask);
-    static bool checkTrgOn(PORT_NUMBER port, unsigned long mask);
-    static bool checkTrgOff(PORT_NUMBER port, unsigned long mask);
-    static bool checkTrgAll(PORT_NUMBER port, unsigned long mask);
-    static bool checkRelOn(PORT_NUMBER port, unsigned long mask);
-    static bool checkRelOff(PORT_NUMBER port, unsigned long mask);
-    static bool checkRelAll(PORT_NUMBER port, unsigned long mask);
-    static bool checkRepOn(PORT_NUMBER port, unsigned long mask);
-    static bool checkRepOff(PORT_NUMBER port, unsigned long mask);
-    static bool checkRepAll(PORT_NUMBER port, unsigned long mask);
+    INPUT_QUERY_DECLARATIONS
 
     static int16_t getStickAX(PORT_NUMBER port);
     static int16_t getStickAY(PORT_NUMBER port);

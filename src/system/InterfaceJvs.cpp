@@ -61,13 +61,6 @@ void resetRecord(Jvs::__sDevInfo& d) {
 
 const Jvs::__sDevInfo& portRecord(Jvs::PORT_NUMBER port) { return *Jvs::getPortInfo(port); }
 
-bool anyOf(uint32_t word, unsigned long mask) { return (word & static_cast<uint32_t>(mask)) != 0; }
-bool noneOf(uint32_t word, unsigned long mask) { return (word & static_cast<uint32_t>(mask)) == 0; }
-bool allOf(uint32_t word, unsigned long mask) {
-    uint32_t m = static_cast<uint32_t>(mask);
-    return (word & m) == m;
-}
-
 // The port word of one binding: 0 without a node record or a good switch decode.
 uint32_t portWord(const Jvs::__sBinding& b) {
     const Manager::__sNodeInfo* node = Manager::getNodeInfo(static_cast<Manager::NODE_NUMBER>(b.slNode));
@@ -169,24 +162,7 @@ void _sInterfaceJvs::setAnalogValue(DEVICE_KIND kind, unsigned long channel, uns
 
 void _sInterfaceJvs::createButton(__sDevInfo* d, unsigned long raw) {
     if (d == nullptr) return;
-    uint32_t repeat = 0, now = 0;
-    for (uint32_t i = 0; i < kButtons; ++i) {
-        if (raw & d->ulButtonMap[i]) {
-            now |= 1u << i;
-            ++d->ulHoldCount[i];
-            int32_t since = static_cast<int32_t>(d->ulHoldCount[i] - d->ulRepeatStart);
-            // Without an interval the button repeats once, at the start.
-            bool fires = since >= 0 && (d->ulRepeatInterval != 0 ? since % static_cast<int64_t>(d->ulRepeatInterval) == 0
-                                                                   : since == 0);
-            if (fires) repeat |= 1u << i;
-        } else {
-            d->ulHoldCount[i] = 0;
-        }
-    }
-    d->ulRelease = d->ulStatus & ~now;
-    d->ulTrigger = now & ~d->ulStatus;
-    d->ulStatus = now;
-    d->ulRepeat = repeat | d->ulTrigger;
+    input_query::sampleButtons(*d, raw);
 }
 
 void _sInterfaceJvs::createAnalog(__sDevInfo* d, unsigned long channel, unsigned short raw) {
@@ -244,18 +220,7 @@ void _sInterfaceJvs::clampAnalog(__sDevInfo* d, unsigned long channel, short* va
     *value = static_cast<short>(reversed ? -scaled : scaled);
 }
 
-bool _sInterfaceJvs::checkStsOn(PORT_NUMBER p, unsigned long m) { return anyOf(portRecord(p).ulStatus, m); }
-bool _sInterfaceJvs::checkStsOff(PORT_NUMBER p, unsigned long m) { return noneOf(portRecord(p).ulStatus, m); }
-bool _sInterfaceJvs::checkStsAll(PORT_NUMBER p, unsigned long m) { return allOf(portRecord(p).ulStatus, m); }
-bool _sInterfaceJvs::checkTrgOn(PORT_NUMBER p, unsigned long m) { return anyOf(portRecord(p).ulTrigger, m); }
-bool _sInterfaceJvs::checkTrgOff(PORT_NUMBER p, unsigned long m) { return noneOf(portRecord(p).ulTrigger, m); }
-bool _sInterfaceJvs::checkTrgAll(PORT_NUMBER p, unsigned long m) { return allOf(portRecord(p).ulTrigger, m); }
-bool _sInterfaceJvs::checkRelOn(PORT_NUMBER p, unsigned long m) { return anyOf(portRecord(p).ulRelease, m); }
-bool _sInterfaceJvs::checkRelOff(PORT_NUMBER p, unsigned long m) { return noneOf(portRecord(p).ulRelease, m); }
-bool _sInterfaceJvs::checkRelAll(PORT_NUMBER p, unsigned long m) { return allOf(portRecord(p).ulRelease, m); }
-bool _sInterfaceJvs::checkRepOn(PORT_NUMBER p, unsigned long m) { return anyOf(portRecord(p).ulRepeat, m); }
-bool _sInterfaceJvs::checkRepOff(PORT_NUMBER p, unsigned long m) { return noneOf(portRecord(p).ulRepeat, m); }
-bool _sInterfaceJvs::checkRepAll(PORT_NUMBER p, unsigned long m) { return allOf(portRecord(p).ulRepeat, m); }
+INPUT_QUERY_DEFINITIONS(_sInterfaceJvs)
 
 int16_t _sInterfaceJvs::getAnalog(PORT_NUMBER port, unsigned long channel) {
     if (channel >= kChannels) return 0;

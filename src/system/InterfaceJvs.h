@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "src/system/InputQuery.h"
 #include "src/system/InterfaceJvsManager.h"
 
 class _sInterfaceJvs {
@@ -75,18 +76,7 @@ public:
     static void clampAnalog(__sDevInfo* info, unsigned long channel, unsigned short* value);
     static void clampAnalog(__sDevInfo* info, unsigned long channel, short* value);
 
-    static bool checkStsOn(PORT_NUMBER port, unsigned long mask);
-    static bool checkStsOff(PORT_NUMBER port, unsigned long mask);
-    static bool checkStsAll(PORT_NUMBER port, unsigned long mask);
-    static bool checkTrgOn(PORT_NUMBER port, unsigned long mask);
-    static bool checkTrgOff(PORT_NUMBER port, unsigned long mask);
-    static bool checkTrgAll(PORT_NUMBER port, unsigned long mask);
-    static bool checkRelOn(PORT_NUMBER port, unsigned long mask);
-    static bool checkRelOff(PORT_NUMBER port, unsigned long mask);
-    static bool checkRelAll(PORT_NUMBER port, unsigned long mask);
-    static bool checkRepOn(PORT_NUMBER port, unsigned long mask);
-    static bool checkRepOff(PORT_NUMBER port, unsigned long mask);
-    static bool checkRepAll(PORT_NUMBER port, unsigned long mask);
+    INPUT_QUERY_DECLARATIONS
     // Channel 0..7 as a signed number (a scaled 65535 reads -1); 0 past them.
     static int16_t getAnalog(PORT_NUMBER port, unsigned long channel);
     static __sDevInfo* getPortInfo(PORT_NUMBER port);

@@ -85,11 +85,28 @@ int32_t amEepromSmbusAccess(int32_t fd, uint8_t readWrite, uint8_t command, uint
     return -6;
 }
 
-int32_t amEepromReadByte(int32_t fd, uint8_t* value) {
+namespace {
+
+// A read of one field of the transfer block; `value` is set only on success.
+template <typename T>
+int32_t readField(int32_t fd, uint8_t command, uint32_t kind, T i2c_smbus_data::*field, T* value) {
     i2c_smbus_data d{};
-    int32_t r = amEepromSmbusAccess(fd, I2C_SMBUS_READ, 0, I2C_SMBUS_BYTE, &d);
-    if (r == 0 && value) *value = d.byte;
+    int32_t r = amEepromSmbusAccess(fd, I2C_SMBUS_READ, command, kind, &d);
+    if (r == 0 && value) *value = d.*field;
     return r;
+}
+
+template <typename T>
+int32_t writeField(int32_t fd, uint8_t command, uint32_t kind, T i2c_smbus_data::*field, T value) {
+    i2c_smbus_data d{};
+    d.*field = value;
+    return amEepromSmbusAccess(fd, I2C_SMBUS_WRITE, command, kind, &d);
+}
+
+}  // namespace
+
+int32_t amEepromReadByte(int32_t fd, uint8_t* value) {
+    return readField(fd, 0, I2C_SMBUS_BYTE, &i2c_smbus_data::byte, value);
 }
 
 int32_t amEepromWriteByte(int32_t fd, uint8_t value) {
@@ -97,29 +114,19 @@ int32_t amEepromWriteByte(int32_t fd, uint8_t value) {
 }
 
 int32_t amEepromReadByteData(int32_t fd, uint8_t command, uint8_t* value) {
-    i2c_smbus_data d{};
-    int32_t r = amEepromSmbusAccess(fd, I2C_SMBUS_READ, command, I2C_SMBUS_BYTE_DATA, &d);
-    if (r == 0 && value) *value = d.byte;
-    return r;
+    return readField(fd, command, I2C_SMBUS_BYTE_DATA, &i2c_smbus_data::byte, value);
 }
 
 int32_t amEepromWriteByteData(int32_t fd, uint8_t command, uint8_t value) {
-    i2c_smbus_data d{};
-    d.byte = value;
-    return amEepromSmbusAccess(fd, I2C_SMBUS_WRITE, command, I2C_SMBUS_BYTE_DATA, &d);
+    return writeField(fd, command, I2C_SMBUS_BYTE_DATA, &i2c_smbus_data::byte, value);
 }
 
 int32_t amEepromReadWordData(int32_t fd, uint8_t command, uint16_t* value) {
-    i2c_smbus_data d{};
-    int32_t r = amEepromSmbusAccess(fd, I2C_SMBUS_READ, command, I2C_SMBUS_WORD_DATA, &d);
-    if (r == 0 && value) *value = d.word;
-    return r;
+    return readField(fd, command, I2C_SMBUS_WORD_DATA, &i2c_smbus_data::word, value);
 }
 
 int32_t amEepromWriteWordData(int32_t fd, uint8_t command, uint16_t value) {
-    i2c_smbus_data d{};
-    d.word = value;
-    return amEepromSmbusAccess(fd, I2C_SMBUS_WRITE, command, I2C_SMBUS_WORD_DATA, &d);
+    return writeField(fd, command, I2C_SMBUS_WORD_DATA, &i2c_smbus_data::word, value);
 }
 
 int32_t amEepromReadBlockData(int32_t fd, uint8_t command, uint8_t* values) {

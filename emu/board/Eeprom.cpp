@@ -18,6 +18,19 @@ namespace {
 
 constexpr uint32_t kRequestFlush = 0x1261;   // BLKFLSBUF
 
+// The test controls: one field set or read under the lock.
+template <typename T, typename V>
+void assignLocked(std::mutex& mutex, T& field, V value) {
+    std::lock_guard<std::mutex> lock(mutex);
+    field = value;
+}
+
+template <typename T>
+T readLocked(std::mutex& mutex, const T& field) {
+    std::lock_guard<std::mutex> lock(mutex);
+    return field;
+}
+
 uint8_t* mapEepromFile(const std::string& path) {
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) return nullptr;
@@ -186,40 +199,13 @@ int32_t I2cEeprom::smbusLocked(uintptr_t arg) {
     return result;
 }
 
-void I2cEeprom::setPresent(bool present) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    present_ = present;
-}
-
-void I2cEeprom::setFunctionality(uint32_t bits) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    functionality_ = bits;
-}
-
-void I2cEeprom::failFunctionalityRequest(bool fail) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    funcsFail_ = fail;
-}
-
-void I2cEeprom::failAddressSelect(bool fail) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    selectFails_ = fail;
-}
-
-void I2cEeprom::setNextDescriptor(int32_t fd) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    nextFd_ = fd;
-}
-
-void I2cEeprom::setBusyUs(uint64_t us) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    busyUs_ = us;
-}
-
-void I2cEeprom::failFrom(uint32_t ordinal) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    failFrom_ = ordinal;
-}
+void I2cEeprom::setPresent(bool present) { assignLocked(mutex_, present_, present); }
+void I2cEeprom::setFunctionality(uint32_t bits) { assignLocked(mutex_, functionality_, bits); }
+void I2cEeprom::failFunctionalityRequest(bool fail) { assignLocked(mutex_, funcsFail_, fail); }
+void I2cEeprom::failAddressSelect(bool fail) { assignLocked(mutex_, selectFails_, fail); }
+void I2cEeprom::setNextDescriptor(int32_t fd) { assignLocked(mutex_, nextFd_, fd); }
+void I2cEeprom::setBusyUs(uint64_t us) { assignLocked(mutex_, busyUs_, us); }
+void I2cEeprom::failFrom(uint32_t ordinal) { assignLocked(mutex_, failFrom_, ordinal); }
 
 std::vector<I2cEeprom::Transaction> I2cEeprom::transactions() const {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -232,19 +218,13 @@ void I2cEeprom::clearTransactions() {
     ordinal_ = 0;
 }
 
-uint32_t I2cEeprom::flushes() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return flushes_;
-}
+uint32_t I2cEeprom::flushes() const { return readLocked(mutex_, flushes_); }
 
 uint32_t I2cEeprom::openDescriptors() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return static_cast<uint32_t>(fds_.size());
 }
 
-uint32_t I2cEeprom::currentAddress() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return current_;
-}
+uint32_t I2cEeprom::currentAddress() const { return readLocked(mutex_, current_); }
 
 }  // namespace emu

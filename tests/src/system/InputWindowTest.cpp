@@ -15,31 +15,17 @@
 #include "src/system/Interface.h"
 #include "src/system/System.h"
 #include "src/system/WinProc.h"
+#include "tests/src/system/WindowFixture.h"
 
 namespace {
 
-long long nowMs() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
+using windowtest::pumpUntil;
 
-bool pumpUntil(const std::function<bool()>& done) {
-    long long deadline = nowMs() + 10000;
-    for (;;) {
-        sWinProc_ControlWindow();
-        if (done()) return true;
-        long long left = deadline - nowMs();
-        if (left <= 0) return false;
-        pollfd fd = {ConnectionNumber(g_pDisplay), POLLIN, 0};
-        poll(&fd, 1, static_cast<int>(left));
-    }
-}
-
-class PanelKeys : public ::testing::Test {
+class PanelKeys : public windowtest::EngineWindowFixture {
 protected:
     void SetUp() override {
-        if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
+        EngineWindowFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         std::string pattern = std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + "/panelkeys-XXXXXX";
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
@@ -48,37 +34,19 @@ protected:
         ASSERT_TRUE(cabinet_.open((dir_ + "/state").c_str()));
         emu::Cabinet::activate(&cabinet_);
 
-        other_ = XOpenDisplay(nullptr);
-        ASSERT_NE(other_, nullptr);
-        _sSystem::create();
-        _sSystem::ulWindowSizeX = 160;
-        _sSystem::ulWindowSizeY = 120;
-        _sSystem::initialize(nullptr, 0x04112904);
-        ASSERT_TRUE(_sSystem::ulFlags & _sSystem::FLAG_GRAPHICS_UP);
-        XSync(g_pDisplay, False);
+        startWindow(160, 120);
     }
     void TearDown() override {
-        if (_sSystem::ulFlags & _sSystem::FLAG_GRAPHICS_UP) _sSystem::terminate();
-        sWinProc_CloseXWindow();
-        if (other_ != nullptr) XCloseDisplay(other_);
+        EngineWindowFixture::TearDown();
         emu::Cabinet::activate(nullptr);
         cabinet_.close();
         std::error_code ec;
         if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
     }
-    void key(int type, KeySym keysym) {
-        XEvent e = {};
-        e.xkey.type = type;
-        e.xkey.keycode = XKeysymToKeycode(other_, keysym);
-        e.xkey.same_screen = True;
-        e.xany.window = g_hWin;
-        XSendEvent(other_, g_hWin, False, NoEventMask, &e);
-        XSync(other_, False);
-    }
+    void key(int type, KeySym keysym) { EngineWindowFixture::key(type, XKeysymToKeycode(other_, keysym)); }
 
     std::string dir_;
     emu::Cabinet cabinet_;
-    Display* other_ = nullptr;
 };
 
 TEST_F(PanelKeys, KeysPressAndReleaseTheCabinetSwitches) {

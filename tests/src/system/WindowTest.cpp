@@ -18,28 +18,11 @@
 #include "src/system/System.h"
 #include "src/system/WinProc.h"
 #include "tests/src/system/Hooks.h"
+#include "tests/src/system/WindowFixture.h"
 
 namespace {
 
-long long nowMs() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
-// Runs the event pump whenever the engine's connection has input, until the
-// condition holds or 10 s pass.
-bool pumpUntil(const std::function<bool()>& done) {
-    long long deadline = nowMs() + 10000;
-    for (;;) {
-        sWinProc_ControlWindow();
-        if (done()) return true;
-        long long left = deadline - nowMs();
-        if (left <= 0) return false;
-        pollfd fd = {ConnectionNumber(g_pDisplay), POLLIN, 0};
-        poll(&fd, 1, static_cast<int>(left));
-    }
-}
+using windowtest::pumpUntil;
 
 // Standard error into a file until stop().
 class StderrCapture {
@@ -70,34 +53,13 @@ private:
     std::string path_;
 };
 
-class EngineWindow : public ::testing::Test {
+class EngineWindow : public windowtest::EngineWindowFixture {
 protected:
-    void SetUp() override {
-        if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
-        other_ = XOpenDisplay(nullptr);
-        ASSERT_NE(other_, nullptr);
-        _sSystem::create();
-    }
-    void TearDown() override {
-        if (_sSystem::ulFlags & _sSystem::FLAG_GRAPHICS_UP) _sSystem::terminate();
-        sWinProc_CloseXWindow();
-        if (other_ != nullptr) XCloseDisplay(other_);
-    }
-
     void start(uint32_t width, uint32_t height, const char* title) {
-        _sSystem::ulWindowSizeX = width;
-        _sSystem::ulWindowSizeY = height;
         _sSystem::setTitleName(title);
-        _sSystem::initialize(nullptr, 0x04112904);
-        ASSERT_TRUE(_sSystem::ulFlags & _sSystem::FLAG_GRAPHICS_UP);
+        startWindow(width, height);
+        if (HasFatalFailure()) return;
         ASSERT_NE(g_hWin, 0u);
-        XSync(g_pDisplay, False);
-    }
-
-    void send(XEvent event) {
-        event.xany.window = g_hWin;
-        XSendEvent(other_, g_hWin, False, NoEventMask, &event);
-        XSync(other_, False);
     }
 
     void button(int type, unsigned int number) {
@@ -105,14 +67,6 @@ protected:
         e.xbutton.type = type;
         e.xbutton.button = number;
         e.xbutton.same_screen = True;
-        send(e);
-    }
-
-    void key(int type, KeyCode code) {
-        XEvent e = {};
-        e.xkey.type = type;
-        e.xkey.keycode = code;
-        e.xkey.same_screen = True;
         send(e);
     }
 
@@ -131,8 +85,6 @@ protected:
         e.xclient.data.l[0] = static_cast<long>(XInternAtom(other_, "WM_DELETE_WINDOW", False));
         send(e);
     }
-
-    Display* other_ = nullptr;
 };
 
 TEST_F(EngineWindow, WindowedStartHasTheSizeTitleAndNoPositionHints) {

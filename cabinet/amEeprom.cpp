@@ -103,6 +103,15 @@ int32_t writeField(int32_t fd, uint8_t command, uint32_t kind, T i2c_smbus_data:
     return amEepromSmbusAccess(fd, I2C_SMBUS_WRITE, command, kind, &d);
 }
 
+// A block write: the length byte, then the bytes.
+int32_t writeBlock(int32_t fd, uint8_t command, uint32_t kind, uint8_t length, const uint8_t* values) {
+    if (length > I2C_SMBUS_BLOCK_MAX || (length && !values)) return -6;
+    i2c_smbus_data d{};
+    d.block[0] = length;
+    if (length) std::memcpy(d.block + 1, values, length);
+    return amEepromSmbusAccess(fd, I2C_SMBUS_WRITE, command, kind, &d);
+}
+
 }  // namespace
 
 int32_t amEepromReadByte(int32_t fd, uint8_t* value) {
@@ -140,11 +149,7 @@ int32_t amEepromReadBlockData(int32_t fd, uint8_t command, uint8_t* values) {
 }
 
 int32_t amEepromWriteBlockData(int32_t fd, uint8_t command, uint8_t length, const uint8_t* values) {
-    if (length > I2C_SMBUS_BLOCK_MAX || (length && !values)) return -6;
-    i2c_smbus_data d{};
-    d.block[0] = length;
-    if (length) std::memcpy(d.block + 1, values, length);
-    return amEepromSmbusAccess(fd, I2C_SMBUS_WRITE, command, I2C_SMBUS_BLOCK_DATA, &d);
+    return writeBlock(fd, command, I2C_SMBUS_BLOCK_DATA, length, values);
 }
 
 int32_t amEepromReadI2cBlock(int32_t fd, uint8_t command, uint8_t length, uint8_t* values) {
@@ -159,11 +164,7 @@ int32_t amEepromReadI2cBlock(int32_t fd, uint8_t command, uint8_t length, uint8_
 }
 
 int32_t amEepromWriteI2cBlock(int32_t fd, uint8_t command, uint8_t length, const uint8_t* values) {
-    if (length > I2C_SMBUS_BLOCK_MAX || (length && !values)) return -6;
-    i2c_smbus_data d{};
-    d.block[0] = length;
-    if (length) std::memcpy(d.block + 1, values, length);
-    return amEepromSmbusAccess(fd, I2C_SMBUS_WRITE, command, I2C_SMBUS_I2C_BLOCK_BROKEN, &d);
+    return writeBlock(fd, command, I2C_SMBUS_I2C_BLOCK_BROKEN, length, values);
 }
 
 // ---- part layer -----------------------------------------------------------------

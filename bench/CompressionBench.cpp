@@ -12,26 +12,15 @@
 #include "runtime/object/MemoryStream.h"
 #include "runtime/object/StreamAdapterLZSS.h"
 #include "runtime/object/StreamAdapterLZW.h"
+#include "tests/runtime/object/CompressionSupport.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using compression::Bytes;
 
 constexpr size_t kInputSize = 8u << 20;
 // Decoders are read in the steps the file-access library uses.
 constexpr uint32_t kReadStep = 0x32000;
-
-Bytes makeRandom() {
-    Bytes b(kInputSize);
-    uint64_t s = 0x9E3779B97F4A7C15ull;
-    for (auto& c : b) {
-        s ^= s << 13;
-        s ^= s >> 7;
-        s ^= s << 17;
-        c = static_cast<uint8_t>(s >> 29);
-    }
-    return b;
-}
 
 Bytes makeText() {
     static const char* const words[] = {"the ",     "ball ",  "court ",   "serve ",  "net ",     "game ",
@@ -77,7 +66,7 @@ Bytes makeRecords() {
 }
 
 const Bytes& input(int64_t which) {
-    static const Bytes inputs[3] = {makeRandom(), makeText(), makeRecords()};
+    static const Bytes inputs[3] = {compression::randomBytes(kInputSize, 0), makeText(), makeRecords()};
     return inputs[which];
 }
 
@@ -86,29 +75,17 @@ const char* inputName(int64_t which) {
     return names[which];
 }
 
+// One write into a sink sized up front, so growing it is not measured.
 template <typename Adapter>
 Bytes adapterCompress(const Bytes& in) {
-    pelorin::MemoryStream sink;
-    sink.initializeWriteBuffer(static_cast<uint32_t>(in.size() + in.size() / 4 + 64));
-    {
-        Adapter a;
-        a.initialize(pelorin::Stream::STREAM_MODE_NONE);
-        a.attach(&sink, false);
-        a.initializeWrite();
-        a.write(in.data(), static_cast<uint32_t>(in.size()));
-    }
-    const auto& w = sink.getWriteBuffer();
-    return Bytes(w.getPtr(0), w.getPtr(0) + w.getSize());
+    return compression::compress<Adapter>(in, 0, static_cast<uint32_t>(in.size() + in.size() / 4 + 64));
 }
 
 template <typename Adapter>
 size_t adapterDecompress(const Bytes& packed, uint8_t* out, size_t capacity) {
     pelorin::MemoryStream source;
-    source.initializeReadBuffer(packed.data(), static_cast<uint32_t>(packed.size()));
     Adapter a;
-    a.initialize(pelorin::Stream::STREAM_MODE_NONE);
-    a.attach(&source, false);
-    a.initializeRead();
+    compression::openRead(a, source, packed);
     size_t total = 0;
     while (total < capacity) {
         uint32_t step = capacity - total < kReadStep ? static_cast<uint32_t>(capacity - total) : kReadStep;

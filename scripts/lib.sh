@@ -63,8 +63,9 @@ ensure_display() {
   return 1
 }
 
+# COURTSIDE_JOBS caps the parallel jobs (several builds sharing one machine).
 jobs_count() {
   local n
-  n=$(nproc 2>/dev/null || echo 2)
+  n=${COURTSIDE_JOBS:-$(nproc 2>/dev/null || echo 2)}
   echo "$n"
 }

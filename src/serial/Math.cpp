@@ -1,5 +1,9 @@
 #include "src/serial/Math.h"
 
+#include <xmmintrin.h>
+
+#include <cmath>
+
 namespace _sSerial {
 
 pelorin::PrimitiveOperator& operator<<(pelorin::PrimitiveOperator& op, const _sVectorStruct2d& v) {
@@ -81,6 +85,303 @@ pelorin::PrimitiveOperator& operator>>(pelorin::PrimitiveOperator& op, _sMatrix3
     for (auto& row : m.m)
         for (float& f : row) op >> f;
     return op;
+}
+
+pelorin::PrimitiveOperator& operator<<(pelorin::PrimitiveOperator& op, const _sMatrix44& m) {
+    for (const auto& row : m.m)
+        for (float f : row) op << f;
+    return op;
+}
+
+pelorin::PrimitiveOperator& operator>>(pelorin::PrimitiveOperator& op, _sMatrix44& m) {
+    for (auto& row : m.m)
+        for (float& f : row) op >> f;
+    return op;
+}
+
+}  // namespace _sSerial
+
+namespace _sSerial {
+
+namespace {
+
+constexpr float kSingular = 1.1920929e-7f;
+
+// Lengths through double, rounded once.
+float squareRoot(float v) { return static_cast<float>(std::sqrt(static_cast<double>(v))); }
+
+// Row r of a product: the rows of b scaled by a[r]'s elements, summed as
+// (a0*b0 + a1*b1) + (a2*b2 + a3*b3). a[r] is read in full before the caller
+// stores the row, so the result may overwrite a.
+inline __m128 productRow(const float* a, __m128 b0, __m128 b1, __m128 b2, __m128 b3) {
+    __m128 lo = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(a[0]), b0), _mm_mul_ps(_mm_set1_ps(a[1]), b1));
+    __m128 hi = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(a[2]), b2), _mm_mul_ps(_mm_set1_ps(a[3]), b3));
+    return _mm_add_ps(lo, hi);
+}
+
+inline __m128 unitRow3() { return _mm_setr_ps(0.0f, 0.0f, 0.0f, 1.0f); }
+
+// Three rows of a times the rows b0..b2 and the constant row (0, 0, 0, 1).
+void product34(float (*out)[4], const float (*a)[4], const float (*b)[4]) {
+    const __m128 b0 = _mm_loadu_ps(b[0]), b1 = _mm_loadu_ps(b[1]), b2 = _mm_loadu_ps(b[2]), b3 = unitRow3();
+    for (int r = 0; r < 3; ++r) _mm_storeu_ps(out[r], productRow(a[r], b0, b1, b2, b3));
+}
+
+// The affine inverse of the rows src (three rows of four) into dst: the
+// adjugate over the determinant when that is above the threshold, else the
+// identity; the translation -R't, or zero for the 3x3 forms. src may be dst.
+void affineInverse(float (*dst)[4], const float (*src)[4], bool translate) {
+    float a[3][4];
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c) a[r][c] = src[r][c];
+    float det = a[0][0] * a[1][1] * a[2][2] + a[0][1] * a[1][2] * a[2][0] + a[0][2] * a[1][0] * a[2][1] -
+                a[0][0] * a[1][2] * a[2][1] - a[0][1] * a[1][0] * a[2][2] - a[0][2] * a[1][1] * a[2][0];
+    float i[3][3];
+    // Strictly above, and one-sided: mirrors (negative determinants) and NaN
+    // take the identity.
+    if (det > kSingular) {
+        float k = 1.0f / det;
+        i[0][0] = (a[1][1] * a[2][2] - a[1][2] * a[2][1]) * k;
+        i[0][1] = (a[0][2] * a[2][1] - a[0][1] * a[2][2]) * k;
+        i[0][2] = (a[0][1] * a[1][2] - a[0][2] * a[1][1]) * k;
+        i[1][0] = (a[1][2] * a[2][0] - a[1][0] * a[2][2]) * k;
+        i[1][1] = (a[0][0] * a[2][2] - a[0][2] * a[2][0]) * k;
+        i[1][2] = (a[0][2] * a[1][0] - a[0][0] * a[1][2]) * k;
+        i[2][0] = (a[1][0] * a[2][1] - a[1][1] * a[2][0]) * k;
+        i[2][1] = (a[0][1] * a[2][0] - a[0][0] * a[2][1]) * k;
+        i[2][2] = (a[0][0] * a[1][1] - a[0][1] * a[1][0]) * k;
+    } else {
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c) i[r][c] = r == c ? 1.0f : 0.0f;
+    }
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c) dst[r][c] = i[r][c];
+        dst[r][3] = translate ? -i[r][0] * a[0][3] - i[r][1] * a[1][3] - i[r][2] * a[2][3] : 0.0f;
+    }
+}
+
+void setRow3(float (*m)[4]) {
+    m[3][0] = 0.0f;
+    m[3][1] = 0.0f;
+    m[3][2] = 0.0f;
+    m[3][3] = 1.0f;
+}
+
+// LU decomposition in place with scaled partial pivoting; rows stay where
+// they are and perm lists their order. Returns the determinant, or 0 at once
+// when a row is all zero (w untouched) or as soon as a pivot is zero.
+float _sLUDecomp(_sMatrix44& w, signed char perm[4]) {
+    float scale[4];
+    for (int i = 0; i < 4; ++i) {
+        perm[i] = static_cast<signed char>(i);
+        float big = 0.0f;
+        for (int j = 0; j < 4; ++j) {
+            float v = std::fabs(w.m[i][j]);
+            if (v > big) big = v;
+        }
+        if (big == 0.0f) return 0.0f;
+        scale[i] = 1.0f / big;
+    }
+    float d = 1.0f;
+    for (int k = 0; k < 4; ++k) {
+        // The first of the largest wins; some row is always taken.
+        float best = -1.0f;
+        int pos = k;
+        for (int r = k; r < 4; ++r) {
+            float v = std::fabs(w.m[perm[r]][k]) * scale[perm[r]];
+            if (v > best) {
+                best = v;
+                pos = r;
+            }
+        }
+        if (pos != k) {
+            signed char t = perm[pos];
+            perm[pos] = perm[k];
+            perm[k] = t;
+            d = -d;
+        }
+        const float p = w.m[perm[k]][k];
+        d *= p;
+        if (p == 0.0f) return d;
+        for (int r = k + 1; r < 4; ++r) {
+            float* row = w.m[perm[r]];
+            const float l = row[k] / p;
+            row[k] = l;
+            for (int c = k + 1; c < 4; ++c) row[c] -= l * w.m[perm[k]][c];
+        }
+    }
+    return d;
+}
+
+// Rows of a camera at eye looking at target, 12 floats.
+void lookAt(float (*out)[4], const _sVector3d& eye, const _sVector3d& target, const _sVector3d& upIn) {
+    const _sVector3d up = upIn == _sVector3d::zero ? _sVector3d::unitPY : upIn;
+    _sVector3d z = eye - target;
+    z = z * (1.0f / z.getLength());
+    _sVector3d x = up.cross(z);
+    x = x * (1.0f / x.getLength());
+    const _sVector3d y = z.cross(x);
+    const _sVector3d* axes[3] = {&x, &y, &z};
+    for (int r = 0; r < 3; ++r) {
+        out[r][0] = axes[r]->x;
+        out[r][1] = axes[r]->y;
+        out[r][2] = axes[r]->z;
+        out[r][3] = -axes[r]->dot(eye);
+    }
+}
+
+}  // namespace
+
+float _sVector2d::getLength() const { return squareRoot(getLengthSq()); }
+
+float _sVector3d::getLength() const { return squareRoot(getLengthSq()); }
+
+_sQuaternion& _sQuaternion::setSlerp(const _sQuaternion& end, const _sQuaternion& start, float t) {
+    float c = start.x * end.x + start.y * end.y + start.z * end.z + start.w * end.w;
+    float s = 1.0f;
+    if (c < 0.0f) {
+        c = -c;
+        s = -1.0f;
+    }
+    float k0, k1;
+    if (1.0f - c >= fEpsilon) {
+        const float omega = std::acos(c);
+        const float sinOmega = std::sin(omega);
+        k0 = std::sin((1.0f - t) * omega) / sinOmega;
+        k1 = std::sin(t * omega) / sinOmega;
+    } else {
+        k0 = 1.0f - t;
+        k1 = t;
+    }
+    k1 = s * k1;
+    x = k0 * start.x + k1 * end.x;
+    y = k0 * start.y + k1 * end.y;
+    z = k0 * start.z + k1 * end.z;
+    w = k0 * start.w + k1 * end.w;
+    return *this;
+}
+
+void _sQuaternion::get(_sMatrix44* out) const {
+    float(*m)[4] = out->m;
+    m[0][0] = 1.0f - 2.0f * (y * y + z * z);
+    m[0][1] = 2.0f * (x * y - z * w);
+    m[0][2] = 2.0f * (x * z + y * w);
+    m[0][3] = 0.0f;
+    m[1][0] = 2.0f * (x * y + z * w);
+    m[1][1] = 1.0f - 2.0f * (x * x + z * z);
+    m[1][2] = 2.0f * (y * z - x * w);
+    m[1][3] = 0.0f;
+    m[2][0] = 2.0f * (x * z - y * w);
+    m[2][1] = 2.0f * (y * z + x * w);
+    m[2][2] = 1.0f - 2.0f * (x * x + y * y);
+    m[2][3] = 0.0f;
+    setRow3(m);
+}
+
+_sMatrix34 _sMatrix34::operator*(const _sMatrix34& b) const {
+    _sMatrix34 r;
+    product34(r.m, m, b.m);
+    return r;
+}
+
+_sMatrix34& _sMatrix34::setMul(const _sMatrix34& a, const _sMatrix34& b) {
+    product34(m, a.m, b.m);
+    return *this;
+}
+
+_sMatrix34& _sMatrix34::setInverse(const _sMatrix34& src) {
+    affineInverse(m, src.m, true);
+    return *this;
+}
+
+_sMatrix34& _sMatrix34::setInverse() { return setInverse(*this); }
+
+_sMatrix34 _sMatrix34::getInverse() const {
+    _sMatrix34 r;
+    affineInverse(r.m, m, true);
+    return r;
+}
+
+_sMatrix34 _sMatrix34::getInverse33() const {
+    _sMatrix34 r;
+    affineInverse(r.m, m, false);
+    return r;
+}
+
+_sMatrix34& _sMatrix34::setLookAt(const _sVector3d& eye, const _sVector3d& target, const _sVector3d& up) {
+    lookAt(m, eye, target, up);
+    return *this;
+}
+
+_sMatrix44 _sMatrix44::operator*(const _sMatrix44& b) const {
+    _sMatrix44 r;
+    r.setMul(*this, b);
+    return r;
+}
+
+_sMatrix44& _sMatrix44::setMul(const _sMatrix44& a, const _sMatrix44& b) {
+    const __m128 b0 = _mm_loadu_ps(b.m[0]), b1 = _mm_loadu_ps(b.m[1]), b2 = _mm_loadu_ps(b.m[2]),
+                 b3 = _mm_loadu_ps(b.m[3]);
+    for (int r = 0; r < 4; ++r) _mm_storeu_ps(m[r], productRow(a.m[r], b0, b1, b2, b3));
+    return *this;
+}
+
+_sMatrix44& _sMatrix44::setMul(const _sMatrix44& a, const _sMatrix34& b) {
+    const __m128 b0 = _mm_loadu_ps(b.m[0]), b1 = _mm_loadu_ps(b.m[1]), b2 = _mm_loadu_ps(b.m[2]), b3 = unitRow3();
+    for (int r = 0; r < 4; ++r) _mm_storeu_ps(m[r], productRow(a.m[r], b0, b1, b2, b3));
+    return *this;
+}
+
+_sMatrix44& _sMatrix44::setMul(const _sMatrix34& a, const _sMatrix34& b) {
+    product34(m, a.m, b.m);
+    setRow3(m);
+    return *this;
+}
+
+_sMatrix44& _sMatrix44::setInverse() { return setInverse(*this); }
+
+_sMatrix44& _sMatrix44::setInverse(const _sMatrix44& src) {
+    affineInverse(m, src.m, true);
+    setRow3(m);
+    return *this;
+}
+
+_sMatrix44& _sMatrix44::setInverse33(const _sMatrix44& src) {
+    affineInverse(m, src.m, false);
+    setRow3(m);
+    return *this;
+}
+
+_sMatrix44& _sMatrix44::setInverse44(const _sMatrix44& src) {
+    _sMatrix44 w = src;
+    signed char perm[4];
+    if (_sLUDecomp(w, perm) == 0.0f) {
+        // Singular: what the decomposition left (the source itself when a
+        // row is all zero).
+        *this = w;
+        return *this;
+    }
+    for (int j = 0; j < 4; ++j) {
+        float col[4];
+        for (int i = 0; i < 4; ++i) {
+            float sum = perm[i] == j ? 1.0f : 0.0f;
+            for (int c = 0; c < i; ++c) sum -= w.m[perm[i]][c] * col[c];
+            col[i] = sum;
+        }
+        for (int i = 3; i >= 0; --i) {
+            float sum = col[i];
+            for (int c = i + 1; c < 4; ++c) sum -= w.m[perm[i]][c] * col[c];
+            col[i] = sum / w.m[perm[i]][i];
+        }
+        for (int i = 0; i < 4; ++i) m[i][j] = col[i];
+    }
+    return *this;
+}
+
+_sMatrix44& _sMatrix44::setLookAt(const _sVector3d& eye, const _sVector3d& target, const _sVector3d& up) {
+    lookAt(m, eye, target, up);
+    setRow3(m);
+    return *this;
 }
 
 }  // namespace _sSerial

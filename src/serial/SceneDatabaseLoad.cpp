@@ -6,7 +6,7 @@
 #include "runtime/object/ClassObject.h"
 #include "runtime/object/ObjectDatabase.h"
 #include "runtime/object/Serializer.h"
-#include "src/serial/DebugConsole.h"
+#include "src/scene/Debug.h"
 #include "src/serial/SceneDatabase.h"
 #include "src/system/EngineStandIn.h"
 #include "src/system/System.h"
@@ -175,51 +175,51 @@ bool _sSceneDatabase::isDependencyComplete() const {
 
 uint32_t _sSceneDatabase::updateDatabase(uint32_t, uint32_t) {
     if (version > kVERSION_LIMIT) {
-        putConsole("[_sSceneDatabase] err: this file is old version.");
+        _sDebug::putConsole("[_sSceneDatabase] err: this file is old version.");
         return 0;
     }
     if (platform != kPLATFORM) {
-        putConsole("[_sSceneDatabase] err: platform don't match.");
+        _sDebug::putConsole("[_sSceneDatabase] err: platform don't match.");
         return 0;
     }
     uint32_t start = _sSystem::getTime();
     if (!attachShader()) {
-        putConsole("[_sSceneDatabase] err: attach shader.");
+        _sDebug::putConsole("[_sSceneDatabase] err: attach shader.");
         return 0;
     }
-    putConsole("resolveReference time = %d", static_cast<int>(_sSystem::getTime() - start));
+    _sDebug::putConsole("resolveReference time = %d", static_cast<int>(_sSystem::getTime() - start));
     start = _sSystem::getTime();
     for (int32_t i = 0; i < textureImage.count; ++i) {
         if (textureImage.data[i] != nullptr && !textureImage.data[i]->initialize()) {
-            putConsole("[_sSceneDatabase] err: textureImage update failed");
+            _sDebug::putConsole("[_sSceneDatabase] err: textureImage update failed");
             return 0;
         }
     }
     for (int32_t i = 0; i < texture.count; ++i) {
         if (texture.data[i] != nullptr && !texture.data[i]->initialize()) {
-            putConsole("[_sSceneDatabase] err: texture update failed");
+            _sDebug::putConsole("[_sSceneDatabase] err: texture update failed");
             return 0;
         }
     }
     for (int32_t i = 0; i < geometry.count; ++i) {
         if (geometry.data[i] != nullptr && !geometry.data[i]->initialize()) {
-            putConsole("[_sSceneDatabase] err: geometry update failed");
+            _sDebug::putConsole("[_sSceneDatabase] err: geometry update failed");
             return 0;
         }
     }
     for (int32_t i = 0; i < displayList.count; ++i) {
         if (displayList.data[i] != nullptr && !displayList.data[i]->initialize()) {
-            putConsole("[_sSceneDatabase] err: displayList update failed");
+            _sDebug::putConsole("[_sSceneDatabase] err: displayList update failed");
             return 0;
         }
     }
     for (int32_t i = 0; i < shapeHeader.count; ++i) {
         if (shapeHeader.data[i] != nullptr && !shapeHeader.data[i]->initialize()) {
-            putConsole("[_sSceneDatabase] err: shapeHeader update failed");
+            _sDebug::putConsole("[_sSceneDatabase] err: shapeHeader update failed");
             return 0;
         }
     }
-    putConsole("resource initialize time = %d", static_cast<int>(_sSystem::getTime() - start));
+    _sDebug::putConsole("resource initialize time = %d", static_cast<int>(_sSystem::getTime() - start));
     if (_fpPostCreate != nullptr) _fpPostCreate(this);
     flags |= kFLAG_INITIALIZED;
     return 1;
@@ -239,14 +239,16 @@ bool _sSceneDatabase::attachShader() {
                 continue;
             }
             if (std::strcmp(name, "\"\"") != 0)
-                putConsole("[_sSceneDatabase] warning: can not find shader[%s].", name);
+                _sDebug::putConsole("[_sSceneDatabase] warning: can not find shader[%s].", name);
         }
         _sShader* shader = manager->getShaderByDesc(s->shaderDesc);
         if (shader == nullptr) {
-            putConsole("[_sSceneDatabase] warning: shaderDesc[%d] is not found.", static_cast<int>(s->shaderDesc));
+            _sDebug::putConsole("[_sSceneDatabase] warning: shaderDesc[%d] is not found.",
+                                static_cast<int>(s->shaderDesc));
             shader = manager->getReplacementShader(s->shaderDesc);
             if (shader != nullptr)
-                putConsole("[_sSceneDatabase] warning: replacement shader[%s] is attached.", shader->getName());
+                _sDebug::putConsole("[_sSceneDatabase] warning: replacement shader[%s] is attached.",
+                                    shader->getName());
         }
         if (shader != nullptr) s->setShader(shader);
     }
@@ -266,7 +268,7 @@ void _sSceneDatabase::deleteVertexArray() {
 bool _sSceneDatabase::write(_sSceneDatabase* db, const char* path) {
     pelorin::Serializer serializer;
     if (db == nullptr || path == nullptr || !serializer.serialize(db, path)) {
-        putConsole("[_sSceneDatabase] err: can not write file[%s]", path != nullptr ? path : "");
+        _sDebug::putConsole("[_sSceneDatabase] err: can not write file[%s]", path != nullptr ? path : "");
         return false;
     }
     return true;

@@ -4,7 +4,7 @@
 #include <GL/glext.h>
 
 #include "runtime/object/Reflection.h"
-#include "src/serial/DebugConsole.h"
+#include "src/scene/Debug.h"
 #include "src/serial/GlhStandIn.h"
 #include "src/serial/SerialLibrary.h"
 
@@ -39,7 +39,7 @@ void _sTextureImage::preDestroy() { terminate(); }
 bool _sTextureImage::initialize() {
     if (initialized) return true;
     if (file.getBuffer() == nullptr || file.getFileSize() == 0) {
-        putConsole("[_sTextureImage] err: can not find texture image.");
+        _sDebug::putConsole("[_sTextureImage] err: can not find texture image.");
         return false;
     }
     createFromMemory(file.getBuffer(), file.getFileSize());

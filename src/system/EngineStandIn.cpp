@@ -19,11 +19,6 @@ void (*_sScene::pfnSceneDatabaseCheckKill)() = nullptr;
 void (*_sScene::pfnSceneDatabaseKill)(_sSerial::_sSceneDatabase*) = nullptr;
 _sShaderManager* _sScene::pShaderManager = nullptr;
 
-const _sSerial::_sMatrix44 _sSerial::_sMatrix44::unit = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
-_sSerial::_sMatrix44 _sMatrixStack::mtx_table[16];
-_sSerial::_sMatrix44* _sMatrixStack::pCurrentMtxStack = nullptr;
-uint32_t _sMatrixStack::mtx_stack_count = 0;
-
 namespace {
 
 using SwapIntervalProc = int (*)(int);
@@ -238,5 +233,3 @@ void _sFix::setPosition(uint32_t, uint32_t) {}
 void _sFix::execute() {}
 
 void _sFix::terminate() {}
-
-void _sDebug::putConsole(const char*, ...) {}

@@ -1,5 +1,5 @@
-// PLACEHOLDER. The least of the renderer (_sScene, the matrix stack, the
-// debug console, the table of loaded scene databases and a shader lookup),
+// PLACEHOLDER. The least of the renderer (_sScene, the table of loaded
+// scene databases and a shader lookup),
 // and of the debug text overlay (_sFix) that the process skeleton and the
 // scene library call, so that the programs start,
 // open their window, clear and present frames and shut down in order. Each
@@ -10,6 +10,9 @@
 #pragma once
 
 #include <cstdint>
+
+#include "src/scene/Debug.h"
+#include "src/scene/MatrixStack.h"
 
 struct _sSceneInitParam;
 class _sShaderManager;
@@ -101,30 +104,9 @@ private:
     int count = 0;
 };
 
-namespace _sSerial {
-
-struct _sMatrix44 {
-    float m[4][4];
-    static const _sMatrix44 unit;
-};
-
-}  // namespace _sSerial
-
-struct _sMatrixStack {
-    static _sSerial::_sMatrix44 mtx_table[16];
-    static _sSerial::_sMatrix44* pCurrentMtxStack;
-    static uint32_t mtx_stack_count;
-};
-
 class _sFix {
 public:
     static void setPosition(uint32_t x, uint32_t y);
     static void execute();
     static void terminate();
-};
-
-class _sDebug {
-public:
-    // The engine's debug console; silent in this build.
-    static void putConsole(const char* format, ...);
 };

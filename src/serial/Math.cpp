@@ -127,37 +127,49 @@ void product34(float (*out)[4], const float (*a)[4], const float (*b)[4]) {
     for (int r = 0; r < 3; ++r) _mm_storeu_ps(out[r], productRow(a[r], b0, b1, b2, b3));
 }
 
+// Lane-wise cross product a x b: each lane a.y*b.z - a.z*b.y and so on.
+inline __m128 cross(__m128 a, __m128 b) {
+    const __m128 aYZX = _mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 0, 2, 1));
+    const __m128 bZXY = _mm_shuffle_ps(b, b, _MM_SHUFFLE(3, 1, 0, 2));
+    const __m128 aZXY = _mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 1, 0, 2));
+    const __m128 bYZX = _mm_shuffle_ps(b, b, _MM_SHUFFLE(3, 0, 2, 1));
+    return _mm_sub_ps(_mm_mul_ps(aYZX, bZXY), _mm_mul_ps(aZXY, bYZX));
+}
+
 // The affine inverse of the rows src (three rows of four) into dst: the
 // adjugate over the determinant when that is above the threshold, else the
 // identity; the translation -R't, or zero for the 3x3 forms. src may be dst.
+// Column j of the adjugate is the cross product of the other two rows, which
+// forms each element exactly as a11*a22 - a12*a21 and so on.
 void affineInverse(float (*dst)[4], const float (*src)[4], bool translate) {
-    float a[3][4];
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 4; ++c) a[r][c] = src[r][c];
-    float det = a[0][0] * a[1][1] * a[2][2] + a[0][1] * a[1][2] * a[2][0] + a[0][2] * a[1][0] * a[2][1] -
-                a[0][0] * a[1][2] * a[2][1] - a[0][1] * a[1][0] * a[2][2] - a[0][2] * a[1][1] * a[2][0];
-    float i[3][3];
+    const __m128 r0 = _mm_loadu_ps(src[0]), r1 = _mm_loadu_ps(src[1]), r2 = _mm_loadu_ps(src[2]);
+    const float(*a)[4] = src;
+    const float det = a[0][0] * a[1][1] * a[2][2] + a[0][1] * a[1][2] * a[2][0] + a[0][2] * a[1][0] * a[2][1] -
+                      a[0][0] * a[1][2] * a[2][1] - a[0][1] * a[1][0] * a[2][2] - a[0][2] * a[1][1] * a[2][0];
+    const __m128 t0 = _mm_set1_ps(a[0][3]), t1 = _mm_set1_ps(a[1][3]), t2 = _mm_set1_ps(a[2][3]);
+    __m128 c0, c1, c2;
     // Strictly above, and one-sided: mirrors (negative determinants) and NaN
     // take the identity.
     if (det > kSingular) {
-        float k = 1.0f / det;
-        i[0][0] = (a[1][1] * a[2][2] - a[1][2] * a[2][1]) * k;
-        i[0][1] = (a[0][2] * a[2][1] - a[0][1] * a[2][2]) * k;
-        i[0][2] = (a[0][1] * a[1][2] - a[0][2] * a[1][1]) * k;
-        i[1][0] = (a[1][2] * a[2][0] - a[1][0] * a[2][2]) * k;
-        i[1][1] = (a[0][0] * a[2][2] - a[0][2] * a[2][0]) * k;
-        i[1][2] = (a[0][2] * a[1][0] - a[0][0] * a[1][2]) * k;
-        i[2][0] = (a[1][0] * a[2][1] - a[1][1] * a[2][0]) * k;
-        i[2][1] = (a[0][1] * a[2][0] - a[0][0] * a[2][1]) * k;
-        i[2][2] = (a[0][0] * a[1][1] - a[0][1] * a[1][0]) * k;
+        const __m128 k = _mm_set1_ps(1.0f / det);
+        c0 = _mm_mul_ps(cross(r1, r2), k);
+        c1 = _mm_mul_ps(cross(r2, r0), k);
+        c2 = _mm_mul_ps(cross(r0, r1), k);
     } else {
-        for (int r = 0; r < 3; ++r)
-            for (int c = 0; c < 3; ++c) i[r][c] = r == c ? 1.0f : 0.0f;
+        c0 = _mm_setr_ps(1.0f, 0.0f, 0.0f, 0.0f);
+        c1 = _mm_setr_ps(0.0f, 1.0f, 0.0f, 0.0f);
+        c2 = _mm_setr_ps(0.0f, 0.0f, 1.0f, 0.0f);
     }
-    for (int r = 0; r < 3; ++r) {
-        for (int c = 0; c < 3; ++c) dst[r][c] = i[r][c];
-        dst[r][3] = translate ? -i[r][0] * a[0][3] - i[r][1] * a[1][3] - i[r][2] * a[2][3] : 0.0f;
+    // t'[r] = -R'[r][0]*t0 - R'[r][1]*t1 - R'[r][2]*t2, a row per lane.
+    __m128 t = _mm_setzero_ps();
+    if (translate) {
+        const __m128 minusC0 = _mm_xor_ps(c0, _mm_set1_ps(-0.0f));
+        t = _mm_sub_ps(_mm_sub_ps(_mm_mul_ps(minusC0, t0), _mm_mul_ps(c1, t1)), _mm_mul_ps(c2, t2));
     }
+    _MM_TRANSPOSE4_PS(c0, c1, c2, t);
+    _mm_storeu_ps(dst[0], c0);
+    _mm_storeu_ps(dst[1], c1);
+    _mm_storeu_ps(dst[2], c2);
 }
 
 void setRow3(float (*m)[4]) {
@@ -361,20 +373,21 @@ _sMatrix44& _sMatrix44::setInverse44(const _sMatrix44& src) {
         *this = w;
         return *this;
     }
-    for (int j = 0; j < 4; ++j) {
-        float col[4];
-        for (int i = 0; i < 4; ++i) {
-            float sum = perm[i] == j ? 1.0f : 0.0f;
-            for (int c = 0; c < i; ++c) sum -= w.m[perm[i]][c] * col[c];
-            col[i] = sum;
-        }
-        for (int i = 3; i >= 0; --i) {
-            float sum = col[i];
-            for (int c = i + 1; c < 4; ++c) sum -= w.m[perm[i]][c] * col[c];
-            col[i] = sum / w.m[perm[i]][i];
-        }
-        for (int i = 0; i < 4; ++i) m[i][j] = col[i];
+    // The four columns of the solution side by side, one per lane: each lane
+    // runs the column's own forward and back substitution.
+    __m128 x[4];
+    for (int i = 0; i < 4; ++i) {
+        __m128 sum = _mm_setr_ps(perm[i] == 0 ? 1.0f : 0.0f, perm[i] == 1 ? 1.0f : 0.0f, perm[i] == 2 ? 1.0f : 0.0f,
+                                 perm[i] == 3 ? 1.0f : 0.0f);
+        for (int c = 0; c < i; ++c) sum = _mm_sub_ps(sum, _mm_mul_ps(_mm_set1_ps(w.m[perm[i]][c]), x[c]));
+        x[i] = sum;
     }
+    for (int i = 3; i >= 0; --i) {
+        __m128 sum = x[i];
+        for (int c = i + 1; c < 4; ++c) sum = _mm_sub_ps(sum, _mm_mul_ps(_mm_set1_ps(w.m[perm[i]][c]), x[c]));
+        x[i] = _mm_div_ps(sum, _mm_set1_ps(w.m[perm[i]][i]));
+    }
+    for (int i = 0; i < 4; ++i) _mm_storeu_ps(m[i], x[i]);
     return *this;
 }
 

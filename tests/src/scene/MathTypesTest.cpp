@@ -74,7 +74,80 @@ _sMatrix44 referenceProduct(const _sMatrix44& a, const _sMatrix44& b) {
     _sMatrix44 r;
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j)
-            r.m[i][j] = (a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j]) + (a.m[i][2] * b.m[2][j] + a.m[i][3] * b.m[3][j]);
+            r.m[i][j] =
+                (a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j]) + (a.m[i][2] * b.m[2][j] + a.m[i][3] * b.m[3][j]);
+    return r;
+}
+
+// The affine inverse one element at a time: determinant summed in its order,
+// the adjugate times 1/det above the threshold, else the identity; -R't.
+_sMatrix34 referenceInverse(const _sMatrix34& src) {
+    const auto& a = src.m;
+    const float det = a[0][0] * a[1][1] * a[2][2] + a[0][1] * a[1][2] * a[2][0] + a[0][2] * a[1][0] * a[2][1] -
+                      a[0][0] * a[1][2] * a[2][1] - a[0][1] * a[1][0] * a[2][2] - a[0][2] * a[1][1] * a[2][0];
+    _sMatrix34 r = _sMatrix34::unit;
+    if (det > 1.1920929e-7f) {
+        const float k = 1.0f / det;
+        r.m[0][0] = (a[1][1] * a[2][2] - a[1][2] * a[2][1]) * k;
+        r.m[0][1] = (a[0][2] * a[2][1] - a[0][1] * a[2][2]) * k;
+        r.m[0][2] = (a[0][1] * a[1][2] - a[0][2] * a[1][1]) * k;
+        r.m[1][0] = (a[1][2] * a[2][0] - a[1][0] * a[2][2]) * k;
+        r.m[1][1] = (a[0][0] * a[2][2] - a[0][2] * a[2][0]) * k;
+        r.m[1][2] = (a[0][2] * a[1][0] - a[0][0] * a[1][2]) * k;
+        r.m[2][0] = (a[1][0] * a[2][1] - a[1][1] * a[2][0]) * k;
+        r.m[2][1] = (a[0][1] * a[2][0] - a[0][0] * a[2][1]) * k;
+        r.m[2][2] = (a[0][0] * a[1][1] - a[0][1] * a[1][0]) * k;
+    }
+    for (auto& row : r.m) row[3] = -row[0] * a[0][3] - row[1] * a[1][3] - row[2] * a[2][3];
+    return r;
+}
+
+// The general inverse as listed: LU with scaled partial pivoting (rows stay,
+// perm orders them), then forward and back substitution per column.
+_sMatrix44 referenceInverse44(const _sMatrix44& src) {
+    _sMatrix44 w = src;
+    int perm[4];
+    float scale[4];
+    float d = 1.0f;
+    for (int i = 0; i < 4; ++i) {
+        perm[i] = i;
+        float big = 0.0f;
+        for (float v : w.m[i]) big = std::max(big, std::fabs(v));
+        if (big == 0.0f) return w;
+        scale[i] = 1.0f / big;
+    }
+    for (int k = 0; k < 4; ++k) {
+        float best = -1.0f;
+        int pos = k;
+        for (int r = k; r < 4; ++r) {
+            if (std::fabs(w.m[perm[r]][k]) * scale[perm[r]] > best) {
+                best = std::fabs(w.m[perm[r]][k]) * scale[perm[r]];
+                pos = r;
+            }
+        }
+        if (pos != k) {
+            std::swap(perm[pos], perm[k]);
+            d = -d;
+        }
+        const float p = w.m[perm[k]][k];
+        d *= p;
+        if (p == 0.0f) return w;
+        for (int r = k + 1; r < 4; ++r) {
+            w.m[perm[r]][k] /= p;
+            for (int c = k + 1; c < 4; ++c) w.m[perm[r]][c] -= w.m[perm[r]][k] * w.m[perm[k]][c];
+        }
+    }
+    _sMatrix44 r;
+    for (int j = 0; j < 4; ++j) {
+        for (int i = 0; i < 4; ++i) {
+            r.m[i][j] = perm[i] == j ? 1.0f : 0.0f;
+            for (int c = 0; c < i; ++c) r.m[i][j] -= w.m[perm[i]][c] * r.m[c][j];
+        }
+        for (int i = 3; i >= 0; --i) {
+            for (int c = i + 1; c < 4; ++c) r.m[i][j] -= w.m[perm[i]][c] * r.m[c][j];
+            r.m[i][j] /= w.m[perm[i]][i];
+        }
+    }
     return r;
 }
 
@@ -249,14 +322,33 @@ TEST(MathTypes, InversesShareOneSingularityRule) {
     }
 }
 
+TEST(MathTypes, InversesFollowTheirFormulasBitForBit) {
+    RandomFloats rnd;
+    std::uniform_int_distribution<int> pick(0, 3);
+    for (int i = 0; i < 2000; ++i) {
+        _sMatrix34 a = rnd.m34();
+        if (i % 4 == 0) a.m[pick(rnd.gen) % 3][pick(rnd.gen)] = 0.0f;
+        ASSERT_TRUE(sameBits(a.getInverse(), referenceInverse(a))) << "case " << i;
+
+        // Zeros and repeated values make pivots tie and vanish.
+        _sMatrix44 m = rnd.m44();
+        if (i % 3 == 0) m.m[pick(rnd.gen)][pick(rnd.gen)] = 0.0f;
+        if (i % 5 == 0) m.m[pick(rnd.gen)][0] = m.m[pick(rnd.gen)][0];
+        if (i % 7 == 0)
+            for (auto& row : m.m) row[1] = 0.0f;
+        _sMatrix44 r;
+        ASSERT_TRUE(sameBits(r.setInverse44(m), referenceInverse44(m))) << "case " << i;
+    }
+}
+
 TEST(MathTypes, GeneralInverseOfFourByFour) {
     _sMatrix44 r;
     EXPECT_TRUE(sameBits(r.setInverse44(_sMatrix44::unit), _sMatrix44::unit));
 
     // A perspective projection and its inverse.
     const float f = 1.0f / std::tan(0.5f), aspect = 4.0f / 3.0f, n = 1.0f, fa = 1000.0f;
-    const _sMatrix44 proj = rows44({f / aspect, 0, 0, 0, 0, f, 0, 0, 0, 0, (fa + n) / (n - fa), 2 * fa * n / (n - fa), 0,
-                                    0, -1, 0});
+    const _sMatrix44 proj =
+        rows44({f / aspect, 0, 0, 0, 0, f, 0, 0, 0, 0, (fa + n) / (n - fa), 2 * fa * n / (n - fa), 0, 0, -1, 0});
     const _sMatrix44 want = rows44({aspect / f, 0, 0, 0, 0, 1 / f, 0, 0, 0, 0, 0, -1, 0, 0, (n - fa) / (2 * fa * n),
                                     (fa + n) / (2 * fa * n)});
     EXPECT_TRUE(near(r.setInverse44(proj), want, 1e-6f));

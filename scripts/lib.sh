@@ -7,7 +7,7 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 PACKAGES=(
   g++ cmake ninja-build ccache pkg-config
   libgl-dev libx11-dev libxext-dev libxxf86vm-dev
-  libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
+  libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libeigen3-dev
   xserver-xorg-core xserver-xorg-video-dummy x11-utils x11-apps
   libgl1-mesa-dri clang libclang-rt-14-dev
 )

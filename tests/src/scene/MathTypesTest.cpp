@@ -242,27 +242,29 @@ TEST(MathTypes, ProductsSumInTheirOrderBitForBit) {
     }
 }
 
-TEST(MathTypes, SetMulMayWriteIntoEitherOperand) {
-    RandomFloats rnd;
-    const _sMatrix34 a = rnd.m34(), b = rnd.m34();
-    const _sMatrix44 p = rnd.m44(), q = rnd.m44();
+namespace {
 
-    _sMatrix34 want;
+template <class M>
+void expectSetMulMayAlias(const M& a, const M& b) {
+    M want;
     want.setMul(a, b);
-    _sMatrix34 r = a;
+    M r = a;
     EXPECT_TRUE(sameBits(r.setMul(r, b), want));
     r = b;
     EXPECT_TRUE(sameBits(r.setMul(a, r), want));
     r = a;
     EXPECT_TRUE(sameBits(r.setMul(r, r), a * a));
+}
 
-    _sMatrix44 want44;
-    want44.setMul(p, q);
+}  // namespace
+
+TEST(MathTypes, SetMulMayWriteIntoEitherOperand) {
+    RandomFloats rnd;
+    const _sMatrix34 a = rnd.m34(), b = rnd.m34();
+    const _sMatrix44 p = rnd.m44(), q = rnd.m44();
+    expectSetMulMayAlias(a, b);
+    expectSetMulMayAlias(p, q);
     _sMatrix44 s = p;
-    EXPECT_TRUE(sameBits(s.setMul(s, q), want44));
-    s = q;
-    EXPECT_TRUE(sameBits(s.setMul(p, s), want44));
-    s = p;
     EXPECT_TRUE(sameBits(s.setMul(s, b), referenceProduct(p, extend(b))));
 }
 

@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "cabinet/amMisc.h"
-#include "emu/board/Devices.h"
+#include "device/board/Devices.h"
 
 const char* amEepromVersion = "\namEeprom Ver.0.03 Build:" __DATE__ " " __TIME__ "\n";
 int32_t amEepromDebugLevel = 0;
@@ -39,7 +39,7 @@ void say(const char* format, ...) {
 // Time stamps from the devices' clock, so that the emulated part's busy
 // time and the retry window run on one clock.
 AM_TIMEVAL stamp() {
-    uint64_t us = emu::devices().clock->nowUs();
+    uint64_t us = device::devices().clock->nowUs();
     AM_TIMEVAL tv;
     tv.tv_sec = static_cast<int32_t>(us / 1000000u);
     tv.tv_usec = static_cast<int32_t>(us % 1000000u);
@@ -53,7 +53,7 @@ bool withinRetryWindow(const AM_TIMEVAL& start) {
 
 void afterWrite() {
     int32_t us = amEepromContext.writeDelay;
-    if (us > 0) emu::devices().clock->sleepMs(static_cast<uint32_t>((us + 999) / 1000));
+    if (us > 0) device::devices().clock->sleepMs(static_cast<uint32_t>((us + 999) / 1000));
 }
 
 // Repeats a transaction while it fails within the window, then gives it one
@@ -77,7 +77,7 @@ int32_t amEepromSmbusAccess(int32_t fd, uint8_t readWrite, uint8_t command, uint
     request.command = command;
     request.size = kind;
     request.data = static_cast<i2c_smbus_data*>(data);
-    emu::I2cBus* bus = emu::devices().i2c;
+    device::I2cBus* bus = device::devices().i2c;
     if (bus && bus->ioctl(fd, I2C_SMBUS, reinterpret_cast<uintptr_t>(&request)) >= 0) return 0;
     if (!bus) errno = ENODEV;
     say("amEepromSmbusAccess: access error. (%s: access=%c, cmd=%02X, type=%08X)\n", std::strerror(errno),
@@ -253,7 +253,7 @@ int32_t amEepromM24CxxWritePages(int32_t fd, uint32_t address, uint32_t count, c
 
 int32_t amEepromInit() {
     amEepromContext = AM_EEPROM_CONTEXT{0, -1, 0, 0, 1, 1};
-    emu::I2cBus* bus = emu::devices().i2c;
+    device::I2cBus* bus = device::devices().i2c;
     int32_t fd = bus ? bus->open(kDevicePath, O_RDWR) : -1;
     // Descriptor 0 is a descriptor like any other (a process started with
     // its standard input closed gets it).
@@ -285,7 +285,7 @@ int32_t amEepromInit() {
 
 int32_t amEepromExit() {
     if (amEepromContext.fd >= 0) {
-        emu::I2cBus* bus = emu::devices().i2c;
+        device::I2cBus* bus = device::devices().i2c;
         if (bus) bus->close(amEepromContext.fd);
     }
     // Zeroed entirely: the tuning is gone until the next start.
@@ -319,7 +319,7 @@ int32_t amEepromRead(uint32_t address, void* destination, uint32_t count) {
     auto* out = static_cast<uint8_t*>(destination);
     for (uint32_t i = 0; i < count; ++i) {
         if (amEepromContext.flush) {
-            emu::I2cBus* bus = emu::devices().i2c;
+            device::I2cBus* bus = device::devices().i2c;
             if (bus) (void)bus->ioctl(fd, kRequestFlush, 0);
         }
         if (amEepromM24CxxReadCurrentAddress(fd, out + i) != 0) {

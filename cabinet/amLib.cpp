@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "cabinet/bcLib.h"
-#include "emu/board/Devices.h"
+#include "device/board/Devices.h"
 
 const char* amLibVersion = "\namLib Ver.0.02 Build:" __DATE__ " " __TIME__ "\n";
 int32_t amLibDebugLevel = 0;
@@ -20,7 +20,7 @@ struct Range {
     uint16_t count;
 };
 
-emu::PortAccess* s_ports = nullptr;
+device::PortAccess* s_ports = nullptr;
 Range s_granted[8];
 uint32_t s_grantedCount = 0;
 
@@ -48,7 +48,7 @@ int32_t amLibInit(const AM_LIB_INIT_OPTION* option) {
     bool wantBases = !option || option->readIoBase != 0;
     bool wantBoard = !option || option->startBasebd != 0;
 
-    emu::Devices devices = emu::devices();
+    device::Devices devices = device::devices();
     if (s_ports) releasePorts();
     s_ports = devices.ports;
 

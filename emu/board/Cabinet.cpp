@@ -223,8 +223,18 @@ void Cabinet::close() {
 }
 
 void Cabinet::activate(Cabinet* cabinet) {
-    std::lock_guard<std::mutex> lock(g_activeMutex);
-    g_activated = cabinet;
+    {
+        std::lock_guard<std::mutex> lock(g_activeMutex);
+        g_activated = cabinet;
+    }
+    device::setDeviceSource(&Cabinet::activeDevices);
+}
+
+bool Cabinet::activeDevices(device::Devices* out) {
+    Cabinet* cabinet = active();
+    if (!cabinet) return false;
+    *out = cabinet->devices();
+    return true;
 }
 
 Cabinet* Cabinet::active() {

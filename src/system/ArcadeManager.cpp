@@ -13,7 +13,7 @@
 #include "cabinet/amHm.h"
 #include "cabinet/amLib.h"
 #include "cabinet/amOsinfo.h"
-#include "emu/board/Devices.h"
+#include "device/board/Devices.h"
 
 namespace arcade {
 
@@ -42,7 +42,7 @@ constexpr uint32_t kGeForce7800 = 0x00F510DEu;
 
 // The host folder standing for the cabinet's "/tmp" or "/var/tmp".
 const char* hostFolder(const char* folder) {
-    emu::TempFolders* temp = emu::devices().temp;
+    device::TempFolders* temp = device::devices().temp;
     return temp ? temp->hostFolder(folder) : nullptr;
 }
 
@@ -148,7 +148,7 @@ void _sArcadeManager::initializeHardware() {
     amOsinfoGetBaseBoardSerialId(c.baseBoardSerialId);
 
     c.graphicCardPciId = 0;
-    emu::PciFiles* pci = emu::devices().pci;
+    device::PciFiles* pci = device::devices().pci;
     if (pci) {
         uint8_t id[4] = {};
         if (pci->read(kGraphicsCard, id, 4) >= 0)

@@ -44,8 +44,6 @@ constexpr uint32_t kPiece = 64 * 1024;
 // Smallest object record: class number and byte size.
 constexpr int64_t kMinRecordBytes = 6;
 
-const char* textOf(const String& s) { return s.getSize() == 0 ? "" : s.getPtr(0); }
-
 const char* nameOf(const ClassObject* c) { return c != nullptr && c->getClassName() != nullptr ? c->getClassName() : ""; }
 
 const char* nameOf(const FieldObject* f) { return f != nullptr && f->getFieldName() != nullptr ? f->getFieldName() : ""; }
@@ -183,11 +181,11 @@ bool ChunkProcessorBinary::processHeader() {
             }
             binary()->readRawString(scratch, false);
             if (broken("meta strings")) return false;
-            database->getMetaInfo(static_cast<ObjectDatabase::METAINFO>(index)).set(textOf(scratch));
+            database->getMetaInfo(static_cast<ObjectDatabase::METAINFO>(index)).set(scratch.getText());
         }
         binary()->readRawString(scratch, true);
         if (broken("database name")) return false;
-        database->setName(textOf(scratch));
+        database->setName(scratch.getText());
         if (headerOnly) return true;
     }
     return readLibraries() && readClasses() && readSymbols();
@@ -203,13 +201,13 @@ bool ChunkProcessorBinary::readLibraries() {
         if (broken("library table")) return false;
         if (!_verifyClass) continue;
         ObjectSystem* system = Object::getObjectSystem();
-        LibraryBase* library = system != nullptr ? system->getLibraryByName(textOf(scratch)) : nullptr;
+        LibraryBase* library = system != nullptr ? system->getLibraryByName(scratch.getText()) : nullptr;
         if (library == nullptr) {
-            kiv::Platform::diagnosis(kiv::ERROR, "library not found <%s> \n", textOf(scratch));
+            kiv::Platform::diagnosis(kiv::ERROR, "library not found <%s> \n", scratch.getText());
             return false;
         }
         if (!library->testVersion(version)) {
-            kiv::Platform::diagnosis(kiv::ERROR, "library <%s> rejects version %d \n", textOf(scratch), version);
+            kiv::Platform::diagnosis(kiv::ERROR, "library <%s> rejects version %d \n", scratch.getText(), version);
             return false;
         }
         database->addLibrary(library);
@@ -246,14 +244,14 @@ bool ChunkProcessorBinary::readClasses() {
             kiv::Platform::diagnosis(kiv::ERROR, "ChunkProcessor : more than %d classes.\n", kMaxClasses);
             return false;
         }
-        const ClassObject* record = system != nullptr ? system->getClassByName(textOf(className)) : nullptr;
+        const ClassObject* record = system != nullptr ? system->getClassByName(className.getText()) : nullptr;
         signed char flags = 0;
         short parent = 0;
         *op >> flags;
         *op >> parent;
         if (broken("class table")) return false;
         if (record == nullptr && (flags & 1) != 0) {
-            kiv::Platform::diagnosis(kiv::ERROR, "missing required class [%s].\n", textOf(className));
+            kiv::Platform::diagnosis(kiv::ERROR, "missing required class [%s].\n", className.getText());
             return false;
         }
         if (parent < 0 || parent >= n) {
@@ -271,7 +269,7 @@ bool ChunkProcessorBinary::readClasses() {
             len = binary()->readRawString(scratch, true);
             if (broken("class table")) return false;
             if (len == 0) break;
-            const FieldObject* field = record != nullptr ? record->getFieldByName(textOf(scratch)) : nullptr;
+            const FieldObject* field = record != nullptr ? record->getFieldByName(scratch.getText()) : nullptr;
             signed char fieldFlags = 0;
             short size = 0;
             *op >> fieldFlags;
@@ -286,7 +284,7 @@ bool ChunkProcessorBinary::readClasses() {
             }
             if (field == nullptr && (fieldFlags & 1) != 0) {
                 kiv::Platform::diagnosis(kiv::ERROR, "in class [%s] : required field [%s] missing.\n",
-                                         record != nullptr ? nameOf(record) : textOf(className), textOf(scratch));
+                                         record != nullptr ? nameOf(record) : className.getText(), scratch.getText());
                 return false;
             }
             // A negative size becomes one that no record holds: skipping the
@@ -304,7 +302,7 @@ bool ChunkProcessorBinary::readSymbols() {
         short id = 0;
         *op >> id;
         if (broken("export table")) return false;
-        if (!appendExportSymbol(textOf(scratch), id - kFirstObjectId)) return false;
+        if (!appendExportSymbol(scratch.getText(), id - kFirstObjectId)) return false;
     }
     for (int32_t number = 0;; ++number) {
         int n = binary()->readRawString(scratch, true);
@@ -314,7 +312,7 @@ bool ChunkProcessorBinary::readSymbols() {
             kiv::Platform::diagnosis(kiv::ERROR, "ChunkProcessor : more than %d imports.\n", kMaxImports);
             return false;
         }
-        if (!appendImportSymbol(textOf(scratch), number)) return false;
+        if (!appendImportSymbol(scratch.getText(), number)) return false;
     }
 }
 
@@ -533,8 +531,8 @@ bool ChunkProcessorBinary::preWriting() {
         if (!checkWrite("meta string", ObjectDatabase::_metaStringTable[i])) return false;
     }
     o << static_cast<signed char>(0);
-    o.writeRawString(textOf(db.getName()), true);
-    if (!checkWrite("database name", textOf(db.getName()))) return false;
+    o.writeRawString(db.getName().getText(), true);
+    if (!checkWrite("database name", db.getName().getText())) return false;
     for (int i = 0; i < db.getNumLibraries(); ++i) {
         const LibraryBase* library = db.getLibrary(i);
         const char* name = library->getLibraryName();
@@ -580,7 +578,7 @@ bool ChunkProcessorBinary::preWriting() {
     }
     o.writeRawString(nullptr, true);
     o << static_cast<short>(db.getNumObjects());
-    return checkWrite("file", textOf(db.getName()));
+    return checkWrite("file", db.getName().getText());
 }
 
 bool ChunkProcessorBinary::postWriting() {
@@ -597,12 +595,12 @@ bool ChunkProcessorBinary::postWriting() {
             binary()->overwriteInt32(static_cast<uint32_t>(headerSizeAt), static_cast<int32_t>(body));
             binary()->overwriteInt32(12, static_cast<int32_t>(calc_crc(out.getPtr(kHeaderSize), body)));
         }
-        ok = checkWrite("file", textOf(database->getName()));
+        ok = checkWrite("file", database->getName().getText());
         if (ok) {
             stream->write(out.getPtr(0), padded);
             if (stream->hasWriteError()) {
                 kiv::Platform::diagnosis(kiv::ERROR, "ChunkProcessor : the stream did not take the file [%s].\n",
-                                         textOf(database->getName()));
+                                         database->getName().getText());
                 ok = false;
             }
         }

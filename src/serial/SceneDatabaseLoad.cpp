@@ -33,11 +33,6 @@ void store(uint32_t id, _sSceneDatabase* db) {
     _sScene::setSceneDatabase(id, db);
 }
 
-const char* text(const pelorin::String& s) {
-    const char* p = s.getPtr(0);
-    return p != nullptr ? p : "";
-}
-
 // The root or first object as a scene database, with a reference for the
 // caller; classifies as the loads do.
 int32_t handBack(_sSceneDatabase** out, pelorin::Serializer* serializer, pelorin::Object* root, uint32_t bankNumber,
@@ -231,7 +226,7 @@ bool _sSceneDatabase::attachShader() {
     for (int32_t i = 0; i < state.count; ++i) {
         _sState* s = state.data[i];
         if (s == nullptr) continue;
-        const char* name = text(s->shaderName);
+        const char* name = s->shaderName.getText();
         if (name[0] != '\0') {
             _sShader* shader = manager->getShaderByName(name);
             if (shader != nullptr) {

@@ -5,6 +5,7 @@
 
 #include "runtime/object/ClassObject.h"
 #include "runtime/object/ObjectDatabase.h"
+#include "runtime/object/SelfRegister.h"
 #include "runtime/object/Serializer.h"
 #include "src/serial/DebugConsole.h"
 #include "src/serial/SceneDatabase.h"
@@ -21,15 +22,19 @@ namespace {
 void killHook(_sSceneDatabase* db) { db->kill(); }
 
 // The renderer reaches the table's end-of-frame and end-of-run steps
-// through these; set whenever a database goes into the table.
-void installEngineHooks() {
-    _sScene::pfnSceneDatabaseCheckKill = &_sSceneDatabase::checkKill;
-    _sScene::pfnSceneDatabaseKill = &killHook;
-}
+// through these, set once when the object system starts. A program that
+// never loads a scene database does not link this unit and has none.
+class EngineHooks final : public pelorin::SelfRegister {
+public:
+    void doRegister() override {
+        _sScene::pfnSceneDatabaseCheckKill = &_sSceneDatabase::checkKill;
+        _sScene::pfnSceneDatabaseKill = &killHook;
+    }
+};
+EngineHooks g_engineHooks;
 
 void store(uint32_t id, _sSceneDatabase* db) {
     if (id >= _sSceneDatabase::kTABLE_SIZE) return;
-    if (db != nullptr) installEngineHooks();
     _sScene::setSceneDatabase(id, db);
 }
 

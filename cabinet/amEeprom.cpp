@@ -5,8 +5,6 @@
 #include <linux/i2c.h>
 
 #include <cerrno>
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 
 #include "cabinet/amMisc.h"
@@ -26,15 +24,6 @@ constexpr uint32_t kPageWriteBit = 0x04000000u;
 constexpr int32_t kRetryWindowUs = 9999;
 constexpr uint32_t kPageSize = 16;
 constexpr uint32_t kCopyChunk = 256;
-
-void say(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void say(const char* format, ...) {
-    if (amEepromDebugLevel <= 0) return;
-    va_list args;
-    va_start(args, format);
-    std::vfprintf(stderr, format, args);
-    va_end(args);
-}
 
 // Time stamps from the devices' clock, so that the emulated part's busy
 // time and the retry window run on one clock.
@@ -80,8 +69,8 @@ int32_t amEepromSmbusAccess(int32_t fd, uint8_t readWrite, uint8_t command, uint
     device::I2cBus* bus = device::devices().i2c;
     if (bus && bus->ioctl(fd, I2C_SMBUS, reinterpret_cast<uintptr_t>(&request)) >= 0) return 0;
     if (!bus) errno = ENODEV;
-    say("amEepromSmbusAccess: access error. (%s: access=%c, cmd=%02X, type=%08X)\n", std::strerror(errno),
-        readWrite ? 'r' : 'w', command, kind);
+    amDebugSay(amEepromDebugLevel, "amEepromSmbusAccess: access error. (%s: access=%c, cmd=%02X, type=%08X)\n",
+               std::strerror(errno), readWrite ? 'r' : 'w', command, kind);
     return -6;
 }
 
@@ -172,7 +161,7 @@ int32_t amEepromWriteI2cBlock(int32_t fd, uint8_t command, uint8_t length, const
 int32_t amEepromM24CxxSetCurrentAddress(int32_t fd, uint32_t address) {
     uint8_t high = static_cast<uint8_t>(address >> 8), low = static_cast<uint8_t>(address);
     if (retried([&] { return amEepromWriteByteData(fd, high, low); }) != 0) {
-        say("amEepromM24CxxSetCurrentAddress: error. (adr=%04X)\n", address & 0xFFFFu);
+        amDebugSay(amEepromDebugLevel, "amEepromM24CxxSetCurrentAddress: error. (adr=%04X)\n", address & 0xFFFFu);
         return -3;
     }
     return 0;
@@ -180,7 +169,7 @@ int32_t amEepromM24CxxSetCurrentAddress(int32_t fd, uint32_t address) {
 
 int32_t amEepromM24CxxReadCurrentAddress(int32_t fd, uint8_t* destination) {
     if (amEepromReadByte(fd, destination) != 0) {
-        say("amEepromM24CxxReadCurrentAddress: read error 2. (adr=?\?\?)\n");
+        amDebugSay(amEepromDebugLevel, "amEepromM24CxxReadCurrentAddress: read error 2. (adr=?\?\?)\n");
         return -4;
     }
     return 0;
@@ -196,7 +185,7 @@ int32_t amEepromM24CxxWriteByte(int32_t fd, uint32_t address, uint8_t value) {
     uint8_t high = static_cast<uint8_t>(address >> 8);
     uint16_t word = static_cast<uint16_t>((static_cast<uint32_t>(value) << 8) | (address & 0xFFu));
     if (retried([&] { return amEepromWriteWordData(fd, high, word); }) != 0) {
-        say("amEepromM24CxxWriteByte: write error. (adr=%04X)\n", address & 0xFFFFu);
+        amDebugSay(amEepromDebugLevel, "amEepromM24CxxWriteByte: write error. (adr=%04X)\n", address & 0xFFFFu);
         return -5;
     }
     afterWrite();
@@ -208,7 +197,7 @@ int32_t amEepromM24CxxWriteBytes(int32_t fd, uint32_t address, uint32_t count, c
         uint32_t at = (address + i) & 0xFFFFu;
         int32_t r = amEepromM24CxxWriteByte(fd, at, source[i]);
         if (r != 0) {
-            say("amEepromM24CxxWriteBytes: write error. (adr=%04X)\n", at);
+            amDebugSay(amEepromDebugLevel, "amEepromM24CxxWriteBytes: write error. (adr=%04X)\n", at);
             return r;
         }
     }
@@ -218,7 +207,7 @@ int32_t amEepromM24CxxWriteBytes(int32_t fd, uint32_t address, uint32_t count, c
 int32_t amEepromM24CxxWritePage(int32_t fd, uint32_t address, uint32_t count, const uint8_t* source) {
     // A page carries at most 16 bytes; more would wrap over its own start.
     if (count < 1 || count > kPageSize || !source) {
-        say("amEepromM24CxxWritePage: write error. (adr=%04X)\n", address & 0xFFFFu);
+        amDebugSay(amEepromDebugLevel, "amEepromM24CxxWritePage: write error. (adr=%04X)\n", address & 0xFFFFu);
         return -5;
     }
     uint8_t block[1 + kPageSize];
@@ -226,7 +215,7 @@ int32_t amEepromM24CxxWritePage(int32_t fd, uint32_t address, uint32_t count, co
     std::memcpy(block + 1, source, count);
     uint8_t high = static_cast<uint8_t>(address >> 8);
     if (retried([&] { return amEepromWriteI2cBlock(fd, high, static_cast<uint8_t>(count + 1), block); }) != 0) {
-        say("amEepromM24CxxWritePage: write error. (adr=%04X)\n", address & 0xFFFFu);
+        amDebugSay(amEepromDebugLevel, "amEepromM24CxxWritePage: write error. (adr=%04X)\n", address & 0xFFFFu);
         return -5;
     }
     afterWrite();
@@ -241,7 +230,7 @@ int32_t amEepromM24CxxWritePages(int32_t fd, uint32_t address, uint32_t count, c
         if (chunk > count - done) chunk = count - done;
         int32_t r = amEepromM24CxxWritePage(fd, at, chunk, source + done);
         if (r != 0) {
-            say("amEepromM24CxxWritePages: write error. (adr=%04X)\n", at);
+            amDebugSay(amEepromDebugLevel, "amEepromM24CxxWritePages: write error. (adr=%04X)\n", at);
             return r;
         }
         done += chunk;
@@ -258,12 +247,12 @@ int32_t amEepromInit() {
     // Descriptor 0 is a descriptor like any other (a process started with
     // its standard input closed gets it).
     if (fd < 0) {
-        say("amEepromInit: open failed.\n");
+        amDebugSay(amEepromDebugLevel, "amEepromInit: open failed.\n");
         return -1;
     }
     unsigned long funcs = 0;
     if (bus->ioctl(fd, I2C_FUNCS, reinterpret_cast<uintptr_t>(&funcs)) < 0) {
-        say("amEepromInit: ioctl(func) failed.\n");
+        amDebugSay(amEepromDebugLevel, "amEepromInit: ioctl(func) failed.\n");
         bus->close(fd);
         return -2;
     }
@@ -272,7 +261,7 @@ int32_t amEepromInit() {
         return -2;
     }
     if (bus->ioctl(fd, I2C_SLAVE, kBusAddress) < 0) {
-        say("amEepromInit: ioctl(port) failed.\n");
+        amDebugSay(amEepromDebugLevel, "amEepromInit: ioctl(port) failed.\n");
         bus->close(fd);
         return -2;
     }
@@ -306,14 +295,14 @@ void amEepromSetWorkaround(const char* name, int32_t value) {
 
 int32_t amEepromRead(uint32_t address, void* destination, uint32_t count) {
     if (!destination) {
-        say("amEepromRead: argument error.\n");
+        amDebugSay(amEepromDebugLevel, "amEepromRead: argument error.\n");
         return -1;
     }
     if (count == 0) return 0;
     address &= 0xFFFFu;
     int32_t fd = amEepromContext.fd;
     if (amEepromM24CxxSetCurrentAddress(fd, address) != 0) {
-        say("amEepromRead: seek error. (adr=%04X)\n", address);
+        amDebugSay(amEepromDebugLevel, "amEepromRead: seek error. (adr=%04X)\n", address);
         return -3;
     }
     auto* out = static_cast<uint8_t*>(destination);
@@ -323,7 +312,7 @@ int32_t amEepromRead(uint32_t address, void* destination, uint32_t count) {
             if (bus) (void)bus->ioctl(fd, kRequestFlush, 0);
         }
         if (amEepromM24CxxReadCurrentAddress(fd, out + i) != 0) {
-            say("amEepromRead: read error. (adr=%04X)\n", (address + i - 1) & 0xFFFFu);
+            amDebugSay(amEepromDebugLevel, "amEepromRead: read error. (adr=%04X)\n", (address + i - 1) & 0xFFFFu);
             return -4;
         }
     }
@@ -332,7 +321,7 @@ int32_t amEepromRead(uint32_t address, void* destination, uint32_t count) {
 
 int32_t amEepromWrite(const void* source, uint32_t address, uint32_t count) {
     if (!source) {
-        say("amEepromWrite: argument error.\n");
+        amDebugSay(amEepromDebugLevel, "amEepromWrite: argument error.\n");
         return -1;
     }
     address &= 0xFFFFu;

@@ -1,7 +1,5 @@
 #include "cabinet/amBackup.h"
 
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 
 #include "cabinet/amEeprom.h"
@@ -18,15 +16,6 @@ struct BackupState {
     uint32_t table[256];
 };
 BackupState g_state;
-
-void say(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void say(const char* format, ...) {
-    if (amBackupDebugLevel <= 0) return;
-    va_list args;
-    va_start(args, format);
-    std::vfprintf(stderr, format, args);
-    va_end(args);
-}
 
 bool isDeviceError(int32_t code) { return code <= -1 && code >= -9; }
 
@@ -93,7 +82,7 @@ int32_t amBackupIsValidAddress(const AM_BACKUP_DEVINFO* device, uint32_t address
 int32_t amBackupRead(const AM_BACKUP_DEVINFO* device, uint32_t address, void* destination, uint32_t size) {
     if (!device || !destination) return AM_BACKUP_ERR_ARGUMENT;
     if (!amBackupIsValidAddress(device, address, size)) {
-        say("amBackupRead: invalid address.\n");
+        amDebugSay(amBackupDebugLevel, "amBackupRead: invalid address.\n");
         return AM_BACKUP_ERR_ADDRESS;
     }
     if (!device->read) return AM_BACKUP_ERR_NO_OPERATION;
@@ -103,7 +92,7 @@ int32_t amBackupRead(const AM_BACKUP_DEVINFO* device, uint32_t address, void* de
 int32_t amBackupWrite(const AM_BACKUP_DEVINFO* device, const void* source, uint32_t address, uint32_t size) {
     if (!device || !source) return AM_BACKUP_ERR_ARGUMENT;
     if (!amBackupIsValidAddress(device, address, size)) {
-        say("amBackupWrite: invalid address.\n");
+        amDebugSay(amBackupDebugLevel, "amBackupWrite: invalid address.\n");
         return AM_BACKUP_ERR_ADDRESS;
     }
     if (!device->write) return AM_BACKUP_ERR_NO_OPERATION;
@@ -113,7 +102,7 @@ int32_t amBackupWrite(const AM_BACKUP_DEVINFO* device, const void* source, uint3
 int32_t amBackupCopy(const AM_BACKUP_DEVINFO* device, uint32_t source, uint32_t destination, uint32_t size) {
     if (!device) return AM_BACKUP_ERR_ARGUMENT;
     if (!amBackupIsValidAddress(device, source, size) || !amBackupIsValidAddress(device, destination, size)) {
-        say("amBackupCopy: invalid address.\n");
+        amDebugSay(amBackupDebugLevel, "amBackupCopy: invalid address.\n");
         return AM_BACKUP_ERR_ADDRESS;
     }
     if (!device->copy) return AM_BACKUP_ERR_NO_OPERATION;
@@ -150,7 +139,8 @@ int32_t amBackupRecordCheckValid(const AM_BACKUP_RECORD* record, const void* buf
         uint32_t stored = storedCrc(b);
         if (computed != stored) {
             result = AM_BACKUP_ERR_CRC;
-            say("amBackupRecordCheckValid: crc error. NewCrc=%08X OrgCrc=%08X\n", computed, stored);
+            amDebugSay(amBackupDebugLevel, "amBackupRecordCheckValid: crc error. NewCrc=%08X OrgCrc=%08X\n", computed,
+                       stored);
         }
     }
     if (record->useId) {
@@ -161,7 +151,8 @@ int32_t amBackupRecordCheckValid(const AM_BACKUP_RECORD* record, const void* buf
             char shown[9];
             std::memcpy(shown, storedId, 8);
             shown[8] = 0;
-            say("amBackupRecordCheckValid: id error. NewId=%.8s OrgId=%s\n", record->id, shown);
+            amDebugSay(amBackupDebugLevel, "amBackupRecordCheckValid: id error. NewId=%.8s OrgId=%s\n", record->id,
+                       shown);
         }
     }
     return result;

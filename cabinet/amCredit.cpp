@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cabinet/amMisc.h"
+
 const char* amCreditVersion = "\namCredit Ver.0.19 Build:" __DATE__ " " __TIME__ "\n";
 int32_t amCreditDebugLevel = 0;
 int32_t amCreditContext = 0;
@@ -260,7 +262,7 @@ uint32_t amCreditGetCoinRate(uint32_t chute) {
 
 int32_t amCreditAddCoin(uint32_t player, uint32_t coins) {
     if (!s_ready) return 0;
-    if (amCreditDebugLevel > 0) std::fprintf(stderr, "Inserted %d coin(s).\n", static_cast<int32_t>(coins));
+    amDebugSay(amCreditDebugLevel, "Inserted %d coin(s).\n", static_cast<int32_t>(coins));
     int32_t added = 0;
     uint8_t sound = 0;
     {
@@ -272,8 +274,7 @@ int32_t amCreditAddCoin(uint32_t player, uint32_t coins) {
             uint32_t t = d.bonusCoin + coins;
             bonus = t / s.config.bonusAdder;
             d.bonusCoin = static_cast<uint8_t>(t % s.config.bonusAdder);
-            if (bonus && amCreditDebugLevel > 0)
-                std::fprintf(stderr, "Bonus %d coin(s).\n", static_cast<int32_t>(bonus));
+            if (bonus) amDebugSay(amCreditDebugLevel, "Bonus %d coin(s).\n", static_cast<int32_t>(bonus));
         }
         uint32_t perCredit = s.config.coinToCredit;
         uint32_t t = coins + bonus + d.coin;
@@ -301,7 +302,7 @@ int32_t amCreditAddCoin(uint32_t player, uint32_t coins) {
 
 int32_t amCreditAddService(uint32_t player, uint32_t credits) {
     if (!s_ready) return 0;
-    if (amCreditDebugLevel > 0) std::fprintf(stderr, "Service %d credit(s).\n", static_cast<int32_t>(credits));
+    amDebugSay(amCreditDebugLevel, "Service %d credit(s).\n", static_cast<int32_t>(credits));
     uint32_t total = 0;
     {
         Guard g;
@@ -477,9 +478,8 @@ const AM_CREDIT_EVENT* amCreditGetEvent() {
 
 int32_t amCreditSetEvent(uint32_t kind, uint32_t a, uint32_t b, uint32_t c) {
     if (!s_ready) return -1;
-    if (amCreditDebugLevel > 0)
-        std::fprintf(stderr, "%s:%s: %d - 0x%X 0x%X 0x%X\n", "am_credit.c", "amCreditSetEvent",
-                     static_cast<int32_t>(kind), a, b, c);
+    amDebugSay(amCreditDebugLevel, "%s:%s: %d - 0x%X 0x%X 0x%X\n", "am_credit.c", "amCreditSetEvent",
+               static_cast<int32_t>(kind), a, b, c);
     Guard g;
     int32_t next = (s.eventWrite + 1) % static_cast<int32_t>(kRing);
     if (next == s.eventRead) return -1;

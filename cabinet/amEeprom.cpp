@@ -5,12 +5,10 @@
 #include <linux/i2c.h>
 
 #include <cerrno>
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 
 #include "cabinet/amMisc.h"
-#include "emu/board/Devices.h"
+#include "device/board/Devices.h"
 
 const char* amEepromVersion = "\namEeprom Ver.0.03 Build:" __DATE__ " " __TIME__ "\n";
 int32_t amEepromDebugLevel = 0;
@@ -27,19 +25,10 @@ constexpr int32_t kRetryWindowUs = 9999;
 constexpr uint32_t kPageSize = 16;
 constexpr uint32_t kCopyChunk = 256;
 
-void say(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void say(const char* format, ...) {
-    if (amEepromDebugLevel <= 0) return;
-    va_list args;
-    va_start(args, format);
-    std::vfprintf(stderr, format, args);
-    va_end(args);
-}
-
 // Time stamps from the devices' clock, so that the emulated part's busy
 // time and the retry window run on one clock.
 AM_TIMEVAL stamp() {
-    uint64_t us = emu::devices().clock->nowUs();
+    uint64_t us = device::devices().clock->nowUs();
     AM_TIMEVAL tv;
     tv.tv_sec = static_cast<int32_t>(us / 1000000u);
     tv.tv_usec = static_cast<int32_t>(us % 1000000u);
@@ -53,7 +42,7 @@ bool withinRetryWindow(const AM_TIMEVAL& start) {
 
 void afterWrite() {
     int32_t us = amEepromContext.writeDelay;
-    if (us > 0) emu::devices().clock->sleepMs(static_cast<uint32_t>((us + 999) / 1000));
+    if (us > 0) device::devices().clock->sleepMs(static_cast<uint32_t>((us + 999) / 1000));
 }
 
 // Repeats a transaction while it fails within the window, then gives it one
@@ -77,11 +66,11 @@ int32_t amEepromSmbusAccess(int32_t fd, uint8_t readWrite, uint8_t command, uint
     request.command = command;
     request.size = kind;
     request.data = static_cast<i2c_smbus_data*>(data);
-    emu::I2cBus* bus = emu::devices().i2c;
+    device::I2cBus* bus = device::devices().i2c;
     if (bus && bus->ioctl(fd, I2C_SMBUS, reinterpret_cast<uintptr_t>(&request)) >= 0) return 0;
     if (!bus) errno = ENODEV;
-    say("amEepromSmbusAccess: access error. (%s: access=%c, cmd=%02X, type=%08X)\n", std::strerror(errno),
-        readWrite ? 'r' : 'w', command, kind);
+    amDebugSay(amEepromDebugLevel, "amEepromSmbusAccess: access error. (%s: access=%c, cmd=%02X, type=%08X)\n",
+               std::strerror(errno), readWrite ? 'r' : 'w', command, kind);
     return -6;
 }
 
@@ -172,7 +161,7 @@ int32_t amEepromWriteI2cBlock(int32_t fd, uint8_t command, uint8_t length, const
 int32_t amEepromM24CxxSetCurrentAddress(int32_t fd, uint32_t address) {
     uint8_t high = static_cast<uint8_t>(address >> 8), low = static_cast<uint8_t>(address);
     if (retried([&] { return amEepromWriteByteData(fd, high, low); }) != 0) {
-        say("amEepromM24CxxSetCurrentAddress: error. (adr=%04X)\n", address & 0xFFFFu);
+        amDebugSay(amEepromDebugLevel, "amEepromM24CxxSetCurrentAddress: error. (adr=%04X)\n", address & 0xFFFFu);
         return -3;
     }
     return 0;
@@ -180,7 +169,7 @@ int32_t amEepromM24CxxSetCurrentAddress(int32_t fd, uint32_t address) {
 
 int32_t amEepromM24CxxReadCurrentAddress(int32_t fd, uint8_t* destination) {
     if (amEepromReadByte(fd, destination) != 0) {
-        say("amEepromM24CxxReadCurrentAddress: read error 2. (adr=?\?\?)\n");
+        amDebugSay(amEepromDebugLevel, "amEepromM24CxxReadCurrentAddress: read error 2. (adr=?\?\?)\n");
         return -4;
     }
     return 0;
@@ -196,7 +185,7 @@ int32_t amEepromM24CxxWriteByte(int32_t fd, uint32_t address, uint8_t value) {
     uint8_t high = static_cast<uint8_t>(address >> 8);
     uint16_t word = static_cast<uint16_t>((static_cast<uint32_t>(value) << 8) | (address & 0xFFu));
     if (retried([&] { return amEepromWriteWordData(fd, high, word); }) != 0) {
-        say("amEepromM24CxxWriteByte: write error. (adr=%04X)\n", address & 0xFFFFu);
+        amDebugSay(amEepromDebugLevel, "amEepromM24CxxWriteByte: write error. (adr=%04X)\n", address & 0xFFFFu);
         return -5;
     }
     afterWrite();
@@ -208,7 +197,7 @@ int32_t amEepromM24CxxWriteBytes(int32_t fd, uint32_t address, uint32_t count, c
         uint32_t at = (address + i) & 0xFFFFu;
         int32_t r = amEepromM24CxxWriteByte(fd, at, source[i]);
         if (r != 0) {
-            say("amEepromM24CxxWriteBytes: write error. (adr=%04X)\n", at);
+            amDebugSay(amEepromDebugLevel, "amEepromM24CxxWriteBytes: write error. (adr=%04X)\n", at);
             return r;
         }
     }
@@ -218,7 +207,7 @@ int32_t amEepromM24CxxWriteBytes(int32_t fd, uint32_t address, uint32_t count, c
 int32_t amEepromM24CxxWritePage(int32_t fd, uint32_t address, uint32_t count, const uint8_t* source) {
     // A page carries at most 16 bytes; more would wrap over its own start.
     if (count < 1 || count > kPageSize || !source) {
-        say("amEepromM24CxxWritePage: write error. (adr=%04X)\n", address & 0xFFFFu);
+        amDebugSay(amEepromDebugLevel, "amEepromM24CxxWritePage: write error. (adr=%04X)\n", address & 0xFFFFu);
         return -5;
     }
     uint8_t block[1 + kPageSize];
@@ -226,7 +215,7 @@ int32_t amEepromM24CxxWritePage(int32_t fd, uint32_t address, uint32_t count, co
     std::memcpy(block + 1, source, count);
     uint8_t high = static_cast<uint8_t>(address >> 8);
     if (retried([&] { return amEepromWriteI2cBlock(fd, high, static_cast<uint8_t>(count + 1), block); }) != 0) {
-        say("amEepromM24CxxWritePage: write error. (adr=%04X)\n", address & 0xFFFFu);
+        amDebugSay(amEepromDebugLevel, "amEepromM24CxxWritePage: write error. (adr=%04X)\n", address & 0xFFFFu);
         return -5;
     }
     afterWrite();
@@ -241,7 +230,7 @@ int32_t amEepromM24CxxWritePages(int32_t fd, uint32_t address, uint32_t count, c
         if (chunk > count - done) chunk = count - done;
         int32_t r = amEepromM24CxxWritePage(fd, at, chunk, source + done);
         if (r != 0) {
-            say("amEepromM24CxxWritePages: write error. (adr=%04X)\n", at);
+            amDebugSay(amEepromDebugLevel, "amEepromM24CxxWritePages: write error. (adr=%04X)\n", at);
             return r;
         }
         done += chunk;
@@ -253,17 +242,17 @@ int32_t amEepromM24CxxWritePages(int32_t fd, uint32_t address, uint32_t count, c
 
 int32_t amEepromInit() {
     amEepromContext = AM_EEPROM_CONTEXT{0, -1, 0, 0, 1, 1};
-    emu::I2cBus* bus = emu::devices().i2c;
+    device::I2cBus* bus = device::devices().i2c;
     int32_t fd = bus ? bus->open(kDevicePath, O_RDWR) : -1;
     // Descriptor 0 is a descriptor like any other (a process started with
     // its standard input closed gets it).
     if (fd < 0) {
-        say("amEepromInit: open failed.\n");
+        amDebugSay(amEepromDebugLevel, "amEepromInit: open failed.\n");
         return -1;
     }
     unsigned long funcs = 0;
     if (bus->ioctl(fd, I2C_FUNCS, reinterpret_cast<uintptr_t>(&funcs)) < 0) {
-        say("amEepromInit: ioctl(func) failed.\n");
+        amDebugSay(amEepromDebugLevel, "amEepromInit: ioctl(func) failed.\n");
         bus->close(fd);
         return -2;
     }
@@ -272,7 +261,7 @@ int32_t amEepromInit() {
         return -2;
     }
     if (bus->ioctl(fd, I2C_SLAVE, kBusAddress) < 0) {
-        say("amEepromInit: ioctl(port) failed.\n");
+        amDebugSay(amEepromDebugLevel, "amEepromInit: ioctl(port) failed.\n");
         bus->close(fd);
         return -2;
     }
@@ -285,7 +274,7 @@ int32_t amEepromInit() {
 
 int32_t amEepromExit() {
     if (amEepromContext.fd >= 0) {
-        emu::I2cBus* bus = emu::devices().i2c;
+        device::I2cBus* bus = device::devices().i2c;
         if (bus) bus->close(amEepromContext.fd);
     }
     // Zeroed entirely: the tuning is gone until the next start.
@@ -306,24 +295,24 @@ void amEepromSetWorkaround(const char* name, int32_t value) {
 
 int32_t amEepromRead(uint32_t address, void* destination, uint32_t count) {
     if (!destination) {
-        say("amEepromRead: argument error.\n");
+        amDebugSay(amEepromDebugLevel, "amEepromRead: argument error.\n");
         return -1;
     }
     if (count == 0) return 0;
     address &= 0xFFFFu;
     int32_t fd = amEepromContext.fd;
     if (amEepromM24CxxSetCurrentAddress(fd, address) != 0) {
-        say("amEepromRead: seek error. (adr=%04X)\n", address);
+        amDebugSay(amEepromDebugLevel, "amEepromRead: seek error. (adr=%04X)\n", address);
         return -3;
     }
     auto* out = static_cast<uint8_t*>(destination);
     for (uint32_t i = 0; i < count; ++i) {
         if (amEepromContext.flush) {
-            emu::I2cBus* bus = emu::devices().i2c;
+            device::I2cBus* bus = device::devices().i2c;
             if (bus) (void)bus->ioctl(fd, kRequestFlush, 0);
         }
         if (amEepromM24CxxReadCurrentAddress(fd, out + i) != 0) {
-            say("amEepromRead: read error. (adr=%04X)\n", (address + i - 1) & 0xFFFFu);
+            amDebugSay(amEepromDebugLevel, "amEepromRead: read error. (adr=%04X)\n", (address + i - 1) & 0xFFFFu);
             return -4;
         }
     }
@@ -332,7 +321,7 @@ int32_t amEepromRead(uint32_t address, void* destination, uint32_t count) {
 
 int32_t amEepromWrite(const void* source, uint32_t address, uint32_t count) {
     if (!source) {
-        say("amEepromWrite: argument error.\n");
+        amDebugSay(amEepromDebugLevel, "amEepromWrite: argument error.\n");
         return -1;
     }
     address &= 0xFFFFu;

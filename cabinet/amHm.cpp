@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "emu/board/Devices.h"
+#include "device/board/Devices.h"
 
 const char* amHmVersion = "\namHm Ver.0.10 Build:" __DATE__ " " __TIME__ "\n";
 int32_t amHmDebugLevel = 0;
@@ -30,7 +30,7 @@ int32_t amHmInit() {
     int32_t name[3] = {kDevices, kSensors, kChipList};
     int32_t chips[1024];
     uint32_t length = sizeof(chips);
-    emu::Sensors* sensors = emu::devices().sensors;
+    device::Sensors* sensors = device::devices().sensors;
     if (!sensors || sensors->sysctl(name, 3, chips, &length) != 0 || length < 4) return -3;
     amHmChipId = chips[0];
     return 0;
@@ -40,7 +40,7 @@ void amHmExit() {}
 
 int32_t readSensor(int32_t sensor, void* destination, uint32_t* length) {
     int32_t name[4] = {kDevices, kSensors, amHmChipId, sensor};
-    emu::Sensors* sensors = emu::devices().sensors;
+    device::Sensors* sensors = device::devices().sensors;
     if (!sensors || sensors->sysctl(name, 4, destination, length) != 0) return -3;
     return 0;
 }

@@ -3,12 +3,12 @@
 // the JVS update command and answers taken back and checked.
 #include <pthread.h>
 
-#include <cstdio>
 #include <cstring>
 
 #include "cabinet/amJvs.h"
 #include "cabinet/amJvsInternal.h"
 #include "cabinet/amLib.h"
+#include "cabinet/amMisc.h"
 #include "cabinet/bcCmd.h"
 #include "cabinet/bcLib.h"
 #include "cabinet/bcLibInternal.h"
@@ -44,10 +44,6 @@ AM_JVS_CONTEXT amJvsContext = {0, PTHREAD_MUTEX_INITIALIZER, 0};
 AM_JVS_SLOT bc_buf[kSlots];
 // The slots hold their window blocks (from the start to the stop).
 bool s_blocks = false;
-
-void say(const char* text) {
-    if (amJvsDebugLevel > 0) std::fputs(text, stderr);
-}
 
 class Lock {
 public:
@@ -144,11 +140,11 @@ int32_t amJvsInit() {
     for (int32_t i = 0; i < 2; ++i) {
         amJvspClearPacket(&request, 0);
         if (amJvspReqReset(&request) != 0) {
-            say("amJvsReqReset() : NG\n");
+            amDebugSay(amJvsDebugLevel, "amJvsReqReset() : NG\n");
             return failStart();
         }
         if (amJvsSendRequest(&request) != 0) {
-            say("amJvsSendRequest() : NG\n");
+            amDebugSay(amJvsDebugLevel, "amJvsSendRequest() : NG\n");
             return failStart();
         }
         // Nobody answers a reset; whatever comes back is not judged.
@@ -158,37 +154,37 @@ int32_t amJvsInit() {
 
     uint32_t sense = 0;
     if (amJvsGetSense(&sense) != 0) {
-        say("amJvsGetSense() : NG\n");
+        amDebugSay(amJvsDebugLevel, "amJvsGetSense() : NG\n");
         return failStart();
     }
     if (sense == AM_JVS_SENSE_NO_BOARD) {
-        say("No JVS I/O Board\n");
+        amDebugSay(amJvsDebugLevel, "No JVS I/O Board\n");
         return started(0);
     }
     if (sense == AM_JVS_SENSE_ADDRESSED) {
-        say("Reset Error1\n");
+        amDebugSay(amJvsDebugLevel, "Reset Error1\n");
         return failStart();
     }
     if (sense != AM_JVS_SENSE_UNADDRESSED) {
-        say("Reset Error2\n");
+        amDebugSay(amJvsDebugLevel, "Reset Error2\n");
         return failStart();
     }
     for (uint32_t n = 1; n <= kMaxNodes; ++n) {
         amJvspClearPacket(&request, 0);
         if (amJvspReqAddressSet(&request, static_cast<uint8_t>(n)) != 0) {
-            say("Failed amJvsReqAddressSet()\n");
+            amDebugSay(amJvsDebugLevel, "Failed amJvsReqAddressSet()\n");
             return failStart();
         }
         if (amJvsSendRequest(&request) != 0) {
-            say("amJvsSendRequest() : NG\n");
+            amDebugSay(amJvsDebugLevel, "amJvsSendRequest() : NG\n");
             return failStart();
         }
         if (receiveOutcome(&request, &answer) < 0) {
-            say("amJvsRecvAcknowledge() : NG\n");
+            amDebugSay(amJvsDebugLevel, "amJvsRecvAcknowledge() : NG\n");
             return failStart();
         }
         if (amJvsGetSense(&sense) != 0) {
-            say("amJvsGetSense() : NG\n");
+            amDebugSay(amJvsDebugLevel, "amJvsGetSense() : NG\n");
             return failStart();
         }
         if (sense == AM_JVS_SENSE_ADDRESSED) return started(static_cast<int32_t>(n));
@@ -305,7 +301,7 @@ int32_t takeAnswer(const uint8_t* raw, uint32_t n, const AM_JVS_REQ* request, AM
     if (!raw || !request || !answer) return AM_JVS_ERR_PARAM;
     if (n > 256) n = 256;
     if (n == 0 || raw[0] != AM_JVS_SYNC) {
-        if (amJvsDebugLevel > 0) std::fputs("Ack SYNC Code Error\n", stderr);
+        amDebugSay(amJvsDebugLevel, "Ack SYNC Code Error\n");
         answer->length = 0;
         return AM_JVS_ERR_ACK;
     }

@@ -1,10 +1,10 @@
 #include "cabinet/amLib.h"
 
-#include <cstdio>
 #include <cstring>
 
+#include "cabinet/amMisc.h"
 #include "cabinet/bcLib.h"
-#include "emu/board/Devices.h"
+#include "device/board/Devices.h"
 
 const char* amLibVersion = "\namLib Ver.0.02 Build:" __DATE__ " " __TIME__ "\n";
 int32_t amLibDebugLevel = 0;
@@ -20,13 +20,9 @@ struct Range {
     uint16_t count;
 };
 
-emu::PortAccess* s_ports = nullptr;
+device::PortAccess* s_ports = nullptr;
 Range s_granted[8];
 uint32_t s_grantedCount = 0;
-
-void say(const char* format, const char* arg = nullptr) {
-    if (amLibDebugLevel > 0) std::fprintf(stderr, format, arg);
-}
 
 bool grant(uint16_t from, uint16_t count) {
     if (!s_ports || s_grantedCount >= 8) return false;
@@ -48,14 +44,14 @@ int32_t amLibInit(const AM_LIB_INIT_OPTION* option) {
     bool wantBases = !option || option->readIoBase != 0;
     bool wantBoard = !option || option->startBasebd != 0;
 
-    emu::Devices devices = emu::devices();
+    device::Devices devices = device::devices();
     if (s_ports) releasePorts();
     s_ports = devices.ports;
 
     // Only the ports in use, never the whole port space: first the delay
     // port every access is followed by.
     if (!grant(AM_PORT_IO_DELAY, 1)) {
-        say("amLibInit: iopl ng.\n");
+        amDebugSay(amLibDebugLevel, "amLibInit: iopl ng.\n");
         return -1;
     }
 
@@ -63,7 +59,7 @@ int32_t amLibInit(const AM_LIB_INIT_OPTION* option) {
         uint8_t config[256];
         int32_t n = devices.pci->read(kLpcBridgeConfig, config, sizeof(config));
         if (n < 0) {
-            say("amLibInit: cannot open %s\n", kLpcBridgeConfig);
+            amDebugSay(amLibDebugLevel, "amLibInit: cannot open %s\n", kLpcBridgeConfig);
         } else if (n >= 0x5A) {
             amLibContext.ioBaseKnown = 1;
             amLibContext.gpioBase = static_cast<uint16_t>((config[0x58] | config[0x59] << 8) & ~1);
@@ -74,7 +70,7 @@ int32_t amLibInit(const AM_LIB_INIT_OPTION* option) {
                 !grant(static_cast<uint16_t>(gpio + AM_GPIO_USE_SEL2), 4) ||
                 !grant(static_cast<uint16_t>(gpio + AM_GPIO_LVL2), 4) ||
                 !grant(static_cast<uint16_t>(amLibContext.secondBase + AM_SECOND_REG), 4)) {
-                say("amLibInit: iopl ng.\n");
+                amDebugSay(amLibDebugLevel, "amLibInit: iopl ng.\n");
                 return -1;
             }
         }
@@ -84,7 +80,7 @@ int32_t amLibInit(const AM_LIB_INIT_OPTION* option) {
         if (bcLibInit())
             amLibContext.basebdAvailable = 1;
         else
-            say("amLibInit: bcLibInit ng.\n");
+            amDebugSay(amLibDebugLevel, "amLibInit: bcLibInit ng.\n");
     }
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <sys/time.h>
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -174,6 +175,14 @@ void amDebugDumpEx(const char* title, const char* prefix, uint32_t base, const v
 }
 
 void amDebugDump(const char* title, const void* data, uint32_t count) { amDebugDumpEx(title, "  ", 0, data, count); }
+
+void amDebugSay(int32_t level, const char* format, ...) {
+    if (level <= 0) return;
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(stderr, format, args);
+    va_end(args);
+}
 
 // ---- time stamps ----------------------------------------------------------------
 

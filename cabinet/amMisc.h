@@ -43,6 +43,9 @@ int32_t amMd5SumResult(AM_MD5_CONTEXT* context);
 
 void amDebugDump(const char* title, const void* data, uint32_t count);
 void amDebugDumpEx(const char* title, const char* prefix, uint32_t base, const void* data, uint32_t count);
+// The library's modules' debug messages: printed like printf to standard
+// error while the module's debug level is above 0.
+void amDebugSay(int32_t level, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 AM_TIMEVAL* amTimerGet(AM_TIMEVAL* destination);
 int32_t amTimerDiffUsec(const AM_TIMEVAL* earlier, const AM_TIMEVAL* later);

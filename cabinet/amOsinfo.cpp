@@ -11,8 +11,8 @@
 #include "cabinet/amOsinfoParse.h"
 #include "cabinet/bcCmd.h"
 #include "cabinet/bcLib.h"
-#include "emu/board/Devices.h"
-#include "emu/shell/Runner.h"
+#include "device/board/Devices.h"
+#include "device/shell/Runner.h"
 
 const char* amOsinfoVersion = "\namOsinfo Ver.0.05 Build:" __DATE__ " " __TIME__ "\n";
 int32_t amOsinfoDebugLevel = 0;
@@ -40,11 +40,11 @@ public:
 
     int32_t run(const char* const* argv) {
         if (!text_) return -1;
-        return emu::runner().run(argv, text_, kOutputSize);
+        return device::runner().run(argv, text_, kOutputSize);
     }
     int32_t read(const char* path) {
         if (!text_) return -1;
-        return emu::runner().readFile(path, text_, kOutputSize);
+        return device::runner().readFile(path, text_, kOutputSize);
     }
     std::string_view view() const { return text_ ? std::string_view(text_) : std::string_view(); }
 
@@ -65,7 +65,7 @@ int32_t stopClient() {
     // The client's own stop request: it signals the one process recorded in
     // its pid file, never everything whose name matches.
     static const char* const argv[] = {kDhcpcd, "-k", "eth0", nullptr};
-    return emu::runner().run(argv, nullptr, 0);
+    return device::runner().run(argv, nullptr, 0);
 }
 
 bool sysInfo(BC_SYSINFO* info) { return amLibIsBasebdAvailable() && bcCmdSysInfoGet(info) == 1; }
@@ -76,22 +76,22 @@ const uint8_t* runningFirmware(const BC_SYSINFO& info) { return info.firmSelecto
 
 int32_t amOsinfoGetDhcpStatusEth0() {
     if (probeDhcp() != 0) return -1;
-    return emu::runner().exists(kDhcpCache) ? 0 : -2;
+    return device::runner().exists(kDhcpCache) ? 0 : -2;
 }
 
 int32_t amOsinfoRequestDhcpEth0(const void* any) {
     if (!any) return -2;
     static const char* const argv[] = {kDhcpcd, "eth0", nullptr};
-    emu::runner().start(argv);
+    device::runner().start(argv);
     return 0;
 }
 
 int32_t amOsinfoKillDhcpEth0() {
     int32_t probe = probeDhcp();
     if (probe != 0) return probe;
-    if (emu::runner().exists(kDhcpCache)) {
+    if (device::runner().exists(kDhcpCache)) {
         stopClient();
-        emu::devices().clock->sleepMs(2000);
+        device::devices().clock->sleepMs(2000);
         return 0;
     }
     return stopClient();
@@ -109,7 +109,7 @@ int32_t amOsinfoGetNetworkPropertyEth0(AM_SYSDATAwH_NETWORK* record) {
     bool present;
     if (probeDhcp() == 0) {
         record->m_Flag |= 1u;
-        present = emu::runner().exists(kDhcpCache);
+        present = device::runner().exists(kDhcpCache);
     } else {
         record->m_Flag &= ~1u;
         present = findLine(ifc, "inet addr", {}, {}, 0, nullptr);

@@ -41,7 +41,7 @@ void bcCmdUnlock(int32_t slot) {
 
 int32_t bcWriteHostCommand(const BC_CMD_BLOCK* block) {
     if (!block) return -1;
-    emu::BaseBoardNode* node = devices().node;
+    device::BaseBoardNode* node = devices().node;
     pthread_mutex_lock(&s_sem);
 
     uint64_t first = nowUs();
@@ -85,7 +85,7 @@ int32_t bcWriteHostCommand(const BC_CMD_BLOCK* block) {
 int32_t bcFdRead(int fd, void* buffer, int32_t length) {
     if (length <= 0) return 1;
     if (!buffer) return 0;
-    emu::BaseBoardNode* node = devices().node;
+    device::BaseBoardNode* node = devices().node;
     auto* out = static_cast<uint8_t*>(buffer);
     for (int32_t done = 0; done < length; done += 32) {
         if (node->waitReadable(fd, kTargetWaitMs) != 1) return 0;

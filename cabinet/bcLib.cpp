@@ -23,7 +23,7 @@ uint32_t s_logMask = 0;
 
 namespace {
 
-emu::Devices s_devices{};
+device::Devices s_devices{};
 bool s_captured = false;
 struct timeval s_tv[256];
 
@@ -36,16 +36,16 @@ pthread_mutex_t s_sem = PTHREAD_MUTEX_INITIALIZER;
 pthread_mutex_t s_semSram = PTHREAD_MUTEX_INITIALIZER;
 pthread_mutex_t s_semShm = PTHREAD_MUTEX_INITIALIZER;
 
-emu::Devices devices() { return s_captured ? s_devices : emu::devices(); }
+device::Devices devices() { return s_captured ? s_devices : device::devices(); }
 
-void capture(const emu::Devices& d) {
+void capture(const device::Devices& d) {
     s_devices = d;
     s_captured = true;
 }
 
 void release() {
     s_captured = false;
-    s_devices = emu::Devices{};
+    s_devices = device::Devices{};
 }
 
 uint64_t nowUs() { return devices().clock->nowUs(); }
@@ -69,8 +69,8 @@ using namespace bcinternal;
 
 int32_t bcLibInit() {
     if (g_fdBb >= 0) return 1;
-    capture(emu::devices());
-    emu::BaseBoardNode* node = devices().node;
+    capture(device::devices());
+    device::BaseBoardNode* node = devices().node;
     g_fdBb = node->open(qbb::kNodePath, O_RDWR);
     if (g_fdBb < 0) {
         g_fdBb = -1;
@@ -117,7 +117,7 @@ void bcChangeDriverInterface(uint32_t version) {
 
 void bcCleanUpTargetCommandArea() {
     if (s_bUse015ioctl || g_fdBb < 0) return;
-    emu::BaseBoardNode* node = devices().node;
+    device::BaseBoardNode* node = devices().node;
     BC_ACK_BLOCK scratch;
     while (node->waitReadable(g_fdBb, 200) == 1) {
         // A readable node that will not hand over a block would spin here.
@@ -147,7 +147,7 @@ int32_t bcWaitAck(int32_t id, uint32_t* out, uint32_t flags) {
     }
     if (!s_bUse015ioctl) return bcWaitAckOld(id, out, flags);
 
-    emu::BaseBoardNode* node = devices().node;
+    device::BaseBoardNode* node = devices().node;
     pthread_mutex_lock(&s_sem);
     uint64_t start = nowUs();
     int32_t result;
@@ -289,7 +289,7 @@ int32_t bcSramCopyFrom(void* destination, uint32_t sramOffset, uint32_t length) 
 int32_t bcSramSet(uint32_t sramOffset, uint8_t value, uint32_t length) {
     alignas(4) uint8_t pattern[4] = {value, value, value, value};
     if (!aligned(sramOffset, pattern, length)) return -1;
-    emu::BaseBoardNode* node = devices().node;
+    device::BaseBoardNode* node = devices().node;
     int32_t result = static_cast<int32_t>(length);
     pthread_mutex_lock(&s_semSram);
     for (uint32_t done = 0; done < length; done += 4) {

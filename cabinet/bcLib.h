@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "emu/board/QbbDriver.h"
+#include "device/board/QbbDriver.h"
 
 // Command block (host to board) and acknowledge block (board to host).
 using BC_CMD_BLOCK = qbb::Block;

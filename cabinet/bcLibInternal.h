@@ -3,13 +3,13 @@
 
 #include <pthread.h>
 
-#include "emu/board/Devices.h"
+#include "device/board/Devices.h"
 
 namespace bcinternal {
 
 // The devices the channel started on; the current ones before that.
-emu::Devices devices();
-void capture(const emu::Devices& devices);
+device::Devices devices();
+void capture(const device::Devices& devices);
 void release();
 
 uint64_t nowUs();

@@ -129,7 +129,7 @@ int32_t bcShmFree(uint32_t offset) {
 }
 
 int32_t bcShmCopyFrom(void* destination, uint32_t offset, uint32_t length) {
-    emu::BaseBoardNode* node = devices().node;
+    device::BaseBoardNode* node = devices().node;
     pthread_mutex_lock(&s_semShm);
     int32_t r = -1;
     if (node->ioctl(g_fdBb, qbb::kIoctlSelectShmOffset, offset) >= 0) r = node->read(g_fdBb, destination, length);
@@ -138,7 +138,7 @@ int32_t bcShmCopyFrom(void* destination, uint32_t offset, uint32_t length) {
 }
 
 int32_t bcShmCopyTo(uint32_t offset, const void* source, uint32_t length) {
-    emu::BaseBoardNode* node = devices().node;
+    device::BaseBoardNode* node = devices().node;
     pthread_mutex_lock(&s_semShm);
     int32_t r = -1;
     if (node->ioctl(g_fdBb, qbb::kIoctlSelectShmOffset, offset) >= 0) r = node->write(g_fdBb, source, length);

@@ -111,7 +111,7 @@ PciSpace::PciSpace() {
     lpc[0x40] = static_cast<uint8_t>(kSecondBase | 1), lpc[0x41] = static_cast<uint8_t>(kSecondBase >> 8);
     lpc[0x58] = static_cast<uint8_t>(kGpioBase | 1), lpc[0x59] = static_cast<uint8_t>(kGpioBase >> 8);
     files_[kLpcBridge] = lpc;
-    // A GeForce 7800 as the graphics card.
+    // A 7800 STD as the graphics card (PCI id 0x00F510DE).
     std::vector<uint8_t> gpu(256, 0);
     gpu[0] = 0xDE, gpu[1] = 0x10, gpu[2] = 0xF5, gpu[3] = 0x00;
     files_[kGraphics] = gpu;
@@ -223,8 +223,18 @@ void Cabinet::close() {
 }
 
 void Cabinet::activate(Cabinet* cabinet) {
-    std::lock_guard<std::mutex> lock(g_activeMutex);
-    g_activated = cabinet;
+    {
+        std::lock_guard<std::mutex> lock(g_activeMutex);
+        g_activated = cabinet;
+    }
+    device::setDeviceSource(&Cabinet::activeDevices);
+}
+
+bool Cabinet::activeDevices(device::Devices* out) {
+    Cabinet* cabinet = active();
+    if (!cabinet) return false;
+    *out = cabinet->devices();
+    return true;
 }
 
 Cabinet* Cabinet::active() {

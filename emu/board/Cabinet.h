@@ -20,16 +20,16 @@
 #include <string>
 #include <vector>
 
-#include "emu/board/Devices.h"
+#include "device/board/Devices.h"
+#include "device/board/QbbDriver.h"
 #include "emu/board/Eeprom.h"
 #include "emu/board/Jvs.h"
 #include "emu/board/MainBoard.h"
 #include "emu/board/Panel.h"
-#include "emu/board/QbbDriver.h"
 
 namespace emu {
 
-class VirtualClock final : public Clock {
+class VirtualClock final : public device::Clock {
 public:
     uint64_t nowUs() override { return now_.load(std::memory_order_acquire); }
     void sleepMs(uint32_t ms) override { advanceUs(static_cast<uint64_t>(ms) * 1000u); }
@@ -41,7 +41,7 @@ private:
     std::atomic<uint64_t> now_{1000000000u};
 };
 
-class BaseBoard final : public BaseBoardNode {
+class BaseBoard final : public device::BaseBoardNode {
 public:
     // Each driver request takes this much virtual time.
     static constexpr uint64_t kRequestTickUs = 1000;
@@ -163,7 +163,7 @@ private:
 // Raw I/O ports: a register file with the kernel's per-port permission. An
 // access to a port the process was not granted is counted as a violation
 // (on the cabinet it would kill the process).
-class PortBus final : public PortAccess {
+class PortBus final : public device::PortAccess {
 public:
     int32_t permit(uint16_t from, uint16_t count, bool on) override;
     // The device behind the registers (accesses to ports held only).
@@ -190,7 +190,7 @@ private:
 
 // The PCI files the cabinet reads: the LPC bridge's configuration (with the
 // GPIO and second I/O bases) and the graphics card's identity.
-class PciSpace final : public PciFiles {
+class PciSpace final : public device::PciFiles {
 public:
     static constexpr const char* kLpcBridge = "/proc/bus/pci/00/1f.0";
     static constexpr const char* kGraphics = "/proc/bus/pci/01/00.0";
@@ -212,7 +212,7 @@ private:
 
 // The cabinet's "/tmp" and "/var/tmp" as folders "tmp" and "var/tmp" of the
 // state directory (made when the cabinet opens).
-class StateTempFolders final : public TempFolders {
+class StateTempFolders final : public device::TempFolders {
 public:
     const char* hostFolder(const char* folder) override;
     bool open(const std::string& stateDir);
@@ -250,7 +250,9 @@ public:
     Panel& panel() { return panel_; }
     I2cEeprom& eeprom() { return eeprom_; }
     StateTempFolders& tempFolders() { return temp_; }
-    Devices devices() { return Devices{&board_, &ports_, &pci_, &clock_, &monitor_, &eeprom_, &temp_}; }
+    device::Devices devices() {
+        return device::Devices{&board_, &ports_, &pci_, &clock_, &monitor_, &eeprom_, &temp_};
+    }
 
     // I/O boards on the link when "cabinet.conf" does not say; takes effect
     // at the next open. A cabinet opened for CABINET_EMU has one, a test's
@@ -261,10 +263,13 @@ public:
     // when the key map has it (README.md, "The emulated cabinet").
     bool keyEvent(uint32_t keysym, bool pressed) { return panel_.key(keysym, pressed); }
 
-    // The cabinet devices() hands out: the activated one, else the one
-    // named by CABINET_EMU (opened on first use), else none.
+    // The cabinet activeDevices hands out: the activated one, else the one
+    // named by CABINET_EMU (opened on first use), else none. activate also
+    // installs activeDevices as the device layer's source.
     static void activate(Cabinet* cabinet);
     static Cabinet* active();
+    // The device source of the emulation: the active cabinet's devices.
+    static bool activeDevices(device::Devices* out);
 
 private:
     VirtualClock clock_;

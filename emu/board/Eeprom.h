@@ -16,13 +16,13 @@
 #include <string>
 #include <vector>
 
-#include "emu/board/Devices.h"
+#include "device/board/Devices.h"
 
 namespace emu {
 
 class VirtualClock;
 
-class I2cEeprom final : public I2cBus {
+class I2cEeprom final : public device::I2cBus {
 public:
     static constexpr const char* kPath = "/dev/i2c/0";
     static constexpr uint32_t kSize = 8192;

@@ -6,7 +6,7 @@
 #include <functional>
 #include <mutex>
 
-#include "emu/board/Devices.h"
+#include "device/board/Devices.h"
 
 namespace emu {
 
@@ -74,7 +74,7 @@ private:
 // reads one sensor: 1000..1004 voltages (minimum, maximum, value in mV),
 // 1005..1008 fans (minimum, value in rpm), 1009..1011 temperatures (limit,
 // hysteresis, value in 1/100 degree).
-class HardwareMonitor final : public Sensors {
+class HardwareMonitor final : public device::Sensors {
 public:
     static constexpr int32_t kChipId = 0x0290;
     static constexpr int32_t kFirstSensor = 1000;

@@ -1,4 +1,4 @@
-#include "emu/kit/AdxFile.h"
+#include "device/kit/AdxFile.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -11,7 +11,7 @@
 #include <new>
 #include <vector>
 
-#include "emu/kit/Players.h"
+#include "emu/kit/Kit.h"
 
 struct ADXF_OBJ {
     int fd = -1;

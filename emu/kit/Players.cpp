@@ -1,6 +1,8 @@
-#include "emu/kit/Players.h"
+#include "device/kit/Players.h"
 
 #include <mutex>
+
+#include "emu/kit/Kit.h"
 
 namespace {
 

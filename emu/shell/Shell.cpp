@@ -215,4 +215,50 @@ int32_t Shell::readFile(const char* path, char* buffer, uint32_t capacity) {
     return copyOut(contents, buffer, capacity);
 }
 
+namespace {
+
+std::mutex g_runnerMutex;
+Shell* g_activated = nullptr;
+Shell* g_automatic = nullptr;
+Cabinet* g_automaticCabinet = nullptr;
+uint64_t g_automaticGeneration = 0;
+
+}  // namespace
+
+void Shell::activate(Shell* shell) {
+    {
+        std::lock_guard<std::mutex> lock(g_runnerMutex);
+        g_activated = shell;
+    }
+    device::setRunnerSource(&Shell::activeRunner);
+}
+
+device::CommandRunner* Shell::activeRunner() {
+    std::lock_guard<std::mutex> lock(g_runnerMutex);
+    if (g_activated) return g_activated;
+    Cabinet* cabinet = Cabinet::active();
+    if (!cabinet) return nullptr;
+    if (!g_automatic || g_automaticCabinet != cabinet || g_automaticGeneration != cabinet->generation()) {
+        delete g_automatic;
+        g_automatic = new Shell(*cabinet);
+        g_automaticCabinet = cabinet;
+        g_automaticGeneration = cabinet->generation();
+    }
+    // Without memory for a shell, a command simply cannot run.
+    static class Refusing final : public device::CommandRunner {
+        int32_t run(const char* const*, char* output, uint32_t capacity) override {
+            if (output && capacity) output[0] = 0;
+            return -1;
+        }
+        int32_t start(const char* const*) override { return -1; }
+        bool exists(const char*) override { return false; }
+        int32_t readFile(const char*, char* buffer, uint32_t capacity) override {
+            if (buffer && capacity) buffer[0] = 0;
+            return -1;
+        }
+    } refusing;
+    if (!g_automatic) return &refusing;
+    return g_automatic;
+}
+
 }  // namespace emu

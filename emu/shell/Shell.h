@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "device/shell/Runner.h"
 #include "emu/board/Cabinet.h"
-#include "emu/shell/Runner.h"
 
 namespace emu {
 
-class Shell final : public CommandRunner {
+class Shell final : public device::CommandRunner {
 public:
     static constexpr const char* kBusybox = "/bin/busybox";
     static constexpr const char* kIfconfig = "/sbin/ifconfig";
@@ -62,9 +62,13 @@ public:
 
     Cabinet& cabinet() { return cabinet_; }
 
-    // The shell runner() hands out; null falls back to the active cabinet's
-    // own shell, then to the real runner.
+    // The shell device::runner() hands out; null falls back to the active
+    // cabinet's own shell, then to the real runner. Installs activeRunner as
+    // the device layer's runner source.
     static void activate(Shell* shell);
+    // The runner source of the emulation: the activated shell, else a shell
+    // of the active cabinet (Cabinet::active), else null.
+    static device::CommandRunner* activeRunner();
 
 private:
     struct Answer {

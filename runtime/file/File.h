@@ -10,7 +10,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "emu/kit/AdxFile.h"
+#include "device/kit/AdxFile.h"
 #include "runtime/object/NonCopyable.h"
 
 namespace corvell {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "emu/kit/AdxFile.h"
+#include "device/kit/AdxFile.h"
 
 namespace corvell {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "emu/kit/AdxFile.h"
+#include "device/kit/AdxFile.h"
 #include "runtime/file/Decoder.h"
 #include "runtime/file/File.h"
 #include "runtime/file/FileAccessor.h"

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "emu/kit/Players.h"
+#include "device/kit/Players.h"
 #include "runtime/thread/ThreadPool.h"
 
 namespace corvell {

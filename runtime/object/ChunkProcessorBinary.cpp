@@ -44,8 +44,6 @@ constexpr uint32_t kPiece = 64 * 1024;
 // Smallest object record: class number and byte size.
 constexpr int64_t kMinRecordBytes = 6;
 
-const char* textOf(const String& s) { return s.getSize() == 0 ? "" : s.getPtr(0); }
-
 const char* nameOf(const ClassObject* c) { return c != nullptr && c->getClassName() != nullptr ? c->getClassName() : ""; }
 
 const char* nameOf(const FieldObject* f) { return f != nullptr && f->getFieldName() != nullptr ? f->getFieldName() : ""; }
@@ -149,10 +147,10 @@ void ChunkProcessorBinary::postParsing() {
 
 bool ChunkProcessorBinary::processHeader() {
     if (!headerParsed) {
-        short version = 0;
-        short flags = 0;
-        unsigned int length = 0;
-        unsigned int checksum = 0;
+        int16_t version = 0;
+        int16_t flags = 0;
+        uint32_t length = 0;
+        uint32_t checksum = 0;
         *op >> version;
         *op >> flags;
         *op >> length;
@@ -173,7 +171,7 @@ bool ChunkProcessorBinary::processHeader() {
             op->setSource(&bodyStream);
         }
         for (;;) {
-            signed char index = 0;
+            int8_t index = 0;
             *op >> index;
             if (broken("meta strings")) return false;
             if (index == 0) break;
@@ -183,11 +181,11 @@ bool ChunkProcessorBinary::processHeader() {
             }
             binary()->readRawString(scratch, false);
             if (broken("meta strings")) return false;
-            database->getMetaInfo(static_cast<ObjectDatabase::METAINFO>(index)).set(textOf(scratch));
+            database->getMetaInfo(static_cast<ObjectDatabase::METAINFO>(index)).set(scratch.getText());
         }
         binary()->readRawString(scratch, true);
         if (broken("database name")) return false;
-        database->setName(textOf(scratch));
+        database->setName(scratch.getText());
         if (headerOnly) return true;
     }
     return readLibraries() && readClasses() && readSymbols();
@@ -198,18 +196,18 @@ bool ChunkProcessorBinary::readLibraries() {
         int n = binary()->readRawString(scratch, true);
         if (broken("library table")) return false;
         if (n == 0) return true;
-        int version = 0;
+        int32_t version = 0;
         *op >> version;
         if (broken("library table")) return false;
         if (!_verifyClass) continue;
         ObjectSystem* system = Object::getObjectSystem();
-        LibraryBase* library = system != nullptr ? system->getLibraryByName(textOf(scratch)) : nullptr;
+        LibraryBase* library = system != nullptr ? system->getLibraryByName(scratch.getText()) : nullptr;
         if (library == nullptr) {
-            kiv::Platform::diagnosis(kiv::ERROR, "library not found <%s> \n", textOf(scratch));
+            kiv::Platform::diagnosis(kiv::ERROR, "library not found <%s> \n", scratch.getText());
             return false;
         }
         if (!library->testVersion(version)) {
-            kiv::Platform::diagnosis(kiv::ERROR, "library <%s> rejects version %d \n", textOf(scratch), version);
+            kiv::Platform::diagnosis(kiv::ERROR, "library <%s> rejects version %d \n", scratch.getText(), version);
             return false;
         }
         database->addLibrary(library);
@@ -246,14 +244,14 @@ bool ChunkProcessorBinary::readClasses() {
             kiv::Platform::diagnosis(kiv::ERROR, "ChunkProcessor : more than %d classes.\n", kMaxClasses);
             return false;
         }
-        const ClassObject* record = system != nullptr ? system->getClassByName(textOf(className)) : nullptr;
-        signed char flags = 0;
-        short parent = 0;
+        const ClassObject* record = system != nullptr ? system->getClassByName(className.getText()) : nullptr;
+        int8_t flags = 0;
+        int16_t parent = 0;
         *op >> flags;
         *op >> parent;
         if (broken("class table")) return false;
         if (record == nullptr && (flags & 1) != 0) {
-            kiv::Platform::diagnosis(kiv::ERROR, "missing required class [%s].\n", textOf(className));
+            kiv::Platform::diagnosis(kiv::ERROR, "missing required class [%s].\n", className.getText());
             return false;
         }
         if (parent < 0 || parent >= n) {
@@ -271,9 +269,9 @@ bool ChunkProcessorBinary::readClasses() {
             len = binary()->readRawString(scratch, true);
             if (broken("class table")) return false;
             if (len == 0) break;
-            const FieldObject* field = record != nullptr ? record->getFieldByName(textOf(scratch)) : nullptr;
-            signed char fieldFlags = 0;
-            short size = 0;
+            const FieldObject* field = record != nullptr ? record->getFieldByName(scratch.getText()) : nullptr;
+            int8_t fieldFlags = 0;
+            int16_t size = 0;
             *op >> fieldFlags;
             *op >> size;
             if (broken("class table")) return false;
@@ -286,7 +284,7 @@ bool ChunkProcessorBinary::readClasses() {
             }
             if (field == nullptr && (fieldFlags & 1) != 0) {
                 kiv::Platform::diagnosis(kiv::ERROR, "in class [%s] : required field [%s] missing.\n",
-                                         record != nullptr ? nameOf(record) : textOf(className), textOf(scratch));
+                                         record != nullptr ? nameOf(record) : className.getText(), scratch.getText());
                 return false;
             }
             // A negative size becomes one that no record holds: skipping the
@@ -301,10 +299,10 @@ bool ChunkProcessorBinary::readSymbols() {
         int n = binary()->readRawString(scratch, true);
         if (broken("export table")) return false;
         if (n == 0) break;
-        short id = 0;
+        int16_t id = 0;
         *op >> id;
         if (broken("export table")) return false;
-        if (!appendExportSymbol(textOf(scratch), id - kFirstObjectId)) return false;
+        if (!appendExportSymbol(scratch.getText(), id - kFirstObjectId)) return false;
     }
     for (int32_t number = 0;; ++number) {
         int n = binary()->readRawString(scratch, true);
@@ -314,12 +312,12 @@ bool ChunkProcessorBinary::readSymbols() {
             kiv::Platform::diagnosis(kiv::ERROR, "ChunkProcessor : more than %d imports.\n", kMaxImports);
             return false;
         }
-        if (!appendImportSymbol(textOf(scratch), number)) return false;
+        if (!appendImportSymbol(scratch.getText(), number)) return false;
     }
 }
 
 bool ChunkProcessorBinary::buildObjects() {
-    short count = 0;
+    int16_t count = 0;
     *op >> count;
     if (broken("object count")) return false;
     Stream* source = op->getSource();
@@ -331,8 +329,8 @@ bool ChunkProcessorBinary::buildObjects() {
     if (!allocLocalObjectList(count)) return false;
     database->reserveObjects(database->getNumObjects() + count);
     for (int32_t i = 0; i < count; ++i) {
-        short classNumber = 0;
-        int size = 0;
+        int16_t classNumber = 0;
+        int32_t size = 0;
         *op >> classNumber;
         *op >> size;
         if (op->failed() || size < 0) return brokenObject(i);
@@ -415,7 +413,7 @@ bool ChunkProcessorBinary::readValue(Object* object, const FieldTag& tag, int32_
     bool counted = tag.size == 0;
     uint32_t bytes = tag.size;
     if (counted) {
-        int n = 0;
+        int32_t n = 0;
         *op >> n;
         if (op->failed() || n < 0 || static_cast<uint32_t>(n) > remainingOf(recordStream))
             return brokenObject(recordIndex);
@@ -437,7 +435,7 @@ bool ChunkProcessorBinary::readValue(Object* object, const FieldTag& tag, int32_
             }
             break;
         case FIELD_OBJECT: {
-            short id = 0;
+            int16_t id = 0;
             *op >> id;
             if (op->failed()) {
                 ok = brokenObject(recordIndex);
@@ -457,7 +455,7 @@ bool ChunkProcessorBinary::readValue(Object* object, const FieldTag& tag, int32_
             break;
         case FIELD_OBJECT_ARRAY: {
             const auto* field = static_cast<const ObjectArrayFieldAbstract*>(tag.field);
-            int n = 0;
+            int32_t n = 0;
             *op >> n;
             int64_t left = op->getSource()->getRemainingSize();
             if (op->failed() || n < 0 || (left >= 0 && int64_t(n) * 2 > left)) {
@@ -471,7 +469,7 @@ bool ChunkProcessorBinary::readValue(Object* object, const FieldTag& tag, int32_
                 break;
             }
             for (int i = 0; ok && i < n; ++i) {
-                short id = 0;
+                int16_t id = 0;
                 *op >> id;
                 if (op->failed()) {
                     ok = brokenObject(recordIndex);
@@ -520,21 +518,21 @@ bool ChunkProcessorBinary::preWriting() {
     }
     PrimitiveOperatorBinary& o = *binary();
     o << kMagic;
-    o << static_cast<short>(1);
-    o << static_cast<short>(0);
+    o << static_cast<int16_t>(1);
+    o << static_cast<int16_t>(0);
     headerSizeAt = static_cast<int32_t>(o.getOutput().getSize());
-    o << 0;
-    o << 0u;
+    o << int32_t{0};
+    o << uint32_t{0};
     for (int i = ObjectDatabase::METAINFO_COPYRIGHT; i < ObjectDatabase::METAINFO_COUNT; ++i) {
         const String& meta = db.getMetaInfo(static_cast<ObjectDatabase::METAINFO>(i));
         if (meta.getSize() <= 1) continue;
-        o << static_cast<signed char>(i);
+        o << static_cast<int8_t>(i);
         o.writeRawString(meta.getPtr(0), false);
         if (!checkWrite("meta string", ObjectDatabase::_metaStringTable[i])) return false;
     }
-    o << static_cast<signed char>(0);
-    o.writeRawString(textOf(db.getName()), true);
-    if (!checkWrite("database name", textOf(db.getName()))) return false;
+    o << static_cast<int8_t>(0);
+    o.writeRawString(db.getName().getText(), true);
+    if (!checkWrite("database name", db.getName().getText())) return false;
     for (int i = 0; i < db.getNumLibraries(); ++i) {
         const LibraryBase* library = db.getLibrary(i);
         const char* name = library->getLibraryName();
@@ -551,17 +549,17 @@ bool ChunkProcessorBinary::preWriting() {
         if (name == nullptr) o.setFailed();
         o.writeRawString(name, true);
         if (!checkWrite("class name", name)) return false;
-        o << static_cast<signed char>(1);
+        o << static_cast<int8_t>(1);
         const ClassObject* super = c->getSuperClass();
-        o << static_cast<short>(super != nullptr ? db.getClassId(super) + 1 : 0);
+        o << static_cast<int16_t>(super != nullptr ? db.getClassId(super) + 1 : 0);
         for (const FieldObject* f = c->getFieldList(); f != nullptr; f = f->getNextField()) {
             const char* fieldName = f->getFieldName();
             int size = f->getStorageSize();
             if (fieldName == nullptr || size < 0 || size > 32767) o.setFailed();
             o.writeRawString(fieldName, true);
             if (!checkWrite("field", fieldName)) return false;
-            o << static_cast<signed char>(f->getFieldRequirement());
-            o << static_cast<short>(size);
+            o << static_cast<int8_t>(f->getFieldRequirement());
+            o << static_cast<int16_t>(size);
         }
         o.writeRawString(nullptr, true);
     }
@@ -570,7 +568,7 @@ bool ChunkProcessorBinary::preWriting() {
         const char* name = db.getExportSymbol(i);
         o.writeRawString(name, true);
         if (!checkWrite("export name", name)) return false;
-        o << static_cast<short>(getGlobalId(db.getExportObject(i)));
+        o << static_cast<int16_t>(getGlobalId(db.getExportObject(i)));
     }
     o.writeRawString(nullptr, true);
     for (int i = 0; i < db.getNumImportSymbols(); ++i) {
@@ -579,8 +577,8 @@ bool ChunkProcessorBinary::preWriting() {
         if (!checkWrite("import symbol", symbol)) return false;
     }
     o.writeRawString(nullptr, true);
-    o << static_cast<short>(db.getNumObjects());
-    return checkWrite("file", textOf(db.getName()));
+    o << static_cast<int16_t>(db.getNumObjects());
+    return checkWrite("file", db.getName().getText());
 }
 
 bool ChunkProcessorBinary::postWriting() {
@@ -597,12 +595,12 @@ bool ChunkProcessorBinary::postWriting() {
             binary()->overwriteInt32(static_cast<uint32_t>(headerSizeAt), static_cast<int32_t>(body));
             binary()->overwriteInt32(12, static_cast<int32_t>(calc_crc(out.getPtr(kHeaderSize), body)));
         }
-        ok = checkWrite("file", textOf(database->getName()));
+        ok = checkWrite("file", database->getName().getText());
         if (ok) {
             stream->write(out.getPtr(0), padded);
             if (stream->hasWriteError()) {
                 kiv::Platform::diagnosis(kiv::ERROR, "ChunkProcessor : the stream did not take the file [%s].\n",
-                                         textOf(database->getName()));
+                                         database->getName().getText());
                 ok = false;
             }
         }
@@ -613,7 +611,7 @@ bool ChunkProcessorBinary::postWriting() {
 }
 
 bool ChunkProcessorBinary::writeObjectBegin(int classNumber) {
-    *op << static_cast<short>(classNumber);
+    *op << static_cast<int16_t>(classNumber);
     objectSizeAt = static_cast<int32_t>(op->getOutput().getSize());
     *op << 0;
     return checkWrite("object of class", nameOf(currentObject->getClassObject()));
@@ -645,10 +643,10 @@ bool ChunkProcessorBinary::writeFieldEnd() {
 }
 
 bool ChunkProcessorBinary::writeId(const Object* target) {
-    short id = 0;
+    int16_t id = 0;
     if (target != nullptr) {
         int n = database->getImportObjectId(target);
-        id = static_cast<short>(n >= 0 ? -1 - n : getGlobalId(target));
+        id = static_cast<int16_t>(n >= 0 ? -1 - n : getGlobalId(target));
     }
     *op << id;
     return checkWrite("field", nameOf(currentField));
@@ -671,7 +669,7 @@ bool ChunkProcessorBinary::writePrimitiveArray() {
 bool ChunkProcessorBinary::writeObjectArray() {
     const auto* field = static_cast<const ObjectArrayFieldAbstract*>(currentField);
     const Object* holder = currentObject;
-    int n = field->getArraySize(holder);
+    int32_t n = field->getArraySize(holder);
     *op << n;
     for (int i = 0; i < n; ++i)
         if (!writeId(field->getByIndex(holder, i))) return false;

@@ -14,8 +14,6 @@ namespace pelorin {
 
 namespace {
 
-const char* textOf(const String& s) { return s.getSize() == 0 ? "" : s.getPtr(0); }
-
 bool isReferenceField(const FieldObject* field, const ClassObject* kind) {
     const ClassObject* record = field->getClassObject();
     return ClassObject::isRecord(kind) && record != nullptr && record->isSubClassOf(kind);
@@ -224,7 +222,7 @@ bool ObjectDatabase::setExportSymbol(Object* object, const char* name) {
 }
 
 const char* ObjectDatabase::getExportSymbol(int i) const {
-    return i >= 0 && i < _exports.count ? textOf(_exports.nodes[static_cast<uint32_t>(i)].key) : nullptr;
+    return i >= 0 && i < _exports.count ? _exports.nodes[static_cast<uint32_t>(i)].key.getText() : nullptr;
 }
 
 Object* ObjectDatabase::getExportObject(int i) const {
@@ -254,7 +252,7 @@ bool ObjectDatabase::setImportSymbol(Object* object, const char* name, const cha
 }
 
 const char* ObjectDatabase::getImportSymbol(int i) const {
-    return i >= 0 && i < _imports.count ? textOf(_imports.nodes[static_cast<uint32_t>(i)].value) : nullptr;
+    return i >= 0 && i < _imports.count ? _imports.nodes[static_cast<uint32_t>(i)].value.getText() : nullptr;
 }
 
 int ObjectDatabase::getImportObjectId(const Object* object) const { return _imports._find(object); }
@@ -301,7 +299,7 @@ Object* search_object(const ObjectDatabase** others, int count, const char* data
     for (int i = 0; i < count; ++i) {
         const ObjectDatabase* db = others[i];
         if (db == nullptr) continue;
-        if (!any && std::strcmp(databasePart, textOf(db->getName())) != 0) continue;
+        if (!any && std::strcmp(databasePart, db->getName().getText()) != 0) continue;
         if (Object* found = db->getExportObject(exportName)) return found;
     }
     return nullptr;
@@ -313,8 +311,8 @@ bool ObjectDatabase::resolve(const ObjectDatabase** others, int count) {
     String exportName;
     for (uint32_t i = 0; i < _unsolved.getSize(); ++i) {
         UnsolvedEntry& e = _unsolved[i];
-        splitSymbol(textOf(e.symbol), databasePart, exportName);
-        Object* found = search_object(others, count, textOf(databasePart), textOf(exportName));
+        splitSymbol(e.symbol.getText(), databasePart, exportName);
+        Object* found = search_object(others, count, databasePart.getText(), exportName.getText());
         if (e.holder != nullptr) {
             const ClassObject* expected = e.field != nullptr ? e.field->getArgClass()
                                           : e.arrayField != nullptr ? e.arrayField->getArgClass()
@@ -326,11 +324,11 @@ bool ObjectDatabase::resolve(const ObjectDatabase** others, int count) {
                 if (e.arrayField != nullptr) {
                     kiv::Platform::dprintf(3, "ObjectDatabase : field unsolved <%p>[%s].%s[%d] : %s\n",
                                            static_cast<void*>(e.holder), e.holder->getClassObject()->getClassName(),
-                                           fieldName, e.index, textOf(e.symbol));
+                                           fieldName, e.index, e.symbol.getText());
                 } else {
                     kiv::Platform::dprintf(3, "ObjectDatabase : field unsolved <%p>[%s].%s : %s\n",
                                            static_cast<void*>(e.holder), e.holder->getClassObject()->getClassName(),
-                                           fieldName, textOf(e.symbol));
+                                           fieldName, e.symbol.getText());
                 }
             } else if (expected != nullptr && found->getClassObject() != nullptr &&
                        found->getClassObject()->isSubClassOf(expected)) {
@@ -342,12 +340,12 @@ bool ObjectDatabase::resolve(const ObjectDatabase** others, int count) {
             } else {
                 const ClassObject* c = found->getClassObject();
                 kiv::Platform::diagnosis(kiv::ERROR, "ObjectDatabase : type mismatch %s = class <%s>, expected <%s>\n",
-                                         textOf(e.symbol), c != nullptr ? c->getClassName() : "",
+                                         e.symbol.getText(), c != nullptr ? c->getClassName() : "",
                                          expected != nullptr ? expected->getClassName() : "");
             }
         }
         if (found != nullptr) {
-            setImportSymbol(found, textOf(exportName), textOf(databasePart));
+            setImportSymbol(found, exportName.getText(), databasePart.getText());
             e.holder = nullptr;
         } else {
             result = false;
@@ -377,7 +375,7 @@ String ObjectDatabase::generateDependMetaString() const {
     String databasePart;
     String exportName;
     for (int32_t i = 0; i < _imports.count; ++i) {
-        splitSymbol(textOf(_imports.nodes[static_cast<uint32_t>(i)].value), databasePart, exportName);
+        splitSymbol(_imports.nodes[static_cast<uint32_t>(i)].value.getText(), databasePart, exportName);
         if (!seen._insert(databasePart, 0)) continue;
         if (seen.count > 1) result += String(";");
         result += databasePart;

@@ -25,8 +25,6 @@ public:
     TableLock& operator=(const TableLock&) = delete;
 };
 
-const char* textOf(const String& s) { return s.getSize() == 0 ? "" : s.getPtr(0); }
-
 void setPart(String& destination, const char* from, size_t n) {
     if (!destination.setSize(static_cast<uint32_t>(n) + 1)) return;
     if (n != 0) std::memcpy(destination.getPtr(0), from, n);
@@ -36,7 +34,7 @@ void setPart(String& destination, const char* from, size_t n) {
 SerializeHandler* handlerOf(const char* path) {
     String extension;
     Serializer::getExtension(extension, path);
-    return Serializer::getHandlerByExtension(textOf(extension));
+    return Serializer::getHandlerByExtension(extension.getText());
 }
 
 }  // namespace
@@ -156,7 +154,7 @@ Stream* Serializer::createStreamChain(const char* path, bool write, Stream* s) {
     if (handler == nullptr) {
         String extension;
         getExtension(extension, path);
-        kiv::Platform::diagnosis(kiv::ERROR, "Serializer : Don't know how to handle <.%s>.\n", textOf(extension));
+        kiv::Platform::diagnosis(kiv::ERROR, "Serializer : Don't know how to handle <.%s>.\n", extension.getText());
         return nullptr;
     }
     return handler->createStream(path, write, s);

@@ -8,8 +8,6 @@ namespace pelorin {
 
 namespace {
 
-const char* textOf(const String& s) { return s.getSize() == 0 ? "" : s.getPtr(0); }
-
 uint32_t lengthOf(const String& s) { return s.getSize() == 0 ? 0 : s.getSize() - 1; }
 
 }  // namespace
@@ -28,7 +26,7 @@ void String::set(const char* text) {
     std::memmove(data, text, n);
 }
 
-bool String::operator==(const String& other) const { return std::strcmp(textOf(*this), textOf(other)) == 0; }
+bool String::operator==(const String& other) const { return std::strcmp(getText(), other.getText()) == 0; }
 
 String& String::operator+=(const String& other) {
     uint32_t b = lengthOf(other);
@@ -40,7 +38,7 @@ String& String::operator+=(const String& other) {
     }
     uint32_t a = lengthOf(*this);
     if (b + 1 > UINT32_MAX - a || !setSize(a + b + 1)) return *this;
-    kiv::Platform::fastMemCopy(data + a, textOf(other), b);
+    kiv::Platform::fastMemCopy(data + a, other.getText(), b);
     data[a + b] = '\0';
     return *this;
 }
@@ -74,7 +72,7 @@ int String::format(const char* fmt, ...) {
     return produced;
 }
 
-bool operator<(const String& a, const String& b) { return std::strcmp(textOf(a), textOf(b)) < 0; }
+bool operator<(const String& a, const String& b) { return std::strcmp(a.getText(), b.getText()) < 0; }
 
 String operator+(const String& a, const String& b) {
     String r;
@@ -82,8 +80,8 @@ String operator+(const String& a, const String& b) {
     uint32_t lb = lengthOf(b);
     if (lb + 1 > UINT32_MAX - la || !r.setSize(la + lb + 1)) return r;
     char* d = r.getPtr(0);
-    kiv::Platform::fastMemCopy(d, textOf(a), la);
-    kiv::Platform::fastMemCopy(d + la, textOf(b), lb);
+    kiv::Platform::fastMemCopy(d, a.getText(), la);
+    kiv::Platform::fastMemCopy(d + la, b.getText(), lb);
     d[la + lb] = '\0';
     return r;
 }

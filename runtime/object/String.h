@@ -21,6 +21,8 @@ public:
 
     // Null sets the empty string.
     void set(const char* text);
+    // The text; "" for a string of size 0.
+    const char* getText() const { return getSize() == 0 ? "" : getPtr(0); }
     bool operator==(const String& other) const;
     String& operator+=(const String& other);
     // Formats like printf and makes the result the text; returns its length.

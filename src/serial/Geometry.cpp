@@ -8,7 +8,6 @@
 #include "src/serial/SerialLibrary.h"
 #include "runtime/platform/Platform.h"
 #include "src/serial/VertexArray.h"
-#include "src/serial/VertexArrays.h"
 
 namespace _sSerial {
 
@@ -22,12 +21,7 @@ PELORIN_DEFINE_CLASS(_sGeometry, Lib_sSerial, pelorin::CONCRETE);
 
 uint64_t vertexArrayBytes(const _sVertexArray* array) {
     if (array == nullptr) return 0;
-    const pelorin::ClassObject* record = array->getClassObject();
-#define SSERIAL_VERTEX_ARRAY_SIZE(X, n, c, t, w, size) \
-    if (record == _sVertexArray##X::__pClassObject) return uint64_t(array->getVertexNumber()) * size;
-    SSERIAL_VERTEX_FORMATS(SSERIAL_VERTEX_ARRAY_SIZE)
-#undef SSERIAL_VERTEX_ARRAY_SIZE
-    return 0;
+    return uint64_t(array->getVertexNumber()) * array->getRecordSize();
 }
 
 namespace {

@@ -60,7 +60,7 @@ protected:
 };
 
 // Bytes of vertex records the array holds (count times its layout's record
-// size); 0 for null or an array of unknown layout.
+// size); 0 for null.
 uint64_t vertexArrayBytes(const _sVertexArray* array);
 
 }  // namespace _sSerial

@@ -28,18 +28,13 @@ PELORIN_DEFINE_CLASS(_sSceneDatabase, Lib_sSerial, pelorin::CONCRETE);
 
 namespace {
 
-const char* textOf(const pelorin::String& s) {
-    const char* text = s.getPtr(0);
-    return text != nullptr ? text : "";
-}
-
 // The first element whose name (or full name) is the text; null as empty.
 template <class T>
 T* findByName(const pelorin::ObjectVector<T, true>& table, const char* text, bool full) {
     if (text == nullptr) text = "";
     for (int32_t i = 0; i < table.count; ++i) {
         T* element = table.data[i];
-        if (element != nullptr && std::strcmp(textOf(full ? element->fullName : element->name), text) == 0)
+        if (element != nullptr && std::strcmp((full ? element->fullName : element->name).getText(), text) == 0)
             return element;
     }
     return nullptr;

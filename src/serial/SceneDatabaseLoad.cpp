@@ -5,6 +5,7 @@
 
 #include "runtime/object/ClassObject.h"
 #include "runtime/object/ObjectDatabase.h"
+#include "runtime/object/SelfRegister.h"
 #include "runtime/object/Serializer.h"
 #include "src/scene/Debug.h"
 #include "src/serial/SceneDatabase.h"
@@ -21,21 +22,20 @@ namespace {
 void killHook(_sSceneDatabase* db) { db->kill(); }
 
 // The renderer reaches the table's end-of-frame and end-of-run steps
-// through these; set whenever a database goes into the table.
-void installEngineHooks() {
-    _sScene::pfnSceneDatabaseCheckKill = &_sSceneDatabase::checkKill;
-    _sScene::pfnSceneDatabaseKill = &killHook;
-}
+// through these, set once when the object system starts. A program that
+// never loads a scene database does not link this unit and has none.
+class EngineHooks final : public pelorin::SelfRegister {
+public:
+    void doRegister() override {
+        _sScene::pfnSceneDatabaseCheckKill = &_sSceneDatabase::checkKill;
+        _sScene::pfnSceneDatabaseKill = &killHook;
+    }
+};
+EngineHooks g_engineHooks;
 
 void store(uint32_t id, _sSceneDatabase* db) {
     if (id >= _sSceneDatabase::kTABLE_SIZE) return;
-    if (db != nullptr) installEngineHooks();
     _sScene::setSceneDatabase(id, db);
-}
-
-const char* text(const pelorin::String& s) {
-    const char* p = s.getPtr(0);
-    return p != nullptr ? p : "";
 }
 
 // The root or first object as a scene database, with a reference for the
@@ -231,7 +231,7 @@ bool _sSceneDatabase::attachShader() {
     for (int32_t i = 0; i < state.count; ++i) {
         _sState* s = state.data[i];
         if (s == nullptr) continue;
-        const char* name = text(s->shaderName);
+        const char* name = s->shaderName.getText();
         if (name[0] != '\0') {
             _sShader* shader = manager->getShaderByName(name);
             if (shader != nullptr) {

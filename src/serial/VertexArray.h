@@ -23,6 +23,8 @@ public:
     // leaves the array empty.
     virtual void setVertexNumber(uint32_t n) = 0;
     virtual uint32_t getVertexNumber() const = 0;
+    // The byte size of one record of the array's layout.
+    virtual uint32_t getRecordSize() const = 0;
 };
 
 }  // namespace _sSerial

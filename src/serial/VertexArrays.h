@@ -21,6 +21,7 @@ namespace _sSerial {
         void* getBuffer() override { return array.data; }                                     \
         void setVertexNumber(uint32_t n) override { array.setArraySize(static_cast<int32_t>(n)); } \
         uint32_t getVertexNumber() const override { return static_cast<uint32_t>(array.count); } \
+        uint32_t getRecordSize() const override { return size; }                              \
                                                                                               \
         pelorin::Vector<_sVertex##X> array;                                                   \
     };

@@ -13,7 +13,7 @@
 #include "cabinet/amHm.h"
 #include "cabinet/amLib.h"
 #include "cabinet/amOsinfo.h"
-#include "emu/board/Devices.h"
+#include "device/board/Devices.h"
 
 namespace arcade {
 
@@ -37,12 +37,12 @@ _sArcadeContext _sArcadeManager::_arcadeContext = {};
 namespace {
 
 constexpr const char* kGraphicsCard = "/proc/bus/pci/01/00.0";
-constexpr uint32_t kGeForce6800GT = 0x004510DEu;
-constexpr uint32_t kGeForce7800 = 0x00F510DEu;
+constexpr uint32_t kPciId6800GT = 0x004510DEu;
+constexpr uint32_t kPciId7800STD = 0x00F510DEu;
 
 // The host folder standing for the cabinet's "/tmp" or "/var/tmp".
 const char* hostFolder(const char* folder) {
-    emu::TempFolders* temp = emu::devices().temp;
+    device::TempFolders* temp = device::devices().temp;
     return temp ? temp->hostFolder(folder) : nullptr;
 }
 
@@ -148,7 +148,7 @@ void _sArcadeManager::initializeHardware() {
     amOsinfoGetBaseBoardSerialId(c.baseBoardSerialId);
 
     c.graphicCardPciId = 0;
-    emu::PciFiles* pci = emu::devices().pci;
+    device::PciFiles* pci = device::devices().pci;
     if (pci) {
         uint8_t id[4] = {};
         if (pci->read(kGraphicsCard, id, 4) >= 0)
@@ -249,9 +249,9 @@ void _sArcadeManager::execute() {
     if (c.creditWritePending && _bBaseBDAvailable && _isValidInitBackup && _isValidInitEeprom) writeCreditRecord();
 }
 
-bool _sArcadeManager::isGraphicCard6800GT() { return _arcadeContext.graphicCardPciId == kGeForce6800GT; }
+bool _sArcadeManager::isGraphicCard6800GT() { return _arcadeContext.graphicCardPciId == kPciId6800GT; }
 
-bool _sArcadeManager::isGraphicCard7800STD() { return _arcadeContext.graphicCardPciId == kGeForce7800; }
+bool _sArcadeManager::isGraphicCard7800STD() { return _arcadeContext.graphicCardPciId == kPciId7800STD; }
 
 bool _sArcadeManager::prepareJumpToTestMode() {
     const char* tmp = hostFolder("/tmp");

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "emu/board/Devices.h"
+#include "device/board/Devices.h"
 #include "src/system/EngineStandIn.h"
 
 _sInterfaceJvs::__sDevInfo _sInterfaceJvs::devList[_sInterfaceJvs::DEVICE_MAX];
@@ -73,7 +73,7 @@ uint32_t portWord(const Jvs::__sBinding& b) {
     return raw;
 }
 
-void sleepMs(uint32_t ms) { emu::devices().clock->sleepMs(ms); }
+void sleepMs(uint32_t ms) { device::devices().clock->sleepMs(ms); }
 
 }  // namespace
 

@@ -7,7 +7,7 @@
 #include "cabinet/amCredit.h"
 #include "cabinet/amDipsw.h"
 #include "cabinet/amLib.h"
-#include "emu/board/Devices.h"
+#include "device/board/Devices.h"
 #include "src/system/EngineStandIn.h"
 
 int32_t _sInterfaceJvsManager::_nDetectNodes = 0;
@@ -53,8 +53,8 @@ struct PendingEvent {
 PendingEvent g_event = {};
 bool g_dipswInitTried = false;
 
-uint64_t nowUs() { return emu::devices().clock->nowUs(); }
-void sleepMs(uint32_t ms) { emu::devices().clock->sleepMs(ms); }
+uint64_t nowUs() { return device::devices().clock->nowUs(); }
+void sleepMs(uint32_t ms) { device::devices().clock->sleepMs(ms); }
 
 uint16_t bigEndian(uint16_t asStored) {
     uint8_t b[2];
@@ -297,7 +297,7 @@ bool _sInterfaceJvsManager::initializeHardware() {
         _bJvsInitOther = false;
     }
 
-    emu::BaseBoardNode* qbb = emu::devices().node;
+    device::BaseBoardNode* qbb = device::devices().node;
     int32_t fd = qbb != nullptr ? qbb->open("/proc/qbb", O_RDONLY) : -1;
     isHaveProcQBB = fd >= 0;
     if (fd >= 0) qbb->close(fd);

@@ -1,10 +1,12 @@
 // Up to four joysticks through the Linux joystick interface, read without
 // waiting once per input sample. The device paths and requests go through
-// a seam (JoystickDeviceAccess), so that tests can stand in for the kernel.
-// Main thread only.
+// the device layer's seam (JoystickDeviceAccess), so that tests can stand in
+// for the kernel. Main thread only.
 #pragma once
 
 #include <cstdint>
+
+#include "device/input/JoystickDeviceAccess.h"
 
 constexpr uint32_t kJoystickMax = 4;
 constexpr uint32_t kJoystickAxes = 16;
@@ -27,25 +29,7 @@ extern int32_t g_nJS;
 extern char jsNameList[kJoystickMax][64];
 extern _tagJOYSTICK g_JS[kJoystickMax];
 
-// What the joystick code asks of the system. The real one is the kernel's.
-class JoystickDeviceAccess {
-public:
-    virtual ~JoystickDeviceAccess() = default;
-    // 0 with the node's device number, -1 when it does not exist.
-    virtual int32_t stat(const char* path, uint64_t* rdev) = 0;
-    // A read-only descriptor, or -1.
-    virtual int32_t open(const char* path) = 0;
-    virtual void close(int32_t fd) = 0;
-    virtual void setNonBlocking(int32_t fd) = 0;
-    // JSIOCGAXES and JSIOCGBUTTONS give one byte in *value; the result is
-    // the request's (negative on failure).
-    virtual int32_t getAxes(int32_t fd, uint8_t* value) = 0;
-    virtual int32_t getButtons(int32_t fd, uint8_t* value) = 0;
-    // JSIOCGNAME(length): bytes written to name, or a negative failure.
-    virtual int32_t getName(int32_t fd, char* name, uint32_t length) = 0;
-    // Bytes read, 0 or negative when nothing is pending.
-    virtual int32_t read(int32_t fd, void* buffer, uint32_t length) = 0;
-};
+using device::JoystickDeviceAccess;
 
 // Null puts the kernel's back.
 void JoystickSetDeviceAccess(JoystickDeviceAccess* access);

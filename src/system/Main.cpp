@@ -4,11 +4,16 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include "emu/Emulation.h"
 #include "runtime/object/System.h"
 #include "src/system/System.h"
 #include "src/system/WinProc.h"
 
 int main(int argc, char** argv) {
+    // On the emulated cabinet the devices are the emulator's, and the
+    // window's keys stand for the panel's switches.
+    if (emu::installFromEnvironment()) sWinProc_SetKeyListener(&emu::panelKey);
+
     // No class-version and no CRC checks on loaded files.
     pelorin::System::initializeSystem(0);
 

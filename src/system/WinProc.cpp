@@ -4,7 +4,6 @@
 
 #include <cstdio>
 
-#include "emu/board/Cabinet.h"
 #include "src/system/EngineStandIn.h"
 #include "src/system/System.h"
 
@@ -44,6 +43,8 @@ static_assert(kWindowEventMask == 0xBA07F);
 
 constexpr unsigned int kGrabPointerMask = ButtonPressMask | ButtonReleaseMask | PointerMotionMask | ButtonMotionMask;
 static_assert(kGrabPointerMask == 0x204C);
+
+sWinProc_KeyListener g_keyListener = nullptr;
 
 uint64_t monotonicMs() {
     timespec ts;
@@ -280,6 +281,8 @@ void sWinProc_OffPointerCursor() {
     XFreePixmap(g_pDisplay, pixmap);
 }
 
+void sWinProc_SetKeyListener(sWinProc_KeyListener listener) { g_keyListener = listener; }
+
 void sWinProc_ControlWindow() {
     if (g_pDisplay == nullptr) return;
     while (XPending(g_pDisplay)) {
@@ -287,17 +290,12 @@ void sWinProc_ControlWindow() {
         XNextEvent(g_pDisplay, &event);
         switch (event.type) {
         case KeyPress:
-        case KeyRelease:
-            if (emu::Cabinet* cabinet = emu::Cabinet::active()) {
-                // The emulated cabinet's panel takes the keys whatever the
-                // keyboard switch says: they stand for its switches.
-                KeySym keysym = NoSymbol;
-                XLookupString(&event.xkey, nullptr, 0, &keysym, nullptr);
-                cabinet->keyEvent(static_cast<uint32_t>(keysym), event.type == KeyPress);
-            }
+        case KeyRelease: {
+            KeySym keysym = NoSymbol;
+            XLookupString(&event.xkey, nullptr, 0, &keysym, nullptr);
+            // The listener takes the keys whatever the keyboard switch says.
+            if (g_keyListener != nullptr) g_keyListener(static_cast<uint32_t>(keysym), event.type == KeyPress);
             if (g_isUse_Keyboard) {
-                KeySym keysym = NoSymbol;
-                XLookupString(&event.xkey, nullptr, 0, &keysym, nullptr);
                 if (keysym <= 0xFFFF) {
                     g_ucX11KeyTrgList[keysym] = event.type == KeyPress ? 1 : 0;
                 } else {
@@ -305,6 +303,7 @@ void sWinProc_ControlWindow() {
                 }
             }
             break;
+        }
         case ButtonPress:
         case ButtonRelease:
             if (event.xbutton.button >= 1 && event.xbutton.button <= 5) {

@@ -55,6 +55,12 @@ bool sWinProc_ChangeNormalScreen();
 void sWinProc_RestoreDisplayState();
 void sWinProc_OffPointerCursor();
 void sWinProc_ControlWindow();
+// Called by the event pump with every key that goes down or up in the window
+// (its X11 key symbol), whatever the keyboard use switch says; null (the
+// start) for none. The program sets it, to pass the keys to the emulated
+// cabinet's panel.
+using sWinProc_KeyListener = void (*)(uint32_t keysym, bool pressed);
+void sWinProc_SetKeyListener(sWinProc_KeyListener listener);
 int sHookXErrorHandler(Display* display, XErrorEvent* error);
 // main's teardown: the earlier error handler back, close-down mode
 // DestroyAll, window destroyed, display flushed and closed. Nothing without

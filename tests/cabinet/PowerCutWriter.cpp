@@ -9,9 +9,14 @@
 #include "cabinet/amBackup.h"
 #include "cabinet/amEeprom.h"
 #include "cabinet/bcLib.h"
+#include "emu/Emulation.h"
 #include "tests/cabinet/PowerCutRecords.h"
 
 int main() {
+    if (!emu::installFromEnvironment()) {
+        std::fprintf(stderr, "power-cut writer: CABINET_EMU names no cabinet\n");
+        return 2;
+    }
     if (bcLibInit() != 1 || amEepromInit() != 0 || amBackupInit() != 0) {
         std::fprintf(stderr, "power-cut writer: the cabinet did not start\n");
         return 2;

@@ -9,9 +9,10 @@
 #include <fstream>
 #include <string>
 
+#include "device/board/Devices.h"
+#include "device/shell/Runner.h"
+#include "emu/Emulation.h"
 #include "emu/board/Cabinet.h"
-#include "emu/board/Devices.h"
-#include "emu/shell/Runner.h"
 #include "emu/shell/Shell.h"
 #include "tests/support/Capture.h"
 
@@ -174,12 +175,13 @@ TEST_F(StateDir, CabinetEmuSelectsTheEmulatedDevices) {
     std::string dir = state_;
     auto child = testsupport::runInChild([&dir] {
         setenv("CABINET_EMU", dir.c_str(), 1);
-        emu::Devices d = emu::devices();
+        bool installed = emu::installFromEnvironment();
+        device::Devices d = device::devices();
         int32_t fd = d.node->open(qbb::kNodePath, O_RDWR);
         uint8_t v[4] = {};
-        bool ok = fd >= 0 && d.node->ioctl(fd, qbb::kIoctlDriverVersion, reinterpret_cast<uintptr_t>(v)) == 0 &&
-                  v[1] == 0x15 && d.ports->permit(0x80, 1, true) == 0 &&
-                  &emu::runner() != &emu::realRunner();
+        bool ok = installed && fd >= 0 &&
+                  d.node->ioctl(fd, qbb::kIoctlDriverVersion, reinterpret_cast<uintptr_t>(v)) == 0 &&
+                  v[1] == 0x15 && d.ports->permit(0x80, 1, true) == 0 && &device::runner() != &device::realRunner();
         uint8_t cfg[4];
         ok = ok && d.pci->read("/proc/bus/pci/01/00.0", cfg, 4) == 4 && cfg[0] == 0xDE && cfg[1] == 0x10;
         std::printf(ok ? "emulated\n" : "real\n");
@@ -193,10 +195,21 @@ TEST_F(StateDir, CabinetEmuSelectsTheEmulatedDevices) {
     { std::ofstream f(bad); }
     auto refused = testsupport::runInChild([&bad] {
         setenv("CABINET_EMU", bad.c_str(), 1);
-        emu::Devices d = emu::devices();
-        std::printf("%d %d\n", d.node->open(qbb::kNodePath, O_RDWR), &emu::runner() != &emu::realRunner());
+        emu::installFromEnvironment();
+        device::Devices d = device::devices();
+        std::printf("%d %d\n", d.node->open(qbb::kNodePath, O_RDWR), &device::runner() != &device::realRunner());
     });
     EXPECT_EQ(refused.output, "-1 1\n");
+
+    // Without CABINET_EMU nothing is installed and the real devices serve.
+    auto real = testsupport::runInChild([] {
+        unsetenv("CABINET_EMU");
+        bool installed = emu::installFromEnvironment();
+        device::Devices d = device::devices(), r = device::realDevices();
+        std::printf("%d %d %d\n", installed, d.node == r.node && d.ports == r.ports && d.pci == r.pci,
+                    &device::runner() == &device::realRunner());
+    });
+    EXPECT_EQ(real.output, "0 1 1\n");
 }
 
 TEST(Shell, AnswersFromItsModelAndRecordsWhatRan) {
@@ -225,25 +238,6 @@ TEST(Shell, AnswersFromItsModelAndRecordsWhatRan) {
     EXPECT_STREQ(out, "nameserver 192.168.1.1\n");
     EXPECT_TRUE(sh.exists("/etc/dhcpc/dhcpcd-eth0.cache"));
     EXPECT_FALSE(sh.exists("/etc/passwd"));
-}
-
-TEST(Runner, RealRunnerPassesArgumentsWithoutAShell) {
-    char out[64];
-    const char* echo[] = {"/bin/echo", "a;b", "$HOME", "`x`", nullptr};
-    EXPECT_EQ(emu::realRunner().run(echo, out, sizeof(out)), 0);
-    EXPECT_STREQ(out, "a;b $HOME `x`\n");
-    const char* relative[] = {"echo", "x", nullptr};
-    EXPECT_EQ(emu::realRunner().run(relative, out, sizeof(out)), -1);
-    EXPECT_STREQ(out, "");
-    const char* missing[] = {"/nonexistent/program", nullptr};
-    EXPECT_NE(emu::realRunner().run(missing, out, sizeof(out)), 0);
-    const char* status[] = {"/bin/false", nullptr};
-    EXPECT_EQ(emu::realRunner().run(status, nullptr, 0), 1);
-    // A long output is drained and cut.
-    char small[4];
-    const char* seq[] = {"/usr/bin/seq", "1", "20000", nullptr};
-    EXPECT_EQ(emu::realRunner().run(seq, small, sizeof(small)), 0);
-    EXPECT_STREQ(small, "1\n2");
 }
 
 }  // namespace

@@ -42,8 +42,6 @@ void matchChecksum(Bytes& file) {
     require(word(file, 12, big) == crc);
 }
 
-const char* textOf(const pelorin::String& s) { return s.getPtr(0) != nullptr ? s.getPtr(0) : ""; }
-
 template <class T>
 void checkTable(const pelorin::ObjectVector<T, true>& table, T* (_sSceneDatabase::*byName)(const char*) const,
                 const _sSceneDatabase* db) {
@@ -51,8 +49,8 @@ void checkTable(const pelorin::ObjectVector<T, true>& table, T* (_sSceneDatabase
         T* element = table.data[i];
         if (element == nullptr) continue;
         require(element->getClassObject()->isSubClassOf(T::__pClassObject));
-        T* found = (db->*byName)(textOf(element->name));
-        require(found != nullptr && std::strcmp(textOf(found->name), textOf(element->name)) == 0);
+        T* found = (db->*byName)(element->name.getText());
+        require(found != nullptr && std::strcmp(found->name.getText(), element->name.getText()) == 0);
     }
 }
 
@@ -75,8 +73,8 @@ void exercise(_sSceneDatabase* db) {
         if (skeleton == nullptr) continue;
         for (int32_t b = 0; b < skeleton->bone.count; ++b) {
             const _sBone* bone = skeleton->bone.data[b];
-            if (bone == nullptr || textOf(bone->name)[0] == '\0') continue;
-            require(db->getBoneByName(textOf(bone->name)) != nullptr);
+            if (bone == nullptr || bone->name.getText()[0] == '\0') continue;
+            require(db->getBoneByName(bone->name.getText()) != nullptr);
         }
     }
 }

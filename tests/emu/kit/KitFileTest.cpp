@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "emu/kit/AdxFile.h"
-#include "emu/kit/Players.h"
+#include "device/kit/AdxFile.h"
+#include "device/kit/Players.h"
+#include "emu/kit/Kit.h"
 
 namespace {
 

@@ -15,8 +15,9 @@
 #include <thread>
 #include <vector>
 
-#include "emu/kit/AdxFile.h"
-#include "emu/kit/Players.h"
+#include "device/kit/AdxFile.h"
+#include "device/kit/Players.h"
+#include "emu/kit/Kit.h"
 #include "runtime/file/Decoder.h"
 #include "runtime/file/File.h"
 #include "runtime/file/FileAccessor.h"

@@ -246,6 +246,7 @@ TEST(String, SizeZeroActsAsEmptyText) {
     // What a raw-string read of a list's end marker leaves behind.
     String z("abc");
     z.setSize(0);
+    EXPECT_STREQ(z.getText(), "");
     EXPECT_TRUE(z == String());
     EXPECT_EQ(text(z + String("x")), "x");
     z += String("y");

@@ -332,6 +332,11 @@ TEST_F(SceneLoad, DestroyWaitsItsDelayInFramesAndCallsTheHookEachTime) {
     EXPECT_EQ(_sSceneDatabase::get(1), nullptr);
 }
 
+TEST_F(SceneLoad, TheEngineReachesTheTableFromTheStartBeforeAnyLoad) {
+    EXPECT_EQ(_sScene::pfnSceneDatabaseCheckKill, &_sSceneDatabase::checkKill);
+    EXPECT_NE(_sScene::pfnSceneDatabaseKill, nullptr);
+}
+
 TEST_F(SceneLoad, KillAllTakesOnlyTheDeadAndTerminateTakesTheRest) {
     _sSceneDatabase* dead = load(emptyFile());
     _sSceneDatabase* alive = load(emptyFile());

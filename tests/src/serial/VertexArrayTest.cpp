@@ -138,6 +138,10 @@ void checkStride(int size) {
     std::memset(&record, 0xC3, sizeof(record));
     field->setByIndex(array, 2, record);
     EXPECT_EQ(std::memcmp(base + 2 * size, &record, sizeof(record)), 0);
+    // What a geometry reads through the base class.
+    const _sSerial::_sVertexArray* abstract = array;
+    EXPECT_EQ(abstract->getRecordSize(), static_cast<uint32_t>(size));
+    EXPECT_EQ(_sSerial::vertexArrayBytes(abstract), 4u * static_cast<uint32_t>(size));
     array->unlink();
 }
 

@@ -1,5 +1,6 @@
-// Keys typed into the engine's window reach the emulated cabinet's panel,
-// whatever the keyboard use switch says. Needs an X display.
+// Keys typed into the engine's window reach the emulated cabinet's panel
+// through the window's key listener, whatever the keyboard use switch says.
+// Needs an X display.
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -11,6 +12,7 @@
 #include <functional>
 #include <string>
 
+#include "emu/Emulation.h"
 #include "emu/board/Cabinet.h"
 #include "src/system/Interface.h"
 #include "src/system/System.h"
@@ -33,11 +35,13 @@ protected:
         std::ofstream(dir_ + "/state/cabinet.conf") << "jvs.boards = 1\n";
         ASSERT_TRUE(cabinet_.open((dir_ + "/state").c_str()));
         emu::Cabinet::activate(&cabinet_);
+        sWinProc_SetKeyListener(&emu::panelKey);
 
         startWindow(160, 120);
     }
     void TearDown() override {
         EngineWindowFixture::TearDown();
+        sWinProc_SetKeyListener(nullptr);
         emu::Cabinet::activate(nullptr);
         cabinet_.close();
         std::error_code ec;
@@ -60,6 +64,19 @@ TEST_F(PanelKeys, KeysPressAndReleaseTheCabinetSwitches) {
 
     key(KeyPress, XK_F2);   // TEST
     ASSERT_TRUE(pumpUntil([this] { return cabinet_.jvs().testOn(1); }));
+}
+
+TEST_F(PanelKeys, TheKeyboardAndTheListenerEachTakeTheKeys) {
+    bool keyboard = g_isUse_Keyboard;
+    g_isUse_Keyboard = true;
+    key(KeyPress, XK_1);
+    ASSERT_TRUE(pumpUntil([this] { return g_ucX11KeyTrgList[XK_1] == 1 && cabinet_.jvs().switchOn(1, 1, 0); }));
+    // Without a listener the window keeps its keys: the switch stays down.
+    sWinProc_SetKeyListener(nullptr);
+    key(KeyRelease, XK_1);
+    ASSERT_TRUE(pumpUntil([] { return g_ucX11KeyTrgList[XK_1] == 0; }));
+    EXPECT_TRUE(cabinet_.jvs().switchOn(1, 1, 0));
+    g_isUse_Keyboard = keyboard;
 }
 
 }  // namespace

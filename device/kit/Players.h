@@ -1,11 +1,9 @@
 // The kit's audio stream player (ADXT) and movie player (mwPly), as far as
-// the file-access library starts them. The stand-in records each start; the
-// players themselves come with the sound and movie code.
+// the file-access library starts them. The stand-in in emu/kit implements
+// these calls; the players themselves come with the sound and movie code.
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <vector>
 
 struct _adx_talk;
 typedef _adx_talk* ADXT;
@@ -23,26 +21,3 @@ void mwPlyStartFname(MWPLY ply, const char* fname);
 void mwPlyStartFnameLp(MWPLY ply, const char* fname);
 void mwPlyStartFnameRange(MWPLY ply, const char* fname, int32_t startSector, int32_t sectorCount);
 void mwPlyStartFnameRangeLp(MWPLY ply, const char* fname, int32_t startSector, int32_t sectorCount);
-
-namespace emu::kit {
-
-struct PlayerStart {
-    enum Kind : int32_t { AUDIO = 0, MOVIE = 1 };
-    Kind kind;
-    const void* player;
-    std::string path;
-    bool loop;
-    // Started on a sector range of the file rather than the whole file.
-    bool range;
-    int32_t startSector;
-    int32_t sectorCount;
-};
-
-// Every player start since the last clear, in order.
-std::vector<PlayerStart> playerStarts();
-void clearPlayerStarts();
-
-// The players' part of the main step (nothing to advance yet).
-void stepPlayers();
-
-}  // namespace emu::kit

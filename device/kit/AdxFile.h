@@ -1,11 +1,10 @@
-// The audio and movie kit's file layer and main step, as the project's
-// stand-in provides them: handles over real files of the host, read in whole
-// 2048-byte sectors. A read starts with ADXF_ReadNw and is carried out by a
-// later ADXM_ExecMain; the part of the last sector past the file's end is
-// delivered as zero bytes.
+// The audio and movie kit's file layer and main step: handles over files,
+// read in whole 2048-byte sectors. A read starts with ADXF_ReadNw and is
+// carried out by a later ADXM_ExecMain; the part of the last sector past the
+// file's end is delivered as zero bytes. There is no real kit on this
+// platform: the stand-in in emu/kit implements these calls.
 //
-// The kit is driven from one thread at a time in the programs; the stand-in
-// takes a lock of its own anyway, so that tests may poke it from anywhere.
+// The kit is driven from one thread at a time in the programs.
 #pragma once
 
 #include <cstdint>
@@ -68,26 +67,3 @@ int32_t ADXF_GetNumReadSct(ADXF adxf);
 // The kit's main step: advances the reads in flight (and, as the kit grows,
 // its players).
 void ADXM_ExecMain(void);
-
-namespace emu::kit {
-
-// Controls of the stand-in for tests.
-
-// Main steps a read takes from ADXF_ReadNw to its completion; 1 (the next
-// main step) after start. Values below 1 are taken as 1.
-void setReadLatency(int32_t mainSteps);
-// The next count reads to complete end in ADXF_STAT_ERROR without writing
-// to their buffers.
-void failReads(int32_t count);
-// Handles open now.
-int32_t openHandleCount();
-// Main steps run so far.
-int64_t mainStepCount();
-// Latency back to 1, no reads set to fail, the player records emptied.
-// Open handles stay.
-void reset();
-
-// The file layer's part of the main step.
-void stepFiles();
-
-}  // namespace emu::kit

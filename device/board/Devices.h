@@ -1,13 +1,12 @@
-// The seams through which the cabinet library reaches the cabinet's hardware.
-// Each device family has one interface with a real implementation (the
-// kernel's interfaces) and an emulated one (emu::Cabinet). devices() hands
-// out the emulated cabinet when one is active (CABINET_EMU or a test's
-// Cabinet::activate), the real devices otherwise.
+// The seams through which the cabinet library and the engine reach the
+// cabinet's hardware. Each device family has one interface with a real
+// implementation here (the kernel's interfaces); the emulated cabinet
+// (emu/board) implements them too and installs itself as the device source.
 #pragma once
 
 #include <cstdint>
 
-namespace emu {
+namespace device {
 
 // The base board's driver node "/dev/qbb" and its proc entry "/proc/qbb".
 class BaseBoardNode {
@@ -96,9 +95,15 @@ struct Devices {
     TempFolders* temp;
 };
 
-// The devices of the active emulated cabinet, or the real ones.
+// The devices of the installed source when it has them, else the real ones.
 Devices devices();
-// The real devices, whatever is active.
+// The real devices, whatever is installed.
 Devices realDevices();
 
-}  // namespace emu
+// Where devices() looks first: a source fills *out and returns true while it
+// stands in for the hardware, false to leave the real devices in place. Null
+// (the start) means the real devices always.
+using DeviceSource = bool (*)(Devices* out);
+void setDeviceSource(DeviceSource source);
+
+}  // namespace device

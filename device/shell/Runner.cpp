@@ -1,4 +1,4 @@
-#include "emu/shell/Runner.h"
+#include "device/shell/Runner.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -8,13 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <mutex>
-
-#include "emu/shell/Shell.h"
+#include <atomic>
 
 extern char** environ;
 
-namespace emu {
+namespace device {
 namespace {
 
 bool usable(const char* const* argv) { return argv && argv[0] && argv[0][0] == '/'; }
@@ -114,47 +112,18 @@ public:
 };
 
 RealRunner g_real;
-std::mutex g_mutex;
-Shell* g_activated = nullptr;
-Shell* g_automatic = nullptr;
-Cabinet* g_automaticCabinet = nullptr;
-uint64_t g_automaticGeneration = 0;
+std::atomic<RunnerSource> g_source{nullptr};
 
 }  // namespace
 
 CommandRunner& realRunner() { return g_real; }
 
-void Shell::activate(Shell* shell) {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    g_activated = shell;
-}
-
 CommandRunner& runner() {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    if (g_activated) return *g_activated;
-    Cabinet* cabinet = Cabinet::active();
-    if (!cabinet) return g_real;
-    if (!g_automatic || g_automaticCabinet != cabinet || g_automaticGeneration != cabinet->generation()) {
-        delete g_automatic;
-        g_automatic = new Shell(*cabinet);
-        g_automaticCabinet = cabinet;
-        g_automaticGeneration = cabinet->generation();
-    }
-    // Without memory for a shell, a command simply cannot run.
-    static class Refusing final : public CommandRunner {
-        int32_t run(const char* const*, char* output, uint32_t capacity) override {
-            if (output && capacity) output[0] = 0;
-            return -1;
-        }
-        int32_t start(const char* const*) override { return -1; }
-        bool exists(const char*) override { return false; }
-        int32_t readFile(const char*, char* buffer, uint32_t capacity) override {
-            if (buffer && capacity) buffer[0] = 0;
-            return -1;
-        }
-    } refusing;
-    if (!g_automatic) return refusing;
-    return *g_automatic;
+    if (RunnerSource source = g_source.load(std::memory_order_acquire))
+        if (CommandRunner* r = source()) return *r;
+    return g_real;
 }
 
-}  // namespace emu
+void setRunnerSource(RunnerSource source) { g_source.store(source, std::memory_order_release); }
+
+}  // namespace device

@@ -1,12 +1,12 @@
 // The one way the programs run the cabinet's tools: a program started from
 // an argument vector, never through a shell and never found on PATH. Under
-// emulation (CABINET_EMU, or a test's Shell::activate) the emulated cabinet
-// answers and nothing changes on the host.
+// emulation the emulated cabinet's shell (emu/shell) is installed as the
+// runner source: it answers and nothing changes on the host.
 #pragma once
 
 #include <cstdint>
 
-namespace emu {
+namespace device {
 
 class CommandRunner {
 public:
@@ -27,8 +27,14 @@ public:
     virtual int32_t readFile(const char* path, char* buffer, uint32_t capacity) = 0;
 };
 
-// The emulated shell when one is active, the real runner otherwise.
+// The installed source's runner when it has one, the real runner otherwise.
 CommandRunner& runner();
 CommandRunner& realRunner();
 
-}  // namespace emu
+// Where runner() looks first: a source returns the runner that stands in for
+// the system's, or null to leave the real one in place. Null (the start)
+// means the real runner always.
+using RunnerSource = CommandRunner* (*)();
+void setRunnerSource(RunnerSource source);
+
+}  // namespace device

@@ -1,4 +1,4 @@
-#include "emu/board/Devices.h"
+#include "device/board/Devices.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -7,18 +7,17 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <sys/io.h>
-#define EMU_HAVE_PORTS 1
+#define DEVICE_HAVE_PORTS 1
 #else
-#define EMU_HAVE_PORTS 0
+#define DEVICE_HAVE_PORTS 0
 #endif
 
-#include "emu/board/Cabinet.h"
-
-namespace emu {
+namespace device {
 namespace {
 
 class RealNode final : public BaseBoardNode {
@@ -46,7 +45,7 @@ public:
 class RealPorts final : public PortAccess {
 public:
     int32_t permit(uint16_t from, uint16_t count, bool on) override {
-#if EMU_HAVE_PORTS
+#if DEVICE_HAVE_PORTS
         return ::ioperm(from, count, on ? 1 : 0) == 0 ? 0 : -1;
 #else
         (void)from, (void)count, (void)on;
@@ -54,7 +53,7 @@ public:
 #endif
     }
     uint32_t inl(uint16_t port) override {
-#if EMU_HAVE_PORTS
+#if DEVICE_HAVE_PORTS
         return ::inl(port);
 #else
         (void)port;
@@ -62,14 +61,14 @@ public:
 #endif
     }
     void outl(uint32_t value, uint16_t port) override {
-#if EMU_HAVE_PORTS
+#if DEVICE_HAVE_PORTS
         ::outl(value, port);
 #else
         (void)value, (void)port;
 #endif
     }
     void outb(uint8_t value, uint16_t port) override {
-#if EMU_HAVE_PORTS
+#if DEVICE_HAVE_PORTS
         ::outb(value, port);
 #else
         (void)value, (void)port;
@@ -147,6 +146,8 @@ RealPci g_realPci;
 RealClock g_realClock;
 RealSensors g_realSensors;
 
+std::atomic<DeviceSource> g_source{nullptr};
+
 }  // namespace
 
 Devices realDevices() {
@@ -154,8 +155,11 @@ Devices realDevices() {
 }
 
 Devices devices() {
-    if (Cabinet* cabinet = Cabinet::active()) return cabinet->devices();
+    Devices d;
+    if (DeviceSource source = g_source.load(std::memory_order_acquire); source != nullptr && source(&d)) return d;
     return realDevices();
 }
 
-}  // namespace emu
+void setDeviceSource(DeviceSource source) { g_source.store(source, std::memory_order_release); }
+
+}  // namespace device

@@ -1,46 +1,14 @@
 // The emulated base board behind "/dev/qbb".
 #include <errno.h>
-#include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstring>
 
 #include "emu/board/Cabinet.h"
+#include "emu/board/StateFiles.h"
 
 namespace emu {
 namespace {
-
-// Maps a file of exactly size bytes, creating or resizing it; bytes that did
-// not exist before are set to fill.
-uint8_t* mapFile(const std::string& path, uint32_t size, uint8_t fill) {
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) return nullptr;
-    struct stat st;
-    if (fstat(fd, &st) != 0) {
-        ::close(fd);
-        return nullptr;
-    }
-    uint64_t old = static_cast<uint64_t>(st.st_size);
-    if (old != size && ftruncate(fd, size) != 0) {
-        ::close(fd);
-        return nullptr;
-    }
-    void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    ::close(fd);
-    if (p == MAP_FAILED) return nullptr;
-    auto* bytes = static_cast<uint8_t*>(p);
-    if (old < size && fill != 0) std::memset(bytes + old, fill, size - old);
-    return bytes;
-}
-
-void unmap(uint8_t*& p, uint32_t size) {
-    if (!p) return;
-    msync(p, size, MS_SYNC);
-    munmap(p, size);
-    p = nullptr;
-}
 
 bool inRange(uint32_t offset, uint32_t length, uint32_t size) {
     return offset <= size && length <= size - offset;
@@ -81,17 +49,20 @@ BaseBoard::BaseBoard(VirtualClock& clock) : clock_(clock) {
 
 BaseBoard::~BaseBoard() { closeState(); }
 
-bool BaseBoard::openState(const std::string& stateDir) {
+bool BaseBoard::openState(const std::string& stateDir, std::string* why) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (sram_) return true;
     void* w = mmap(nullptr, qbb::kWindowSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (w == MAP_FAILED) return false;
+    if (w == MAP_FAILED) {
+        if (why) *why = std::string("no memory for the shared window: ") + std::strerror(errno);
+        return false;
+    }
     window_ = static_cast<uint8_t*>(w);
-    sram_ = mapFile(stateDir + "/sram.bin", qbb::kSramSize, 0x00);
-    flash_ = mapFile(stateDir + "/flash.bin", qbb::kFlashSectorSize, 0xFF);
+    sram_ = mapStateMemory(stateDir, kSramFile, qbb::kSramSize, 0x00, why);
+    if (sram_) flash_ = mapStateMemory(stateDir, kFlashFile, qbb::kFlashSectorSize, 0xFF, why);
     if (!sram_ || !flash_) {
-        unmap(sram_, qbb::kSramSize);
-        unmap(flash_, qbb::kFlashSectorSize);
+        unmapStateMemory(sram_, qbb::kSramSize);
+        unmapStateMemory(flash_, qbb::kFlashSectorSize);
         munmap(window_, qbb::kWindowSize);
         window_ = nullptr;
         return false;
@@ -101,8 +72,8 @@ bool BaseBoard::openState(const std::string& stateDir) {
 
 void BaseBoard::closeState() {
     std::lock_guard<std::mutex> lock(mutex_);
-    unmap(sram_, qbb::kSramSize);
-    unmap(flash_, qbb::kFlashSectorSize);
+    unmapStateMemory(sram_, qbb::kSramSize);
+    unmapStateMemory(flash_, qbb::kFlashSectorSize);
     if (window_) {
         munmap(window_, qbb::kWindowSize);
         window_ = nullptr;

@@ -47,6 +47,8 @@ public:
     static constexpr uint64_t kRequestTickUs = 1000;
     // Answers the board keeps for collection before it drops the oldest.
     static constexpr uint32_t kAnswerCapacity = 4096;
+    static constexpr const char* kSramFile = "sram.bin";
+    static constexpr const char* kFlashFile = "flash.bin";
 
     struct CommandRecord {
         uint32_t code;
@@ -61,8 +63,9 @@ public:
     BaseBoard& operator=(const BaseBoard&) = delete;
 
     // Maps "sram.bin" and "flash.bin" of the state directory, creating them
-    // when missing (SRAM zeroed, flash erased to 0xFF).
-    bool openState(const std::string& stateDir);
+    // when missing (SRAM zeroed, flash erased to 0xFF); why (may be null)
+    // says what stood in the way.
+    bool openState(const std::string& stateDir, std::string* why);
     void closeState();
 
     // BaseBoardNode
@@ -215,7 +218,9 @@ private:
 class StateTempFolders final : public TempFolders {
 public:
     const char* hostFolder(const char* folder) override;
-    bool open(const std::string& stateDir);
+    // Makes the folders when missing; a folder that is a link, or anything
+    // else but a folder, refuses (why says which).
+    bool open(const std::string& stateDir, std::string* why);
     void close();
 
 private:
@@ -232,9 +237,13 @@ public:
     Cabinet& operator=(const Cabinet&) = delete;
 
     // Opens (and creates when missing) the state directory, and sets the
-    // panel up from it.
+    // panel up from it. Every file and folder the cabinet keeps there must
+    // be what it should (README.md, "The emulated cabinet"); when anything
+    // is not, or cannot be made, nothing is changed and openError() says
+    // which file and why.
     bool open(const char* stateDir);
     void close();
+    const std::string& openError() const { return error_; }
     bool isOpen() const { return open_; }
     const std::string& stateDir() const { return dir_; }
     // Distinguishes one open from the next.
@@ -279,6 +288,7 @@ private:
     StateTempFolders temp_;
     uint32_t defaultJvsBoards_ = 0;
     std::string dir_;
+    std::string error_;
     bool open_ = false;
     uint64_t generation_ = 0;
 };

@@ -47,6 +47,10 @@ public:
     static constexpr uint64_t kRequestTickUs = 1000;
     // Answers the board keeps for collection before it drops the oldest.
     static constexpr uint32_t kAnswerCapacity = 4096;
+    // How long the board waits for a JVS node before it ends the exchange
+    // with kJvsNoAnswer: within the 15 ms a host gives a node's answer.
+    static constexpr uint64_t kJvsTimeoutUs = 8000;
+    static constexpr int32_t kJvsNoAnswer = -1;
     static constexpr const char* kSramFile = "sram.bin";
     static constexpr const char* kFlashFile = "flash.bin";
 
@@ -85,7 +89,8 @@ public:
     void failRequest(uint32_t request, bool fail);
     void failWindowAccess(bool fail);
     void setAnswerDelayUs(uint64_t us);
-    // A silent board accepts commands and never answers them.
+    // A silent board accepts commands and never answers them (unlike a JVS
+    // node that keeps silent, whose exchanges end in the board's time-out).
     void setSilent(bool silent);
     void setHostAreaBusy(bool busy);
     // The board refuses a command with this result word and does nothing.
@@ -119,9 +124,10 @@ private:
     };
 
     bool newInterfaceLocked() const;
-    // false when the board never answers this command.
-    bool executeLocked(const uint32_t* words, int32_t* result, uint32_t* returns);
-    int32_t jvsUpdateLocked(const uint32_t* words, uint32_t* returns);
+    // Runs a command; how much longer than the board's usual delay its
+    // answer takes.
+    uint64_t executeLocked(const uint32_t* words, int32_t* result, uint32_t* returns);
+    int32_t jvsUpdateLocked(const uint32_t* words, uint32_t* returns, uint64_t* tookUs);
     uint8_t* boardMemoryLocked(uint32_t address, uint32_t length, bool writable);
     void recordLocked(const uint32_t* words, bool oldInterface, uint32_t slot);
     bool isNodeFd(int32_t fd) const { return nodeFds_.count(fd) != 0; }

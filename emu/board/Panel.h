@@ -9,7 +9,9 @@
 //   "outputs"       what the cabinet shows: the LED, each board's address,
 //                   general outputs and coin counters, and how many control
 //                   lines were taken in and refused; rewritten whole (by
-//                   rename) whenever any of it changes.
+//                   rename of "outputs.new") whenever any of it changes.
+//
+// None of them is read or written through a symbolic link.
 //
 // Keys reach it from the window (keyEvent) when there is a display.
 #pragma once
@@ -32,7 +34,9 @@ public:
     static constexpr const char* kConfigFile = "cabinet.conf";
     static constexpr const char* kControlFile = "control";
     static constexpr const char* kOutputsFile = "outputs";
+    static constexpr const char* kOutputsTempFile = "outputs.new";
     static constexpr uint32_t kMaxLine = 512;
+    static constexpr uint32_t kMaxConfig = 64 * 1024;
 
     // X11 key symbols of the key map.
     enum Key : uint32_t {
@@ -93,6 +97,10 @@ private:
     uint32_t refused_ = 0;
 
     std::string written_;
+    // What was last said about a file that could not be used, so that it
+    // is said once.
+    std::string controlProblem_;
+    std::string outputsProblem_;
 };
 
 }  // namespace emu

@@ -102,6 +102,7 @@ void _sScene::initializeGraph(_sSceneInitParam* /*param*/) {
         g_hGLContext = nullptr;
         // main's loop ends without the engine's terminate: leave full screen here.
         if (_sSystem::ulFlags & _sSystem::FLAG_FULL_SCREEN) sWinProc_ChangeNormalScreen();
+        sWinProc_SayCannotStart("no OpenGL context on the window");
         failGraphics();
         return;
     }

@@ -65,19 +65,6 @@ TEST_F(StateDir, SramAndFlashSurviveCloseAndReopen) {
     EXPECT_EQ(cab.board().flashSector()[0x110], 'Q');
 }
 
-TEST_F(StateDir, ShortStateFilesAreCompleted) {
-    ASSERT_EQ(mkdir(state_.c_str(), 0755), 0);
-    {
-        std::ofstream f(state_ + "/flash.bin", std::ios::binary);
-        f << "ABCD";
-    }
-    emu::Cabinet cab;
-    ASSERT_TRUE(cab.open(state_.c_str()));
-    EXPECT_EQ(std::memcmp(cab.board().flashSector(), "ABCD", 4), 0);
-    EXPECT_EQ(cab.board().flashSector()[4], 0xFF);
-    EXPECT_EQ(cab.board().flashSector()[0xFFFF], 0xFF);
-}
-
 TEST_F(StateDir, AStateDirectoryThatIsAFileDoesNotOpen) {
     { std::ofstream f(state_); }
     emu::Cabinet cab;

@@ -184,6 +184,8 @@ VideoMode X11Program::currentMode() const {
     return mode;
 }
 
+bool X11Program::sendSignal(int signal) const { return pid_ > 0 && kill(pid_, signal) == 0; }
+
 ProgramExit X11Program::waitExit(int timeoutMs) {
     ProgramExit result;
     if (pid_ <= 0) return result;

@@ -65,6 +65,8 @@ public:
     // The video mode the screen shows now.
     VideoMode currentMode() const;
 
+    // Sends the running program a signal.
+    bool sendSignal(int signal) const;
     // Waits for the program to end; kills it when the time runs out.
     ProgramExit waitExit(int timeoutMs = 30000);
     // What the program wrote to standard error (after waitExit).

@@ -331,24 +331,59 @@ TEST_F(JvsCabinet, LinkLostAfterMoreThan100FailedSendsAndBack) {
     EXPECT_EQ(M::getNodeInfo(M::NODE_0)->ucSw[0][0], 0);
 }
 
-TEST_F(JvsCabinet, SilentNodeTimesOutAndTheLinkIsLost) {
+TEST_F(JvsCabinet, ASilentNodeComesBackAndItsCoinsReachTheCredits) {
+    open("jvs.boards = 2\n");
+    ASSERT_GE(amCreditInit(nullptr, nullptr, nullptr), -2);
+    M::_bUseCredit = true;
+    J::initialize();
+    ASSERT_EQ(M::_nDetectNodes, 2);
+    frames(2);
+    control("@2 silent on");   // address 1, the secondary coin node
+    control("@1 press 1 START");
+    frames(2);
+    // The base board gives up on the node before the manager does: each
+    // frame's exchange fails, and the manager's recovery keeps watch.
+    const M::__sExchange* silent = M::getExchange(M::NODE_1);
+    EXPECT_EQ(silent->slLastResult, AM_JVS_ERR_CHANNEL);
+    EXPECT_GT(silent->slAckFailures, 0);
+    EXPECT_EQ(M::getNodeInfo(M::NODE_0)->ucSw[0][0], 0x80);   // the other node goes on
+    EXPECT_TRUE(J::checkStsOn(J::PORT_0, 0x80000000u));
+
+    // Coins dropped in meanwhile wait on the board, however long it keeps
+    // silent: its requests never pile up, so the link is never lost.
+    control("@2 coin 1 2");
+    frames(300);
+    EXPECT_EQ(M::_nDetectNodes, 2);
+    EXPECT_EQ(silent->slReqFailures, 0);
+    AM_CREDIT_DATA data[AM_CREDIT_PLAYERS] = {};
+    ASSERT_EQ(amCreditLoadData(data), 0);
+    EXPECT_EQ(data[0].credit + data[1].credit, 0);
+
+    control("@2 silent off");
+    frames(3);
+    EXPECT_EQ(silent->slLastResult, 0);
+    EXPECT_EQ(silent->slAckFailures, 0);
+    ASSERT_EQ(amCreditLoadData(data), 0);
+    EXPECT_EQ(data[0].credit, 2);
+    EXPECT_EQ(data[1].credit, 0);
+}
+
+TEST_F(JvsCabinet, ABaseBoardThatNeverAnswersTimesOutAndTheLinkIsLost) {
     open("jvs.boards = 2\n");
     J::initialize();
     ASSERT_EQ(M::_nDetectNodes, 2);
-    control("@2 silent on");   // address 1
-    control("@1 press 1 START");
     frames(2);
+    cabinet_.board().setSilent(true);
+    frames(1);
     uint64_t before = cabinet_.clock().nowUs();
     J::executeAck();
     uint64_t spent = cabinet_.clock().nowUs() - before;
     J::executeReq();
     EXPECT_GE(spent, 15000u);
     EXPECT_LT(spent, 100000u);
-    const M::__sExchange* silent = M::getExchange(M::NODE_1);
-    EXPECT_EQ(silent->slLastResult, 1);
-    EXPECT_EQ(silent->slAckFailures, 0);   // a time-out counts nowhere
-    EXPECT_EQ(M::getNodeInfo(M::NODE_0)->ucSw[0][0], 0x80);
-    EXPECT_TRUE(J::checkStsOn(J::PORT_0, 0x80000000u));
+    const M::__sExchange* node = M::getExchange(M::NODE_1);
+    EXPECT_EQ(node->slLastResult, 1);
+    EXPECT_EQ(node->slAckFailures, 0);   // a time-out counts nowhere
     // Its unanswered requests hold the link's slots until sends fail.
     int lostAt = 0;
     for (int f = 1; f <= 250 && lostAt == 0; ++f) {

@@ -185,9 +185,10 @@ bool ChunkProcessorBinary::processHeader() {
             if (broken("meta strings")) return false;
             database->getMetaInfo(static_cast<ObjectDatabase::METAINFO>(index)).set(textOf(scratch));
         }
-        binary()->readRawString(scratch, true);
+        // Straight into the name: a null name (count 0) stays size 0 and is
+        // written back as null.
+        binary()->readRawString(database->getName(), true);
         if (broken("database name")) return false;
-        database->setName(textOf(scratch));
         if (headerOnly) return true;
     }
     return readLibraries() && readClasses() && readSymbols();
@@ -533,7 +534,7 @@ bool ChunkProcessorBinary::preWriting() {
         if (!checkWrite("meta string", ObjectDatabase::_metaStringTable[i])) return false;
     }
     o << static_cast<signed char>(0);
-    o.writeRawString(textOf(db.getName()), true);
+    o.writeRawString(db.getName().getSize() != 0 ? textOf(db.getName()) : nullptr, true);
     if (!checkWrite("database name", textOf(db.getName()))) return false;
     for (int i = 0; i < db.getNumLibraries(); ++i) {
         const LibraryBase* library = db.getLibrary(i);

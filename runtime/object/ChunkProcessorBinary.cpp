@@ -159,12 +159,8 @@ bool ChunkProcessorBinary::processHeader() {
         *op >> checksum;
         if (broken("header")) return false;
         if (_verifyCRC) {
-            if (!readBlock(stream, bodyBuffer, length)) {
-                kiv::Platform::diagnosis(kiv::ERROR, "ChunkProcessor : the body is shorter than its length (%u).\n",
-                                         length);
-                return false;
-            }
-            if (calc_crc(bodyBuffer.getPtr(0), length) != checksum) {
+            // A body shorter than its length cannot match its checksum.
+            if (!readBlock(stream, bodyBuffer, length) || calc_crc(bodyBuffer.getPtr(0), length) != checksum) {
                 kiv::Platform::diagnosis(kiv::ERROR, "Broken CRC");
                 return false;
             }

@@ -15,7 +15,7 @@ using namespace filetest;
 void drain(FileManager* m, int frames = 40) {
     for (int i = 0; i < frames && !(m->isStoppedAll() && m->getCallbackWaitList()->getCount() == 0); ++i) {
         m->execute();
-        m->getThreadPool()->waitDone(-1);
+        drainPool(m->getThreadPool());
     }
 }
 

@@ -2,12 +2,19 @@
 // test never synchronise their own tests.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
 #include <vector>
 
+#include "tests/support/Wait.h"
+
 namespace quorintest {
+
+using testsupport::kWaitMs;
+using testsupport::waitUntil;
+using testsupport::Watchdog;
 
 // A one-way latch.
 class Flag {
@@ -17,9 +24,10 @@ public:
         set_ = true;
         cv_.notify_all();
     }
-    void wait() {
+    // False when the flag was not set within kWaitMs.
+    [[nodiscard]] bool wait() {
         std::unique_lock<std::mutex> lock(mutex_);
-        cv_.wait(lock, [this] { return set_; });
+        return cv_.wait_for(lock, std::chrono::milliseconds(kWaitMs), [this] { return set_; });
     }
     bool isSet() {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -40,10 +48,11 @@ public:
         log_.push_back(n);
         cv_.notify_all();
     }
-    // Blocks until at least count numbers are logged.
-    void waitFor(size_t count) {
+    // Blocks until at least count numbers are logged; false when they were
+    // not within kWaitMs.
+    [[nodiscard]] bool waitFor(size_t count) {
         std::unique_lock<std::mutex> lock(mutex_);
-        cv_.wait(lock, [&] { return log_.size() >= count; });
+        return cv_.wait_for(lock, std::chrono::milliseconds(kWaitMs), [&] { return log_.size() >= count; });
     }
     std::vector<int> get() {
         std::lock_guard<std::mutex> lock(mutex_);

@@ -103,16 +103,14 @@ int Serializer::getNumHandler() {
 SerializeHandler* Serializer::getHandler(int index) {
     if (_pHandlerList == nullptr) return nullptr;
     TableLock guard;
-    if (index < 0 || static_cast<uint32_t>(index) >= _pHandlerList->getSize())
-        return nullptr;
+    if (index < 0 || static_cast<uint32_t>(index) >= _pHandlerList->getSize()) return nullptr;
     return (*static_cast<const Extensible<Handler>*>(_pHandlerList))[static_cast<uint32_t>(index)].handler;
 }
 
 const char* Serializer::getHandlerExtension(int index) {
     if (_pHandlerList == nullptr) return nullptr;
     TableLock guard;
-    if (index < 0 || static_cast<uint32_t>(index) >= _pHandlerList->getSize())
-        return nullptr;
+    if (index < 0 || static_cast<uint32_t>(index) >= _pHandlerList->getSize()) return nullptr;
     return (*static_cast<const Extensible<Handler>*>(_pHandlerList))[static_cast<uint32_t>(index)].extension;
 }
 

@@ -14,6 +14,30 @@ namespace testsupport {
 
 constexpr int32_t kWaitMs = 10000;
 
+// A one-way latch.
+class Flag {
+public:
+    void set() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        set_ = true;
+        cv_.notify_all();
+    }
+    // False when the flag was not set within kWaitMs.
+    [[nodiscard]] bool wait() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return cv_.wait_for(lock, std::chrono::milliseconds(kWaitMs), [this] { return set_; });
+    }
+    bool isSet() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return set_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    bool set_ = false;
+};
+
 // Yields until done() is true; false when kWaitMs passed first.
 template <class Done>
 [[nodiscard]] bool waitUntil(Done done) {

@@ -12,33 +12,10 @@
 
 namespace quorintest {
 
+using testsupport::Flag;
 using testsupport::kWaitMs;
 using testsupport::waitUntil;
 using testsupport::Watchdog;
-
-// A one-way latch.
-class Flag {
-public:
-    void set() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        set_ = true;
-        cv_.notify_all();
-    }
-    // False when the flag was not set within kWaitMs.
-    [[nodiscard]] bool wait() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        return cv_.wait_for(lock, std::chrono::milliseconds(kWaitMs), [this] { return set_; });
-    }
-    bool isSet() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return set_;
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    bool set_ = false;
-};
 
 // Numbers logged by several threads, in the order they came.
 class OrderLog {

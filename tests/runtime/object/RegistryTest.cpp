@@ -111,19 +111,11 @@ private:
 // after one was destroyed may.
 alignas(16) unsigned char gSlot[64];
 
-class LibSlot : public pelorin::LibraryBase {
+class LibSlot : public LibHand {
 public:
-    LibSlot(const char* name, int version) : name_(name), version_(version) {}
-    ~LibSlot() override { event("slot;"); }
+    using LibHand::LibHand;
     static void* operator new(size_t) { return gSlot; }
     static void operator delete(void*) {}
-    const char* getLibraryName() const override { return name_; }
-    int getVersion() const override { return version_; }
-    bool testVersion(int version) const override { return version == version_; }
-
-private:
-    const char* name_;
-    int version_;
 };
 static_assert(sizeof(LibSlot) <= sizeof gSlot);
 
@@ -398,7 +390,7 @@ TEST(Registry, ALibraryAtTheAddressOfADestroyedOneRegisters) {
         std::printf("%d %d %s", system->getNumLibrary() - count, system->getLibraryVersion(next), rreg::gEvents);
     });
     expectClean(r);
-    EXPECT_EQ(r.output, "3 1 1 1 1|1 -1 slot;slot;");
+    EXPECT_EQ(r.output, "3 1 1 1 1|1 -1 hand;hand;");
 }
 
 TEST(Registry, LibpelorinHandlers) {

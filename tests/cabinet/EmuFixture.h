@@ -66,6 +66,17 @@ protected:
     std::unique_ptr<emu::Shell> shell_;
 };
 
+// Polls a command's answer until it is not 0 (no answer yet). Every poll
+// moves the board's clock on, so an answer comes within a few; 0 when none
+// came within the bound.
+template <class Poll>
+int32_t pollAnswer(Poll poll) {
+    constexpr int kMaxPolls = 100000;
+    int32_t r = 0;
+    for (int i = 0; i < kMaxPolls && r == 0; ++i) r = poll();
+    return r;
+}
+
 // Redirects standard error into a temporary file until stop().
 class StderrCapture {
 public:

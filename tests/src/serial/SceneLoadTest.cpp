@@ -4,7 +4,9 @@
 // worker pool. The databases here hold no element that makes GL objects.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "runtime/object/Serializer.h"
@@ -15,9 +17,11 @@
 #include "src/system/System.h"
 #include "tests/src/serial/SceneLoadSupport.h"
 #include "tests/support/SceneFixture.h"
+#include "tests/support/Wait.h"
 
 using namespace _sSerial;
 using loadtest::Bytes;
+using testsupport::kWaitMs;
 
 namespace {
 
@@ -370,7 +374,7 @@ TEST_F(SceneLoad, ABackgroundLoadOfANonChunkImageFreesItsSlot) {
     _sSceneDatabase::LoadObj job(junk.data(), uint32_t(junk.size()), 0, 0);
     ASSERT_TRUE(job.create());
     EXPECT_EQ(job.getID(), 1u);
-    ASSERT_TRUE(_sSystem::pThreadPool->waitDone(-1));
+    ASSERT_TRUE(_sSystem::pThreadPool->waitDone(kWaitMs));
     ASSERT_TRUE(job.isDone());
     EXPECT_EQ(job.getState(), _sSceneDatabase::kRESULT_FAILED);
     EXPECT_EQ(job.initialize(false), nullptr);
@@ -389,7 +393,7 @@ TEST_F(SceneLoad, ABackgroundLoadHoldsItsIdWithAPlaceholderUntilHandedOver) {
     EXPECT_STREQ(dummy->fullName.getPtr(0), "dummySDB");
     EXPECT_EQ(dummy->getFlags(), _sSceneDatabase::kFLAG_PLACEHOLDER);
     EXPECT_EQ(_sSceneDatabase::getEntryID(), 2u);
-    ASSERT_TRUE(_sSystem::pThreadPool->waitDone(-1));
+    ASSERT_TRUE(_sSystem::pThreadPool->waitDone(kWaitMs));
     ASSERT_TRUE(job.isDone());
     EXPECT_EQ(job.getState(), _sSceneDatabase::kRESULT_OK);
     EXPECT_EQ(_sSceneDatabase::get(1), dummy);
@@ -407,7 +411,7 @@ TEST_F(SceneLoad, ASkippedHandOverLeavesTheDatabaseUninitialised) {
     Bytes file = emptyFile();
     _sSceneDatabase::LoadObj job(file.data(), uint32_t(file.size()), 0, 0);
     ASSERT_TRUE(job.create());
-    ASSERT_TRUE(_sSystem::pThreadPool->waitDone(-1));
+    ASSERT_TRUE(_sSystem::pThreadPool->waitDone(kWaitMs));
     _sSceneDatabase* db = job.initialize(true);
     ASSERT_NE(db, nullptr);
     EXPECT_EQ(_sSceneDatabase::get(1), db);
@@ -426,7 +430,7 @@ TEST_F(SceneLoad, AJobNeverHandedOverDestroysItsDatabase) {
     {
         _sSceneDatabase::LoadObj job(file.data(), uint32_t(file.size()), 0, 0);
         ASSERT_TRUE(job.create());
-        ASSERT_TRUE(_sSystem::pThreadPool->waitDone(-1));
+        ASSERT_TRUE(_sSystem::pThreadPool->waitDone(kWaitMs));
     }
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(_sSceneDatabase::get(1), nullptr);
@@ -434,9 +438,76 @@ TEST_F(SceneLoad, AJobNeverHandedOverDestroysItsDatabase) {
         Bytes junk(16, 1);
         _sSceneDatabase::LoadObj job(junk.data(), uint32_t(junk.size()), 0, 0);
         ASSERT_TRUE(job.create());
-        ASSERT_TRUE(_sSystem::pThreadPool->waitDone(-1));
+        ASSERT_TRUE(_sSystem::pThreadPool->waitDone(kWaitMs));
     }
     EXPECT_EQ(_sSceneDatabase::get(1), nullptr);
+}
+
+// Holds the worker in the middle of a load, at its first allocation once
+// armed, until the gate opens, and then a little longer, so that a
+// destructor that does not wait for the worker is done before the load is.
+namespace hold {
+std::atomic<std::thread::id> worker{};
+std::atomic<bool> armed{false};
+testsupport::Flag* running = nullptr;
+testsupport::Flag* gate = nullptr;
+
+void onAllocation(int delta) {
+    if (delta < 0 || !armed.load() || std::this_thread::get_id() != worker.load()) return;
+    armed = false;
+    running->set();
+    EXPECT_TRUE(gate->wait());
+    for (int i = 0; i < 2000; ++i) std::this_thread::yield();
+}
+
+// Runs ahead of the job on the pool's only worker: names the worker, and
+// arms the hold once the job is queued, so that the worker goes straight on
+// to the job.
+struct Ahead {
+    quorin::ThreadPoolRequest request;
+    testsupport::Flag queued;
+};
+
+void runAhead(void* parameter, quorin::WorkerThread*) {
+    worker = std::this_thread::get_id();
+    EXPECT_TRUE(static_cast<Ahead*>(parameter)->queued.wait());
+    armed = true;
+}
+}  // namespace hold
+
+// Opens the gate right before the job's own destructor runs.
+class GatedJob : public _sSceneDatabase::LoadObj {
+public:
+    using LoadObj::LoadObj;
+    ~GatedJob() override { hold::gate->set(); }
+};
+
+TEST_F(SceneLoad, DestroyingARunningJobWaitsForItsWorker) {
+    Bytes file = emptyFile();
+    testsupport::Flag running, gate;
+    hold::running = &running;
+    hold::gate = &gate;
+    // Installed before the worker exists and removed after it has ended.
+    kiv::Platform::_pAllocationHook = &hold::onAllocation;
+    _sSystem::pThreadPool = new quorin::ThreadPool();
+    ASSERT_TRUE(_sSystem::pThreadPool->initialize(1));
+    hold::Ahead ahead;
+    ahead.request.function = &hold::runAhead;
+    ahead.request.parameter = &ahead;
+    _sSystem::pThreadPool->getRequestQueue()->enqueue(&ahead.request);
+    auto* job = new GatedJob(file.data(), uint32_t(file.size()), 0, 0);
+    ASSERT_TRUE(job->create());
+    ahead.queued.set();
+    ASSERT_TRUE(running.wait());
+    delete job;  // its worker is still loading
+    // The load finished inside the destructor, which destroyed the database
+    // that was never handed over and freed the slot.
+    EXPECT_EQ(_sSceneDatabase::get(1), nullptr);
+    EXPECT_TRUE(_sSystem::pThreadPool->waitDone(kWaitMs));
+    _sSystem::pThreadPool->terminate();
+    delete _sSystem::pThreadPool;
+    _sSystem::pThreadPool = nullptr;
+    kiv::Platform::_pAllocationHook = nullptr;
 }
 
 TEST_F(SceneLoad, AnExplicitIdThatIsTakenIsRefusedForABackgroundLoad) {

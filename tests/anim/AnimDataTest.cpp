@@ -23,6 +23,7 @@
 #include "tests/src/serial/SerialTestSupport.h"
 #include "tests/support/AnimFixture.h"
 #include "tests/support/ChunkBuilder.h"
+#include "tests/support/Created.h"
 
 using namespace vrl;
 using serialtest::Bytes;
@@ -170,17 +171,8 @@ TEST_F(AnimData, EveryClassIsRegisteredWithItsFieldsInStoredOrder) {
     }
 }
 
-template <class T>
-struct Made {
-    T* object = pelorin::createObject<T>();
-    ~Made() {
-        if (object != nullptr) object->unlink();
-    }
-    T* operator->() const { return object; }
-};
-
 TEST_F(AnimData, NewObjectsHoldTheirDefaults) {
-    Made<SceneProperty> header;
+    testsupport::Created<SceneProperty> header;
     ASSERT_NE(header.object, nullptr);
     EXPECT_EQ(header->_magicWord, 0x4B444130);
     EXPECT_EQ(header->_frameNumber, 0);
@@ -192,7 +184,7 @@ TEST_F(AnimData, NewObjectsHoldTheirDefaults) {
     EXPECT_EQ(header->_animationName.getSize(), 1u);
     EXPECT_STREQ(header->getAnimationName(), "");
 
-    Made<SceneNodeProperty> node;
+    testsupport::Created<SceneNodeProperty> node;
     EXPECT_STREQ(node->getName(), "");
     EXPECT_FALSE(node->_bHasAnim);
     EXPECT_EQ(node->_curveVector.count, 0);
@@ -201,25 +193,25 @@ TEST_F(AnimData, NewObjectsHoldTheirDefaults) {
     EXPECT_EQ(node->_quaternion, _sSerial::_sQuaternion{});
     EXPECT_EQ(node->_sameNameIndex, 0);
 
-    Made<CameraProperty> camera;
+    testsupport::Created<CameraProperty> camera;
     EXPECT_EQ(camera->_fovY, 0.0f);
     EXPECT_EQ(camera->_position, _sSerial::_sVector3d{});
-    Made<CustomParameter> parameter;
+    testsupport::Created<CustomParameter> parameter;
     EXPECT_EQ(parameter->_defaultValue, 0.0f);
-    Made<CustomParameterSetProperty> set;
+    testsupport::Created<CustomParameterSetProperty> set;
     EXPECT_EQ(set->_customParameterVector.count, 0);
     EXPECT_EQ(set->_name.getSize(), 1u);
 
-    Made<AnimDatabase> db;
+    testsupport::Created<AnimDatabase> db;
     EXPECT_EQ(db->_pSceneProperty, nullptr);
     EXPECT_EQ(db->_cameraPropertyVector.count + db->_sceneNodePropertyVector.count +
                   db->_customParameterSetVector.count,
               0);
     EXPECT_EQ(db->getDatabaseID(), 0u);
     EXPECT_STREQ(db->getAnimationName(), "");
-    Made<AnimCurveFloat> keys;
+    testsupport::Created<AnimCurveFloat> keys;
     EXPECT_EQ(keys->_vecKeys.count, 0);
-    Made<AnimCurveShortPlot> samples;
+    testsupport::Created<AnimCurveShortPlot> samples;
     EXPECT_EQ(samples->_vecVals.count, 0);
 }
 

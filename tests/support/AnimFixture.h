@@ -35,51 +35,51 @@ struct Curve {
     // None stores a null channel.
     Kind kind = None;
     // Spline kinds.
-    std::vector<Key> keys;
+    std::vector<Key> keys = {};
     // Plot kinds; short samples are fractions (-1 to 1).
-    std::vector<float> samples;
+    std::vector<float> samples = {};
 };
 
 struct Node {
-    std::string name;
+    std::string name = {};
     bool hasAnim = true;
     _sSerial::_sVector3d translation{};
     _sSerial::_sVector3d scale{1.0f, 1.0f, 1.0f};
     _sSerial::_sQuaternion rotation{0.0f, 0.0f, 0.0f, 1.0f};
     // Channel order: translation x y z, rotation x y z w, scale x y z.
-    std::vector<Curve> curves;
+    std::vector<Curve> curves = {};
 };
 
 struct Camera {
-    std::string name;
+    std::string name = {};
     bool hasAnim = true;
     _sSerial::_sVector3d position{};
     _sSerial::_sVector3d up{0.0f, 1.0f, 0.0f};
     _sSerial::_sVector3d target{};
     float fovY = 0.0f;
     // Position x y z, up x y z, target x y z, field of view.
-    std::vector<Curve> curves;
+    std::vector<Curve> curves = {};
 };
 
 struct Parameter {
-    std::string name;
+    std::string name = {};
     bool hasAnim = true;
     float defaultValue = 0.0f;
     // The value's one channel.
-    Curve curve;
+    Curve curve = {};
 };
 
 struct ParameterSet {
-    std::string name;
-    std::vector<Parameter> parameters;
+    std::string name = {};
+    std::vector<Parameter> parameters = {};
 };
 
 struct Database {
     std::string animationName = "clip";
     int32_t frameNumber = 30;
-    std::vector<Node> nodes;
-    std::vector<Camera> cameras;
-    std::vector<ParameterSet> parameterSets;
+    std::vector<Node> nodes = {};
+    std::vector<Camera> cameras = {};
+    std::vector<ParameterSet> parameterSets = {};
 };
 
 // Keys (0, 0), (10, 10) and (20, -5), flat except the middle one (tangent

@@ -31,7 +31,7 @@ namespace skeletonfixture {
 using Bytes = scenefixture::Bytes;
 
 struct Shape {
-    std::string name;
+    std::string name = {};
     // Flag 0x1: the bone carrying it gets a skinned model.
     bool skinned = false;
     // Centre and radius in model space.
@@ -39,7 +39,7 @@ struct Shape {
 };
 
 struct Bone {
-    std::string name;
+    std::string name = {};
     int32_t parent = -1;
     int32_t blend = -1;
     // Index into Scene::shapes, -1 for none.
@@ -52,13 +52,13 @@ struct Bone {
 struct Skeleton {
     std::string name = "skeleton";
     uint32_t blendBoneNumber = 0;
-    std::vector<Bone> bones;
+    std::vector<Bone> bones = {};
 };
 
 struct Scene {
     std::string name = "skeletons";
-    std::vector<Shape> shapes;
-    std::vector<Skeleton> skeletons;
+    std::vector<Shape> shapes = {};
+    std::vector<Skeleton> skeletons = {};
 };
 
 // A translation.

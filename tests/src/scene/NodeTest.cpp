@@ -14,6 +14,7 @@
 #include "src/serial/ShapeHeader.h"
 #include "src/serial/Skeleton.h"
 #include "tests/src/serial/SerialTestSupport.h"
+#include "tests/support/Created.h"
 #include "tests/support/SkeletonFixture.h"
 
 using namespace _sSerial;
@@ -35,15 +36,6 @@ Owned<T> made(uint32_t id, uint32_t flags = 9) {
         return Owned<T>(new T(id, nullptr, flags));
     }
 }
-
-template <class T>
-struct Held {
-    T* object = pelorin::createObject<T>();
-    ~Held() {
-        if (object != nullptr) object->unlink();
-    }
-    T* operator->() const { return object; }
-};
 
 ::testing::AssertionResult near(const _sMatrix34& a, const _sMatrix34& b, float tol) {
     for (int r = 0; r < 3; ++r)
@@ -208,9 +200,9 @@ protected:
         skeleton->blendBoneNumber = 3;
     }
 
-    Held<_sShapeHeader> plain, skin;
-    Held<_sBone> bone, skinBone;
-    Held<_sSkeleton> skeleton;
+    testsupport::Created<_sShapeHeader> plain, skin;
+    testsupport::Created<_sBone> bone, skinBone;
+    testsupport::Created<_sSkeleton> skeleton;
     _sMatrix34 palette[3];
 };
 

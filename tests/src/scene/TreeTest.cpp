@@ -365,6 +365,13 @@ TEST_F(SceneTree, AppendBoneGraftsLevelsAlongFirstChildrenAndSharesTheSkinningAr
     t.addScene();
     EXPECT_EQ(names(manager.getModelQueue()),
               (std::vector<std::string>{"root", "head", "armL", "handL", "armR", "t0", "t2"}));
+
+    // The first bone's own siblings stay behind: t1 brings t3, not t2.
+    _sSceneNode* head = named(t, "head");
+    t.appendBone(head, bone(1, "t1"), skeleton(1));
+    EXPECT_EQ(children(head), (std::vector<std::string>{"t1"}));
+    EXPECT_EQ(children(head->getChild()), (std::vector<std::string>{"t3"}));
+    EXPECT_EQ(t.ulNodeNumber, 12u);
     tree = nullptr;
 }
 

@@ -10,7 +10,7 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # in Debian 12 with -fcheck-new.
 PACKAGES=(
   g++ cmake ninja-build ccache pkg-config
-  libgl-dev libx11-dev libxext-dev libxxf86vm-dev
+  libgl-dev libopengl-dev libx11-dev libxext-dev libxxf86vm-dev
   libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
   xserver-xorg-core xserver-xorg-video-dummy x11-utils x11-apps
   libglx-mesa0 libgl1-mesa-dri clang-19 libclang-rt-19-dev

@@ -13,6 +13,7 @@
 #include "src/system/EngineStandIn.h"
 #include "tests/src/serial/SceneLoadSupport.h"
 #include "tests/support/Capture.h"
+#include "tests/support/Display.h"
 #include "tests/support/SceneFixture.h"
 
 // Last: X11 defines macros (None, Bool, Status) that clash with gtest.
@@ -31,7 +32,7 @@ namespace {
 class SceneGl : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
+        COURTSIDE_REQUIRE_DISPLAY();
         display = XOpenDisplay(nullptr);
         ASSERT_NE(display, nullptr);
         int attributes[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8,
@@ -200,7 +201,7 @@ protected:
     }
     void SetUp() override {
         SceneGl::SetUp();
-        if (IsSkipped()) return;
+        if (IsSkipped() || HasFatalFailure()) return;
         geometry = pelorin::createObject<_sGeometry>();
         geometry->vertexNumber = 4;
     }

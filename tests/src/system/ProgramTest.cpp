@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/Display.h"
 #include "tests/support/X11Window.h"
 
 namespace {
@@ -23,7 +24,7 @@ const char* const kDefaultTitle = " qv client.";
 class Program : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
+        COURTSIDE_REQUIRE_DISPLAY();
         ASSERT_TRUE(x_.ok());
         initialMode_ = x_.currentMode();
         ASSERT_GT(initialMode_.width, 0);

@@ -558,37 +558,28 @@ namespace {
 // A value of offsets 4-32 and the same field of a day row.
 constexpr uint32_t dayField(uint32_t current, uint32_t day) { return kDAY_ROW + kDAY_ROW_SIZE * day + current - kCOIN; }
 
+// The current value less day row 0, and day row d less the row before it.
+uint32_t today(const uint8_t* book, uint32_t at) { return get32(book + at) - get32(book + dayField(at, 0)); }
+
+uint32_t old(const uint8_t* book, uint32_t at, int32_t day) {
+    uint32_t d = dayOf(day);
+    return get32(book + dayField(at, d)) - get32(book + dayField(at, d + 1));
+}
+
 }  // namespace
 
-uint32_t backup::getCoin_today(int32_t chute) const {
-    uint32_t at = kCOIN + 4 * chuteOf(chute);
-    return get(at) - get(dayField(at, 0));
-}
-uint32_t backup::getTotal_coin_today() const { return get(kTOTAL_COIN) - get(dayField(kTOTAL_COIN, 0)); }
-uint32_t backup::getCredit_today() const { return get(kCREDIT) - get(dayField(kCREDIT, 0)); }
-uint32_t backup::getService_credit_today() const { return get(kSERVICE_CREDIT) - get(dayField(kSERVICE_CREDIT, 0)); }
-uint32_t backup::getTotal_credit_today() const { return get(kTOTAL_CREDIT) - get(dayField(kTOTAL_CREDIT, 0)); }
-
+uint32_t backup::getCoin_today(int32_t chute) const { return today(sram_.book, kCOIN + 4 * chuteOf(chute)); }
+uint32_t backup::getTotal_coin_today() const { return today(sram_.book, kTOTAL_COIN); }
+uint32_t backup::getCredit_today() const { return today(sram_.book, kCREDIT); }
+uint32_t backup::getService_credit_today() const { return today(sram_.book, kSERVICE_CREDIT); }
+uint32_t backup::getTotal_credit_today() const { return today(sram_.book, kTOTAL_CREDIT); }
 uint32_t backup::getCoin_old(int32_t chute, int32_t day) const {
-    uint32_t at = kCOIN + 4 * chuteOf(chute), d = dayOf(day);
-    return get(dayField(at, d)) - get(dayField(at, d + 1));
+    return old(sram_.book, kCOIN + 4 * chuteOf(chute), day);
 }
-uint32_t backup::getTotal_coin_old(int32_t day) const {
-    uint32_t d = dayOf(day);
-    return get(dayField(kTOTAL_COIN, d)) - get(dayField(kTOTAL_COIN, d + 1));
-}
-uint32_t backup::getCredit_old(int32_t day) const {
-    uint32_t d = dayOf(day);
-    return get(dayField(kCREDIT, d)) - get(dayField(kCREDIT, d + 1));
-}
-uint32_t backup::getService_credit_old(int32_t day) const {
-    uint32_t d = dayOf(day);
-    return get(dayField(kSERVICE_CREDIT, d)) - get(dayField(kSERVICE_CREDIT, d + 1));
-}
-uint32_t backup::getTotal_credit_old(int32_t day) const {
-    uint32_t d = dayOf(day);
-    return get(dayField(kTOTAL_CREDIT, d)) - get(dayField(kTOTAL_CREDIT, d + 1));
-}
+uint32_t backup::getTotal_coin_old(int32_t day) const { return old(sram_.book, kTOTAL_COIN, day); }
+uint32_t backup::getCredit_old(int32_t day) const { return old(sram_.book, kCREDIT, day); }
+uint32_t backup::getService_credit_old(int32_t day) const { return old(sram_.book, kSERVICE_CREDIT, day); }
+uint32_t backup::getTotal_credit_old(int32_t day) const { return old(sram_.book, kTOTAL_CREDIT, day); }
 
 void backup::updateCredit() {
     // Coins of the four chutes, total coins, credits, service credits and

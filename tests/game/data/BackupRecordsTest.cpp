@@ -114,12 +114,12 @@ TEST_F(BackupRecordsTest, AnImageThatIsNotExactlyOursCountsAsBlank) {
              image[15] = 'Y';
              putImage(rom, image.data());
          }, true},
-        {"the old service menu's image", [](uint8_t* rom, std::vector<uint8_t> image) {
-             std::memcpy(image.data(), "WXQJ100WXQJ100WX", 16);
-             putImage(rom, image.data(), "WXQJ100");
+        {"another program's image", [](uint8_t* rom, std::vector<uint8_t> image) {
+             std::memcpy(image.data(), "QKZT100QKZT100QK", 16);
+             putImage(rom, image.data(), "QKZT100");
          }, true},
         {"our text under another unique id", [](uint8_t* rom, std::vector<uint8_t> image) {
-             putImage(rom, image.data(), "WXQJ100");
+             putImage(rom, image.data(), "QKZT100");
          }, true},
         {"both copies damaged", [](uint8_t* rom, std::vector<uint8_t> image) {
              putImage(rom, image.data());

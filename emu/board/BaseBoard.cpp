@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <cstring>
+#include <ctime>
 
 #include "emu/board/Cabinet.h"
 #include "emu/board/StateFiles.h"
@@ -27,6 +28,31 @@ void VirtualClock::advanceTo(uint64_t t) {
     uint64_t cur = now_.load(std::memory_order_acquire);
     while (cur < t && !now_.compare_exchange_weak(cur, t, std::memory_order_acq_rel)) {
     }
+}
+
+int64_t VirtualClock::epochSeconds() {
+    std::lock_guard<std::mutex> lock(wallMutex_);
+    if (!wallSet_) return static_cast<int64_t>(::time(nullptr));
+    return wallSeconds_ + static_cast<int64_t>((nowUs() - wallAtUs_) / 1000000u);
+}
+
+bool VirtualClock::localTime(int64_t seconds, std::tm* out) {
+    if (!out) return false;
+    std::lock_guard<std::mutex> lock(wallMutex_);
+    if (!wallSet_) {
+        time_t t = static_cast<time_t>(seconds);
+        return localtime_r(&t, out) != nullptr;
+    }
+    time_t t = static_cast<time_t>(seconds + utcOffset_);
+    return gmtime_r(&t, out) != nullptr;
+}
+
+void VirtualClock::setWallTime(int64_t seconds, int32_t utcOffset) {
+    std::lock_guard<std::mutex> lock(wallMutex_);
+    wallSet_ = true;
+    wallSeconds_ = seconds;
+    wallAtUs_ = nowUs();
+    utcOffset_ = utcOffset;
 }
 
 BaseBoard::BaseBoard(VirtualClock& clock) : clock_(clock) {

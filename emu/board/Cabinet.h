@@ -37,8 +37,20 @@ public:
     // Moves the clock forward to t (never backward).
     void advanceTo(uint64_t t);
 
+    // The host's wall time and zone until setWallTime; after it, the set
+    // second running on with the virtual microseconds, local time being
+    // utcOffset seconds ahead of UTC.
+    int64_t epochSeconds() override;
+    bool localTime(int64_t seconds, std::tm* out) override;
+    void setWallTime(int64_t seconds, int32_t utcOffset = 0);
+
 private:
     std::atomic<uint64_t> now_{1000000000u};
+    std::mutex wallMutex_;
+    bool wallSet_ = false;
+    int64_t wallSeconds_ = 0;
+    uint64_t wallAtUs_ = 0;
+    int32_t utcOffset_ = 0;
 };
 
 class BaseBoard final : public device::BaseBoardNode {

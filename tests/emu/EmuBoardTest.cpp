@@ -144,6 +144,28 @@ TEST_F(StateDir, WaitingForTheNodeAdvancesVirtualTimeOnly) {
     EXPECT_EQ(ack.word[1], 1u);
 }
 
+TEST(VirtualClock, TheWallTimeATestSetsRunsWithTheVirtualMicroseconds) {
+    emu::VirtualClock clock;
+    // 2024-01-02 23:59:58 UTC, a Tuesday.
+    const int64_t set = 1704239998;
+    clock.setWallTime(set, 3600);
+    EXPECT_EQ(clock.epochSeconds(), set);
+    clock.advanceUs(999999);
+    EXPECT_EQ(clock.epochSeconds(), set);
+    clock.advanceUs(1);
+    EXPECT_EQ(clock.epochSeconds(), set + 1);
+    clock.sleepMs(1000);
+    EXPECT_EQ(clock.epochSeconds(), set + 2);
+    // Local time is the offset ahead of UTC: Wednesday 01:00:00.
+    std::tm t{};
+    ASSERT_TRUE(clock.localTime(clock.epochSeconds(), &t));
+    EXPECT_EQ(t.tm_wday, 3);
+    EXPECT_EQ(t.tm_hour, 1);
+    EXPECT_EQ(t.tm_min, 0);
+    EXPECT_EQ(t.tm_sec, 0);
+    EXPECT_FALSE(clock.localTime(0, nullptr));
+}
+
 TEST_F(StateDir, PortsCountAccessesWithoutPermission) {
     emu::Cabinet cab;
     emu::PortBus& p = cab.ports();

@@ -234,3 +234,7 @@ void _sFix::setPosition(uint32_t, uint32_t) {}
 void _sFix::execute() {}
 
 void _sFix::terminate() {}
+
+void _sFix::clear() {}
+
+void _sFix::putPlain(long, long, FIX_COLOR_TYPE, const char*) {}

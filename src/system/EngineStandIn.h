@@ -106,7 +106,13 @@ private:
 
 class _sFix {
 public:
+    // Colour index: 0 to 7 with a shadow, from 8 on a box.
+    enum FIX_COLOR_TYPE : uint32_t {};
+
     static void setPosition(uint32_t x, uint32_t y);
+    static void clear();
+    // Never on here, so the text is dropped.
+    static void putPlain(long column, long row, FIX_COLOR_TYPE colour, const char* text);
     static void execute();
     static void terminate();
 };

@@ -731,6 +731,9 @@ bool CSerialManagerToppan::writeStep(int32_t port) {
     const uint16_t size = m_write_byte_size[port] == kChunkBytes ? kChunkBytes : 8;
     const uint16_t pages = size / 8;
     auto pageOf = [](uint32_t offset) { return static_cast<uint16_t>(kDataPage + offset / 8); };
+    // Chunks are compared whole, from a multiple of 160 bytes, so that none
+    // reaches past the card's last page.
+    auto chunkOf = [](uint32_t offset) { return static_cast<uint16_t>(offset - offset % kChunkBytes); };
 
     if (accessState(s)) {
         iccd_ctrl_all(port, &c, nextOf(s, ICCD_WRITE_MODE_NEXT_CARD, ICCD_WRITE_MODE_JUDGE_SUCCESS,
@@ -821,7 +824,7 @@ bool CSerialManagerToppan::writeStep(int32_t port) {
         c.state = area && w.skip[k] ? ICCD_WRITE_MODE_CHECK_SKIP : ICCD_WRITE_MODE_READ2_REQ;
         return true;
     case ICCD_WRITE_MODE_READ2_REQ:
-        sent(&c, rq.ic_request_READ_PAGES(port, c.header.handle, pageOf(w.offset), kPagesPerRead));
+        sent(&c, rq.ic_request_READ_PAGES(port, c.header.handle, pageOf(chunkOf(w.offset)), kPagesPerRead));
         g_sent[port] = true;
         return true;
     case ICCD_WRITE_MODE_READ2_POL:
@@ -838,7 +841,7 @@ bool CSerialManagerToppan::writeStep(int32_t port) {
         }
         c.backOff = kBackOffs;
         if (s == ICCD_WRITE_MODE_READ2_POL) {
-            w.chunkStart = w.offset;
+            w.chunkStart = chunkOf(w.offset);
             c.state = ICCD_WRITE_MODE_CHECK_SKIP;
             return true;
         }

@@ -619,18 +619,34 @@ void CSerialManagerToppan::iccd_ctrl_all(int32_t port, IccdCtrl* control, int32_
     }
 }
 
-int32_t CSerialManagerToppan::iccd_ctrl_search(int32_t port) {
-    if (!validPort(port)) return ICCD_RESULT_ERROR;
-    IccdCtrl& c = m_iccd_search_info[port].ctrl;
+int32_t CSerialManagerToppan::runSteps(int32_t port, IccdCtrl& c, bool (CSerialManagerToppan::*step)(int32_t)) {
     g_sent[port] = false;
-    for (int32_t step = 0; step < kStepsPerCall; ++step) {
-        int32_t before = c.state;
+    for (int32_t n = 0; n < kStepsPerCall && resultOf(c.state) == ICCD_RESULT_RUNNING; ++n) {
         logState(port, c.state);
-        bool more = searchStep(port);
-        if (!more || g_sent[port] || (c.state == before) || !runsOn(c.state)) break;
+        if (!(this->*step)(port) || g_sent[port] || !runsOn(c.state)) break;
     }
     logState(port, c.state);
     return resultOf(c.state);
+}
+
+int32_t CSerialManagerToppan::pagesRead(int32_t port, IccdCtrl* c, uint8_t* pages) {
+    int32_t kind = iccd_check_response(port);
+    if (kind == ICCD_KIND_NONE) return 0;
+    if (kind != ICCD_KIND_GOOD) {
+        failed(c, kind);
+        return -1;
+    }
+    if (cls_serial_request->ic_response_get_read_pages(port, pages) != 0) {
+        failed(c, ICCD_KIND_FAILED);
+        return -1;
+    }
+    c->backOff = kBackOffs;
+    return 1;
+}
+
+int32_t CSerialManagerToppan::iccd_ctrl_search(int32_t port) {
+    if (!validPort(port)) return ICCD_RESULT_ERROR;
+    return runSteps(port, m_iccd_search_info[port].ctrl, &CSerialManagerToppan::searchStep);
 }
 
 bool CSerialManagerToppan::searchStep(int32_t port) {
@@ -641,7 +657,7 @@ bool CSerialManagerToppan::searchStep(int32_t port) {
     if (accessState(s)) {
         iccd_ctrl_all(port, &c, nextOf(s, ICCD_SEARCH_MODE_NEXT_CARD, ICCD_ALL_MODE_FINISH, ICCD_SEARCH_MODE_JUDGE_READ,
                                        ICCD_SEARCH_MODE_FIND_INIT));
-        return true;
+        return c.state != s;
     }
     IccdSearchCard& card = res.card(res.count);
     switch (s) {
@@ -677,15 +693,9 @@ bool CSerialManagerToppan::searchStep(int32_t port) {
         g_sent[port] = true;
         return true;
     case ICCD_SEARCH_MODE_READ2_POL: {
-        int32_t kind = iccd_check_response(port);
-        if (kind == ICCD_KIND_NONE) return false;
         uint8_t pages[kChunkBytes];
-        if (kind != ICCD_KIND_GOOD) {
-            failed(&c, kind);
-        } else if (cls_serial_request->ic_response_get_read_pages(port, pages) != 0) {
-            failed(&c, ICCD_KIND_FAILED);
-        } else {
-            c.backOff = kBackOffs;
+        int32_t read = pagesRead(port, &c, pages);
+        if (read > 0) {
             uint32_t wantedBytes = req.bytes > kCardBytes ? kCardBytes : req.bytes;
             uint32_t n = wantedBytes > card.bytes ? wantedBytes - card.bytes : 0;
             if (n > kChunkBytes) n = kChunkBytes;
@@ -693,18 +703,13 @@ bool CSerialManagerToppan::searchStep(int32_t port) {
             card.bytes = static_cast<uint16_t>(card.bytes + n);
             c.state = card.bytes < wantedBytes ? ICCD_SEARCH_MODE_READ2_REQ : ICCD_ALL_MODE_HALT2_REQ;
         }
-        return true;
+        return read != 0;
     }
     case ICCD_SEARCH_MODE_NEXT_CARD:
         if (res.count < kMaxCards) ++res.count;
         m_iccd_toppan_request_all[port] = 0;
         c.state = ICCD_SEARCH_MODE_JUDGE_NEXT;
         return true;
-    case ICCD_ALL_MODE_FINISH:
-    case ICCD_ALL_MODE_ERROR:
-    case ICCD_ALL_MODE_ERROR_NOT_FOUND:
-    case ICCD_ALL_MODE_ERROR_CRITICAL:
-        return false;
     default:
         c.state = ICCD_ALL_MODE_ERROR_CRITICAL;
         return false;
@@ -713,14 +718,7 @@ bool CSerialManagerToppan::searchStep(int32_t port) {
 
 int32_t CSerialManagerToppan::iccd_ctrl_write(int32_t port) {
     if (!validPort(port)) return ICCD_RESULT_ERROR;
-    IccdCtrl& c = m_iccd_write_info[port].ctrl;
-    g_sent[port] = false;
-    for (int32_t step = 0; step < kStepsPerCall; ++step) {
-        logState(port, c.state);
-        if (!writeStep(port) || g_sent[port] || !runsOn(c.state)) break;
-    }
-    logState(port, c.state);
-    return resultOf(c.state);
+    return runSteps(port, m_iccd_write_info[port].ctrl, &CSerialManagerToppan::writeStep);
 }
 
 bool CSerialManagerToppan::writeStep(int32_t port) {
@@ -829,17 +827,8 @@ bool CSerialManagerToppan::writeStep(int32_t port) {
         return true;
     case ICCD_WRITE_MODE_READ2_POL:
     case ICCD_WRITE_MODE_VERIFY_POL: {
-        int32_t kind = iccd_check_response(port);
-        if (kind == ICCD_KIND_NONE) return false;
-        if (kind != ICCD_KIND_GOOD) {
-            failed(&c, kind);
-            return true;
-        }
-        if (rq.ic_response_get_read_pages(port, m_check_data[port]) != 0) {
-            failed(&c, ICCD_KIND_FAILED);
-            return true;
-        }
-        c.backOff = kBackOffs;
+        int32_t read = pagesRead(port, &c, m_check_data[port]);
+        if (read <= 0) return read != 0;
         if (s == ICCD_WRITE_MODE_READ2_POL) {
             w.chunkStart = chunkOf(w.offset);
             c.state = ICCD_WRITE_MODE_CHECK_SKIP;
@@ -967,11 +956,6 @@ bool CSerialManagerToppan::writeStep(int32_t port) {
             c.state = ICCD_ALL_MODE_START;
         }
         return true;
-    case ICCD_ALL_MODE_FINISH:
-    case ICCD_ALL_MODE_ERROR:
-    case ICCD_ALL_MODE_ERROR_NOT_FOUND:
-    case ICCD_ALL_MODE_ERROR_CRITICAL:
-        return false;
     default:
         c.state = ICCD_ALL_MODE_ERROR_CRITICAL;
         return false;

@@ -336,10 +336,15 @@ public:
 private:
     static int32_t resultOf(int32_t state);
     void switchRate(int32_t port, bool fast);
-    // One state of a job; true when the state entered needs no reader
-    // command and runs on within the same call.
+    // One state of a job; false when the job waits for the next frame.
     bool searchStep(int32_t port);
     bool writeStep(int32_t port);
+    // Runs a job's states until one waits for the line, a frame went out
+    // or the job ended; the job's result.
+    int32_t runSteps(int32_t port, IccdCtrl& control, bool (CSerialManagerToppan::*step)(int32_t));
+    // The poll of a 20-page read: 0 while its reply has not come, -1 when it
+    // failed (the state moved on), 1 with the pages.
+    int32_t pagesRead(int32_t port, IccdCtrl* control, uint8_t* pages);
     void failed(IccdCtrl* control, int32_t kind);
     void sent(IccdCtrl* control, int32_t frameResult);
 };

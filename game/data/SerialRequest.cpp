@@ -130,11 +130,13 @@ int32_t CSerialRequestToppan::stackEnd(int32_t port) {
     return cls_serial_rw ? cls_serial_rw->ic_request_stack_end(port) : 1;
 }
 
-int32_t CSerialRequestToppan::ic_request_RW_POLLING(int32_t port) {
-    ic_request_stack_start16(port, RW_POLLING);
+int32_t CSerialRequestToppan::withoutPayload(int32_t port, uint16_t command) {
+    ic_request_stack_start16(port, command);
     ic_request_stack_uint16(port, 0);
     return stackEnd(port);
 }
+
+int32_t CSerialRequestToppan::ic_request_RW_POLLING(int32_t port) { return withoutPayload(port, RW_POLLING); }
 
 int32_t CSerialRequestToppan::ic_request_CHANGE_BAUDRATE(int32_t port, bool fast) {
     // Goes out over a request still waiting for its reply.
@@ -149,23 +151,11 @@ int32_t CSerialRequestToppan::ic_request_CHANGE_BAUDRATE(int32_t port, bool fast
     return stackEnd(port);
 }
 
-int32_t CSerialRequestToppan::ic_request_RF_ON(int32_t port) {
-    ic_request_stack_start16(port, RF_ON);
-    ic_request_stack_uint16(port, 0);
-    return stackEnd(port);
-}
+int32_t CSerialRequestToppan::ic_request_RF_ON(int32_t port) { return withoutPayload(port, RF_ON); }
 
-int32_t CSerialRequestToppan::ic_request_RF_OFF(int32_t port) {
-    ic_request_stack_start16(port, RF_OFF);
-    ic_request_stack_uint16(port, 0);
-    return stackEnd(port);
-}
+int32_t CSerialRequestToppan::ic_request_RF_OFF(int32_t port) { return withoutPayload(port, RF_OFF); }
 
-int32_t CSerialRequestToppan::ic_request_RW_RESET(int32_t port) {
-    ic_request_stack_start16(port, RW_RESET);
-    ic_request_stack_uint16(port, 0);
-    return stackEnd(port);
-}
+int32_t CSerialRequestToppan::ic_request_RW_RESET(int32_t port) { return withoutPayload(port, RW_RESET); }
 
 int32_t CSerialRequestToppan::ic_request_REQUEST(int32_t port, uint16_t allCards) {
     ic_request_stack_start16(port, REQUEST);

@@ -141,6 +141,7 @@ protected:
 
 private:
     int32_t stackEnd(int32_t port);
+    int32_t withoutPayload(int32_t port, uint16_t command);
     // The reply's data bytes from offset when the frame last sent was
     // command and the reply holds them; else null with the result to give.
     const uint8_t* replyData(int32_t port, uint16_t command, uint32_t offset, uint32_t length, int32_t* result);

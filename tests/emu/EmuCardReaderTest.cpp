@@ -255,6 +255,19 @@ protected:
         PanelFiles::TearDown();
     }
     bool locked(uint32_t board, uint32_t player) { return cabinet_.jvs().switchOn(board, player, kLockSwitch); }
+    // Opens a reader's line raw at 9600 baud, as the game would; its settings
+    // in *t.
+    int32_t openLine(const char* path, termios* t) {
+        device::SerialLines& lines = device::serialLines();
+        int32_t fd = lines.open(path, O_RDWR | O_NOCTTY | O_NONBLOCK);
+        EXPECT_GE(fd, 0);
+        EXPECT_EQ(lines.getAttributes(fd, t), 0);
+        cfmakeraw(t);
+        cfsetispeed(t, B9600);
+        cfsetospeed(t, B9600);
+        EXPECT_EQ(lines.setAttributes(fd, TCSANOW, t), 0);
+        return fd;
+    }
 
     emu::Cabinet cabinet_;
     std::unique_ptr<emu::CardReaders> readers_;
@@ -330,14 +343,9 @@ TEST_F(EmuReaders, TheLinesAnswerThroughTheirPseudoTerminals) {
     ASSERT_EQ(&lines, static_cast<device::SerialLines*>(readers_.get()));
     EXPECT_EQ(lines.open("/dev/tts/2", O_RDWR), -1);
     EXPECT_EQ(lines.open("/dev/ttyS0", O_RDWR), -1);
-    int32_t fd = lines.open("/dev/tts/1", O_RDWR | O_NOCTTY | O_NONBLOCK);
-    ASSERT_GE(fd, 0);
     termios t{};
-    ASSERT_EQ(lines.getAttributes(fd, &t), 0);
-    cfmakeraw(&t);
-    cfsetispeed(&t, B9600);
-    cfsetospeed(&t, B9600);
-    ASSERT_EQ(lines.setAttributes(fd, TCSANOW, &t), 0);
+    int32_t fd = openLine("/dev/tts/1", &t);
+    ASSERT_GE(fd, 0);
 
     ASSERT_EQ(readers_->newCard(1, "alice", false), nullptr);
     ASSERT_TRUE(CardBuilder("bob").pattern(3).write(state_));
@@ -382,14 +390,9 @@ TEST_F(EmuReaders, TheLinesAnswerThroughTheirPseudoTerminals) {
 
 TEST_F(EmuReaders, TheThreadAnswersWhileCardsComeAndGo) {
     device::SerialLines& lines = device::serialLines();
-    int32_t fd = lines.open("/dev/tts/0", O_RDWR | O_NOCTTY | O_NONBLOCK);
-    ASSERT_GE(fd, 0);
     termios t{};
-    ASSERT_EQ(lines.getAttributes(fd, &t), 0);
-    cfmakeraw(&t);
-    cfsetispeed(&t, B9600);
-    cfsetospeed(&t, B9600);
-    ASSERT_EQ(lines.setAttributes(fd, TCSANOW, &t), 0);
+    int32_t fd = openLine("/dev/tts/0", &t);
+    ASSERT_GE(fd, 0);
     ASSERT_TRUE(CardBuilder("alice").write(state_));
     std::thread control([&] {
         for (int i = 0; i < 200; ++i) {

@@ -16,18 +16,14 @@
 
 namespace {
 
-class DamagingLine final : public CSerialRWCommon {
+class DamagingLine final : public CSerialRWWin {
 public:
-    DamagingLine() : CSerialRWCommon(SERIAL_RW_CHECK_RESPONSE_PACKET) {}
-    int32_t ser_ic_init(int32_t) override { return 0; }
-    int32_t ser_ic_dest(int32_t) override { return 0; }
+    DamagingLine() : CSerialRWWin(SERIAL_RW_CHECK_RESPONSE_PACKET) {}
     int32_t ser_ic_change_baudrate(int32_t, bool fast) override {
         fast_ = fast;
         return 0;
     }
     int32_t ser_ic_get_baudrate(int32_t) override { return fast_ ? 1 : 0; }
-    int32_t ser_ic_port_init(int32_t) override { return 0; }
-    int32_t ser_ic_port_dest(int32_t) override { return 0; }
     int32_t serial_send(int32_t, const uint8_t* bytes, uint32_t length) override {
         reader.receive(bytes, length, fast_ ? 38400 : 9600, &incoming_);
         return 0;

@@ -16,16 +16,9 @@
 namespace {
 
 // A line that takes every byte and hands in the fuzz bytes a piece a frame.
-class ScriptedLine final : public CSerialRWCommon {
+class ScriptedLine final : public CSerialRWWin {
 public:
-    ScriptedLine() : CSerialRWCommon(SERIAL_RW_CHECK_RESPONSE_PACKET) {}
-    int32_t ser_ic_init(int32_t) override { return 0; }
-    int32_t ser_ic_dest(int32_t) override { return 0; }
-    int32_t ser_ic_change_baudrate(int32_t, bool) override { return 0; }
-    int32_t ser_ic_get_baudrate(int32_t) override { return 1; }
-    int32_t ser_ic_port_init(int32_t) override { return 0; }
-    int32_t ser_ic_port_dest(int32_t) override { return 0; }
-    int32_t serial_send(int32_t, const uint8_t*, uint32_t) override { return 0; }
+    ScriptedLine() : CSerialRWWin(SERIAL_RW_CHECK_RESPONSE_PACKET) {}
     int32_t acSciGetRecvSize(int32_t, uint32_t* count) override {
         size_t n = at_ < size_ ? size_ - at_ : 0;
         if (n > piece_) n = piece_;

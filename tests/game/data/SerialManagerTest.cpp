@@ -442,6 +442,44 @@ TEST_F(CardJobs, ReplyKindsAndWhereTheyLead) {
     for (const auto& j : jumps) EXPECT_EQ(CSerialManagerCommon::iccd_mode_err_jump(j[0], state), j[1]) << j[0];
 }
 
+TEST_F(CardJobs, TheAnswerToAnticollisionDecidesTheSearch) {
+    reset();
+    inserted("alice", 1);
+    struct Case {
+        uint16_t status;
+        bool checked;
+        int32_t result;
+        uint8_t cards;
+    };
+    const Case cases[] = {
+        {0x0000, true, 1, 1},      // found
+        {0x8000, true, 1, 0},      // no card: the field is closed
+        {0x0040, true, 1, 1},      // the reader is reset and the search starts over
+        {0x800C, false, -99, 0},   // a reader error
+    };
+    for (const Case& c : cases) {
+        CSerialRWCommon::m_check_serial_type =
+            c.checked ? CSerialRW::SERIAL_RW_CHECK_RESPONSE_PACKET : CSerialRW::SERIAL_RW_CHECK_RESPONSE_NONE;
+        IccdSearchReq q{};
+        q.maxCards = 1;
+        q.anyCard = 1;
+        ASSERT_EQ(jobs_->iccd_request_search(0, &q), 1);
+        readers_->clearCommands(0);
+        // Up to the REQUEST's answer, then one answer with the status.
+        for (int32_t n = 0; n < 100 && countOf(readers_->commands(0), kRequest) == 0; ++n) frame();
+        readers_->answerStatus(0, c.status, 1);
+        IccdSearchResult found;
+        EXPECT_EQ(finish(), c.result) << std::hex << c.status;
+        jobs_->iccd_response_search(0, &found);
+        EXPECT_EQ(found.count, c.cards) << std::hex << c.status;
+        auto log = readers_->commands(0);
+        ASSERT_GE(log.size(), 5u);
+        EXPECT_EQ(log[3].code, kRequest);
+        EXPECT_EQ(log[4].code, 0x0021);
+        EXPECT_EQ(log[4].status, c.status);
+    }
+}
+
 TEST_F(CardJobs, RequestsAreClampedAndPortsChecked) {
     reset();
     IccdSearchReq q{};

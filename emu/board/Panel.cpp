@@ -287,8 +287,22 @@ const char* Panel::applyLocked(const ControlCommand& c) {
     case ControlOp::kDipSet:
         gpio_.setSwitches(static_cast<uint8_t>(c.value));
         break;
+    case ControlOp::kCardInsert:
+    case ControlOp::kCardRemove:
+    case ControlOp::kCardNew:
+    case ControlOp::kCardForeign:
+    case ControlOp::kCardDamage:
+    case ControlOp::kCardSilent:
+    case ControlOp::kCardFailWrites:
+    case ControlOp::kCardStatus:
+        return cards_ ? cards_->cardCommand(c) : "no card readers";
     }
     return nullptr;
+}
+
+void Panel::setCardSlots(CardSlots* slots) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    cards_ = slots;
 }
 
 const char* Panel::execute(std::string_view line) {
@@ -313,11 +327,9 @@ bool Panel::key(uint32_t keysym, bool pressed) {
     }
     if (!b) return false;
     std::lock_guard<std::mutex> lock(mutex_);
-    // Side 2 is the second board's first player when there are two boards,
-    // else the first board's second player.
     bool twoBoards = bus_.boards() >= 2;
-    uint32_t board = twoBoards ? b->side : 1;
-    uint32_t player = twoBoards ? 1 : b->side;
+    uint32_t board, player;
+    cabinetSide(bus_.boards(), b->side, &board, &player);
     switch (b->kind) {
     case KeyKind::kSwitch:
         bus_.setSwitch(board, player, b->index, pressed);

@@ -29,6 +29,16 @@ namespace emu {
 class JvsBus;
 class Gpio;
 
+// What takes the control channel's card lines: the card readers.
+class CardSlots {
+public:
+    // Null, or what was wrong with the command.
+    virtual const char* cardCommand(const ControlCommand& command) = 0;
+
+protected:
+    ~CardSlots() = default;
+};
+
 class Panel {
 public:
     static constexpr const char* kConfigFile = "cabinet.conf";
@@ -65,6 +75,8 @@ public:
     bool key(uint32_t keysym, bool pressed);
     // Something the outputs file shows may have changed.
     void outputsChanged();
+    // Where the card lines go (null: they are refused).
+    void setCardSlots(CardSlots* slots);
 
     uint32_t linesTaken() const;
     uint32_t linesRefused() const;
@@ -79,6 +91,7 @@ private:
 
     JvsBus& bus_;
     Gpio& gpio_;
+    CardSlots* cards_ = nullptr;
     mutable std::mutex mutex_;
     bool open_ = false;
     std::string dir_;

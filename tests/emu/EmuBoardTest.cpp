@@ -10,6 +10,7 @@
 #include <string>
 
 #include "device/board/Devices.h"
+#include "device/serial/SerialLines.h"
 #include "device/shell/Runner.h"
 #include "emu/Emulation.h"
 #include "emu/board/Cabinet.h"
@@ -190,7 +191,8 @@ TEST_F(StateDir, CabinetEmuSelectsTheEmulatedDevices) {
         uint8_t v[4] = {};
         bool ok = installed && fd >= 0 &&
                   d.node->ioctl(fd, qbb::kIoctlDriverVersion, reinterpret_cast<uintptr_t>(v)) == 0 &&
-                  v[1] == 0x15 && d.ports->permit(0x80, 1, true) == 0 && &device::runner() != &device::realRunner();
+                  v[1] == 0x15 && d.ports->permit(0x80, 1, true) == 0 && &device::runner() != &device::realRunner() &&
+                  &device::serialLines() != &device::realSerialLines();
         uint8_t cfg[4];
         ok = ok && d.pci->read("/proc/bus/pci/01/00.0", cfg, 4) == 4 && cfg[0] == 0xDE && cfg[1] == 0x10;
         std::printf(ok ? "emulated\n" : "real\n");
@@ -215,10 +217,10 @@ TEST_F(StateDir, CabinetEmuSelectsTheEmulatedDevices) {
         unsetenv("CABINET_EMU");
         bool installed = emu::installFromEnvironment();
         device::Devices d = device::devices(), r = device::realDevices();
-        std::printf("%d %d %d\n", installed, d.node == r.node && d.ports == r.ports && d.pci == r.pci,
-                    &device::runner() == &device::realRunner());
+        std::printf("%d %d %d %d\n", installed, d.node == r.node && d.ports == r.ports && d.pci == r.pci,
+                    &device::runner() == &device::realRunner(), &device::serialLines() == &device::realSerialLines());
     });
-    EXPECT_EQ(real.output, "0 1 1\n");
+    EXPECT_EQ(real.output, "0 1 1 1\n");
 }
 
 TEST(Shell, AnswersFromItsModelAndRecordsWhatRan) {

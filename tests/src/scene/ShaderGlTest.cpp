@@ -19,14 +19,12 @@
 #include "src/system/EngineStandIn.h"
 #include "tests/src/scene/ShaderTestSupport.h"
 #include "tests/support/Capture.h"
+#include "tests/support/GlContext.h"
 #include "tests/support/ScopedEnv.h"
 
-// Last: X11 defines macros (None, Bool, Status) that clash with gtest.
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
 #include <GL/glext.h>
-#include <GL/glx.h>
-#include <X11/Xlib.h>
 
 namespace {
 
@@ -52,35 +50,18 @@ class ShaderGl : public ::testing::Test {
 protected:
     void SetUp() override {
         if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
-        display = XOpenDisplay(nullptr);
-        ASSERT_NE(display, nullptr);
-        int attributes[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8,
-                            GLX_DEPTH_SIZE, 24, None};
-        XVisualInfo* visual = glXChooseVisual(display, DefaultScreen(display), attributes);
-        ASSERT_NE(visual, nullptr);
-        XSetWindowAttributes wa{};
-        wa.colormap = XCreateColormap(display, RootWindow(display, visual->screen), visual->visual, AllocNone);
-        colormap = wa.colormap;
-        window = XCreateWindow(display, RootWindow(display, visual->screen), 0, 0, kSize, kSize, 0, visual->depth,
-                               InputOutput, visual->visual, CWColormap, &wa);
-        context = glXCreateContext(display, visual, nullptr, True);
-        XFree(visual);
-        ASSERT_NE(context, nullptr);
-        ASSERT_TRUE(glXMakeCurrent(display, window, context));
+        gl = std::make_unique<testsupport::GlContext>(kSize, kSize);
+        ASSERT_TRUE(gl->ok());
     }
 
     void TearDown() override {
         _sScene::pShaderManager = nullptr;
         if (manager != nullptr) manager->terminate();
         manager.reset();
-        if (display == nullptr) return;
+        if (gl == nullptr || !gl->ok()) return;
         if (framebuffer != 0) glDeleteFramebuffers(1, &framebuffer);
         if (renderbuffer != 0) glDeleteRenderbuffers(1, &renderbuffer);
-        glXMakeCurrent(display, None, nullptr);
-        if (context != nullptr) glXDestroyContext(display, context);
-        XDestroyWindow(display, window);
-        XFreeColormap(display, colormap);
-        XCloseDisplay(display);
+        gl.reset();
     }
 
     // The manager with the default set of data/kiv; nothing on standard
@@ -112,10 +93,7 @@ protected:
         return {p[0], p[1], p[2]};
     }
 
-    Display* display = nullptr;
-    Window window = 0;
-    Colormap colormap = 0;
-    GLXContext context = nullptr;
+    std::unique_ptr<testsupport::GlContext> gl;
     GLuint framebuffer = 0;
     GLuint renderbuffer = 0;
     std::unique_ptr<_sShaderManager> manager;

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "src/system/EngineStandIn.h"
 #include "tests/src/serial/SceneLoadSupport.h"
 #include "tests/support/Capture.h"
+#include "tests/support/GlContext.h"
 #include "tests/support/SceneFixture.h"
 #include "tests/support/ScopedEnv.h"
 
@@ -34,32 +36,15 @@ class SceneGl : public ::testing::Test {
 protected:
     void SetUp() override {
         if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
-        display = XOpenDisplay(nullptr);
-        ASSERT_NE(display, nullptr);
-        int attributes[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8,
-                            GLX_DEPTH_SIZE, 24, None};
-        XVisualInfo* visual = glXChooseVisual(display, DefaultScreen(display), attributes);
-        ASSERT_NE(visual, nullptr);
-        XSetWindowAttributes wa{};
-        wa.colormap = XCreateColormap(display, RootWindow(display, visual->screen), visual->visual, AllocNone);
-        colormap = wa.colormap;
-        window = XCreateWindow(display, RootWindow(display, visual->screen), 0, 0, 64, 64, 0, visual->depth,
-                               InputOutput, visual->visual, CWColormap, &wa);
-        context = glXCreateContext(display, visual, nullptr, True);
-        XFree(visual);
-        ASSERT_NE(context, nullptr);
-        ASSERT_TRUE(glXMakeCurrent(display, window, context));
+        gl = std::make_unique<testsupport::GlContext>(64, 64);
+        ASSERT_TRUE(gl->ok());
         loadtest::startScene();
     }
 
     void TearDown() override {
-        if (display == nullptr) return;
+        if (gl == nullptr) return;
         _sScene::terminate();
-        glXMakeCurrent(display, None, nullptr);
-        if (context != nullptr) glXDestroyContext(display, context);
-        XDestroyWindow(display, window);
-        XFreeColormap(display, colormap);
-        XCloseDisplay(display);
+        gl.reset();
     }
 
     static Bytes bufferBytes(GLenum target, uint32_t name) {
@@ -97,10 +82,7 @@ protected:
         return (db->getFlags() & _sSceneDatabase::kFLAG_INITIALIZED) != 0;
     }
 
-    Display* display = nullptr;
-    Window window = 0;
-    Colormap colormap = 0;
-    GLXContext context = nullptr;
+    std::unique_ptr<testsupport::GlContext> gl;
 };
 
 TEST_F(SceneGl, EveryVertexLayoutUploadsItsRecordsByteForByte) {

@@ -681,6 +681,16 @@ TEST_F(ShaderGl, QuadsThroughTheOverlayShadersAndASkinnedOneGiveTheirPixels) {
     EXPECT_TRUE(looksLike(pixel(40, 48), {0, 0, 0}));
     EXPECT_TRUE(looksLike(pixel(8, 16), {0, 0, 0}));
     EXPECT_TRUE(looksLike(pixel(40, 16), {255, 255, 255}));
+
+    // One light along the normal: ambient plus its diffuse colour.
+    c->materialAmbient = {0.25f, 0.25f, 0.25f, 1.0f};
+    c->lightNumber = 1;
+    c->lightDirection[0] = {0.0f, 0.0f, 1.0f, 1.0f};
+    c->lightDiffuse[0] = {0.5f, 0.25f, 0.0f, 1.0f};
+    c->lightSpecular[0] = _sVector4d::zero;
+    manager->loadShader(manager->getShaderByName("s_L_W4"));
+    skinnedQuad(0.0f, 1.0f, {0, 2, 100, 2}, {50, 2, 0, 2});
+    EXPECT_TRUE(looksLike(pixel(8, 48), {191, 128, 64}));
 }
 
 // The tables refuse what does not fit; a name already there may still be

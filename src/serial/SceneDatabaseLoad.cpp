@@ -8,6 +8,7 @@
 #include "runtime/object/SelfRegister.h"
 #include "runtime/object/Serializer.h"
 #include "src/scene/Debug.h"
+#include "src/scene/GL/ShaderManager.h"
 #include "src/serial/SceneDatabase.h"
 #include "src/system/EngineStandIn.h"
 #include "src/system/System.h"

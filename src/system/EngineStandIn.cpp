@@ -4,8 +4,10 @@
 
 #include <time.h>
 
+#include <cstdlib>
 #include <cstring>
 
+#include "src/scene/GL/ShaderManager.h"
 #include "src/system/System.h"
 #include "src/system/WinProc.h"
 
@@ -126,7 +128,14 @@ void _sScene::initialize() {
 }
 
 void _sScene::initializeShader() {
-    if (pShaderManager == nullptr) pShaderManager = new _sShaderManager();
+    if (pShaderManager != nullptr) return;
+    pShaderManager = new _sShaderManager();
+    if (pShaderManager != nullptr && pShaderManager->initialize()) return;
+    _sDebug::putConsole("_sScene::initializeShader() shader initialize failed.");
+    // The process ends here without the engine's terminate: give the
+    // desktop its video mode back first.
+    if (_sSystem::ulFlags & _sSystem::FLAG_FULL_SCREEN) sWinProc_ChangeNormalScreen();
+    std::exit(1);
 }
 
 void _sScene::beginGraph() {}
@@ -163,6 +172,8 @@ void _sScene::terminate() {
 }
 
 void _sScene::terminateShader() {
+    if (pShaderManager == nullptr) return;
+    pShaderManager->terminate();
     delete pShaderManager;
     pShaderManager = nullptr;
 }
@@ -174,38 +185,6 @@ void _sScene::setSceneDatabase(uint32_t id, _sSerial::_sSceneDatabase* db) {
 void _sScene::checkKillSceneDatabase() {
     if (pfnSceneDatabaseCheckKill != nullptr) pfnSceneDatabaseCheckKill();
 }
-
-_sShader::_sShader(const char* text, uint32_t descriptor) : desc(descriptor) {
-    std::strncpy(name, text != nullptr ? text : "", sizeof(name) - 1);
-    name[sizeof(name) - 1] = '\0';
-}
-
-_sShaderManager::~_sShaderManager() {
-    for (int i = 0; i < count; ++i) delete shaders[i];
-}
-
-bool _sShaderManager::addShader(const char* text, uint32_t descriptor) {
-    if (count >= kMaxShader) return false;
-    _sShader* shader = new _sShader(text, descriptor);
-    if (shader == nullptr) return false;
-    shaders[count++] = shader;
-    return true;
-}
-
-_sShader* _sShaderManager::getShaderByName(const char* text) const {
-    if (text == nullptr) return nullptr;
-    for (int i = 0; i < count; ++i)
-        if (std::strcmp(shaders[i]->getName(), text) == 0) return shaders[i];
-    return nullptr;
-}
-
-_sShader* _sShaderManager::getShaderByDesc(uint32_t descriptor) const {
-    for (int i = 0; i < count; ++i)
-        if (shaders[i]->getDesc() == descriptor) return shaders[i];
-    return nullptr;
-}
-
-_sShader* _sShaderManager::getReplacementShader(uint32_t) const { return getShaderByDesc(2); }
 
 void _sScene::terminateGraph() {
     if (g_hGLContext != nullptr) {

@@ -1,5 +1,5 @@
-// PLACEHOLDER. The least of the renderer (_sScene, the table of loaded
-// scene databases and a shader lookup),
+// PLACEHOLDER. The least of the renderer (_sScene and the table of loaded
+// scene databases),
 // and of the debug text overlay (_sFix) that the process skeleton and the
 // scene library call, so that the programs start,
 // open their window, clear and present frames and shut down in order. Each
@@ -69,39 +69,10 @@ public:
     // _sSerial::_sSceneDatabase::checkKill when the scene library is in use.
     static void checkKillSceneDatabase();
 
-    // Made by initializeShader, released by terminateShader.
+    // Made by initializeShader (src/scene/GL/ShaderManager.h), which ends
+    // the process with status 1 when the manager cannot start; released by
+    // terminateShader.
     static _sShaderManager* pShaderManager;
-};
-
-// A shader known by name and descriptor. The real one wraps a Cg program.
-class _sShader {
-public:
-    _sShader(const char* name, uint32_t desc);
-    const char* getName() const { return name; }
-    uint32_t getDesc() const { return desc; }
-
-private:
-    char name[64];
-    uint32_t desc;
-};
-
-// The shader lookups scene databases use when they attach shaders to their
-// states. Shaders are added by hand; the real manager loads them.
-class _sShaderManager {
-public:
-    static constexpr int kMaxShader = 64;
-
-    ~_sShaderManager();
-    // False when the table is full or memory runs out.
-    bool addShader(const char* name, uint32_t desc);
-    _sShader* getShaderByName(const char* name) const;
-    _sShader* getShaderByDesc(uint32_t desc) const;
-    // The shader of descriptor 2 stands in for every descriptor.
-    _sShader* getReplacementShader(uint32_t desc) const;
-
-private:
-    _sShader* shaders[kMaxShader] = {};
-    int count = 0;
 };
 
 class _sFix {

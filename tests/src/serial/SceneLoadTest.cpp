@@ -224,43 +224,6 @@ TEST_F(Imports, ACreateCallResolvesAtOnceWhenTheBankHasTheTextures) {
     EXPECT_FALSE(lonely->isDependencyComplete());
 }
 
-TEST_F(SceneLoad, ShadersAreAttachedByNameThenDescriptorThenReplacement) {
-    _sShaderManager manager;
-    ASSERT_TRUE(manager.addShader("toon", 7));
-    ASSERT_TRUE(manager.addShader("basic", 2));
-    _sShaderManager bare;
-    ASSERT_TRUE(bare.addShader("toon", 7));
-    struct Case {
-        const char* name;
-        uint32_t desc;
-        _sShaderManager* manager;
-        const char* attached;  // null: none
-    } cases[] = {
-        {"basic", 7, &manager, "basic"},  // the name wins over the descriptor
-        {"missing", 7, &manager, "toon"},
-        {"", 7, &manager, "toon"},
-        {"\"\"", 7, &manager, "toon"},
-        {"\"\"", 9, &manager, "basic"},  // replacement: descriptor 2
-        {"missing", 9, &bare, nullptr},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "'" << c.name << "' " << c.desc);
-        _sScene::pShaderManager = c.manager;
-        _sSceneDatabase* db = loadtest::emptyScene();
-        loadtest::setStates(db, {loadtest::makeState("s", c.name, c.desc)});
-        EXPECT_TRUE(db->attachShader());
-        _sShader* shader = db->getState(0)->getShader();
-        if (c.attached == nullptr) {
-            EXPECT_EQ(shader, nullptr);
-        } else {
-            ASSERT_NE(shader, nullptr);
-            EXPECT_STREQ(shader->getName(), c.attached);
-        }
-        db->unlink();
-    }
-    _sScene::pShaderManager = nullptr;
-}
-
 TEST_F(SceneLoad, EntryIdsAreTheLowestFreeSlotsFromOne) {
     EXPECT_EQ(_sSceneDatabase::getEntryID(), 1u);
     _sSceneDatabase* a = loadtest::emptyScene();

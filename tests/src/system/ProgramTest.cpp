@@ -3,6 +3,9 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -145,6 +148,33 @@ TEST_F(Program, APointerHeldByAnotherClientFailsFullScreenInBoundedTime) {
     EXPECT_EQ(x_.standardError(),
               "servicemenu: cannot start the graphics: another program holds the pointer, which full screen needs\n");
     expectModeRestored();
+}
+
+TEST_F(Program, WithoutTheirShaderSourcesBothProgramsEndWithStatus1) {
+    char empty[] = "/tmp/courtside-kiv-XXXXXX";
+    ASSERT_NE(mkdtemp(empty), nullptr);
+    struct Case {
+        const char* exe;
+        std::vector<std::string> args;
+        const char* root;  // empty: KIV_DIR unset, the data root is ""
+    } cases[] = {
+        {COURTSIDE_EXE, {"f0", "800x600"}, empty},
+        {COURTSIDE_EXE, {"f0", "800x600"}, ""},
+        {SERVICEMENU_EXE, {}, empty},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.exe) + " KIV_DIR=" + c.root);
+        X11Program run;
+        ASSERT_TRUE(run.start(c.exe, c.args, {{"KIV_DIR", c.root}}));
+        ProgramExit end = run.waitExit();
+        EXPECT_FALSE(end.timedOut);
+        EXPECT_TRUE(end.exited) << "signal " << end.signal;
+        EXPECT_EQ(end.status, 1);
+        EXPECT_EQ(run.standardError(), "");
+        // The full-screen one gives the desktop its mode back before it goes.
+        expectModeRestored();
+    }
+    rmdir(empty);
 }
 
 TEST_F(Program, AStopSignalInFullScreenGivesTheDisplayBackAndEnds) {

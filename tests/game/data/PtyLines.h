@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <termios.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -69,12 +70,19 @@ public:
     }
     // Fills the line towards the reader until it takes no more byte, as
     // when the reader has stopped reading.
+    // The kernel moves written bytes on towards the reader a moment later,
+    // which makes room again: fill until the line stays full.
     void fill(int port) {
         uint8_t junk[256] = {};
-        while (::write(own_[port], junk, sizeof junk) > 0) {
+        for (int round = 0; round < 1000; ++round) {
+            while (::write(own_[port], junk, sizeof junk) > 0) {
+            }
+            while (::write(own_[port], junk, 1) > 0) {
+            }
+            pollfd ready{own_[port], POLLOUT, 0};
+            if (::poll(&ready, 1, 200) == 0) return;
         }
-        while (::write(own_[port], junk, 1) > 0) {
-        }
+        ADD_FAILURE() << "the line to the reader never stayed full";
     }
     termios settings(int port) {
         termios t{};

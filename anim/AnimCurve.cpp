@@ -28,7 +28,8 @@ float splineValue(const pelorin::Vector<Key>& keys, float f) {
     const Key* k = keys.data;
     // The count is a 16-bit number.
     const int32_t n = static_cast<uint16_t>(keys.count);
-    // Below the first key the search would step down forever.
+    // Below the first key the search would step down forever. A key read at
+    // its own frame gives its value.
     if (n < 2 || f < static_cast<float>(k[0].frame)) return k[0].calcValue(static_cast<float>(k[0].frame), k[0]);
     const int32_t last = n - 1;
     int32_t i = n / 2 >= last ? n - 2 : n / 2;

@@ -18,8 +18,9 @@ public:
     // 0: one step of the speed per update; 1: steps follow the clock.
     static int _updateMode;
     static uint16_t _framePerSecond;
-    // 0.0: blends take the shorter arc; otherwise they follow the node's
-    // current rotation where the two arcs are nearly alike.
+    // 0.0: blends take the shorter arc. Otherwise, where the two arcs end
+    // far apart (the square of their results' dot product below this), the
+    // arc nearer the node's current rotation.
     static float _invSlerpEpsilon;
 };
 

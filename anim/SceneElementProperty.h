@@ -42,9 +42,10 @@ public:
     // Three channels from first; without animation the fallback whole.
     _sSerial::_sVector3d calcVector(int32_t first, float frame, const _sSerial::_sVector3d& fallback) const;
 
-    // The rotation from b (t = 0) to a (t = 1). With a reference, the arc
-    // whose result lies nearer the reference where the two arcs are nearly
-    // alike (below Environment::_invSlerpEpsilon); otherwise the shorter.
+    // The rotation from b (t = 0) to a (t = 1) on the shorter arc. With a
+    // reference, where the results of the two arcs (toward a and toward -a)
+    // lie far apart (their dot product squared below
+    // Environment::_invSlerpEpsilon), the one nearer the reference.
     static void slerp(_sSerial::_sQuaternion& out, const _sSerial::_sQuaternion& a, const _sSerial::_sQuaternion& b,
                       float t, const _sSerial::_sQuaternion* reference);
 

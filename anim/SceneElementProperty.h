@@ -4,12 +4,18 @@
 //
 // Channels: a node's 0-2 translation x, y, z, 3-6 rotation quaternion x, y,
 // z, w, 7-9 scale x, y, z; a camera's 0-2 position, 3-5 up vector, 6-8
-// target, 9 vertical field of view; a parameter's 0 its value.
+// target, 9 vertical field of view; a parameter's 0 its value. A channel
+// past the end of the curve vector, or whose curve has no keys or samples,
+// counts as null.
+//
+// Mirrored evaluation (left and right swapped) reflects a pose through the
+// plane z = 0: translation z, rotation z and w negate; scale never does.
 #pragma once
 
 #include <cstdint>
 
 #include "anim/AnimCurve.h"
+#include "anim/Environment.h"
 #include "runtime/object/ClassDeclaration.h"
 #include "runtime/object/Object.h"
 #include "runtime/object/ObjectVector.h"
@@ -26,6 +32,22 @@ public:
 
     // The name as text; "" for a name stored without text.
     const char* getName() const;
+    // The curve of a channel, or null (see above).
+    const AnimCurve* getCurve(int32_t channel) const;
+    // The channel's value at the frame, or fallback for a null channel.
+    float calcChannel(int32_t channel, float frame, float fallback) const {
+        const AnimCurve* c = getCurve(channel);
+        return c != nullptr ? c->calcValue(frame) : fallback;
+    }
+    // Three channels from first; without animation the fallback whole.
+    _sSerial::_sVector3d calcVector(int32_t first, float frame, const _sSerial::_sVector3d& fallback) const;
+
+    // The rotation from b (t = 0) to a (t = 1) on the shorter arc. With a
+    // reference, where the results of the two arcs (toward a and toward -a)
+    // lie far apart (their dot product squared below
+    // Environment::_invSlerpEpsilon), the one nearer the reference.
+    static void slerp(_sSerial::_sQuaternion& out, const _sSerial::_sQuaternion& a, const _sSerial::_sQuaternion& b,
+                      float t, const _sSerial::_sQuaternion* reference);
 
     pelorin::String _name;
     bool _bHasAnim;
@@ -38,6 +60,17 @@ class SceneNodeProperty : public SceneElementProperty {
 
 public:
     static constexpr int kCURVE_NUMBER = 10;
+
+    // The translation at the frame, z negated when mirrored.
+    void calcTranslation(_sSerial::_sVector3d& out, float frame, bool mirror) const;
+    // The same plus the filter's offset of the bone (its z negated too).
+    void calcTranslation(_sSerial::_sVector3d& out, float frame, const SkeletonFilter* filter, unsigned long bone,
+                         bool mirror) const;
+    // Whole frames read the rotation channels; between them the rotations
+    // of the two whole frames are interpolated on the shorter arc. Not
+    // normalised.
+    void calcQuaternion(_sSerial::_sQuaternion& out, float frame, bool mirror) const;
+    void calcScale(_sSerial::_sVector3d& out, float frame) const;
 
     _sSerial::_sVector3d _translation;
     _sSerial::_sVector3d _scale;

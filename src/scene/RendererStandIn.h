@@ -123,6 +123,8 @@ public:
     _sSerial::_sVector3d vEye;
     _sSerial::_sVector3d vTarget;
     _sSerial::_sVector3d vUp;
+    // Lights read it; the camera animator writes it.
+    _sSerial::_sVector3d vDirection;
     float fNear = 0.0f;
     float fFar = 0.0f;
     _sSerial::_sVector4d vPlane[6] = {};

@@ -1,5 +1,7 @@
 #include "tests/support/AnimFixture.h"
 
+#include <cmath>
+
 #include "runtime/object/ClassObject.h"
 
 namespace animfixture {
@@ -96,6 +98,35 @@ Curve shortKeys() {
 Curve floatSamples() { return {Curve::FloatPlot, {}, {0.0f, 0.25f, 0.5f, 0.75f}}; }
 
 Curve shortSamples() { return {Curve::ShortPlot, {}, {0.0f, 0.25f, 0.5f, 0.75f}}; }
+
+Curve ramp(int32_t frames, float offset, float step) {
+    Curve c{Curve::FloatPlot, {}, {}};
+    for (int32_t i = 0; i < frames; ++i) c.samples.push_back(offset + step * static_cast<float>(i));
+    return c;
+}
+
+Database motion(const std::vector<std::string>& nodeNames, int32_t frameNumber, float phase) {
+    Database spec;
+    spec.animationName = "motion";
+    spec.frameNumber = frameNumber;
+    for (size_t n = 0; n < nodeNames.size(); ++n) {
+        Curve x{Curve::Float, {}, {}}, y{Curve::Float, {}, {}}, z{Curve::Float, {}, {}}, w{Curve::Float, {}, {}};
+        for (int32_t f = 0; f < frameNumber; f += 8) {
+            const float a = phase + 0.1f * static_cast<float>(f) + 0.3f * static_cast<float>(n);
+            const auto frame = static_cast<uint16_t>(f);
+            x.keys.push_back({frame, std::sin(a), std::cos(a), 1});
+            y.keys.push_back({frame, 1.0f + 0.5f * std::cos(a), 0.0f, 1});
+            z.keys.push_back({frame, std::sin(0.5f * a), 0.0f, 1});
+            w.keys.push_back({frame, std::cos(0.5f * a), 0.0f, 1});
+        }
+        Node node;
+        node.name = nodeNames[n];
+        node.translation = {0.0f, 1.0f, 0.0f};
+        node.curves = {x, y, {}, {}, {}, z, w, {}, {}, {}};
+        spec.nodes.push_back(node);
+    }
+    return spec;
+}
 
 Database everyKind() {
     Database spec;

@@ -91,6 +91,16 @@ Curve shortKeys();
 Curve floatSamples();
 Curve shortSamples();
 
+// One float sample per frame: offset + step * frame, for frames 0 to
+// frames - 1.
+Curve ramp(int32_t frames, float offset, float step = 1.0f);
+
+// A clip of frameNumber frames that moves every named node: translation x
+// and y and the rotation about z (channels z and w) as float keys every 8
+// frames, the rest at the defaults. phase shifts the motion, so clips of
+// different phases pose the nodes differently.
+Database motion(const std::vector<std::string>& nodeNames, int32_t frameNumber, float phase = 0.0f);
+
 // One of everything: two nodes ("root" with all ten channels, every curve
 // kind and null channels; "arm" not animated), a camera with ten channels, a
 // parameter set "_ShapeWeights" with an animated and a constant parameter,

@@ -19,9 +19,11 @@
 #include "runtime/object/PrimitiveOperator.h"
 #include "runtime/object/Serializer.h"
 #include "runtime/object/System.h"
+#include "tests/support/Created.h"
 #include "tests/support/SchemaCheck.h"
 
 using namespace dalvent;
+using testsupport::Created;
 using ClassSpec = testsupport::schema::Class;
 using testsupport::schema::P;
 using testsupport::schema::RA;
@@ -88,15 +90,6 @@ int handlersFor(const char* extension) {
     return n;
 }
 
-template <class T>
-struct Made {
-    T* object = pelorin::createObject<T>();
-    ~Made() {
-        if (object != nullptr) object->unlink();
-    }
-    T* operator->() const { return object; }
-};
-
 }  // namespace
 
 TEST_F(FontSchema, EveryClassHasItsFieldsInStoredOrderWithTheirKindsSizesAndRequirements) {
@@ -104,7 +97,7 @@ TEST_F(FontSchema, EveryClassHasItsFieldsInStoredOrderWithTheirKindsSizesAndRequ
 }
 
 TEST_F(FontSchema, NewObjectsHoldZerosEmptyTextsAndEmptyVectors) {
-    Made<Database> db;
+    Created<Database> db;
     ASSERT_NE(db.object, nullptr);
     for (const pelorin::String* s : {&db->id, &db->platform, &db->library, &db->name, &db->comment})
         EXPECT_STREQ(s->getPtr(0), "");
@@ -116,16 +109,16 @@ TEST_F(FontSchema, NewObjectsHoldZerosEmptyTextsAndEmptyVectors) {
     EXPECT_EQ(db->getTableLength(), 0u);
     EXPECT_EQ(db->getGlyphByUNICODE(0), nullptr);
 
-    Made<Glyph> g;
+    Created<Glyph> g;
     EXPECT_EQ(g->code | g->cell_inc_x | g->cell_inc_y | g->page | g->box_x1 | g->box_y1 | g->box_x2 | g->box_y2 |
                   g->kerning_info_cnt,
               0);
     EXPECT_EQ(g->origin_x | g->origin_y, 0);
     EXPECT_EQ(g->kerning_info.count, 0);
-    Made<KerningInfo> k;
+    Created<KerningInfo> k;
     EXPECT_EQ(k->second, 0);
     EXPECT_EQ(k->amount, 0);
-    Made<TextureResource> t;
+    Created<TextureResource> t;
     EXPECT_EQ(t->file.getSize(), 0u);
     EXPECT_EQ(t->file.getData(), nullptr);
     EXPECT_STREQ(t->file.getName().getPtr(0), "");
@@ -136,7 +129,7 @@ TEST_F(FontSchema, VectorsHoldTheirElementsUntilReplacedOrTheHolderGoes) {
     KerningInfo* k = pelorin::createObject<KerningInfo>();
     ASSERT_TRUE(g != nullptr && k != nullptr);
     {
-        Made<Database> db;
+        Created<Database> db;
         db->glyph.setArraySize(1);
         db->glyph.setByIndex(0, g);
         g->kerning_info.setArraySize(1);

@@ -11,9 +11,11 @@
 #include "src/serial/SerialLibrary.h"
 #include "src/serial/VertexArray.h"
 #include "tests/src/serial/SerialTestSupport.h"
+#include "tests/support/Created.h"
 #include "tests/support/SchemaCheck.h"
 
 using namespace _sSerial;
+using testsupport::Created;
 using ClassSpec = testsupport::schema::Class;
 using testsupport::schema::P;
 using testsupport::schema::PA;
@@ -173,17 +175,8 @@ TEST_F(SceneSchema, RegisteringAgainMakesNoSecondRecord) {
     EXPECT_EQ(pelorin::Object::getObjectSystem()->getNumClass(), classes);
 }
 
-template <class T>
-struct Made {
-    T* object = pelorin::createObject<T>();
-    ~Made() {
-        if (object != nullptr) object->unlink();
-    }
-    T* operator->() const { return object; }
-};
-
 TEST_F(SceneSchema, NewElementsHoldTheirDefaults) {
-    Made<_sSceneDatabase> db;
+    Created<_sSceneDatabase> db;
     ASSERT_NE(db.object, nullptr);
     EXPECT_EQ(db->name.getSize(), 1u);
     EXPECT_EQ(db->fullName.getSize(), 1u);
@@ -200,7 +193,7 @@ TEST_F(SceneSchema, NewElementsHoldTheirDefaults) {
     EXPECT_EQ(db->getSerializer(), nullptr);
     EXPECT_FALSE(db->isDeath());
 
-    Made<_sShapeHeader> header;
+    Created<_sShapeHeader> header;
     EXPECT_EQ(header->flag, 0u);
     EXPECT_EQ(header->shape.count, 0);
     EXPECT_EQ(header->BSphere, (_sVector4d{0, 0, 0, 0}));
@@ -209,11 +202,11 @@ TEST_F(SceneSchema, NewElementsHoldTheirDefaults) {
     EXPECT_EQ(header->getOpaqueShapeNumber(), 0);
     EXPECT_EQ(header->getTranslucentShapeNumber(), 0);
 
-    Made<_sShape> shape;
+    Created<_sShape> shape;
     EXPECT_EQ(shape->state, nullptr);
     EXPECT_EQ(shape->displayList, nullptr);
 
-    Made<_sDisplayList> list;
+    Created<_sDisplayList> list;
     EXPECT_EQ(list->geometry, nullptr);
     EXPECT_EQ(list->primitiveList.count, 0);
     EXPECT_EQ(list->blendGeometry.count, 0);
@@ -222,12 +215,12 @@ TEST_F(SceneSchema, NewElementsHoldTheirDefaults) {
     EXPECT_EQ(list->polygonNumber, 0u);
     EXPECT_EQ(list->getIndexCount(), 0u);
 
-    Made<_sPrimitiveList> run;
+    Created<_sPrimitiveList> run;
     EXPECT_EQ(run->primitiveType | run->primitiveNumber | run->indexStart | run->indexNumber | run->startNumber |
                   run->vertexNumber,
               0u);
 
-    Made<_sTexture> texture;
+    Created<_sTexture> texture;
     EXPECT_EQ(texture->alphaRef, 0);
     EXPECT_EQ(texture->height, 0);
     EXPECT_EQ(texture->width, 0);
@@ -253,17 +246,17 @@ TEST_F(SceneSchema, NewElementsHoldTheirDefaults) {
     EXPECT_EQ(texture->textureImage, nullptr);
     EXPECT_EQ(texture->mipmapFileName.count, 0);
 
-    Made<_sTextureImage> image;
+    Created<_sTextureImage> image;
     EXPECT_EQ(image->getFileSize(), 0u);
     EXPECT_EQ(image->getTexFile(), nullptr);
     EXPECT_EQ(image->maxMipmapLevel, 0);
     EXPECT_EQ(image->getFileName(), nullptr);
 
-    Made<_sSkeleton> skeleton;
+    Created<_sSkeleton> skeleton;
     EXPECT_EQ(skeleton->bone.count, 0);
     EXPECT_EQ(skeleton->blendBoneNumber, 0u);
 
-    Made<_sBone> bone;
+    Created<_sBone> bone;
     EXPECT_EQ(bone->shapeHeader, nullptr);
     EXPECT_STREQ(bone->parentName.getPtr(0), "");
     EXPECT_FALSE(bone->vertexBlendTarget);
@@ -280,7 +273,7 @@ TEST_F(SceneSchema, NewElementsHoldTheirDefaults) {
     EXPECT_EQ(bone->quaternion, (_sQuaternion{0, 0, 0, 1}));
     EXPECT_EQ(bone->translation, (_sVector3d{0, 0, 0}));
 
-    Made<_sGeometry> geometry;
+    Created<_sGeometry> geometry;
     EXPECT_EQ(geometry->vertexDesc | geometry->vertexNumber | geometry->vertexSize | geometry->strideSize, 0u);
     EXPECT_EQ(geometry->vertexArray, nullptr);
     EXPECT_EQ(geometry->flag, 0);

@@ -23,11 +23,8 @@
 
 using namespace vrl;
 using serialtest::Bytes;
-using ClassSpec = testsupport::schema::Class;
-using testsupport::schema::P;
-using testsupport::schema::PA;
-using testsupport::schema::R;
-using testsupport::schema::RA;
+using namespace testsupport::schema;
+using ClassSpec = Class;
 
 namespace {
 

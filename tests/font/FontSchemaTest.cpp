@@ -24,9 +24,8 @@
 
 using namespace dalvent;
 using testsupport::Created;
-using ClassSpec = testsupport::schema::Class;
-using testsupport::schema::P;
-using testsupport::schema::RA;
+using namespace testsupport::schema;
+using ClassSpec = Class;
 
 namespace {
 

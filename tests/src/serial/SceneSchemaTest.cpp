@@ -16,11 +16,8 @@
 
 using namespace _sSerial;
 using testsupport::Created;
-using ClassSpec = testsupport::schema::Class;
-using testsupport::schema::P;
-using testsupport::schema::PA;
-using testsupport::schema::R;
-using testsupport::schema::RA;
+using namespace testsupport::schema;
+using ClassSpec = Class;
 
 namespace {
 

@@ -229,6 +229,13 @@ uint32_t rankOf(const uint8_t (*scores)[4], uint32_t score) {
     return p;
 }
 
+// True when no place holds a score.
+bool noScores(const uint8_t (*scores)[4]) {
+    for (uint32_t p = 0; p < backup::kRANK_NUM; ++p)
+        if (get32(scores[p]) != 0) return false;
+    return true;
+}
+
 device::Clock* cabinetClock() { return device::devices().clock; }
 
 }  // namespace
@@ -842,11 +849,7 @@ void backup::setTournament_singles_default() {
     }
 }
 
-bool backup::isTournament_singles_nodata() const {
-    for (const auto& score : sram_.singlesScore)
-        if (get32(score) != 0) return false;
-    return true;
-}
+bool backup::isTournament_singles_nodata() const { return noScores(sram_.singlesScore); }
 
 uint32_t backup::getTournament_doubles_rank(uint32_t score) const { return rankOf(sram_.doublesScore, score); }
 
@@ -891,11 +894,7 @@ void backup::setTournament_doubles_default() {
     }
 }
 
-bool backup::isTournament_doubles_nodata() const {
-    for (const auto& score : sram_.doublesScore)
-        if (get32(score) != 0) return false;
-    return true;
-}
+bool backup::isTournament_doubles_nodata() const { return noScores(sram_.doublesScore); }
 
 uint32_t backup::readLong_sram_tournament_singles(uint32_t place) const {
     return place < kRANK_NUM ? get32(sram_.singlesScore[place]) : 0;

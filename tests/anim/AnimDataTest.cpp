@@ -12,46 +12,21 @@
 
 #include "anim/AnimDatabase.h"
 #include "anim/Libvrl.h"
-#include "runtime/object/ArrayField.h"
-#include "runtime/object/ChunkProcessor.h"
 #include "runtime/object/ClassObject.h"
-#include "runtime/object/FieldObject.h"
-#include "runtime/object/ObjectArrayField.h"
-#include "runtime/object/ObjectField.h"
 #include "runtime/object/ObjectSystem.h"
 #include "runtime/object/Serializer.h"
 #include "tests/src/serial/SerialTestSupport.h"
 #include "tests/support/AnimFixture.h"
 #include "tests/support/ChunkBuilder.h"
 #include "tests/support/Created.h"
+#include "tests/support/SchemaCheck.h"
 
 using namespace vrl;
 using serialtest::Bytes;
-using Kind = pelorin::ChunkProcessor::FieldKind;
+using namespace testsupport::schema;
+using ClassSpec = Class;
 
 namespace {
-
-constexpr Kind P = pelorin::ChunkProcessor::FIELD_PRIMITIVE;
-constexpr Kind R = pelorin::ChunkProcessor::FIELD_OBJECT;
-constexpr Kind PA = pelorin::ChunkProcessor::FIELD_ARRAY;
-constexpr Kind RA = pelorin::ChunkProcessor::FIELD_OBJECT_ARRAY;
-
-struct FieldSpec {
-    const char* name;
-    const char* type;
-    Kind kind;
-    int size;
-    // Reference fields: the target class; value arrays: the element's name;
-    // reference arrays: the element's name, then (after '=') its class.
-    const char* target;
-};
-
-struct ClassSpec {
-    const char* name;
-    const char* parent;
-    bool concrete;
-    std::vector<FieldSpec> fields;
-};
 
 const std::vector<ClassSpec>& classes() {
     static const std::vector<ClassSpec> table = {
@@ -113,10 +88,6 @@ const std::vector<ClassSpec>& classes() {
 class AnimData : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { serialtest::startObjectSystem(); }
-
-    static const pelorin::ClassObject* record(const char* name) {
-        return pelorin::Object::getObjectSystem()->getClassByName(name);
-    }
 };
 
 TEST_F(AnimData, EveryClassIsRegisteredWithItsFieldsInStoredOrder) {
@@ -125,50 +96,7 @@ TEST_F(AnimData, EveryClassIsRegisteredWithItsFieldsInStoredOrder) {
     AnimCurveFloatPlot::registerClass();
     AnimCurveShort::registerClass();
     AnimCurveShortPlot::registerClass();
-    for (const ClassSpec& spec : classes()) {
-        SCOPED_TRACE(spec.name);
-        const pelorin::ClassObject* c = record(spec.name);
-        ASSERT_NE(c, nullptr);
-        EXPECT_EQ(c->getLibrary(), Libvrl::getLibrary());
-        EXPECT_EQ(c->isConcrete(), spec.concrete);
-        EXPECT_EQ(c->getClassRequirement(), 1);
-        ASSERT_NE(c->getSuperClass(), nullptr);
-        EXPECT_STREQ(c->getSuperClass()->getClassName(), spec.parent);
-        if (!spec.concrete) {
-            EXPECT_EQ(c->_create(), nullptr);
-        }
-
-        const pelorin::FieldObject* f = c->getFieldList();
-        for (const FieldSpec& want : spec.fields) {
-            SCOPED_TRACE(want.name);
-            ASSERT_NE(f, nullptr);
-            EXPECT_STREQ(f->getFieldName(), want.name);
-            EXPECT_STREQ(f->getTypeName(), want.type);
-            EXPECT_EQ(pelorin::ChunkProcessor::getFieldKind(f), want.kind);
-            EXPECT_EQ(f->getStorageSize(), want.size);
-            EXPECT_EQ(f->getFieldRequirement(), 1);
-            // Named after the member, whatever class holds it.
-            EXPECT_EQ(f->getClassObject()->getClassName(), std::string("vrl::") + want.name + "Field");
-            if (want.kind == R) {
-                const auto* link = static_cast<const pelorin::ObjectFieldAbstract*>(f);
-                EXPECT_TRUE(link->isStrongLink());
-                ASSERT_NE(link->getArgClass(), nullptr);
-                EXPECT_STREQ(link->getArgClass()->getClassName(), want.target);
-            } else if (want.kind == RA) {
-                const auto* list = static_cast<const pelorin::ObjectArrayFieldAbstract*>(f);
-                const std::string target = want.target;
-                const size_t eq = target.find('=');
-                EXPECT_TRUE(list->isStrongLink());
-                EXPECT_EQ(list->getArgTypeName(), target.substr(0, eq));
-                ASSERT_NE(list->getArgClass(), nullptr);
-                EXPECT_EQ(list->getArgClass()->getClassName(), target.substr(eq + 1));
-            } else if (want.kind == PA) {
-                EXPECT_STREQ(static_cast<const pelorin::ArrayFieldAbstract*>(f)->getArgTypeName(), want.target);
-            }
-            f = f->getNextField();
-        }
-        EXPECT_EQ(f, nullptr) << "more fields than expected";
-    }
+    testsupport::schema::expectClasses(classes(), Libvrl::getLibrary(), "vrl::");
 }
 
 TEST_F(AnimData, NewObjectsHoldTheirDefaults) {

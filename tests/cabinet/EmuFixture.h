@@ -10,7 +10,10 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "cabinet/amBackup.h"
+#include "cabinet/amEeprom.h"
 #include "cabinet/amLib.h"
 #include "cabinet/bcLib.h"
 #include "emu/board/Cabinet.h"
@@ -64,6 +67,30 @@ protected:
     std::string stateDir_;
     emu::Cabinet cabinet_;
     std::unique_ptr<emu::Shell> shell_;
+};
+
+// The EEPROM and the backup records started on the fresh cabinet, over a
+// channel to a board of driver 0.15.
+class EepromBackupFixture : public EmuFixture {
+protected:
+    void SetUp() override {
+        EmuFixture::SetUp();
+        startChannel(0, 0x15);
+        ASSERT_EQ(amEepromInit(), 0);
+        ASSERT_EQ(amBackupInit(), 0);
+    }
+
+    void TearDown() override {
+        amBackupExit();
+        amEepromExit();
+        EmuFixture::TearDown();
+    }
+
+    uint8_t* rom() { return cabinet_.eeprom().bytes(); }
+    // size bytes of the EEPROM image from address on.
+    std::vector<uint8_t> stored(uint32_t address, uint32_t size) {
+        return std::vector<uint8_t>(rom() + address, rom() + address + size);
+    }
 };
 
 // Polls a command's answer until it is not 0 (no answer yet). Every poll

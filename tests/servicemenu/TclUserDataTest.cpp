@@ -17,23 +17,9 @@ namespace {
 constexpr uint32_t kPrimary = 0x1000;
 constexpr uint32_t kTwin = 0x1080;
 
-class TclUserDataTest : public cabinettest::EmuFixture {
+class TclUserDataTest : public cabinettest::EepromBackupFixture {
 protected:
-    void SetUp() override {
-        EmuFixture::SetUp();
-        startChannel(0, 0x15);
-        ASSERT_EQ(amEepromInit(), 0);
-        ASSERT_EQ(amBackupInit(), 0);
-    }
-    void TearDown() override {
-        amBackupExit();
-        amEepromExit();
-        EmuFixture::TearDown();
-    }
-    std::vector<uint8_t> stored(uint32_t address) {
-        const uint8_t* rom = cabinet_.eeprom().bytes();
-        return std::vector<uint8_t>(rom + address, rom + address + TCL_USER_DATA::kSIZE);
-    }
+    std::vector<uint8_t> stored(uint32_t address) { return EepromBackupFixture::stored(address, TCL_USER_DATA::kSIZE); }
     static std::vector<uint8_t> bytesOf(const TCL_USER_DATA& d) {
         const auto* p = reinterpret_cast<const uint8_t*>(&d);
         return std::vector<uint8_t>(p, p + TCL_USER_DATA::kSIZE);

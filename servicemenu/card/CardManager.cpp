@@ -101,6 +101,7 @@ void cardManager::clear() {
 void cardManager::resetSide(long side) {
     m_checking[side] = 0;
     m_errors[side] = 0;
+    m_write_retry[side] = 0;
     m_game_cards[side] = 0;
     m_read_count[side] = 0;
     m_written_count[side] = 0;
@@ -268,7 +269,7 @@ void cardManager::step(long side, long port, bool up, bool locked) {
             }
         } else if (r == CSerialManagerCommon::ICCD_RESULT_DONE) {
             wait = 0;
-            errors = 0;
+            if (!m_write_retry[side]) errors = 0;
             state = 7;
         } else if (jobFailed(r)) {
             ++errors;
@@ -339,11 +340,13 @@ void cardManager::step(long side, long port, bool up, bool locked) {
             if (++wait >= kWriteWait) {
                 ++errors;
                 wait = 0;
+                m_write_retry[side] = 1;
                 state = 5;
             }
         } else if (r == CSerialManagerCommon::ICCD_RESULT_DONE) {
             wait = 0;
             errors = 0;
+            m_write_retry[side] = 0;
             state = 15;
             if (m_mode == MODE_RESTORE) {
                 for (long k = 0; k < 2; ++k) {
@@ -353,6 +356,7 @@ void cardManager::step(long side, long port, bool up, bool locked) {
             }
         } else if (jobFailed(r)) {
             ++errors;
+            m_write_retry[side] = 1;
             state = 5;
         }
         if (errors >= kErrors) {

@@ -59,6 +59,9 @@ public:
     unsigned long m_checking[kSides];
     long m_restore[kSides][2];
     unsigned long m_errors[kSides];
+    // A failed write is being retried: the search before the retry does not
+    // clear the errors, so that failing writes end the test.
+    uint8_t m_write_retry[kSides];
     uint8_t m_game_flag[kSides][2];
     unsigned long m_game_cards[kSides];
     unsigned long m_read_count[kSides];

@@ -197,6 +197,45 @@ TEST_F(CardTest, LockCallsCountWhenNotInARowAndFiveFailedSearchesEndWithNothing)
     EXPECT_EQ(text(14, 11), "");
 }
 
+TEST_F(CardTest, TheCheckingLineBlinksWhileATestRuns) {
+    make(cardManager::MODE_READ);
+    until(0, 3);
+    setLock(0, true);
+    manager_->m_state[0] = 15;   // held there while the switch stays closed
+    struct Seen {
+        unsigned long checking;
+        bool shown;
+        const char* time;
+    };
+    for (const Seen& s : {Seen{1, false, "0"}, Seen{120, false, "1"}, Seen{121, true, "1"}, Seen{239, true, "1"},
+                          Seen{240, false, "2"}, Seen{361, true, "3"}}) {
+        while (manager_->m_checking[0] < s.checking) call();
+        EXPECT_EQ(text(10, 6) == "CHECKING NUMBER OF CARDS AND DATA ...", s.shown) << s.checking;
+        EXPECT_EQ(text(14, 10), std::string("CHECKING TIME : ") + s.time + " [SEC]") << s.checking;
+    }
+    EXPECT_EQ(manager_->m_state[0], 15);
+    EXPECT_EQ(text(10, 16), "INSERT CARD SPECIFICALLY FOR THIS GAME.");   // 2P waits for a card
+}
+
+TEST_F(CardTest, WritesThatKeepFailingEndTheTestAndKeepTheBackup) {
+    make(cardManager::MODE_RESTORE);
+    until(0, 3);
+    CardBuilder alice = inserted(0, "alice", 5);
+    store(6, 1, alice.image().serial(), 2, 0xA7);
+    readers_->failWrites(0, 1000000);
+    until(0, 14, 100000);
+    EXPECT_EQ(cardManager::m_isJVSLock_[0], 1);
+    call();
+    EXPECT_EQ(cardManager::m_isJVSLock_[0], 0);
+    ASSERT_EQ(readers_->remove(0), nullptr);
+    until(0, 16, 20);
+    call();
+    EXPECT_EQ(text(14, 11), "DETECTED CARD(S) : [1]  DETECTED 1 CARD.");
+    EXPECT_EQ(text(14, 12), "RESTORED CARD(S) : [0]  NO RESTORABLE DATA");
+    EXPECT_EQ(fileData("alice"), std::vector<uint8_t>(alice.image().data(), alice.image().data() + 1920));
+    EXPECT_EQ(backup_->getBackup_card_data_type(6), 1);
+}
+
 TEST_F(CardTest, ReadTestCountsTheGameCardsOnly) {
     struct Case {
         std::vector<bool> foreign;

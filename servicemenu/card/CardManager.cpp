@@ -115,7 +115,8 @@ void cardManager::resetSide(long side) {
 long cardManager::get_slot_ID(long n) { return n < 0 ? 0 : n > 1 ? 1 : n; }
 
 bool cardManager::isLockCard(long side) {
-    return Jvs::checkStsOn(get_slot_ID(side) == 0 ? Jvs::PORT_1 : Jvs::PORT_2, kLockSwitch);
+    // The first port reads player 1, the second player 2.
+    return Jvs::checkStsOn(get_slot_ID(side) == 0 ? Jvs::PORT_0 : Jvs::PORT_1, kLockSwitch);
 }
 
 bool cardManager::isExit() const {

@@ -61,7 +61,7 @@ protected:
         BackupFixture::TearDown();
     }
     static void setLock(uint32_t side, bool closed) {
-        uint32_t& word = J::devList[side + 1].ulStatus;
+        uint32_t& word = J::devList[side].ulStatus;
         word = closed ? word | cardManager::kLockSwitch : word & ~cardManager::kLockSwitch;
     }
     void make(long mode) {
@@ -501,6 +501,21 @@ TEST_F(LockOutputs, TwoBoardsLockOneSideEach) {
         settle();
         EXPECT_EQ(outputOf(1), c.node1) << int(c.first) << int(c.second);
         EXPECT_EQ(outputOf(2), c.node2) << int(c.first) << int(c.second);
+    }
+}
+
+TEST_F(LockOutputs, TheLockSwitchIsPushFourOfTheSidesPlayer) {
+    open(1);
+    struct Case {
+        const char* line;
+        bool first, second;
+    };
+    for (const Case& c : {Case{"press 1 PUSH4", true, false}, Case{"press 2 PUSH4", true, true},
+                          Case{"release 1 PUSH4", false, true}, Case{"release 2 PUSH4", false, false}}) {
+        std::ofstream(state_ + "/control", std::ios::app) << c.line << "\n";
+        settle();
+        EXPECT_EQ(cardManager::isLockCard(0), c.first) << c.line;
+        EXPECT_EQ(cardManager::isLockCard(1), c.second) << c.line;
     }
 }
 

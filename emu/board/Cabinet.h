@@ -247,6 +247,20 @@ private:
     std::string varTmp_;
 };
 
+// The cabinet's disk partitions as files of the state directory, named as
+// the partition ("/dev/hdb3" is "hdb3"); a test makes the file it needs.
+class StateBootDisks final : public device::BootDisks {
+public:
+    const char* hostPath(const char* partition) override;
+    void open(const std::string& stateDir);
+    void close();
+
+private:
+    std::mutex mutex_;
+    std::string dir_;
+    std::map<std::string, std::string> paths_;
+};
+
 class Cabinet {
 public:
     Cabinet();
@@ -277,8 +291,9 @@ public:
     Panel& panel() { return panel_; }
     I2cEeprom& eeprom() { return eeprom_; }
     StateTempFolders& tempFolders() { return temp_; }
+    StateBootDisks& bootDisks() { return disks_; }
     device::Devices devices() {
-        return device::Devices{&board_, &ports_, &pci_, &clock_, &monitor_, &eeprom_, &temp_};
+        return device::Devices{&board_, &ports_, &pci_, &clock_, &monitor_, &eeprom_, &temp_, &disks_};
     }
 
     // I/O boards on the link when "cabinet.conf" does not say; takes effect
@@ -309,6 +324,7 @@ private:
     Panel panel_;
     I2cEeprom eeprom_;
     StateTempFolders temp_;
+    StateBootDisks disks_;
     uint32_t defaultJvsBoards_ = 0;
     std::string dir_;
     std::string error_;

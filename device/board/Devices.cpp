@@ -148,7 +148,13 @@ public:
     const char* hostPath(const char* partition) override { return isDiskPartition(partition) ? partition : nullptr; }
 };
 
+class RealPlatformMode final : public PlatformMode {
+public:
+    bool developMode() override { return false; }
+};
+
 RealNode g_realNode;
+RealPlatformMode g_realMode;
 RealBootDisks g_realDisks;
 RealI2c g_realI2c;
 RealTempFolders g_realTemp;
@@ -173,7 +179,7 @@ bool isDiskPartition(const char* name) {
 }
 
 Devices realDevices() {
-    return Devices{&g_realNode, &g_realPorts, &g_realPci, &g_realClock, &g_realSensors, &g_realI2c, &g_realTemp, &g_realDisks};
+    return Devices{&g_realNode, &g_realPorts, &g_realPci, &g_realClock, &g_realSensors, &g_realI2c, &g_realTemp, &g_realDisks, &g_realMode};
 }
 
 Devices devices() {

@@ -106,6 +106,14 @@ public:
 // one BootDisks answers for.
 bool isDiskPartition(const char* name);
 
+// The cabinet platform's own mode: develop mode shows the menus' debug
+// items. Off on a cabinet in the field.
+class PlatformMode {
+public:
+    virtual ~PlatformMode() = default;
+    virtual bool developMode() = 0;
+};
+
 struct Devices {
     BaseBoardNode* node;
     PortAccess* ports;
@@ -115,6 +123,7 @@ struct Devices {
     I2cBus* i2c;
     TempFolders* temp;
     BootDisks* disks;
+    PlatformMode* mode;
 };
 
 // The devices of the installed source when it has them, else the real ones.

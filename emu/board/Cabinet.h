@@ -261,6 +261,16 @@ private:
     std::map<std::string, std::string> paths_;
 };
 
+// The platform's mode as the set-up file says.
+class PanelMode final : public device::PlatformMode {
+public:
+    explicit PanelMode(Panel& panel) : panel_(panel) {}
+    bool developMode() override { return panel_.developMode(); }
+
+private:
+    Panel& panel_;
+};
+
 class Cabinet {
 public:
     Cabinet();
@@ -293,7 +303,7 @@ public:
     StateTempFolders& tempFolders() { return temp_; }
     StateBootDisks& bootDisks() { return disks_; }
     device::Devices devices() {
-        return device::Devices{&board_, &ports_, &pci_, &clock_, &monitor_, &eeprom_, &temp_, &disks_};
+        return device::Devices{&board_, &ports_, &pci_, &clock_, &monitor_, &eeprom_, &temp_, &disks_, &mode_};
     }
 
     // I/O boards on the link when "cabinet.conf" does not say; takes effect
@@ -325,6 +335,7 @@ private:
     I2cEeprom eeprom_;
     StateTempFolders temp_;
     StateBootDisks disks_;
+    PanelMode mode_{panel_};
     uint32_t defaultJvsBoards_ = 0;
     std::string dir_;
     std::string error_;

@@ -13,6 +13,7 @@
 #include "cabinet/amEeprom.h"
 #include "emu/shell/Shell.h"
 #include "servicemenu/pages/TclData.h"
+#include "servicemenu/pages/TclGameTestLink.h"
 #include "servicemenu/pages/TclSystemInformation.h"
 #include "servicemenu/tcl/TclTest.h"
 #include "tests/cabinet/EmuFixture.h"
@@ -170,6 +171,25 @@ TEST_F(SystemInformation, DevelopModeEditsTheRegion) {
     EXPECT_EQ(saved[0], 0);
     EXPECT_EQ(saved[1], 0);
     EXPECT_EQ(press(kTCL_KEY_DECIDE), 0) << "TEST leaves again";
+}
+
+TEST(GameTestLink, DecidedItAsksForTheGameTestAndLeavesTheMenu) {
+    testsupport::RecordingDraw draw;
+    TCL_TEST test;
+    TCL_MENU below, menu;
+    TCL_GAMETEST_LINK_ITEM link("GAME TEST MODE");
+    menu.AddItem(&link);
+    menu.SetCursor(0);
+    test.AddMenu(&below);
+    test.AddMenu(&menu);
+    test.OnTick(0);
+    g_bGameTest = 0;
+    testsupport::StdoutCapture out;
+    test.OnTick(kTCL_KEY_DECIDE);
+    EXPECT_EQ(test.OnTick(0), 1) << "back on the menu below";
+    EXPECT_EQ(out.stop(), "GAME TEST MODE ");
+    EXPECT_EQ(g_bGameTest, 1);
+    g_bGameTest = 0;
 }
 
 }  // namespace

@@ -93,6 +93,11 @@ int32_t amLibExit() {
     return 0;
 }
 
+int32_t amLibIsDevelopMode() {
+    device::PlatformMode* mode = device::devices().mode;
+    return mode && mode->developMode() ? 1 : 0;
+}
+
 int32_t amLibIsBasebdAvailable() { return amLibContext.started && amLibContext.basebdAvailable ? 1 : 0; }
 
 namespace cabinet {

@@ -30,6 +30,8 @@ extern AM_LIB_CONTEXT amLibContext;
 int32_t amLibInit(const AM_LIB_INIT_OPTION* option = nullptr);
 int32_t amLibExit();
 int32_t amLibIsBasebdAvailable();
+// Non-zero while the cabinet platform runs in develop mode.
+int32_t amLibIsDevelopMode();
 
 // The ports the library uses: the I/O delay port and the GPIO registers
 // below. amLibInit asks for exactly these.

@@ -143,7 +143,19 @@ public:
     }
 };
 
+class RealBootDisks final : public BootDisks {
+public:
+    const char* hostPath(const char* partition) override { return isDiskPartition(partition) ? partition : nullptr; }
+};
+
+class RealPlatformMode final : public PlatformMode {
+public:
+    bool developMode() override { return false; }
+};
+
 RealNode g_realNode;
+RealPlatformMode g_realMode;
+RealBootDisks g_realDisks;
 RealI2c g_realI2c;
 RealTempFolders g_realTemp;
 RealPorts g_realPorts;
@@ -155,8 +167,19 @@ std::atomic<DeviceSource> g_source{nullptr};
 
 }  // namespace
 
+bool isDiskPartition(const char* name) {
+    if (!name || std::strncmp(name, "/dev/hd", 7) != 0) return false;
+    const char* p = name + 7;
+    if (*p < 'a' || *p > 'z') return false;
+    ++p;
+    if (*p < '0' || *p > '9') return false;
+    for (uint32_t digits = 0; *p; ++p, ++digits)
+        if (*p < '0' || *p > '9' || digits >= 3) return false;
+    return true;
+}
+
 Devices realDevices() {
-    return Devices{&g_realNode, &g_realPorts, &g_realPci, &g_realClock, &g_realSensors, &g_realI2c, &g_realTemp};
+    return Devices{&g_realNode, &g_realPorts, &g_realPci, &g_realClock, &g_realSensors, &g_realI2c, &g_realTemp, &g_realDisks, &g_realMode};
 }
 
 Devices devices() {

@@ -91,6 +91,29 @@ public:
     virtual const char* hostFolder(const char* folder) = 0;
 };
 
+// Where the cabinet's raw disk partitions ("/dev/hdb3", the release image
+// volume) lie on this host: the device nodes on the cabinet, files of the
+// state directory under emulation.
+class BootDisks {
+public:
+    virtual ~BootDisks() = default;
+    // The host path for a partition "/dev/hd" + drive letter + number; null
+    // for any other name.
+    virtual const char* hostPath(const char* partition) = 0;
+};
+
+// Whether a name is a partition "/dev/hd" + drive letter + number, and so
+// one BootDisks answers for.
+bool isDiskPartition(const char* name);
+
+// The cabinet platform's own mode: develop mode shows the menus' debug
+// items. Off on a cabinet in the field.
+class PlatformMode {
+public:
+    virtual ~PlatformMode() = default;
+    virtual bool developMode() = 0;
+};
+
 struct Devices {
     BaseBoardNode* node;
     PortAccess* ports;
@@ -99,6 +122,8 @@ struct Devices {
     Sensors* sensors;
     I2cBus* i2c;
     TempFolders* temp;
+    BootDisks* disks;
+    PlatformMode* mode;
 };
 
 // The devices of the installed source when it has them, else the real ones.

@@ -212,6 +212,26 @@ void StateTempFolders::close() {
     varTmp_.clear();
 }
 
+const char* StateBootDisks::hostPath(const char* partition) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (dir_.empty() || !device::isDiskPartition(partition)) return nullptr;
+    // Kept per name so the pointer handed out stays valid while open.
+    auto [it, added] = paths_.try_emplace(partition);
+    if (added) it->second = dir_ + "/" + (partition + 5);
+    return it->second.c_str();
+}
+
+void StateBootDisks::open(const std::string& stateDir) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    dir_ = stateDir;
+    paths_.clear();
+}
+
+void StateBootDisks::close() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    dir_.clear();
+}
+
 Cabinet::Cabinet() : board_(clock_), gpio_(ports_), panel_(jvs_, gpio_), eeprom_(clock_) {
     board_.setJvsLink(&jvs_);
     ports_.setHook(&gpio_);
@@ -277,6 +297,7 @@ bool Cabinet::open(const char* stateDir) {
     }
     dir_ = stateDir;
     open_ = true;
+    disks_.open(dir_);
     panel_.open(dir_, defaultJvsBoards_);
     generation_ = ++g_generation;
     return true;
@@ -285,6 +306,7 @@ bool Cabinet::open(const char* stateDir) {
 void Cabinet::close() {
     if (!open_) return;
     panel_.close();
+    disks_.close();
     temp_.close();
     eeprom_.closeState();
     board_.closeState();

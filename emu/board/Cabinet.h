@@ -247,6 +247,30 @@ private:
     std::string varTmp_;
 };
 
+// The cabinet's disk partitions as files of the state directory, named as
+// the partition ("/dev/hdb3" is "hdb3"); a test makes the file it needs.
+class StateBootDisks final : public device::BootDisks {
+public:
+    const char* hostPath(const char* partition) override;
+    void open(const std::string& stateDir);
+    void close();
+
+private:
+    std::mutex mutex_;
+    std::string dir_;
+    std::map<std::string, std::string> paths_;
+};
+
+// The platform's mode as the set-up file says.
+class PanelMode final : public device::PlatformMode {
+public:
+    explicit PanelMode(Panel& panel) : panel_(panel) {}
+    bool developMode() override { return panel_.developMode(); }
+
+private:
+    Panel& panel_;
+};
+
 class Cabinet {
 public:
     Cabinet();
@@ -277,8 +301,9 @@ public:
     Panel& panel() { return panel_; }
     I2cEeprom& eeprom() { return eeprom_; }
     StateTempFolders& tempFolders() { return temp_; }
+    StateBootDisks& bootDisks() { return disks_; }
     device::Devices devices() {
-        return device::Devices{&board_, &ports_, &pci_, &clock_, &monitor_, &eeprom_, &temp_};
+        return device::Devices{&board_, &ports_, &pci_, &clock_, &monitor_, &eeprom_, &temp_, &disks_, &mode_};
     }
 
     // I/O boards on the link when "cabinet.conf" does not say; takes effect
@@ -309,6 +334,8 @@ private:
     Panel panel_;
     I2cEeprom eeprom_;
     StateTempFolders temp_;
+    StateBootDisks disks_;
+    PanelMode mode_{panel_};
     uint32_t defaultJvsBoards_ = 0;
     std::string dir_;
     std::string error_;

@@ -240,6 +240,9 @@ const char* parseConfigLine(std::string_view line, ConfigEntry* out) {
     } else if (same(key, "dip")) {
         e.key = ConfigKey::kDip;
         if (!number(value, 0xFF, &e.value)) return "bad switch byte";
+    } else if (same(key, "develop")) {
+        e.key = ConfigKey::kDevelop;
+        if (!number(value, 1, &e.value)) return "bad develop mode";
     } else if (key.size() > 5 && same(key.substr(0, 5), "board")) {
         size_t dot = key.find('.');
         if (dot == std::string_view::npos || dot == 5) return "expected boardN.name";

@@ -84,6 +84,7 @@ int32_t controlSwitchIndex(std::string_view name);
 //
 //   jvs.boards = N        I/O boards on the JVS link (0..31)
 //   dip = VALUE           the main board's switch byte at power-on
+//   develop = 0|1         the platform's develop mode (off)
 //   boardB.id = TEXT      identification of board B
 //   boardB.players = N    boardB.switches = N    boardB.coins = N
 //   boardB.analog = N     boardB.analog-bits = N    boardB.outputs = N
@@ -91,6 +92,7 @@ enum class ConfigKey : uint8_t {
     kNone,   // an empty line or a comment
     kBoards,
     kDip,
+    kDevelop,
     kId,
     kPlayers,
     kSwitches,

@@ -72,6 +72,7 @@ bool Panel::open(const std::string& stateDir, uint32_t defaultBoards) {
     std::lock_guard<std::mutex> lock(mutex_);
     dir_ = stateDir;
     open_ = true;
+    develop_.store(false);
     inode_ = 0;
     offset_ = 0;
     partial_.clear();
@@ -127,6 +128,10 @@ void Panel::readConfigLocked(uint32_t defaultBoards) {
     }
     bus_.setBoards(boards);
     for (const ConfigEntry& e : entries) {
+        if (e.key == ConfigKey::kDevelop) {
+            develop_.store(e.value != 0);
+            continue;
+        }
         if (e.key == ConfigKey::kDip) {
             gpio_.setSwitches(static_cast<uint8_t>(e.value));
             continue;

@@ -16,6 +16,7 @@
 // Keys reach it from the window (keyEvent) when there is a display.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -66,6 +67,9 @@ public:
     bool open(const std::string& stateDir, uint32_t defaultBoards);
     void close();
 
+    // The set-up file's develop mode.
+    bool developMode() const { return develop_.load(); }
+
     // Takes in the control lines appended since the last call.
     void poll();
     // Runs one command line at once (a wait is not held); null or what was
@@ -82,6 +86,7 @@ public:
     uint32_t linesRefused() const;
 
 private:
+    std::atomic<bool> develop_{false};
     const char* applyLocked(const ControlCommand& c);
     void readControlLocked();
     void runPendingLocked();

@@ -77,6 +77,13 @@ void Shell::unscript(const std::vector<std::string>& argv) {
 void Shell::setFile(const std::string& path, const std::string& contents) {
     std::lock_guard<std::mutex> lock(mutex_);
     files_[path] = contents;
+    hidden_.erase(path);
+}
+
+void Shell::hideFile(const std::string& path) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    files_.erase(path);
+    hidden_.insert(path);
 }
 
 void Shell::removeFile(const std::string& path) {
@@ -135,6 +142,19 @@ Shell::Answer Shell::answerLocked(const std::vector<std::string>& argv) {
         net_.lease = false;
         return Answer{0, ""};
     }
+    if (program == kLspci && argv.size() == 1)
+        return Answer{0,
+                      "00:00.0 Host bridge: Intel Corporation 82865G/PE/P DRAM Controller/Host-Hub Interface (rev 02)\n"
+                      "00:01.0 PCI bridge: Intel Corporation 82865G/PE/P PCI to AGP Controller (rev 02)\n"
+                      "00:1f.1 IDE interface: Intel Corporation 82801EB/ER (ICH5/ICH5R) IDE Controller (rev 02)\n"
+                      "01:00.0 VGA compatible controller: nVidia Corporation NV43 [GeForce 6600] (rev a2)\n"
+                      "02:02.0 Multimedia audio controller: Creative Labs SB Audigy LS\n"
+                      "02:08.0 Processor: Motorola MPC8272\n"};
+    if (program == kLsmod && argv.size() == 1)
+        return Answer{0,
+                      "Module                  Size  Used by\n"
+                      "basebd                 20480  1\n"
+                      "i2c_dev                 9216  0\n"};
     if ((program == kTouch && argv.size() == 2) || (program == kBusybox && argv.size() == 3 && argv[1] == "touch"))
         return Answer{touchLocked(argv.back()) ? 0 : 1, ""};
     // What a missing program gives when its execution fails.
@@ -180,6 +200,7 @@ int32_t Shell::start(const char* const* argv) {
 }
 
 bool Shell::fileLocked(const std::string& path, std::string* contents) const {
+    if (hidden_.count(path)) return false;
     auto it = files_.find(path);
     if (it != files_.end()) {
         if (contents) *contents = it->second;
@@ -190,6 +211,25 @@ bool Shell::fileLocked(const std::string& path, std::string* contents) const {
             contents->clear();
             for (const std::string& ns : net_.nameservers) *contents += "nameserver " + ns + "\n";
         }
+        return true;
+    }
+    // The cabinet's system files read by the system information.
+    static const std::map<std::string, std::string> kSystemFiles = {
+        {"/proc/sys/kernel/osrelease", "2.6.12-vorn\n"},
+        {"/proc/meminfo", "MemTotal:       515384 kB\nMemFree:        301120 kB\nBuffers:         12004 kB\n"},
+        {"/proc/pci",
+         "PCI devices found:\n"
+         "  Bus  0, device   0, function  0:\n"
+         "    Host bridge: Intel Corporation 82865G/PE/P DRAM Controller/Host-Hub Interface (rev 2).\n"
+         "  Bus  1, device   0, function  0:\n"
+         "    VGA compatible controller: PCI 10de:0141 (nVidia Corporation) (rev 162).\n"
+         "      IRQ 16.\n"},
+        {"/proc/ide/hdb/capacity", "78165360\n"},
+        {"/proc/ide/hdb/model", "HDS728040PLAT20\n"},
+        {"/boot/version", "0102000A"},
+    };
+    if (auto f = kSystemFiles.find(path); f != kSystemFiles.end()) {
+        if (contents) *contents = f->second;
         return true;
     }
     if (path == kDhcpCache && net_.dhcpClient && net_.lease) {

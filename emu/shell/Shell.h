@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,8 @@ public:
     // touch works on the cabinet's temporary folders only (kept in the state
     // directory); any other path is refused and the host is left alone.
     static constexpr const char* kTouch = "/bin/touch";
+    static constexpr const char* kLspci = "/sbin/lspci";
+    static constexpr const char* kLsmod = "/sbin/lsmod";
     static constexpr const char* kResolvConf = "/etc/resolv.conf";
     static constexpr const char* kDhcpCache = "/etc/dhcpc/dhcpcd-eth0.cache";
 
@@ -56,6 +59,8 @@ public:
     // A system file's contents in place of the model's.
     void setFile(const std::string& path, const std::string& contents);
     void removeFile(const std::string& path);
+    // A file of the model missing until setFile gives it contents.
+    void hideFile(const std::string& path);
 
     // Every command run or started, in order.
     std::vector<std::vector<std::string>> history() const;
@@ -85,6 +90,7 @@ private:
     Network net_;
     std::map<std::vector<std::string>, Answer> scripts_;
     std::map<std::string, std::string> files_;
+    std::set<std::string> hidden_;
     std::vector<std::vector<std::string>> history_;
 };
 

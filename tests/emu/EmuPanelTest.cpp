@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "cabinet/amLib.h"
 #include "emu/board/Cabinet.h"
 #include "emu/board/Control.h"
 #include "tests/emu/PanelFixture.h"
@@ -109,6 +110,8 @@ TEST(ConfigLine, Table) {
         {"# set-up", true, ConfigKey::kNone, 0, 0, ""},
         {"jvs.boards = 2", true, ConfigKey::kBoards, 0, 2, ""},
         {"dip=0x20", true, ConfigKey::kDip, 0, 0x20, ""},
+        {"develop = 1", true, ConfigKey::kDevelop, 0, 1, ""},
+        {"develop = 2", false},
         {"board2.id = MAKER;BOARD;Ver2.0 ", true, ConfigKey::kId, 2, 0, "MAKER;BOARD;Ver2.0"},
         {"board1.switches = 13", true, ConfigKey::kSwitches, 1, 13, ""},
         {"board31.analog-bits = 16", true, ConfigKey::kAnalogBits, 31, 16, ""},
@@ -153,6 +156,24 @@ TEST_F(PanelFiles, TheSetUpFileSetsTheBoardsAndSwitchesUp) {
     EXPECT_EQ(out["board1.outputs"], "00");
     EXPECT_EQ(out["board2.coin2"], "0");
     EXPECT_EQ(out["control.taken"], "0");
+}
+
+TEST_F(PanelFiles, DevelopModeFromTheSetUpFileOnly) {
+    emu::Cabinet cab;
+    ASSERT_TRUE(cab.open(state_.c_str()));
+    emu::Cabinet::activate(&cab);
+    EXPECT_EQ(amLibIsDevelopMode(), 0) << "off by default";
+    cab.close();
+    write("cabinet.conf", "develop = 1\n");
+    ASSERT_TRUE(cab.open(state_.c_str()));
+    EXPECT_EQ(amLibIsDevelopMode(), 1);
+    cab.close();
+    write("cabinet.conf", "dip = 1\n");
+    ASSERT_TRUE(cab.open(state_.c_str()));
+    EXPECT_EQ(amLibIsDevelopMode(), 0) << "a reopen without the key";
+    emu::Cabinet::activate(nullptr);
+    cab.close();
+    EXPECT_EQ(amLibIsDevelopMode(), 0) << "the real platform";
 }
 
 TEST_F(PanelFiles, BoardsByDefault) {

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "src/scene/Scene.h"
 #include "src/system/EngineStandIn.h"
 #include "src/system/System.h"
 

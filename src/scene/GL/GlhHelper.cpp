@@ -290,11 +290,22 @@ bool listsName(const char* list, const char* name) {
     return false;
 }
 
-// "major.minor..." as major x 10 + minor; 0 when it does not read.
+// "major.minor..." as major x 10 + minor (a minor above 9 counts as 9); 0
+// when it does not read. The driver's text is read digit by digit, within
+// bounds.
 int versionOf(const char* text) {
+    if (text == nullptr) return 0;
+    auto number = [&text](int* value) {
+        if (*text < '0' || *text > '9') return false;
+        *value = 0;
+        for (; *text >= '0' && *text <= '9'; ++text) {
+            if (*value < 100000) *value = *value * 10 + (*text - '0');
+        }
+        return true;
+    };
     int major = 0, minor = 0;
-    if (text == nullptr || std::sscanf(text, "%d.%d", &major, &minor) != 2) return 0;
-    return major * 10 + minor;
+    if (!number(&major) || *text++ != '.' || !number(&minor)) return 0;
+    return major * 10 + (minor > 9 ? 9 : minor);
 }
 
 const char* orNull(const char* text) { return text != nullptr ? text : "NULL"; }

@@ -54,6 +54,14 @@ void attachTexture(GLenum attachment, const _sSerial::_sTexture* texture) {
     glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, attachment, GL_TEXTURE_2D, texture->getTextureName(), 0);
 }
 
+// Whether the pbuffer has the size asked for.
+bool hasSize(GLXPbufferSGIX pbuffer, uint32_t width, uint32_t height) {
+    unsigned int w = 0, h = 0;
+    glXQueryGLXPbufferSGIX(g_pDisplay, pbuffer, GLX_WIDTH_SGIX, &w);
+    glXQueryGLXPbufferSGIX(g_pDisplay, pbuffer, GLX_HEIGHT_SGIX, &h);
+    return w == width && h == height;
+}
+
 }  // namespace
 
 void convertTexFmtToBits(_sScene::TEXTURE_FORMAT format, int* red, int* green, int* blue, int* alpha, int* total,
@@ -79,7 +87,7 @@ int choosePBufferConfig(const PBufferConfigSizes* offered, int count, const PBuf
         const PBufferConfigSizes& c = offered[i];
         if (c.red == wanted.red && c.green == wanted.green && c.blue == wanted.blue && c.alpha == wanted.alpha &&
             c.depth == wanted.depth && c.stencil == wanted.stencil && c.samples == wanted.samples &&
-            c.trueOrDirectColour) {
+            c.trueOrDirectColour && c.visualDepth >= wanted.visualDepth) {
             *exact = true;
             return i;
         }
@@ -275,9 +283,13 @@ bool _sSceneFrameBuffer::createPBuffer(Param* param) {
             glXGetFBConfigAttribSGIX(g_pDisplay, configs[i], GLX_SAMPLES_SGIS, &c.samples);
             glXGetFBConfigAttribSGIX(g_pDisplay, configs[i], GLX_X_VISUAL_TYPE, &visualType);
             c.trueOrDirectColour = visualType == GLX_TRUE_COLOR || visualType == GLX_DIRECT_COLOR;
+            if (XVisualInfo* visual = glXGetVisualFromFBConfigSGIX(g_pDisplay, configs[i])) {
+                c.visualDepth = visual->depth;
+                XFree(visual);
+            }
         }
-        const PBufferConfigSizes wanted{red,        green,  blue, alpha, param->ucDepthBits, param->ucStencilBits,
-                                        samples, true};
+        const PBufferConfigSizes wanted{red,     green, blue,  alpha, param->ucDepthBits, param->ucStencilBits,
+                                        samples, true,  total};
         bool exact = false;
         const int chosen = choosePBufferConfig(offered.data(), count, wanted, &exact);
         if (exact) {
@@ -294,6 +306,13 @@ bool _sSceneFrameBuffer::createPBuffer(Param* param) {
         int pbufferAttributes[] = {GLX_LARGEST_PBUFFER_SGIX, True, GLX_PRESERVED_CONTENTS_SGIX, True, None};
         GLXPbufferSGIX pbuffer =
             glXCreateGLXPbufferSGIX(g_pDisplay, config, param->ulWidth, param->ulHeight, pbufferAttributes);
+        if (pbuffer != 0 && !hasSize(pbuffer, param->ulWidth, param->ulHeight)) {
+            // Some drivers lose the size when given these attributes; their
+            // defaults keep the contents and give the size or nothing.
+            glXDestroyGLXPbufferSGIX(g_pDisplay, pbuffer);
+            int defaults[] = {None};
+            pbuffer = glXCreateGLXPbufferSGIX(g_pDisplay, config, param->ulWidth, param->ulHeight, defaults);
+        }
         XFree(configs);
         if (context == nullptr || pbuffer == 0) {
             if (pbuffer != 0) glXDestroyGLXPbufferSGIX(g_pDisplay, pbuffer);

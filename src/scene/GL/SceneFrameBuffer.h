@@ -94,11 +94,15 @@ void convertTexFmtToBits(_sScene::TEXTURE_FORMAT format, int* red, int* green, i
                          bool* isFloat);
 
 // The pbuffer configuration choice over the sizes the driver offers, in its
-// order: the first that matches exactly (true or direct colour, exact set),
-// else the first. -1 when there are none.
+// order: the first that matches exactly, else the first; -1 when there are
+// none. An exact match has the channel, depth, stencil and sample sizes
+// asked, a true or direct colour visual, and a visual deep enough for all
+// its channels (visualDepth of the wanted record: their total): drawing
+// into a pbuffer whose visual is shallower fails on some servers.
 struct PBufferConfigSizes {
     int red = 0, green = 0, blue = 0, alpha = 0, depth = 0, stencil = 0, samples = 0;
     bool trueOrDirectColour = false;
+    int visualDepth = 0;
 };
 int choosePBufferConfig(const PBufferConfigSizes* offered, int count, const PBufferConfigSizes& wanted,
                         bool* exact);

@@ -80,11 +80,17 @@ void setEnabled(GLenum cap, bool enable) {
     }
 }
 
+// Stores value in the cache entry; true when that changed it.
+template <class T, class U>
+bool changed(T& cache, U value) {
+    if (cache == static_cast<T>(value)) return false;
+    cache = static_cast<T>(value);
+    return true;
+}
+
 // A cached switch: GL only when the value changes.
 void switchCached(bool& cache, GLenum cap, bool enable) {
-    if (cache == enable) return;
-    cache = enable;
-    setEnabled(cap, enable);
+    if (changed(cache, enable)) setEnabled(cap, enable);
 }
 
 void issueAlphaFunc() {
@@ -104,9 +110,12 @@ void issueStencilFunc() {
 
 // One stencil operation entry; the three go to GL together.
 void setStencilOpEntry(int32_t& entry, _sScene::STENCIL_OP_MODE op) {
-    if (op >= kStencilOpCount || entry == static_cast<int32_t>(op)) return;
-    entry = static_cast<int32_t>(op);
-    issueStencilOp();
+    if (op < kStencilOpCount && changed(entry, op)) issueStencilOp();
+}
+
+// The blend equation, cached on its own.
+void setBlendEquation(_sScene::BLEND_MODE mode) {
+    if (mode < kBlendModeCount && changed(_sRender::bk_BlendMode, mode)) glBlendEquationEXT(_sRender::bope_list[mode]);
 }
 
 float channel(uint32_t argb, int shift) { return static_cast<float>((argb >> shift) & 0xFFu) * (1.0f / 255.0f); }
@@ -134,10 +143,7 @@ _sSerial::_sMatrix44 pixelMatrix(float width, float height, float m20, float m21
 void _sRender::setEnableAlphaBlend(bool enable) { switchCached(bk_isAlphaBlend, GL_BLEND, enable); }
 
 void _sRender::setBlendMode(_sScene::BLEND_MODE mode, _sScene::BLEND_FACTOR src, _sScene::BLEND_FACTOR dst) {
-    if (mode < kBlendModeCount && bk_BlendMode != mode) {
-        bk_BlendMode = static_cast<uint8_t>(mode);
-        glBlendEquationEXT(bope_list[mode]);
-    }
+    setBlendEquation(mode);
     if (src < kBlendFactorCount && dst < kBlendFactorCount && (bk_BlendSrc != src || bk_BlendDst != dst)) {
         bk_BlendSrc = static_cast<uint8_t>(src);
         bk_BlendDst = static_cast<uint8_t>(dst);
@@ -151,10 +157,7 @@ void _sRender::setBlendModeSeparate(_sScene::BLEND_MODE mode, _sScene::BLEND_FAC
                                     _sScene::BLEND_MODE alphaMode, _sScene::BLEND_FACTOR alphaSrc,
                                     _sScene::BLEND_FACTOR alphaDst) {
     if (!bk_isBlendModeSeparate) return;
-    if (mode < kBlendModeCount && bk_BlendMode != mode) {
-        bk_BlendMode = static_cast<uint8_t>(mode);
-        glBlendEquationEXT(bope_list[mode]);
-    }
+    setBlendEquation(mode);
     if (alphaMode < kBlendModeCount) bk_BlendModeAlpha = static_cast<uint8_t>(alphaMode);
     if (src >= kBlendFactorCount || dst >= kBlendFactorCount || alphaSrc >= kBlendFactorCount ||
         alphaDst >= kBlendFactorCount)
@@ -168,30 +171,24 @@ void _sRender::setBlendModeSeparate(_sScene::BLEND_MODE mode, _sScene::BLEND_FAC
 }
 
 void _sRender::setBlendColor(const _sSerial::_sColor8& colour) {
-    if (bk_BlendColor == colour) return;
-    bk_BlendColor = colour;
+    if (!changed(bk_BlendColor, colour)) return;
     glBlendColorEXT(channel(colour.argb, 16), channel(colour.argb, 8), channel(colour.argb, 0),
                     channel(colour.argb, 24));
 }
 
 void _sRender::setEnablePunchThrough(bool enable, uint32_t threshold) {
     switchCached(bk_isPunchThrough, GL_ALPHA_TEST, enable);
-    if (bk_ulThresholdNumber == threshold) return;
-    bk_ulThresholdNumber = threshold;
+    if (!changed(bk_ulThresholdNumber, threshold)) return;
     bk_AlphaCompareKind = kAlphaGreater;
     issueAlphaFunc();
 }
 
 void _sRender::setAlphaTestRef(uint32_t threshold) {
-    if (bk_ulThresholdNumber == threshold) return;
-    bk_ulThresholdNumber = threshold;
-    issueAlphaFunc();
+    if (changed(bk_ulThresholdNumber, threshold)) issueAlphaFunc();
 }
 
 void _sRender::setAlphaTestFunc(_sScene::CMP_KIND kind) {
-    if (kind >= kCmpKindCount || bk_AlphaCompareKind == static_cast<int32_t>(kind)) return;
-    bk_AlphaCompareKind = static_cast<int32_t>(kind);
-    issueAlphaFunc();
+    if (kind < kCmpKindCount && changed(bk_AlphaCompareKind, kind)) issueAlphaFunc();
 }
 
 // ---- culling, depth, stencil, masks -------------------------------------------
@@ -212,17 +209,12 @@ void _sRender::setDepthMode(_sScene::DEPTHBUFFER_KIND kind, _sScene::CMP_KIND fu
         return;
     }
     setEnableDepthTest(true);
-    if (function < kCmpKindCount && bk_DepthCompareKind != static_cast<int32_t>(function)) {
-        bk_DepthCompareKind = static_cast<int32_t>(function);
-        glDepthFunc(zcmp_list[function]);
-    }
+    if (function < kCmpKindCount && changed(bk_DepthCompareKind, function)) glDepthFunc(zcmp_list[function]);
     setEnableWriteDepth(write);
 }
 
 void _sRender::setEnableWriteDepth(bool enable) {
-    if (bk_isWriteDepth == enable) return;
-    bk_isWriteDepth = enable;
-    glDepthMask(enable ? GL_TRUE : GL_FALSE);
+    if (changed(bk_isWriteDepth, enable)) glDepthMask(enable ? GL_TRUE : GL_FALSE);
 }
 
 void _sRender::setEnableDepthTest(bool enable) { switchCached(bk_isEnableDepthTest, GL_DEPTH_TEST, enable); }
@@ -236,27 +228,19 @@ void _sRender::setStencilZFail(_sScene::STENCIL_OP_MODE op) { setStencilOpEntry(
 void _sRender::setStencilPass(_sScene::STENCIL_OP_MODE op) { setStencilOpEntry(bk_stencil_op_pass, op); }
 
 void _sRender::setStencilFunc(_sScene::CMP_KIND function) {
-    if (function >= kCmpKindCount || bk_stencil_func == static_cast<int32_t>(function)) return;
-    bk_stencil_func = static_cast<int32_t>(function);
-    issueStencilFunc();
+    if (function < kCmpKindCount && changed(bk_stencil_func, function)) issueStencilFunc();
 }
 
 void _sRender::setStencilRef(int32_t ref) {
-    if (bk_stencil_ref == ref) return;
-    bk_stencil_ref = ref;
-    issueStencilFunc();
+    if (changed(bk_stencil_ref, ref)) issueStencilFunc();
 }
 
 void _sRender::setStencilMask(uint32_t mask) {
-    if (bk_stencil_mask == mask) return;
-    bk_stencil_mask = mask;
-    issueStencilFunc();
+    if (changed(bk_stencil_mask, mask)) issueStencilFunc();
 }
 
 void _sRender::setStencilWriteMask(uint32_t mask) {
-    if (bk_stencil_write_mask == mask) return;
-    bk_stencil_write_mask = mask;
-    glStencilMask(mask);
+    if (changed(bk_stencil_write_mask, mask)) glStencilMask(mask);
 }
 
 void _sRender::setColorMask(bool r, bool g, bool b, bool a) {

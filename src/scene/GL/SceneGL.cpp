@@ -279,7 +279,6 @@ void _sScene::createRenderTexture(_sSerial::_sTexture* texture, uint16_t width, 
         glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(_sRender::convertFormat(format)), width, height, 0, GL_RGBA,
                      GL_UNSIGNED_INT, nullptr);
     }
-    texture->setTextureName(texture->getTextureName(), GL_TEXTURE_2D);
     texture->initializeRenderTexture(width, height, static_cast<uint8_t>(format), flags);
 }
 
@@ -308,7 +307,6 @@ void _sScene::createTexture(_sSerial::_sTexture* texture, uint16_t width, uint16
     texture->width = width;
     texture->height = height;
     texture->maxMipmapLevel = 0;
-    texture->setTextureName(texture->getTextureName(), GL_TEXTURE_2D);
 }
 
 void _sScene::destroyTexture(_sSerial::_sTexture* texture) {

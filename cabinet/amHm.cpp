@@ -13,14 +13,14 @@ namespace {
 constexpr int32_t kDevices = 7;
 constexpr int32_t kSensors = 2;
 constexpr int32_t kChipList = 1;
-constexpr int32_t kFirstVoltage = 1000;
-constexpr int32_t kFirstFan = 1005;
-constexpr int32_t kFirstTemperature = 1009;
+constexpr int32_t kFirstSensor = 1000;
 
-// Reads count 32-bit values of a sensor; false unless all of them came.
-bool readValues(int32_t sensor, int32_t* values, uint32_t count) {
+// Reads count 32-bit values of a channel's sensor; false unless all of them
+// came.
+bool readValues(uint32_t channel, int32_t* values, uint32_t count) {
     uint32_t length = count * 4;
-    if (readSensor(sensor, values, &length) != 0 || length < count * 4) return false;
+    if (readSensor(kFirstSensor + static_cast<int32_t>(channel), values, &length) != 0 || length < count * 4)
+        return false;
     return true;
 }
 
@@ -46,25 +46,25 @@ int32_t readSensor(int32_t sensor, void* destination, uint32_t* length) {
 }
 
 int32_t amHmReadVoltage(uint32_t channel, float* volts) {
-    if (channel >= AM_HM_VOLTAGES || !volts) return -2;
+    if (channel >= AM_HM_FIRST_FAN || !volts) return -2;
     int32_t v[3];
-    if (!readValues(kFirstVoltage + static_cast<int32_t>(channel), v, 3)) return -3;
+    if (!readValues(channel, v, 3)) return -3;
     *volts = static_cast<float>(v[2] / 1000.0);
     return 0;
 }
 
 int32_t amHmReadFan(uint32_t channel, int32_t* rpm) {
-    if (channel >= AM_HM_FANS || !rpm) return -2;
+    if (channel < AM_HM_FIRST_FAN || channel >= AM_HM_FIRST_TEMPERATURE || !rpm) return -2;
     int32_t v[2];
-    if (!readValues(kFirstFan + static_cast<int32_t>(channel), v, 2)) return -3;
+    if (!readValues(channel, v, 2)) return -3;
     *rpm = v[1];
     return 0;
 }
 
 int32_t amHmReadTemperature(uint32_t channel, float* degrees) {
-    if (channel >= AM_HM_TEMPERATURES || !degrees) return -2;
+    if (channel < AM_HM_FIRST_TEMPERATURE || channel >= AM_HM_CHANNELS || !degrees) return -2;
     int32_t v[3];
-    if (!readValues(kFirstTemperature + static_cast<int32_t>(channel), v, 3)) return -3;
+    if (!readValues(channel, v, 3)) return -3;
     *degrees = static_cast<float>(v[2] / 100.0);
     return 0;
 }

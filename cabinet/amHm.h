@@ -10,9 +10,12 @@ extern int32_t amHmDebugLevel;
 // The sensor chip's id in the tree.
 extern int32_t amHmChipId;
 
-constexpr uint32_t AM_HM_VOLTAGES = 5;       // channels 0..4
-constexpr uint32_t AM_HM_FANS = 4;           // channels 0..3 (sensors 1005..1008)
-constexpr uint32_t AM_HM_TEMPERATURES = 3;   // channels 0..2 (sensors 1009..1011)
+// The channels are numbered across the three readers, and channel c is
+// sensor 1000 + c.
+constexpr uint32_t AM_HM_FIRST_VOLTAGE = 0;       // voltages: channels 0..4
+constexpr uint32_t AM_HM_FIRST_FAN = 5;           // fans: channels 5..8
+constexpr uint32_t AM_HM_FIRST_TEMPERATURE = 9;   // temperatures: channels 9..11
+constexpr uint32_t AM_HM_CHANNELS = 12;
 
 // 0, or -3 when the kernel has no sensors tree.
 int32_t amHmInit();

@@ -3,8 +3,10 @@
 #include <cstdlib>
 
 #include "device/board/Devices.h"
+#include "device/serial/SerialLines.h"
 #include "device/shell/Runner.h"
 #include "emu/board/Cabinet.h"
+#include "emu/cardrw/CardReaders.h"
 #include "emu/shell/Shell.h"
 
 namespace emu {
@@ -14,6 +16,10 @@ bool installFromEnvironment() {
     if (dir == nullptr || *dir == '\0') return false;
     device::setDeviceSource(&Cabinet::activeDevices);
     device::setRunnerSource(&Shell::activeRunner);
+    device::setSerialSource(&CardReaders::activeLines);
+    // Made now, so that the control channel's card lines are taken from the
+    // start.
+    CardReaders::active();
     return true;
 }
 

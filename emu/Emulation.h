@@ -7,8 +7,9 @@
 namespace emu {
 
 // With CABINET_EMU set, installs the emulated cabinet kept in that state
-// directory (opened on first use) and its shell as the device layer's
-// sources, and returns true; the real devices are then never touched.
+// directory (opened on first use), its shell and its card readers as the
+// device layer's sources, and returns true; the real devices are then never
+// touched.
 // Without it nothing changes and the real devices serve.
 bool installFromEnvironment();
 

@@ -5,32 +5,27 @@
 
 #include <cstdint>
 
+#include "runtime/object/FileBlock.h"
 #include "runtime/object/PrimitiveField.h"
-#include "runtime/object/PrimitiveOperator.h"
 #include "runtime/object/String.h"
 
 namespace dalvent {
 
-class FilePrimitive {
+// Copying (an empty blob, then copy) and assignment (destroy, then copy: an
+// empty other leaves this one empty with its own name) come from
+// pelorin::FileBlock, and so does the stream form: one raw-data block.
+class FilePrimitive : public pelorin::FileBlock {
 public:
     FilePrimitive() { initialize(); }
-    // An empty blob, then a copy of the other.
-    FilePrimitive(const FilePrimitive& other);
-    // Empties this blob, then copies the other: an empty other leaves this
-    // one empty with its own name.
-    FilePrimitive& operator=(const FilePrimitive& other);
-    ~FilePrimitive() { destroy(); }
 
     // No bytes, the empty name.
     void initialize();
-    // Releases the bytes; the name stays.
-    void destroy();
     // Nothing when the other holds no bytes; otherwise its count, its name and
     // a copy of its bytes replace this blob's.
-    void copy(const FilePrimitive& other);
+    void copy(const FilePrimitive& other) { FileBlock::copy(other); }
     // Takes the buffer without copying; it must come from
     // kiv::Platform::malloc.
-    void attach(unsigned char* bytes, uint32_t count);
+    void attach(unsigned char* bytes, uint32_t count) { take(bytes, count); }
     // Reads nothing.
     int readFile(const char* path);
 
@@ -38,18 +33,7 @@ public:
     const unsigned char* getData() const { return buffer; }
     const pelorin::String& getName() const { return name; }
     void setName(const char* text) { name.set(text); }
-
-private:
-    uint32_t size;
-    pelorin::String name;
-    unsigned char* buffer;
 };
-
-// One raw-data block: a 32-bit count in the chunk's byte order, then the
-// bytes; the name is neither written nor read. A read replaces the bytes held
-// with the block read (none for a count of 0 or a failed read).
-pelorin::PrimitiveOperator& operator<<(pelorin::PrimitiveOperator& op, const FilePrimitive& file);
-pelorin::PrimitiveOperator& operator>>(pelorin::PrimitiveOperator& op, FilePrimitive& file);
 
 }  // namespace dalvent
 

@@ -3,13 +3,17 @@
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
-# What building, testing and running need, all from Debian's packages.
+# What building, testing, the benchmarks and running need, all from Debian's
+# packages: compilers and build tools; the libraries' headers; the virtual X
+# server, xdpyinfo (x11-utils) and xwd (x11-apps); Mesa's GLX and drivers;
+# clang 19 and its runtimes (libFuzzer) for the fuzz preset, the first clang
+# in Debian 12 with -fcheck-new; Eigen for the benchmarks' comparisons.
 PACKAGES=(
   g++ cmake ninja-build ccache pkg-config
-  libgl-dev libx11-dev libxext-dev libxxf86vm-dev
+  libgl-dev libopengl-dev libx11-dev libxext-dev libxxf86vm-dev
   libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libeigen3-dev
   xserver-xorg-core xserver-xorg-video-dummy x11-utils x11-apps
-  libgl1-mesa-dri clang libclang-rt-14-dev
+  libglx-mesa0 libgl1-mesa-dri clang-19 libclang-rt-19-dev
 )
 
 as_root() {

@@ -10,6 +10,7 @@
 #include "runtime/object/Serializer.h"
 #include "runtime/platform/Platform.h"
 #include "src/serial/SceneDatabase.h"
+#include "tools/DdsWriter.h"
 
 namespace fontwriter {
 
@@ -26,10 +27,6 @@ bool fillVector(pelorin::ObjectVector<T, true>& vector, size_t count, Fill fill)
         vector.data[i] = element;
     }
     return true;
-}
-
-void putWord(Bytes& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
 // The bytes a stream wrote.
@@ -128,30 +125,7 @@ dalvent::Database* build(const FontSpec& spec) {
     return db;
 }
 
-Bytes writeDds(const PageImage& page) {
-    Bytes out = {'D', 'D', 'S', ' '};
-    putWord(out, 124);                             // header size
-    putWord(out, 0x1 | 0x2 | 0x4 | 0x8 | 0x1000);  // caps, height, width, pitch, pixel format
-    putWord(out, page.height);
-    putWord(out, page.width);
-    putWord(out, page.width * 4u);  // pitch
-    putWord(out, 0);                // depth
-    putWord(out, 0);                // mipmap count
-    for (int i = 0; i < 11; ++i) putWord(out, 0);
-    putWord(out, 32);          // pixel format size
-    putWord(out, 0x40 | 0x1);  // RGB with alpha
-    putWord(out, 0);           // no FourCC
-    putWord(out, 32);
-    putWord(out, 0x00FF0000u);
-    putWord(out, 0x0000FF00u);
-    putWord(out, 0x000000FFu);
-    putWord(out, 0xFF000000u);
-    putWord(out, 0x1000);  // texture
-    for (int i = 0; i < 4; ++i) putWord(out, 0);
-    const size_t texels = static_cast<size_t>(page.width) * page.height;
-    for (size_t i = 0; i < texels; ++i) putWord(out, i < page.texels.size() ? page.texels[i] : 0);
-    return out;
-}
+Bytes writeDds(const PageImage& page) { return ddswriter::write(page.width, page.height, page.texels); }
 
 Bytes writePages(const std::vector<PageImage>& pages) {
     auto* scene = pelorin::createObject<_sSerial::_sSceneDatabase>();

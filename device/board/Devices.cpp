@@ -108,6 +108,11 @@ public:
         while (nanosleep(&ts, &ts) != 0) {
         }
     }
+    int64_t epochSeconds() override { return static_cast<int64_t>(::time(nullptr)); }
+    bool localTime(int64_t seconds, std::tm* out) override {
+        time_t t = static_cast<time_t>(seconds);
+        return out && localtime_r(&t, out) != nullptr;
+    }
 };
 
 class RealSensors final : public Sensors {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 
 namespace device {
 
@@ -53,12 +54,17 @@ public:
     virtual int32_t sysctl(const int32_t* name, uint32_t nameLength, void* buffer, uint32_t* length) = 0;
 };
 
-// Time for the waits on the hardware.
+// The cabinet's clock: microseconds for the waits on the hardware, and the
+// wall time (seconds since the epoch and their local calendar time).
 class Clock {
 public:
     virtual ~Clock() = default;
     virtual uint64_t nowUs() = 0;
     virtual void sleepMs(uint32_t ms) = 0;
+    virtual int64_t epochSeconds() = 0;
+    // The local calendar time of a second since the epoch; false when it
+    // cannot be told.
+    virtual bool localTime(int64_t seconds, std::tm* out) = 0;
 };
 
 // The first I2C bus "/dev/i2c/0" through the kernel's i2c-dev node: the

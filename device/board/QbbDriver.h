@@ -34,8 +34,8 @@ constexpr uint32_t kCodeMask = 0x00FFFFFFu;
 constexpr uint32_t kSlotMask = 0x7F000000u;
 constexpr int kSlotShift = 24;
 
-// The original driver took 32-bit host addresses; a 64-bit process needs
-// pointer-sized words. The word order is the driver's.
+// Host addresses travel in pointer-sized words, 64 bits in this process;
+// the word order is the driver's.
 struct SramWriteRequest {
     uint64_t sramOffset;
     uint64_t source;        // host address

@@ -1,46 +1,15 @@
 // The emulated base board behind "/dev/qbb".
 #include <errno.h>
-#include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstring>
+#include <ctime>
 
 #include "emu/board/Cabinet.h"
+#include "emu/board/StateFiles.h"
 
 namespace emu {
 namespace {
-
-// Maps a file of exactly size bytes, creating or resizing it; bytes that did
-// not exist before are set to fill.
-uint8_t* mapFile(const std::string& path, uint32_t size, uint8_t fill) {
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) return nullptr;
-    struct stat st;
-    if (fstat(fd, &st) != 0) {
-        ::close(fd);
-        return nullptr;
-    }
-    uint64_t old = static_cast<uint64_t>(st.st_size);
-    if (old != size && ftruncate(fd, size) != 0) {
-        ::close(fd);
-        return nullptr;
-    }
-    void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    ::close(fd);
-    if (p == MAP_FAILED) return nullptr;
-    auto* bytes = static_cast<uint8_t*>(p);
-    if (old < size && fill != 0) std::memset(bytes + old, fill, size - old);
-    return bytes;
-}
-
-void unmap(uint8_t*& p, uint32_t size) {
-    if (!p) return;
-    msync(p, size, MS_SYNC);
-    munmap(p, size);
-    p = nullptr;
-}
 
 bool inRange(uint32_t offset, uint32_t length, uint32_t size) {
     return offset <= size && length <= size - offset;
@@ -59,6 +28,31 @@ void VirtualClock::advanceTo(uint64_t t) {
     uint64_t cur = now_.load(std::memory_order_acquire);
     while (cur < t && !now_.compare_exchange_weak(cur, t, std::memory_order_acq_rel)) {
     }
+}
+
+int64_t VirtualClock::epochSeconds() {
+    std::lock_guard<std::mutex> lock(wallMutex_);
+    if (!wallSet_) return static_cast<int64_t>(::time(nullptr));
+    return wallSeconds_ + static_cast<int64_t>((nowUs() - wallAtUs_) / 1000000u);
+}
+
+bool VirtualClock::localTime(int64_t seconds, std::tm* out) {
+    if (!out) return false;
+    std::lock_guard<std::mutex> lock(wallMutex_);
+    if (!wallSet_) {
+        time_t t = static_cast<time_t>(seconds);
+        return localtime_r(&t, out) != nullptr;
+    }
+    time_t t = static_cast<time_t>(seconds + utcOffset_);
+    return gmtime_r(&t, out) != nullptr;
+}
+
+void VirtualClock::setWallTime(int64_t seconds, int32_t utcOffset) {
+    std::lock_guard<std::mutex> lock(wallMutex_);
+    wallSet_ = true;
+    wallSeconds_ = seconds;
+    wallAtUs_ = nowUs();
+    utcOffset_ = utcOffset;
 }
 
 BaseBoard::BaseBoard(VirtualClock& clock) : clock_(clock) {
@@ -81,17 +75,20 @@ BaseBoard::BaseBoard(VirtualClock& clock) : clock_(clock) {
 
 BaseBoard::~BaseBoard() { closeState(); }
 
-bool BaseBoard::openState(const std::string& stateDir) {
+bool BaseBoard::openState(const std::string& stateDir, std::string* why) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (sram_) return true;
     void* w = mmap(nullptr, qbb::kWindowSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (w == MAP_FAILED) return false;
+    if (w == MAP_FAILED) {
+        if (why) *why = std::string("no memory for the shared window: ") + std::strerror(errno);
+        return false;
+    }
     window_ = static_cast<uint8_t*>(w);
-    sram_ = mapFile(stateDir + "/sram.bin", qbb::kSramSize, 0x00);
-    flash_ = mapFile(stateDir + "/flash.bin", qbb::kFlashSectorSize, 0xFF);
+    sram_ = mapStateMemory(stateDir, kSramFile, qbb::kSramSize, 0x00, why);
+    if (sram_) flash_ = mapStateMemory(stateDir, kFlashFile, qbb::kFlashSectorSize, 0xFF, why);
     if (!sram_ || !flash_) {
-        unmap(sram_, qbb::kSramSize);
-        unmap(flash_, qbb::kFlashSectorSize);
+        unmapStateMemory(sram_, qbb::kSramSize);
+        unmapStateMemory(flash_, qbb::kFlashSectorSize);
         munmap(window_, qbb::kWindowSize);
         window_ = nullptr;
         return false;
@@ -101,8 +98,8 @@ bool BaseBoard::openState(const std::string& stateDir) {
 
 void BaseBoard::closeState() {
     std::lock_guard<std::mutex> lock(mutex_);
-    unmap(sram_, qbb::kSramSize);
-    unmap(flash_, qbb::kFlashSectorSize);
+    unmapStateMemory(sram_, qbb::kSramSize);
+    unmapStateMemory(flash_, qbb::kFlashSectorSize);
     if (window_) {
         munmap(window_, qbb::kWindowSize);
         window_ = nullptr;
@@ -174,14 +171,13 @@ int32_t BaseBoard::ioctl(int32_t fd, uint32_t request, uintptr_t arg) {
         nextId_ = (nextId_ + 1) & 0x7FFFFFFFu;
         recordLocked(block->word, false, 0);
         if (!silent_) {
-            Answer a{clock_.nowUs() + delayUs_, {}};
+            Answer a{0, {}};
             int32_t result = 0;
-            if (executeLocked(block->word, &result, &a.block.word[2])) {
-                a.block.word[0] = id | qbb::kAnsweredBit;
-                a.block.word[1] = static_cast<uint32_t>(result);
-                answers_[id] = a;
-                while (answers_.size() > kAnswerCapacity) answers_.erase(answers_.begin());
-            }
+            a.readyAt = clock_.nowUs() + delayUs_ + executeLocked(block->word, &result, &a.block.word[2]);
+            a.block.word[0] = id | qbb::kAnsweredBit;
+            a.block.word[1] = static_cast<uint32_t>(result);
+            answers_[id] = a;
+            while (answers_.size() > kAnswerCapacity) answers_.erase(answers_.begin());
         }
         block->word[0] = id | qbb::kAnsweredBit;
         return 0;
@@ -210,14 +206,13 @@ int32_t BaseBoard::ioctl(int32_t fd, uint32_t request, uintptr_t arg) {
         words[0] &= qbb::kCodeMask;
         recordLocked(words, true, slot);
         if (!silent_) {
-            Answer a{clock_.nowUs() + delayUs_, {}};
+            Answer a{0, {}};
             int32_t result = 0;
-            if (executeLocked(words, &result, &a.block.word[2])) {
-                a.block.word[0] = (slot << qbb::kSlotShift) | words[0];
-                a.block.word[1] = static_cast<uint32_t>(result);
-                targets_.push_back(a);
-                while (targets_.size() > kAnswerCapacity) targets_.pop_front();
-            }
+            a.readyAt = clock_.nowUs() + delayUs_ + executeLocked(words, &result, &a.block.word[2]);
+            a.block.word[0] = (slot << qbb::kSlotShift) | words[0];
+            a.block.word[1] = static_cast<uint32_t>(result);
+            targets_.push_back(a);
+            while (targets_.size() > kAnswerCapacity) targets_.pop_front();
         }
         return 0;
     }
@@ -354,7 +349,7 @@ uint8_t* BaseBoard::boardMemoryLocked(uint32_t address, uint32_t length, bool wr
     return nullptr;
 }
 
-int32_t BaseBoard::jvsUpdateLocked(const uint32_t* words, uint32_t* returns) {
+int32_t BaseBoard::jvsUpdateLocked(const uint32_t* words, uint32_t* returns, uint64_t* tookUs) {
     uint32_t reqShm = words[1], reqLen = words[2], ansShm = words[3], ansCap = words[4];
     if (!inRange(reqShm, reqLen, qbb::kWindowSize) || !inRange(ansShm, ansCap, qbb::kWindowSize)) return -2;
     if (!jvs_) return -1;
@@ -363,9 +358,11 @@ int32_t BaseBoard::jvsUpdateLocked(const uint32_t* words, uint32_t* returns) {
     uint32_t n = jvs_->exchange(window_ + reqShm, reqLen, answer, capacity);
     if (n == 0) {
         // Nobody answers a broadcast (a reset): the board reports that at
-        // once. A frame for one node that says nothing is never answered.
+        // once. A node that says nothing is given up on after the link's
+        // time-out.
         bool broadcast = reqLen >= 2 && window_[reqShm + 1] == 0xFF;
-        return broadcast ? -1 : 0;
+        if (!broadcast) *tookUs = kJvsTimeoutUs;
+        return kJvsNoAnswer;
     }
     if (n > capacity) n = capacity;
     std::memcpy(window_ + ansShm, answer, n);
@@ -374,24 +371,24 @@ int32_t BaseBoard::jvsUpdateLocked(const uint32_t* words, uint32_t* returns) {
     return 1;
 }
 
-bool BaseBoard::executeLocked(const uint32_t* w, int32_t* result, uint32_t* returns) {
+uint64_t BaseBoard::executeLocked(const uint32_t* w, int32_t* result, uint32_t* returns) {
     uint32_t code = w[0] & qbb::kCodeMask;
     std::memset(returns, 0, 6 * sizeof(uint32_t));
     auto over = overrides_.find(code);
     if (over != overrides_.end()) {
         *result = over->second;
-        return true;
+        return 0;
     }
     switch (code) {
     case qbb::kCmdSysInit:
         *result = 1;
-        return true;
+        return 0;
 
     case qbb::kCmdSysInfoGet: {
         uint32_t shm = w[1], len = w[2];
         if (!inRange(shm, len, qbb::kWindowSize) || len < qbb::kSysInfoSize) {
             *result = -2;
-            return true;
+            return 0;
         }
         uint8_t* rec = window_ + shm;
         std::memset(rec, 0, qbb::kSysInfoSize);
@@ -403,7 +400,7 @@ bool BaseBoard::executeLocked(const uint32_t* w, int32_t* result, uint32_t* retu
                 for (int i = 0; i < 4; ++i) rec[at[b] + word * 4 + i] = firm_[b][word * 4 + 3 - i];
         std::memcpy(rec + qbb::kSysInfoSerial, serial_, 16);
         *result = 1;
-        return true;
+        return 0;
     }
 
     case qbb::kCmdSysFlashWrite: {
@@ -411,24 +408,24 @@ bool BaseBoard::executeLocked(const uint32_t* w, int32_t* result, uint32_t* retu
         if (flash < qbb::kFlashSectorOffset || !inRange(flash - qbb::kFlashSectorOffset, len, qbb::kFlashSectorSize) ||
             !inRange(shm, len, qbb::kWindowSize)) {
             *result = -2;
-            return true;
+            return 0;
         }
         std::memcpy(flash_ + (flash - qbb::kFlashSectorOffset), window_ + shm, len);
         msync(flash_, qbb::kFlashSectorSize, MS_ASYNC);
         *result = 1;
-        return true;
+        return 0;
     }
 
     case qbb::kCmdJvsSense:
         returns[0] = jvs_ ? jvs_->sense() : 2;
         *result = 1;
-        return true;
+        return 0;
 
-    case qbb::kCmdJvsUpdate:
-        // A node that keeps silent leaves its update unanswered, as the
-        // board would: the host polls until it gives up on it.
-        *result = jvsUpdateLocked(w, returns);
-        return *result != 0;
+    case qbb::kCmdJvsUpdate: {
+        uint64_t took = 0;
+        *result = jvsUpdateLocked(w, returns, &took);
+        return took;
+    }
 
     case qbb::kCmdDbgMemCopy: {
         uint32_t dst = w[1], src = w[2], len = w[3];
@@ -436,14 +433,14 @@ bool BaseBoard::executeLocked(const uint32_t* w, int32_t* result, uint32_t* retu
         uint8_t* from = boardMemoryLocked(src, len, false);
         if (!to || !from) {
             *result = -2;
-            return true;
+            return 0;
         }
         std::memmove(to, from, len);
         returns[0] = dst;
         returns[1] = src;
         returns[2] = len;
         *result = 1;
-        return true;
+        return 0;
     }
 
     case qbb::kCmdMemEepromWrite:
@@ -465,11 +462,11 @@ bool BaseBoard::executeLocked(const uint32_t* w, int32_t* result, uint32_t* retu
     case qbb::kCmdDebugCommand:
         // Accepted; their arguments mean something to the firmware alone.
         *result = 1;
-        return true;
+        return 0;
 
     default:
         *result = -1;
-        return true;
+        return 0;
     }
 }
 

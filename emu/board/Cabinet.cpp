@@ -2,10 +2,14 @@
 
 #include <errno.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+
+#include "emu/board/StateFiles.h"
 
 namespace emu {
 
@@ -151,6 +155,27 @@ Cabinet* g_fromEnvironment = nullptr;
 bool g_environmentTried = false;
 std::atomic<uint64_t> g_generation{0};
 
+const char* const kTempFolders[] = {"tmp", "var", "var/tmp"};
+
+// What the cabinet keeps in its state directory, in the order it is made;
+// made marks what the open makes when it is missing.
+struct StatePart {
+    StateEntry entry;
+    bool made;
+};
+const StatePart kStateParts[] = {
+    {{kTempFolders[0], StateEntry::kFolder, 0}, true},
+    {{kTempFolders[1], StateEntry::kFolder, 0}, true},
+    {{kTempFolders[2], StateEntry::kFolder, 0}, true},
+    {{BaseBoard::kSramFile, StateEntry::kMemory, qbb::kSramSize}, true},
+    {{BaseBoard::kFlashFile, StateEntry::kMemory, qbb::kFlashSectorSize}, true},
+    {{I2cEeprom::kFile, StateEntry::kMemory, I2cEeprom::kSize}, true},
+    {{Panel::kConfigFile, StateEntry::kFile, 0}, false},
+    {{Panel::kControlFile, StateEntry::kFile, 0}, false},
+    {{Panel::kOutputsFile, StateEntry::kFile, 0}, false},
+    {{Panel::kOutputsTempFile, StateEntry::kFile, 0}, false},
+};
+
 }  // namespace
 
 const char* StateTempFolders::hostFolder(const char* folder) {
@@ -161,13 +186,23 @@ const char* StateTempFolders::hostFolder(const char* folder) {
     return nullptr;
 }
 
-bool StateTempFolders::open(const std::string& stateDir) {
-    std::string tmp = stateDir + "/tmp", var = stateDir + "/var", varTmp = stateDir + "/var/tmp";
-    for (const std::string* d : {&tmp, &var, &varTmp})
-        if (mkdir(d->c_str(), 0755) != 0 && errno != EEXIST) return false;
+bool StateTempFolders::open(const std::string& stateDir, std::string* why) {
+    for (const char* name : kTempFolders) {
+        std::string path = stateDir + "/" + name;
+        if (mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) {
+            if (why) *why = std::string("cannot make ") + name + ": " + std::strerror(errno);
+            return false;
+        }
+        bool exists = false;
+        std::string bad = checkStateEntry(stateDir, StateEntry{name, StateEntry::kFolder, 0}, &exists);
+        if (!bad.empty()) {
+            if (why) *why = bad;
+            return false;
+        }
+    }
     std::lock_guard<std::mutex> lock(mutex_);
-    tmp_ = tmp;
-    varTmp_ = varTmp;
+    tmp_ = stateDir + "/" + kTempFolders[0];
+    varTmp_ = stateDir + "/" + kTempFolders[2];
     return true;
 }
 
@@ -196,14 +231,48 @@ Cabinet::~Cabinet() {
 
 bool Cabinet::open(const char* stateDir) {
     if (open_) return true;
-    if (!stateDir || !*stateDir) return false;
-    if (mkdir(stateDir, 0755) != 0 && errno != EEXIST) return false;
+    error_.clear();
+    if (!stateDir || !*stateDir) {
+        error_ = "no state directory was named";
+        return false;
+    }
+    // Its parent must be there: a mistyped path makes nothing.
+    bool madeDir = mkdir(stateDir, 0755) == 0;
+    if (!madeDir && errno != EEXIST) {
+        error_ = std::string("it cannot be made: ") + std::strerror(errno);
+        return false;
+    }
     struct stat st;
-    if (stat(stateDir, &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-    if (!board_.openState(stateDir)) return false;
-    if (!eeprom_.openState(stateDir) || !temp_.open(stateDir)) {
+    if (stat(stateDir, &st) != 0 || !S_ISDIR(st.st_mode)) {
+        error_ = "it is not a directory";
+        return false;
+    }
+    std::string dir = stateDir;
+    // Everything is looked at before anything is made.
+    constexpr size_t kParts = std::size(kStateParts);
+    bool absent[kParts] = {};
+    bool ok = true;
+    for (size_t i = 0; ok && i < kParts; ++i) {
+        bool exists = false;
+        error_ = checkStateEntry(dir, kStateParts[i].entry, &exists);
+        absent[i] = !exists;
+        ok = error_.empty();
+    }
+    ok = ok && temp_.open(dir, &error_) && board_.openState(dir, &error_) && eeprom_.openState(dir, &error_);
+    if (!ok) {
         eeprom_.closeState();
         board_.closeState();
+        temp_.close();
+        // Nothing the failed open made stays behind.
+        for (size_t i = kParts; i-- > 0;) {
+            if (!absent[i] || !kStateParts[i].made) continue;
+            std::string path = dir + "/" + kStateParts[i].entry.name;
+            if (kStateParts[i].entry.kind == StateEntry::kFolder)
+                rmdir(path.c_str());
+            else
+                unlink(path.c_str());
+        }
+        if (madeDir) rmdir(stateDir);
         return false;
     }
     dir_ = stateDir;
@@ -250,7 +319,8 @@ Cabinet* Cabinet::active() {
             g_fromEnvironment = new Cabinet;
             if (g_fromEnvironment) g_fromEnvironment->setDefaultJvsBoards(1);
             if (g_fromEnvironment && !g_fromEnvironment->open(dir))
-                std::fprintf(stderr, "CABINET_EMU: cannot open the state directory %s\n", dir);
+                std::fprintf(stderr, "CABINET_EMU: cannot open the state directory %s: %s\n", dir,
+                             g_fromEnvironment->openError().c_str());
         }
     }
     return g_fromEnvironment;

@@ -37,8 +37,20 @@ public:
     // Moves the clock forward to t (never backward).
     void advanceTo(uint64_t t);
 
+    // The host's wall time and zone until setWallTime; after it, the set
+    // second running on with the virtual microseconds, local time being
+    // utcOffset seconds ahead of UTC.
+    int64_t epochSeconds() override;
+    bool localTime(int64_t seconds, std::tm* out) override;
+    void setWallTime(int64_t seconds, int32_t utcOffset = 0);
+
 private:
     std::atomic<uint64_t> now_{1000000000u};
+    std::mutex wallMutex_;
+    bool wallSet_ = false;
+    int64_t wallSeconds_ = 0;
+    uint64_t wallAtUs_ = 0;
+    int32_t utcOffset_ = 0;
 };
 
 class BaseBoard final : public device::BaseBoardNode {
@@ -47,6 +59,12 @@ public:
     static constexpr uint64_t kRequestTickUs = 1000;
     // Answers the board keeps for collection before it drops the oldest.
     static constexpr uint32_t kAnswerCapacity = 4096;
+    // How long the board waits for a JVS node before it ends the exchange
+    // with kJvsNoAnswer: within the 15 ms a host gives a node's answer.
+    static constexpr uint64_t kJvsTimeoutUs = 8000;
+    static constexpr int32_t kJvsNoAnswer = -1;
+    static constexpr const char* kSramFile = "sram.bin";
+    static constexpr const char* kFlashFile = "flash.bin";
 
     struct CommandRecord {
         uint32_t code;
@@ -61,8 +79,9 @@ public:
     BaseBoard& operator=(const BaseBoard&) = delete;
 
     // Maps "sram.bin" and "flash.bin" of the state directory, creating them
-    // when missing (SRAM zeroed, flash erased to 0xFF).
-    bool openState(const std::string& stateDir);
+    // when missing (SRAM zeroed, flash erased to 0xFF); why (may be null)
+    // says what stood in the way.
+    bool openState(const std::string& stateDir, std::string* why);
     void closeState();
 
     // BaseBoardNode
@@ -82,7 +101,8 @@ public:
     void failRequest(uint32_t request, bool fail);
     void failWindowAccess(bool fail);
     void setAnswerDelayUs(uint64_t us);
-    // A silent board accepts commands and never answers them.
+    // A silent board accepts commands and never answers them (unlike a JVS
+    // node that keeps silent, whose exchanges end in the board's time-out).
     void setSilent(bool silent);
     void setHostAreaBusy(bool busy);
     // The board refuses a command with this result word and does nothing.
@@ -116,9 +136,10 @@ private:
     };
 
     bool newInterfaceLocked() const;
-    // false when the board never answers this command.
-    bool executeLocked(const uint32_t* words, int32_t* result, uint32_t* returns);
-    int32_t jvsUpdateLocked(const uint32_t* words, uint32_t* returns);
+    // Runs a command; how much longer than the board's usual delay its
+    // answer takes.
+    uint64_t executeLocked(const uint32_t* words, int32_t* result, uint32_t* returns);
+    int32_t jvsUpdateLocked(const uint32_t* words, uint32_t* returns, uint64_t* tookUs);
     uint8_t* boardMemoryLocked(uint32_t address, uint32_t length, bool writable);
     void recordLocked(const uint32_t* words, bool oldInterface, uint32_t slot);
     bool isNodeFd(int32_t fd) const { return nodeFds_.count(fd) != 0; }
@@ -215,7 +236,9 @@ private:
 class StateTempFolders final : public device::TempFolders {
 public:
     const char* hostFolder(const char* folder) override;
-    bool open(const std::string& stateDir);
+    // Makes the folders when missing; a folder that is a link, or anything
+    // else but a folder, refuses (why says which).
+    bool open(const std::string& stateDir, std::string* why);
     void close();
 
 private:
@@ -232,9 +255,13 @@ public:
     Cabinet& operator=(const Cabinet&) = delete;
 
     // Opens (and creates when missing) the state directory, and sets the
-    // panel up from it.
+    // panel up from it. Every file and folder the cabinet keeps there must
+    // be what it should (README.md, "The emulated cabinet"); when anything
+    // is not, or cannot be made, nothing is changed and openError() says
+    // which file and why.
     bool open(const char* stateDir);
     void close();
+    const std::string& openError() const { return error_; }
     bool isOpen() const { return open_; }
     const std::string& stateDir() const { return dir_; }
     // Distinguishes one open from the next.
@@ -284,6 +311,7 @@ private:
     StateTempFolders temp_;
     uint32_t defaultJvsBoards_ = 0;
     std::string dir_;
+    std::string error_;
     bool open_ = false;
     uint64_t generation_ = 0;
 };

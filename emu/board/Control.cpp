@@ -57,6 +57,15 @@ bool onOff(std::string_view w, uint32_t* out) {
 
 }  // namespace
 
+bool validCardName(std::string_view name) {
+    if (name.empty() || name.size() > kCardNameMax) return false;
+    for (char c : name) {
+        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+        if (!ok) return false;
+    }
+    return true;
+}
+
 int32_t controlSwitchIndex(std::string_view name) {
     static const char* const fixed[] = {"start", "service", "up", "down", "left", "right"};
     for (uint32_t i = 0; i < 6; ++i)
@@ -161,6 +170,40 @@ const char* parseControlLine(std::string_view line, ControlCommand* out) {
         if (boardGiven) return "wait counts board 1";
         c.op = ControlOp::kWait;
         if (args != 1 || !number(a[0], 1000000, &c.value)) return "bad wait";
+    } else if (same(verb, "card")) {
+        if (boardGiven) return "the card readers are not on a board";
+        if (args < 2) return "expected a card slot and what to do";
+        if (!number(a[0], kCardSlots, &c.player) || c.player < 1) return "bad card slot";
+        std::string_view what = a[1];
+        args -= 2;
+        a += 2;
+        if (same(what, "insert") || same(what, "new") || same(what, "foreign")) {
+            c.op = same(what, "insert") ? ControlOp::kCardInsert
+                   : same(what, "new")  ? ControlOp::kCardNew
+                                        : ControlOp::kCardForeign;
+            if (args != 1 || !validCardName(a[0])) return "expected a card name";
+            c.name = a[0];
+        } else if (same(what, "remove")) {
+            c.op = ControlOp::kCardRemove;
+            if (args != 0) return "too many words";
+        } else if (same(what, "damage")) {
+            c.op = ControlOp::kCardDamage;
+            if (args != 2 || !validCardName(a[0])) return "expected a card name and a page";
+            c.name = a[0];
+            if (!number(a[1], kCardPageMax, &c.index)) return "bad page";
+        } else if (same(what, "silent")) {
+            c.op = ControlOp::kCardSilent;
+            if (args != 1 || !onOff(a[0], &c.value)) return "expected on or off";
+        } else if (same(what, "fail-writes")) {
+            c.op = ControlOp::kCardFailWrites;
+            if (args != 1 || !number(a[0], 1000000, &c.value)) return "bad write count";
+        } else if (same(what, "status")) {
+            c.op = ControlOp::kCardStatus;
+            if (args != 2 || !number(a[0], 0xFFFF, &c.index)) return "bad status word";
+            if (!number(a[1], 1000000, &c.value)) return "bad reply count";
+        } else {
+            return "unknown card command";
+        }
     } else {
         return "unknown command";
     }

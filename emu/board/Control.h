@@ -16,9 +16,17 @@
 //   dip set VALUE                the whole switch byte, a set bit closed
 //   wait N                       hold the following lines back until board 1
 //                                has given N more switch reports
+//   card S insert NAME           the card readers of sides S (1, 2): put the
+//   card S remove                card kept as NAME in the slot, take every
+//   card S new NAME              card out, make a blank card of this game (or
+//   card S foreign NAME          of another) and put it in, damage a page of
+//   card S damage NAME PAGE      a card in the slot, make the reader keep
+//   card S silent on|off         silent, answer the next N page writes good
+//   card S fail-writes N         without storing them, or answer the next N
+//   card S status VALUE N        frames with the status word VALUE
 //
-// SWITCH: START, SERVICE, UP, DOWN, LEFT, RIGHT, PUSH1 .. PUSH26. Numbers are
-// decimal or 0x hexadecimal.
+// SWITCH: START, SERVICE, UP, DOWN, LEFT, RIGHT, PUSH1 .. PUSH26. NAME: 1 to
+// 32 letters, digits, '-' and '_'. Numbers are decimal or 0x hexadecimal.
 #pragma once
 
 #include <cstdint>
@@ -38,14 +46,30 @@ enum class ControlOp : uint8_t {
     kDip,
     kDipSet,
     kWait,
+    kCardInsert,
+    kCardRemove,
+    kCardNew,
+    kCardForeign,
+    kCardDamage,
+    kCardSilent,
+    kCardFailWrites,
+    kCardStatus,
 };
+
+constexpr uint32_t kCardSlots = 2;
+constexpr uint32_t kCardNameMax = 32;
+constexpr uint32_t kCardPageMax = 247;
+
+// Whether a card's name may name its file.
+bool validCardName(std::string_view name);
 
 struct ControlCommand {
     ControlOp op = ControlOp::kNone;
     uint32_t board = 1;    // 1..
-    uint32_t player = 0;   // 1..; 0 for the TEST switch
-    uint32_t index = 0;    // switch index, slot, channel or switch bit
+    uint32_t player = 0;   // 1..; 0 for the TEST switch; the card slot
+    uint32_t index = 0;    // switch index, slot, channel, switch bit, card page or status word
     uint32_t value = 0;    // count, reports, condition, analog value, on (1) or off (0), or byte
+    std::string_view name; // a card's name: a piece of the line
 };
 
 // Parses one line (without its line feed). Returns null when the line is a

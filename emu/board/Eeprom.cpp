@@ -1,16 +1,13 @@
 #include "emu/board/Eeprom.h"
 
 #include <errno.h>
-#include <fcntl.h>
 #include <linux/i2c-dev.h>
 #include <linux/i2c.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstring>
 
 #include "emu/board/Cabinet.h"
+#include "emu/board/StateFiles.h"
 
 namespace emu {
 
@@ -31,47 +28,23 @@ T readLocked(std::mutex& mutex, const T& field) {
     return field;
 }
 
-uint8_t* mapEepromFile(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0) return nullptr;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return nullptr;
-    }
-    off_t old = st.st_size;
-    if (old < static_cast<off_t>(I2cEeprom::kSize)) {
-        // A new part (or the missing tail of a short file) reads as erased.
-        std::vector<uint8_t> erased(I2cEeprom::kSize - static_cast<uint32_t>(old), 0xFF);
-        if (pwrite(fd, erased.data(), erased.size(), old) != static_cast<ssize_t>(erased.size())) {
-            ::close(fd);
-            return nullptr;
-        }
-    }
-    void* p = mmap(nullptr, I2cEeprom::kSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    ::close(fd);
-    return p == MAP_FAILED ? nullptr : static_cast<uint8_t*>(p);
-}
-
 }  // namespace
 
 I2cEeprom::I2cEeprom(VirtualClock& clock) : clock_(clock) {}
 
 I2cEeprom::~I2cEeprom() { closeState(); }
 
-bool I2cEeprom::openState(const std::string& stateDir) {
+bool I2cEeprom::openState(const std::string& stateDir, std::string* why) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (mem_) return true;
-    mem_ = mapEepromFile(stateDir + "/eeprom.bin");
+    // A new part reads as erased.
+    mem_ = mapStateMemory(stateDir, kFile, kSize, 0xFF, why);
     return mem_ != nullptr;
 }
 
 void I2cEeprom::closeState() {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!mem_) return;
-    msync(mem_, kSize, MS_SYNC);
-    munmap(mem_, kSize);
-    mem_ = nullptr;
+    unmapStateMemory(mem_, kSize);
 }
 
 int32_t I2cEeprom::open(const char* path, int32_t flags) {

@@ -25,6 +25,7 @@ class VirtualClock;
 class I2cEeprom final : public device::I2cBus {
 public:
     static constexpr const char* kPath = "/dev/i2c/0";
+    static constexpr const char* kFile = "eeprom.bin";
     static constexpr uint32_t kSize = 8192;
     static constexpr uint32_t kPageSize = 16;
     static constexpr uint32_t kBusAddress = 0x57;
@@ -48,7 +49,9 @@ public:
     I2cEeprom(const I2cEeprom&) = delete;
     I2cEeprom& operator=(const I2cEeprom&) = delete;
 
-    bool openState(const std::string& stateDir);
+    // Maps "eeprom.bin" of the state directory, made erased when missing;
+    // why (may be null) says what stood in the way.
+    bool openState(const std::string& stateDir, std::string* why);
     void closeState();
 
     // I2cBus

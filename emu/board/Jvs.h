@@ -59,6 +59,13 @@ constexpr uint8_t kCoinBusy = 3;
 
 }  // namespace jvs
 
+// Side 1 or 2 of the cabinet on a link of boards: the first player of board
+// side when there are two boards or more, else player side of board 1.
+inline void cabinetSide(uint32_t boards, uint32_t side, uint32_t* board, uint32_t* player) {
+    *board = boards >= 2 ? side : 1;
+    *player = boards >= 2 ? 1 : side;
+}
+
 // What a board is and offers. The defaults satisfy the game's check: two
 // players of 16 switches (START, SERVICE, four directions, PUSH1..PUSH10),
 // two coin slots, 8 analog channels of 10 bits and 8 general outputs.

@@ -10,36 +10,19 @@
 
 #include "emu/board/Jvs.h"
 #include "emu/board/MainBoard.h"
+#include "emu/board/StateFiles.h"
 
 namespace emu {
 namespace {
 
 constexpr uint32_t kReadChunk = 64 * 1024;
 constexpr uint32_t kMaxPending = 4096;
-constexpr uint32_t kMaxConfig = 64 * 1024;
 
-// Reads a whole small file; false when it does not open.
-bool readSmallFile(const std::string& path, std::string* out, uint32_t limit) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return false;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return false;
-    }
-    out->clear();
-    char buf[4096];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof(buf));
-        if (n <= 0) break;
-        out->append(buf, static_cast<size_t>(n));
-        if (out->size() >= limit) {
-            out->resize(limit);
-            break;
-        }
-    }
-    ::close(fd);
-    return true;
+// Says a file's problem once, until it changes; an empty problem ends it.
+void sayOnce(std::string& said, const std::string& problem, const char* what) {
+    if (problem == said) return;
+    said = problem;
+    if (!problem.empty()) std::fprintf(stderr, "emu: %s: %s\n", what, problem.c_str());
 }
 
 // What a key does: a player's switch on one side of the cabinet, a coin on
@@ -97,6 +80,8 @@ bool Panel::open(const std::string& stateDir, uint32_t defaultBoards) {
     waiting_ = false;
     lineNumber_ = taken_ = refused_ = 0;
     written_.clear();
+    controlProblem_.clear();
+    outputsProblem_.clear();
     readConfigLocked(defaultBoards);
     writeOutputsLocked();
     return true;
@@ -109,10 +94,19 @@ void Panel::close() {
 }
 
 void Panel::readConfigLocked(uint32_t defaultBoards) {
-    std::string text;
+    std::string text, why;
     uint32_t boards = defaultBoards;
     std::vector<ConfigEntry> entries;
-    if (readSmallFile(dir_ + "/" + kConfigFile, &text, kMaxConfig)) {
+    StateRead read = readStateFile(dir_, kConfigFile, kMaxConfig, &text, &why);
+    if (read == StateRead::kRefused) std::fprintf(stderr, "emu: %s not read: %s\n", kConfigFile, why.c_str());
+    if (read == StateRead::kCut) {
+        // Never a cut line read as a shorter value.
+        size_t end = text.rfind('\n');
+        text.resize(end == std::string::npos ? 0 : end + 1);
+        std::fprintf(stderr, "emu: %s is longer than %u bytes: read up to its last whole line before that\n",
+                     kConfigFile, kMaxConfig);
+    }
+    if (read == StateRead::kRead || read == StateRead::kCut) {
         std::string_view rest(text);
         uint32_t number = 0;
         while (!rest.empty()) {
@@ -166,9 +160,12 @@ void Panel::poll() {
 
 void Panel::readControlLocked() {
     if (pending_.size() >= kMaxPending) return;
-    std::string path = dir_ + "/" + kControlFile;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    std::string why;
+    bool missing = false;
+    int fd = openStateFile(dir_, kControlFile, &why, &missing);
+    sayOnce(controlProblem_, why, "control not read");
     if (fd < 0) {
+        if (!missing) return;
         inode_ = 0;
         offset_ = 0;
         partial_.clear();
@@ -176,7 +173,7 @@ void Panel::readControlLocked() {
         return;
     }
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fstat(fd, &st) != 0) {
         ::close(fd);
         return;
     }
@@ -290,8 +287,22 @@ const char* Panel::applyLocked(const ControlCommand& c) {
     case ControlOp::kDipSet:
         gpio_.setSwitches(static_cast<uint8_t>(c.value));
         break;
+    case ControlOp::kCardInsert:
+    case ControlOp::kCardRemove:
+    case ControlOp::kCardNew:
+    case ControlOp::kCardForeign:
+    case ControlOp::kCardDamage:
+    case ControlOp::kCardSilent:
+    case ControlOp::kCardFailWrites:
+    case ControlOp::kCardStatus:
+        return cards_ ? cards_->cardCommand(c) : "no card readers";
     }
     return nullptr;
+}
+
+void Panel::setCardSlots(CardSlots* slots) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    cards_ = slots;
 }
 
 const char* Panel::execute(std::string_view line) {
@@ -316,11 +327,9 @@ bool Panel::key(uint32_t keysym, bool pressed) {
     }
     if (!b) return false;
     std::lock_guard<std::mutex> lock(mutex_);
-    // Side 2 is the second board's first player when there are two boards,
-    // else the first board's second player.
     bool twoBoards = bus_.boards() >= 2;
-    uint32_t board = twoBoards ? b->side : 1;
-    uint32_t player = twoBoards ? 1 : b->side;
+    uint32_t board, player;
+    cabinetSide(bus_.boards(), b->side, &board, &player);
     switch (b->kind) {
     case KeyKind::kSwitch:
         bus_.setSwitch(board, player, b->index, pressed);
@@ -372,16 +381,9 @@ void Panel::writeOutputsLocked() {
     text += line;
     if (text == written_) return;
 
-    std::string path = dir_ + "/" + kOutputsFile;
-    std::string temp = path + ".new";
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return;
-    bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    ok = ::close(fd) == 0 && ok;
-    if (ok && ::rename(temp.c_str(), path.c_str()) == 0)
-        written_ = text;
-    else
-        ::unlink(temp.c_str());
+    std::string why;
+    if (replaceStateFile(dir_, kOutputsFile, kOutputsTempFile, text, &why)) written_ = text;
+    sayOnce(outputsProblem_, why, "outputs not written");
 }
 
 uint32_t Panel::linesTaken() const {

@@ -9,7 +9,9 @@
 //   "outputs"       what the cabinet shows: the LED, each board's address,
 //                   general outputs and coin counters, and how many control
 //                   lines were taken in and refused; rewritten whole (by
-//                   rename) whenever any of it changes.
+//                   rename of "outputs.new") whenever any of it changes.
+//
+// None of them is read or written through a symbolic link.
 //
 // Keys reach it from the window (keyEvent) when there is a display.
 #pragma once
@@ -27,12 +29,24 @@ namespace emu {
 class JvsBus;
 class Gpio;
 
+// What takes the control channel's card lines: the card readers.
+class CardSlots {
+public:
+    // Null, or what was wrong with the command.
+    virtual const char* cardCommand(const ControlCommand& command) = 0;
+
+protected:
+    ~CardSlots() = default;
+};
+
 class Panel {
 public:
     static constexpr const char* kConfigFile = "cabinet.conf";
     static constexpr const char* kControlFile = "control";
     static constexpr const char* kOutputsFile = "outputs";
+    static constexpr const char* kOutputsTempFile = "outputs.new";
     static constexpr uint32_t kMaxLine = 512;
+    static constexpr uint32_t kMaxConfig = 64 * 1024;
 
     // X11 key symbols of the key map.
     enum Key : uint32_t {
@@ -61,6 +75,8 @@ public:
     bool key(uint32_t keysym, bool pressed);
     // Something the outputs file shows may have changed.
     void outputsChanged();
+    // Where the card lines go (null: they are refused).
+    void setCardSlots(CardSlots* slots);
 
     uint32_t linesTaken() const;
     uint32_t linesRefused() const;
@@ -75,6 +91,7 @@ private:
 
     JvsBus& bus_;
     Gpio& gpio_;
+    CardSlots* cards_ = nullptr;
     mutable std::mutex mutex_;
     bool open_ = false;
     std::string dir_;
@@ -93,6 +110,10 @@ private:
     uint32_t refused_ = 0;
 
     std::string written_;
+    // What was last said about a file that could not be used, so that it
+    // is said once.
+    std::string controlProblem_;
+    std::string outputsProblem_;
 };
 
 }  // namespace emu

@@ -121,29 +121,31 @@ void Decoder::procDecode(void* parameter, quorin::WorkerThread* worker) {
 
     if (!f->keepRaw) f->freeRawBuffer();
 
-    bool gaveUp = false;
-    if (worker != nullptr) {
-        SharedLock lock;
-        // A cancel that came after the last step still wins: the caller was
-        // told the request is being given up.
-        gaveUp = d->cancelFlag || _bCancelAll;
-        if (--_nDecodingCount == 0) _bCancelAll = false;
-        d->cancelFlag = false;
+    if (worker == nullptr) {
+        f->setState(d->fileState(false));
+        d->busy.store(false, std::memory_order_release);
+        return;
     }
-
-    int32_t s = d->state.load(std::memory_order_relaxed);
-    int32_t fileState;
-    if (s == DECODE_DONE && !gaveUp)
-        fileState = f->callback != nullptr ? File::STATE_CALLBACK : f->keepRaw ? File::STATE_RAW_KEPT : File::STATE_LOADED;
-    else if (s == DECODE_ERROR)
-        fileState = File::STATE_ERROR;
-    else
-        fileState = File::STATE_STOPPED;
-
-    // The file may be closed and the decoder deleted as soon as these are
-    // seen: nothing is touched after them.
-    f->setState(fileState);
+    // A cancel that comes after the decode's last look at the flags still
+    // wins. Cancel takes this lock too, so it either lands before the state
+    // is published, and is seen here, or finds the state published.
+    // Everything is published under the lock, the busy flag last: whoever
+    // sees the count drop or the decoder idle finds the file's final state,
+    // and the file and the decoder may go at once.
+    SharedLock lock;
+    f->setState(d->fileState(d->cancelFlag || _bCancelAll));
+    if (--_nDecodingCount == 0) _bCancelAll = false;
+    d->cancelFlag = false;
     d->busy.store(false, std::memory_order_release);
+}
+
+int32_t Decoder::fileState(bool gaveUp) const {
+    int32_t s = state.load(std::memory_order_relaxed);
+    if (s == DECODE_DONE && !gaveUp)
+        return file->callback != nullptr ? File::STATE_CALLBACK
+               : file->keepRaw          ? File::STATE_RAW_KEPT
+                                        : File::STATE_LOADED;
+    return s == DECODE_ERROR ? File::STATE_ERROR : File::STATE_STOPPED;
 }
 
 void Decoder::cancel() {
@@ -228,7 +230,9 @@ bool Decoder::decompressorLZW(Decoder* d, quorin::WorkerThread* worker) {
             uint32_t ask = limit < room ? limit : room;
             uint32_t got = adapter.read(d->destination + produced, ask);
             produced += got;
-            if (got == 0 || got < ask || produced == d->destinationSize) break;
+            // Every full step, the last included, is followed by the pause
+            // and the look at the flags.
+            if (got == 0 || got < ask) break;
             worker->sleep(1);
             if (d->shouldGiveUp(worker)) {
                 d->state.store(DECODE_CANCELLED, std::memory_order_relaxed);

@@ -2,9 +2,10 @@
 // thread (decode) or as a job on the file manager's worker pool
 // (decodeRequest). One per coded file, owned by the file.
 //
-// A worker's last act on a decode is to clear the busy flag; the file's final
-// state is published just before it. Whoever deletes a decoder waits for the
-// busy flag first, so a finished decode never touches freed memory.
+// A worker ends a decode under the shared lock: it decides between a cancel
+// and its result, publishes the file's final state, counts the decode done
+// and clears the busy flag, in that order. Whoever deletes a decoder waits
+// for the busy flag first, so a finished decode never touches freed memory.
 #pragma once
 
 #include <atomic>
@@ -68,6 +69,8 @@ public:
 
 private:
     void prepare();
+    // The file's state for the decoder's result.
+    int32_t fileState(bool gaveUp) const;
     // A decode that has published its result only has its busy flag left to
     // clear; waits for that. False when a decode is still pending or running.
     bool settle();

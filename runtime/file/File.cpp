@@ -341,8 +341,12 @@ void File::cancel() {
         }
         break;
     case STATE_DECODING:
+        // The worker decides and publishes under the lock the decoder's
+        // cancel takes: still decoding now means the cancel will be seen.
         if (decoder != nullptr) decoder->cancel();
         if (m != nullptr) m->getCallbackWaitList()->remove(this);
+        // Otherwise the decode had already published: drop its result.
+        if (getState() == STATE_CALLBACK) setState(STATE_STOPPED);
         break;
     case STATE_CALLBACK:
         if (m != nullptr) m->getCallbackWaitList()->remove(this);

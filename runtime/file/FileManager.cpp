@@ -382,10 +382,11 @@ void FileManager::completeRead(File* f) {
         return;
     }
     // Plain data went straight into the destination. The callback runs while
-    // the file waits for it, and may close the file.
-    f->setState(File::STATE_CALLBACK);
+    // the file is still reading (out of the queue); a file it left so is
+    // finished here. One it closed, stopped or cancelled, perhaps to queue it
+    // again, is its own.
     if (f->callback != nullptr) f->callback(f->destination, static_cast<int32_t>(f->size), f->user);
-    if (f->getState() == File::STATE_CALLBACK) f->endRequest(File::STATE_LOADED);
+    if (f->getState() == File::STATE_READING) f->endRequest(File::STATE_LOADED);
 }
 
 void FileManager::executeCallbackWaitList() {
@@ -396,6 +397,7 @@ void FileManager::executeCallbackWaitList() {
         if (s == File::STATE_CALLBACK) {
             callbacks->remove(f);
             if (f->callback != nullptr) f->callback(f->destination, static_cast<int32_t>(f->size), f->user);
+            // As for plain files: only a file the callback left alone.
             if (f->getState() == File::STATE_CALLBACK) {
                 if (f->autoBuffer) f->endRequest(File::STATE_LOADED);
                 else f->setState(f->keepRaw ? File::STATE_RAW_KEPT : File::STATE_LOADED);

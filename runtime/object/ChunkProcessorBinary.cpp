@@ -157,12 +157,8 @@ bool ChunkProcessorBinary::processHeader() {
         *op >> checksum;
         if (broken("header")) return false;
         if (_verifyCRC) {
-            if (!readBlock(stream, bodyBuffer, length)) {
-                kiv::Platform::diagnosis(kiv::ERROR, "ChunkProcessor : the body is shorter than its length (%u).\n",
-                                         length);
-                return false;
-            }
-            if (calc_crc(bodyBuffer.getPtr(0), length) != checksum) {
+            // A body shorter than its length cannot match its checksum.
+            if (!readBlock(stream, bodyBuffer, length) || calc_crc(bodyBuffer.getPtr(0), length) != checksum) {
                 kiv::Platform::diagnosis(kiv::ERROR, "Broken CRC");
                 return false;
             }
@@ -183,9 +179,10 @@ bool ChunkProcessorBinary::processHeader() {
             if (broken("meta strings")) return false;
             database->getMetaInfo(static_cast<ObjectDatabase::METAINFO>(index)).set(scratch.getText());
         }
-        binary()->readRawString(scratch, true);
+        // Straight into the name: a null name (count 0) stays size 0 and is
+        // written back as null.
+        binary()->readRawString(database->getName(), true);
         if (broken("database name")) return false;
-        database->setName(scratch.getText());
         if (headerOnly) return true;
     }
     return readLibraries() && readClasses() && readSymbols();
@@ -531,7 +528,7 @@ bool ChunkProcessorBinary::preWriting() {
         if (!checkWrite("meta string", ObjectDatabase::_metaStringTable[i])) return false;
     }
     o << static_cast<int8_t>(0);
-    o.writeRawString(db.getName().getText(), true);
+    o.writeRawString(db.getName().getSize() != 0 ? db.getName().getText() : nullptr, true);
     if (!checkWrite("database name", db.getName().getText())) return false;
     for (int i = 0; i < db.getNumLibraries(); ++i) {
         const LibraryBase* library = db.getLibrary(i);

@@ -74,7 +74,16 @@ ClassObject* ObjectSystem::getClassByName(const char* name) const {
 }
 
 void ObjectSystem::registerLibrary(LibraryBase* library) {
-    if (library == nullptr || _libraries._find(library) >= 0) return;
+    if (library == nullptr) return;
+    if (int32_t at = _libraries._find(library); at >= 0) {
+        // A -1 entry names a library destroyed since; a new one made at the
+        // same address takes the entry over where it stands.
+        auto& node = _libraries.nodes[static_cast<uint32_t>(at)];
+        if (node.value != -1) return;
+        node.value = library->getVersion();
+        library->_index = at;
+        return;
+    }
     int32_t index = _libraries.count;
     if (_libraries._insert(library, library->getVersion())) library->_index = index;
 }

@@ -33,7 +33,9 @@ public:
     void unregisterClass(ClassObject* record);
     ClassObject* getClassByName(const char* name) const;
 
-    // A library already known changes nothing.
+    // A library already known changes nothing. The entry left by a
+    // destroyed library is taken over, in place, by a new library at the
+    // same address.
     void registerLibrary(LibraryBase* library);
     // Destroys the library and marks its entry -1; nothing for a library not
     // known or whose entry is below 1.

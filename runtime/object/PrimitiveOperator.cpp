@@ -314,9 +314,14 @@ PrimitiveOperator& _PrimitiveOperatorOrdered<B>::operator<<(const String& v) {
 template <bool B>
 PrimitiveOperator& _PrimitiveOperatorOrdered<B>::operator>>(String& v) {
     auto n = static_cast<int16_t>(getWord(2));
-    // A count of 0 holds no text: taken as the empty string.
-    if (error || n <= 0) {
-        if (n < 0) error = true;
+    // A count of 0 is kept as size 0 (read as the empty text), so that the
+    // string is written back as it came.
+    if (!error && n == 0) {
+        v.setSize(0);
+        return *this;
+    }
+    if (error || n < 0) {
+        error = true;
         v.set(nullptr);
         return *this;
     }

@@ -49,6 +49,8 @@ public:
     virtual PrimitiveOperator& operator>>(float& v) = 0;
     virtual PrimitiveOperator& operator<<(const bool& v) = 0;
     virtual PrimitiveOperator& operator>>(bool& v) = 0;
+    // A String's count is its size; a count of 0 reads back as size 0 (the
+    // empty text) and is written again as 0.
     virtual PrimitiveOperator& operator<<(const String& v) = 0;
     virtual PrimitiveOperator& operator>>(String& v) = 0;
     virtual ~PrimitiveOperator() = default;

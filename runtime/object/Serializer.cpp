@@ -16,7 +16,9 @@ Extensible<Serializer::Handler>* Serializer::_pHandlerList = nullptr;
 
 namespace {
 
-// Holds the process-wide lock for a scope.
+// Holds the process-wide lock for a scope. Taken only while the table
+// exists: the table is made and dropped with no other thread about, and
+// after the last stop the lock itself is gone.
 class TableLock {
 public:
     TableLock() { kiv::Platform::lock(); }
@@ -66,8 +68,8 @@ void Serializer::registerHandler(SerializeHandler* handler, const char* extensio
                                  extension, kMaxExtension);
         return;
     }
-    TableLock guard;
     if (_pHandlerList == nullptr) return;
+    TableLock guard;
     Handler entry{};
     std::strcpy(entry.extension, extension);
     entry.handler = handler;
@@ -75,17 +77,15 @@ void Serializer::registerHandler(SerializeHandler* handler, const char* extensio
 }
 
 void Serializer::unregisterHandler(SerializeHandler* handler) {
-    if (handler == nullptr) return;
+    if (handler == nullptr || _pHandlerList == nullptr) return;
     TableLock guard;
-    if (_pHandlerList == nullptr) return;
     for (uint32_t i = 0; i < _pHandlerList->getSize(); ++i)
         if ((*_pHandlerList)[i].handler == handler) (*_pHandlerList)[i].handler = nullptr;
 }
 
 SerializeHandler* Serializer::getHandlerByExtension(const char* extension) {
-    if (extension == nullptr) return nullptr;
+    if (extension == nullptr || _pHandlerList == nullptr) return nullptr;
     TableLock guard;
-    if (_pHandlerList == nullptr) return nullptr;
     const Extensible<Handler>& list = *_pHandlerList;
     for (uint32_t i = 0; i < list.getSize(); ++i)
         if (list[i].handler != nullptr && std::strcmp(list[i].extension, extension) == 0) return list[i].handler;
@@ -93,21 +93,22 @@ SerializeHandler* Serializer::getHandlerByExtension(const char* extension) {
 }
 
 int Serializer::getNumHandler() {
+    if (_pHandlerList == nullptr) return 0;
     TableLock guard;
-    return _pHandlerList != nullptr ? static_cast<int>(_pHandlerList->getSize()) : 0;
+    return static_cast<int>(_pHandlerList->getSize());
 }
 
 SerializeHandler* Serializer::getHandler(int index) {
+    if (_pHandlerList == nullptr) return nullptr;
     TableLock guard;
-    if (_pHandlerList == nullptr || index < 0 || static_cast<uint32_t>(index) >= _pHandlerList->getSize())
-        return nullptr;
+    if (index < 0 || static_cast<uint32_t>(index) >= _pHandlerList->getSize()) return nullptr;
     return (*static_cast<const Extensible<Handler>*>(_pHandlerList))[static_cast<uint32_t>(index)].handler;
 }
 
 const char* Serializer::getHandlerExtension(int index) {
+    if (_pHandlerList == nullptr) return nullptr;
     TableLock guard;
-    if (_pHandlerList == nullptr || index < 0 || static_cast<uint32_t>(index) >= _pHandlerList->getSize())
-        return nullptr;
+    if (index < 0 || static_cast<uint32_t>(index) >= _pHandlerList->getSize()) return nullptr;
     return (*static_cast<const Extensible<Handler>*>(_pHandlerList))[static_cast<uint32_t>(index)].extension;
 }
 

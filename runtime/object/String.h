@@ -10,8 +10,9 @@ namespace pelorin {
 
 // Holds the characters followed by one zero byte, so getSize() is the text
 // length plus 1; the text is getPtr(0). A constructed string has size 1 at
-// least. Only a raw-string read of the end marker leaves size 0, which the
-// operations here take as the empty text.
+// least. A read of a count of 0 (a String, or a raw string such as the end
+// marker of a list) leaves size 0, which the operations here, and every
+// reader of a string's text, take as the empty text.
 class String : public Extensible<char> {
 public:
     String();

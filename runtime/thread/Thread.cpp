@@ -97,6 +97,15 @@ void* Thread::entry(void* self) {
 }
 
 bool Thread::stop() {
+    // From the thread itself: it cannot wait for its own reap below.
+    _tagTHREAD_ID self = id_.load();
+    if (self.valid && pthread_equal(self.handle, pthread_self())) {
+        invalidate();
+        return false;
+    }
+    // Stops run one after the other, so a stop that finds the run claimed by
+    // another still returns only once that one has reaped it.
+    CriticalLock reaping(reap_);
     CriticalLock lock(section_);
     invalidate();
     _tagTHREAD_ID id = id_.load();

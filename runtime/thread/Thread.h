@@ -35,7 +35,8 @@ public:
     virtual void setFunction(void (*function)());
     // Asks the thread to stop and waits for it to end. False when it was
     // never started or is already reaped, and when called from the thread
-    // itself (the stop request then stands).
+    // itself (the stop request then stands). Of stops made at once, one
+    // reaps the thread; every one returns after the thread has ended.
     virtual bool stop();
     // True until the thread of the current run has begun.
     virtual bool isExecute() const;
@@ -75,6 +76,8 @@ private:
     Event started_;
     Event finished_;
     CriticalSection section_;
+    // Held by a stop for its whole course, taken before the section.
+    CriticalSection reap_;
     LockObject monitor_;
     std::atomic<void (*)()> function_;
     bool joinable_;

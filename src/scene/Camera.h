@@ -1,9 +1,9 @@
 // _sCamera: a view (eye, target, up and the view matrix), a projection, the
 // near and far distances and the frustum planes. A scene pass draws through
-// the camera attached to it.
+// the camera attached to it; node trees cull their models against it.
 //
-// PLACEHOLDER: only the record stands so far; the setters, the frustum and
-// the visibility test land with the scene passes.
+// PLACEHOLDER in part: setPerspectiveOffsetCenter, setFrustum and setOrtho
+// land with the scene passes.
 #pragma once
 
 #include <cstdint>
@@ -18,12 +18,22 @@ public:
 
     virtual ~_sCamera() = default;
 
+    // mtxView from vEye, vTarget and vUp.
+    void setLookAt();
+    void setPerspective(float fovy, float aspect, float near, float far);
+    // The six world-space planes from fFovy, fAspect, fNear, fFar and the
+    // view, whatever the projection is.
+    void updateViewFrustum();
+    // False when the sphere lies wholly behind a plane (touching included).
+    bool isVisible(const _sSerial::_sVector4d* sphere) const;
+
     _sSerial::_sMatrix34 mtxView = _sSerial::_sMatrix34::unit;
     _sSerial::_sMatrix44 mtxProj = _sSerial::_sMatrix44::unit;
     PROJ_KIND projKind = kPROJ_PERSPECTIVE;
     _sSerial::_sVector3d vEye = _sSerial::_sVector3d::zero;
     _sSerial::_sVector3d vTarget = _sSerial::_sVector3d::zero;
     _sSerial::_sVector3d vUp = _sSerial::_sVector3d::zero;
+    // Lights read it; the camera animator writes it.
     _sSerial::_sVector3d vDirection = _sSerial::_sVector3d::zero;
     float fNear = 0.0f;
     float fFar = 0.0f;

@@ -7,11 +7,13 @@
 #include "src/scene/Debug.h"
 #include "src/scene/GL/GlhHelper.h"
 #include "src/scene/GL/Render.h"
+#include "src/scene/GL/ShaderManager.h"
 #include "src/scene/Primitive.h"
 #include "src/scene/SceneManager.h"
 #include "src/serial/SceneDatabase.h"
 #include "src/system/EngineStandIn.h"
 #include "src/system/System.h"
+#include "src/system/WinProc.h"
 
 _sSerial::_sSceneDatabase* _sScene::pSceneDatabaseList[_sScene::kSceneDatabaseMax] = {};
 _sSceneManager* _sScene::pSceneManagerList[_sScene::kSceneManagerMax] = {};
@@ -48,11 +50,14 @@ void _sScene::terminate() {
 }
 
 void _sScene::initializeShader() {
-    if (!qv::g_glh_helper.shader_objects) return;
+    if (!qv::g_glh_helper.shader_objects || pShaderManager != nullptr) return;
     auto* manager = new _sShaderManager();
     pShaderManager = manager;
     if (manager == nullptr || !manager->initialize()) {
         _sDebug::putConsole("_sScene::initializeShader() shader initialize failed.");
+        // The process ends here without the engine's terminate: give the
+        // desktop its video mode back first.
+        if (_sSystem::ulFlags & _sSystem::FLAG_FULL_SCREEN) sWinProc_ChangeNormalScreen();
         std::exit(1);
     }
 }

@@ -6,10 +6,12 @@
 // PLACEHOLDER in part: the record, the slot table, the list storage, the
 // viewport and fog the render state reads stand; registration, opening the
 // list, the add operations, sorting and execution land with the scene
-// passes. executePacketList does nothing until then.
+// passes. executePacketList does nothing until then, and addModel records
+// the models it is given in a queue of their own instead of packets.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "src/scene/Scene.h"
 #include "src/serial/Math.h"
@@ -112,6 +114,12 @@ public:
     void attachCamera(_sCamera* camera) { pCamera = camera; }
     _sCamera* getAttachedCamera() const { return pCamera; }
 
+    // Marks the model queued and records it (see above).
+    void addModel(_sModel* model);
+    // The recorded models, in the order they came.
+    const std::vector<_sModel*>& getModelQueue() const { return modelQueue; }
+    void clearModelQueue() { modelQueue.clear(); }
+
     void setViewport(uint32_t x, uint32_t y, uint32_t width, uint32_t height);
     void setViewport(const _sViewport* viewport);
     void getViewport(_sViewport* viewport) const;
@@ -166,4 +174,7 @@ public:
     void* pUserExecuteData = nullptr;
     ExecuteProc pExecuteEndProc = nullptr;
     void* pExecuteEndData = nullptr;
+
+private:
+    std::vector<_sModel*> modelQueue;
 };

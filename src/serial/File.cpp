@@ -17,35 +17,8 @@ unsigned char* duplicate(const unsigned char* bytes, uint32_t size) {
 
 }  // namespace
 
-_sFile::_sFile(const _sFile& other) { copy(other); }
-
-_sFile& _sFile::operator=(const _sFile& other) {
-    // Emptying first would lose the bytes of a blob assigned to itself.
-    if (this == &other) return *this;
-    destroy();
-    copy(other);
-    return *this;
-}
-
-void _sFile::destroy() {
-    kiv::Platform::free(buffer);
-    buffer = nullptr;
-    fileSize = 0;
-}
-
-void _sFile::copy(const _sFile& other) {
-    if (this == &other || other.fileSize == 0 || other.buffer == nullptr) return;
-    unsigned char* bytes = duplicate(other.buffer, other.fileSize);
-    if (bytes == nullptr) return;
-    // What this blob held goes, instead of being lost.
-    destroy();
-    buffer = bytes;
-    fileSize = other.fileSize;
-    fileName = other.fileName;
-}
-
 const char* _sFile::getFileName() const {
-    const char* text = fileName.getPtr(0);
+    const char* text = name.getPtr(0);
     return text == nullptr || text[0] == '\0' ? nullptr : text;
 }
 
@@ -57,10 +30,10 @@ bool _sFile::readFile(const char* path) {
     }
     bool ok = false;
     unsigned char* bytes = nullptr;
-    long size = -1;
-    if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
-    if (size >= 0 && static_cast<unsigned long>(size) <= UINT32_MAX && std::fseek(f, 0, SEEK_SET) == 0) {
-        const auto n = static_cast<uint32_t>(size);
+    long length = -1;
+    if (std::fseek(f, 0, SEEK_END) == 0) length = std::ftell(f);
+    if (length >= 0 && static_cast<unsigned long>(length) <= UINT32_MAX && std::fseek(f, 0, SEEK_SET) == 0) {
+        const auto n = static_cast<uint32_t>(length);
         if (n == 0) {
             ok = true;
         } else if ((bytes = static_cast<unsigned char*>(kiv::Platform::malloc(n))) != nullptr) {
@@ -69,7 +42,7 @@ bool _sFile::readFile(const char* path) {
         if (ok) {
             destroy();
             buffer = bytes;
-            fileSize = n;
+            size = n;
             bytes = nullptr;
         }
     }
@@ -78,36 +51,24 @@ bool _sFile::readFile(const char* path) {
     return ok;
 }
 
-bool _sFile::readFileFromMemory(const void* data, uint32_t size) {
+bool _sFile::readFileFromMemory(const void* data, uint32_t count) {
     if (data == nullptr) return false;
     unsigned char* bytes = nullptr;
-    if (size > 0 && (bytes = duplicate(static_cast<const unsigned char*>(data), size)) == nullptr) return false;
+    if (count > 0 && (bytes = duplicate(static_cast<const unsigned char*>(data), count)) == nullptr) return false;
     destroy();
     buffer = bytes;
-    fileSize = size;
+    size = count;
     return true;
 }
 
-void _sFile::attach(unsigned char* bytes, uint32_t size) {
+void _sFile::attach(unsigned char* bytes, uint32_t count) {
     if (bytes == buffer) {
-        fileSize = size;
+        size = count;
         return;
     }
     destroy();
     buffer = bytes;
-    fileSize = size;
-}
-
-pelorin::PrimitiveOperator& operator<<(pelorin::PrimitiveOperator& op, const _sFile& file) {
-    op.writeRawData(file.getBuffer(), file.getBuffer() != nullptr ? file.getFileSize() : 0);
-    return op;
-}
-
-pelorin::PrimitiveOperator& operator>>(pelorin::PrimitiveOperator& op, _sFile& file) {
-    unsigned int n = 0;
-    void* block = op.readRawData(n);
-    file.attach(static_cast<unsigned char*>(block), block != nullptr ? n : 0);
-    return op;
+    size = count;
 }
 
 }  // namespace _sSerial

@@ -273,6 +273,45 @@ _sQuaternion& _sQuaternion::setSlerp(const _sQuaternion& end, const _sQuaternion
     return *this;
 }
 
+_sQuaternion& _sQuaternion::set(const _sMatrix34& mtx) {
+    const float(*m)[4] = mtx.m;
+    const float trace = m[0][0] + m[1][1] + m[2][2];
+    if (trace >= 0.0f) {
+        const float s = squareRoot(trace + 1.0f);
+        const float k = 0.5f / s;
+        w = s * 0.5f;
+        x = (m[2][1] - m[1][2]) * k;
+        y = (m[0][2] - m[2][0]) * k;
+        z = (m[1][0] - m[0][1]) * k;
+        return *this;
+    }
+    int i = m[1][1] > m[0][0] ? 1 : 0;
+    if (m[2][2] > m[i][i]) i = 2;
+    if (i == 0) {
+        const float s = squareRoot(m[0][0] - m[1][1] - m[2][2] + 1.0f);
+        const float k = 0.5f / s;
+        x = s * 0.5f;
+        y = (m[0][1] + m[1][0]) * k;
+        z = (m[0][2] + m[2][0]) * k;
+        w = (m[2][1] - m[1][2]) * k;
+    } else if (i == 1) {
+        const float s = squareRoot(m[1][1] - m[0][0] - m[2][2] + 1.0f);
+        const float k = 0.5f / s;
+        y = s * 0.5f;
+        x = (m[0][1] + m[1][0]) * k;
+        z = (m[1][2] + m[2][1]) * k;
+        w = (m[0][2] - m[2][0]) * k;
+    } else {
+        const float s = squareRoot(m[2][2] - m[0][0] - m[1][1] + 1.0f);
+        const float k = 0.5f / s;
+        z = s * 0.5f;
+        x = (m[0][2] + m[2][0]) * k;
+        y = (m[1][2] + m[2][1]) * k;
+        w = (m[1][0] - m[0][1]) * k;
+    }
+    return *this;
+}
+
 void _sQuaternion::get(_sMatrix44* out) const {
     float(*m)[4] = out->m;
     m[0][0] = 1.0f - 2.0f * (y * y + z * z);

@@ -160,6 +160,7 @@ inline constexpr _sVector4d _sVector4d::unitNZ{0.0f, 0.0f, -1.0f, 0.0f};
 inline constexpr _sVector4d _sVector4d::unitPW{0.0f, 0.0f, 0.0f, 1.0f};
 inline constexpr _sVector4d _sVector4d::unitNW{0.0f, 0.0f, 0.0f, -1.0f};
 
+struct _sMatrix34;
 struct _sMatrix44;
 
 // Rotation x, y, z, w: w the scalar part.
@@ -180,6 +181,9 @@ struct _sQuaternion {
     _sQuaternion& setSlerp(const _sQuaternion& end, const _sQuaternion& start, float t);
     // The rotation matrix, taking this as a unit quaternion as it is.
     void get(_sMatrix44* out) const;
+    // The rotation of the matrix's 3x3 block: from the trace when it is not
+    // negative, else from the largest diagonal element.
+    _sQuaternion& set(const _sMatrix34& m);
 
     constexpr bool operator==(const _sQuaternion&) const = default;
 };

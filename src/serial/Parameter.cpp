@@ -28,8 +28,7 @@ const char* _sParameter::getName() const {
 }
 
 pelorin::PrimitiveOperator& operator<<(pelorin::PrimitiveOperator& op, const _sParameter& p) {
-    // A name that lost its storage is written as the empty text.
-    if (p.name.getSize() == 0) return op << pelorin::String() << p.value;
+    // A name read with a count of 0 (size 0) goes back with a count of 0.
     return op << p.name << p.value;
 }
 

@@ -127,8 +127,10 @@ public:
     class LoadObj {
     public:
         LoadObj(void* image, uint32_t size, uint32_t bankNumber, uint32_t id);
-        // A database never handed over is entered and destroyed; a failed
-        // load's placeholder is released. Must not run while queued.
+        // Waits for a load its worker has begun; then a database never
+        // handed over is entered and destroyed, and a failed load's
+        // placeholder is released. Must not run while the job still waits
+        // in the pool's queue.
         virtual ~LoadObj();
         void set(void* image, uint32_t size, uint32_t bankNumber, uint32_t id);
         // Reserves the id, enters the placeholder and queues the job. False
@@ -155,8 +157,12 @@ public:
         _sSceneDatabase* database = nullptr;
         int32_t state = 6;
         std::atomic<uint8_t> done{0};
+        // Set by the worker as it begins; finished is its last touch of the
+        // job, after done.
+        std::atomic<uint8_t> started{0};
+        quorin::Event finished{false};
         _sSceneDatabase* placeholder = nullptr;
-        // Main thread only: create queued the request.
+        // create queued the request.
         bool queued = false;
     };
 

@@ -7,6 +7,7 @@
 #include "runtime/object/ObjectDatabase.h"
 #include "runtime/object/Serializer.h"
 #include "src/scene/Debug.h"
+#include "src/scene/GL/ShaderManager.h"
 #include "src/scene/Scene.h"
 #include "src/serial/SceneDatabase.h"
 #include "src/system/EngineStandIn.h"
@@ -19,8 +20,16 @@ _sSceneDatabase::Hook _sSceneDatabase::_fpPreDestroy = nullptr;
 
 namespace {
 
+// The table's slots: the game thread reserves slots for its background
+// loads while the main thread reads and frees them every frame.
+quorin::CriticalSection& tableSection() {
+    static quorin::CriticalSection section;
+    return section;
+}
+
 void store(uint32_t id, _sSceneDatabase* db) {
     if (id >= _sSceneDatabase::kTABLE_SIZE) return;
+    quorin::CriticalLock table(tableSection());
     _sScene::setSceneDatabase(id, db);
 }
 
@@ -263,7 +272,9 @@ bool _sSceneDatabase::write(_sSceneDatabase* db, const char* path) {
 // ---- the table and destruction ----------------------------------------------------------------------
 
 _sSceneDatabase* _sSceneDatabase::get(uint32_t id) {
-    return id < kTABLE_SIZE ? _sScene::pSceneDatabaseList[id] : nullptr;
+    if (id >= kTABLE_SIZE) return nullptr;
+    quorin::CriticalLock table(tableSection());
+    return _sScene::pSceneDatabaseList[id];
 }
 
 void _sSceneDatabase::entrySceneDatabase(uint32_t id, _sSceneDatabase* db) { store(id, db); }
@@ -271,6 +282,7 @@ void _sSceneDatabase::entrySceneDatabase(uint32_t id, _sSceneDatabase* db) { sto
 void _sSceneDatabase::eraseSceneDatabase(uint32_t id) { store(id, nullptr); }
 
 uint32_t _sSceneDatabase::getEntryID() {
+    quorin::CriticalLock table(tableSection());
     for (uint32_t id = 1; id < kTABLE_SIZE; ++id)
         if (_sScene::pSceneDatabaseList[id] == nullptr) return id;
     return kTABLE_SIZE;
@@ -284,8 +296,10 @@ void _sSceneDatabase::destroy() {
 }
 
 void _sSceneDatabase::checkKill() {
+    // Only free slots change on other threads, so a dead database found
+    // here stays in its slot while it is killed.
     for (uint32_t id = 0; id < kTABLE_SIZE; ++id) {
-        _sSceneDatabase* db = _sScene::pSceneDatabaseList[id];
+        _sSceneDatabase* db = get(id);
         if (db == nullptr || !db->isDeath()) continue;
         if (db->destroyCount == 0) {
             db->kill();
@@ -312,13 +326,13 @@ void _sSceneDatabase::kill() {
     }
     // A database that never got its slot (the id was taken) leaves the
     // slot's holder alone.
-    if (id < kTABLE_SIZE && _sScene::pSceneDatabaseList[id] == this) store(id, nullptr);
+    if (get(id) == this) store(id, nullptr);
     unlink();
 }
 
 void _sSceneDatabase::killAll() {
     for (uint32_t id = 0; id < kTABLE_SIZE; ++id) {
-        _sSceneDatabase* db = _sScene::pSceneDatabaseList[id];
+        _sSceneDatabase* db = get(id);
         if (db != nullptr && db->isDeath()) db->kill();
     }
 }
@@ -339,6 +353,8 @@ void _sSceneDatabase::LoadObj::set(void* i, uint32_t s, uint32_t bank, uint32_t 
 bool _sSceneDatabase::LoadObj::create() {
     if (_sSystem::pThreadPool == nullptr) return false;
     if (queued && !isDone()) return false;
+    // The slot is chosen and taken in one hold of the table.
+    quorin::CriticalLock table(tableSection());
     uint32_t slot = id != 0 ? id : getEntryID();
     if (slot >= kTABLE_SIZE || get(slot) != nullptr) return false;
     _sSceneDatabase* dummy = pelorin::createObject<_sSceneDatabase>();
@@ -349,8 +365,11 @@ bool _sSceneDatabase::LoadObj::create() {
     dummy->setID(id);
     dummy->setFlags(kFLAG_PLACEHOLDER);
     store(id, dummy);
+    table.leave();
     placeholder = dummy;
     done.store(0, std::memory_order_relaxed);
+    started.store(0, std::memory_order_relaxed);
+    finished.reset();
     database = nullptr;
     serializer = nullptr;
     state = 1;
@@ -364,6 +383,7 @@ bool _sSceneDatabase::LoadObj::create() {
 
 void _sSceneDatabase::LoadObj::procDeserialize(void* parameter, quorin::WorkerThread*) {
     auto* job = static_cast<LoadObj*>(parameter);
+    job->started.store(1, std::memory_order_release);
     job->serializer = new pelorin::Serializer();
     _sSceneDatabase* db = nullptr;
     job->state = deserializeFromMemory(&db, job->serializer, job->image, job->size, job->bankNumber, job->id);
@@ -373,6 +393,8 @@ void _sSceneDatabase::LoadObj::procDeserialize(void* parameter, quorin::WorkerTh
     }
     job->database = db;
     job->done.store(1, std::memory_order_release);
+    // The job may be destroyed as soon as this is set.
+    job->finished.set();
 }
 
 namespace {
@@ -409,7 +431,11 @@ _sSceneDatabase* _sSceneDatabase::LoadObj::initialize(bool skip) {
 }
 
 _sSceneDatabase::LoadObj::~LoadObj() {
-    if (queued && !isDone()) return;
+    if (queued && started.load(std::memory_order_acquire) != 0) {
+        finished.wait(-1);
+    } else if (queued && !isDone()) {
+        return;  // never taken by a worker: still queued, or dropped by a cancel
+    }
     if (database != nullptr) {
         if (holdsPlaceholder(id, placeholder)) placeholder->unlink();
         store(id, database);

@@ -308,15 +308,36 @@ bool _sArcadeManager::touchFile(const char* path) {
     }
     const char* base = hostFolder(folder);
     if (!base) return false;
-    std::string file = std::string(base) + rest;
+    // Folder by folder, none of them followed when it is a link, so that
+    // nothing planted under the folder leads out of it.
+    int dir = open(base, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    std::string name;
+    for (const char* p = rest; dir >= 0;) {
+        while (*p == '/') ++p;
+        const char* end = std::strchr(p, '/');
+        name.assign(p, end ? static_cast<size_t>(end - p) : std::strlen(p));
+        const char* next = end;
+        while (next && *next == '/') ++next;
+        if (!next || !*next) break;   // the last name: the file itself
+        int sub = openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        close(dir);
+        dir = sub;
+        p = next;
+    }
+    if (dir < 0 || name.empty()) {
+        if (dir >= 0) close(dir);
+        return false;
+    }
     struct stat st;
-    if (lstat(file.c_str(), &st) != 0 && errno == ENOENT) {
-        int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (fd < 0) fd = open(file.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) {
+        int fd = openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0) fd = openat(dir, name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd >= 0) close(fd);
     }
     // The times of a link are its own; its target is left alone.
-    return utimensat(AT_FDCWD, file.c_str(), nullptr, AT_SYMLINK_NOFOLLOW) == 0;
+    bool touched = utimensat(dir, name.c_str(), nullptr, AT_SYMLINK_NOFOLLOW) == 0;
+    close(dir);
+    return touched;
 }
 
 }  // namespace arcade

@@ -61,10 +61,12 @@ void resetRecord(Jvs::__sDevInfo& d) {
 
 const Jvs::__sDevInfo& portRecord(Jvs::PORT_NUMBER port) { return *Jvs::getPortInfo(port); }
 
-// The port word of one binding: 0 without a node record or a good switch decode.
+// The port word of one binding: 0 without a node record or a good switch
+// decode. A record with no node in it (address 0), or a node without switch
+// input, has had no switch decode at all.
 uint32_t portWord(const Jvs::__sBinding& b) {
     const Manager::__sNodeInfo* node = Manager::getNodeInfo(static_cast<Manager::NODE_NUMBER>(b.slNode));
-    if (node == nullptr || node->slSwResult < 0) return 0;
+    if (node == nullptr || node->slAddress <= 0 || !node->isHaveSwInput || node->slSwResult < 0) return 0;
     if (b.slPlayer < 0 || b.slPlayer > 1 || b.slMapping < 0 || b.slMapping >= Jvs::MAPPING_MAX) return 0;
     uint32_t raw = Jvs::mapSwitches(b.slMapping, node->ucSw[b.slPlayer]);
     if (node->ucSystemSw & 0x80) raw |= 0x1;

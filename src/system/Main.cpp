@@ -1,6 +1,7 @@
 // The process entry shared by both programs. Linked into each program as an
 // object file (target src_system_main), so that test programs keep their own
 // main.
+#include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -8,6 +9,19 @@
 #include "runtime/object/System.h"
 #include "src/system/System.h"
 #include "src/system/WinProc.h"
+
+namespace {
+
+// After a stop signal the program ends as that signal asks, once the
+// display is as it was.
+void endOnStopSignal() {
+    if (int signal = sSystem_StopSignal()) {
+        ::signal(signal, SIG_DFL);
+        raise(signal);
+    }
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     // On the emulated cabinet the devices are the emulator's, and the
@@ -26,10 +40,12 @@ int main(int argc, char** argv) {
     g_isUse_Joystick = false;
     g_isUse_Keyboard = false;
 
+    sSystem_CatchStopSignals();
     _sSystem::create();
     _sSystem::userInitialize();
     sSystem_MainLoop();
     sWinProc_CloseXWindow();
+    endOnStopSignal();
 
     int status = _sSystem::slTerminateStatus.load();
 
@@ -38,5 +54,6 @@ int main(int argc, char** argv) {
     pelorin::System::terminateSystem();
 
     if (!sSystem_SkipExitWait()) usleep(5000000);
+    endOnStopSignal();
     return status;
 }

@@ -1,6 +1,7 @@
 #include "src/system/System.h"
 
 #include <limits.h>
+#include <signal.h>
 #include <sys/time.h>
 #include <time.h>
 #include <unistd.h>
@@ -48,6 +49,11 @@ struct FpsSampler {
 FpsSampler g_fps;
 
 char g_bitStr[36];
+
+// The stop signal that came, 0 while none; all the handler does.
+volatile sig_atomic_t g_stopSignal = 0;
+
+void onStopSignal(int signal) { g_stopSignal = signal; }
 
 // Copies src into dest of the given capacity when it fits whole.
 bool copyWhole(char* dest, uint32_t capacity, const char* src) {
@@ -115,6 +121,12 @@ uint32_t sSystem_SampleFPS(uint32_t now) {
 
 void sSystem_MainLoop() {
     for (;;) {
+        if (g_stopSignal != 0) {
+            // Full screen is left and the grabs are given back before the
+            // program ends; nothing else of the engine is stopped.
+            if (_sSystem::ulFlags & _sSystem::FLAG_GRAPHICS_UP) _sScene::terminateGraph();
+            break;
+        }
         sWinProc_ControlWindow();
         _sSystem::execute();
         uint32_t flags = _sSystem::ulFlags.load();
@@ -125,6 +137,22 @@ void sSystem_MainLoop() {
         }
     }
 }
+
+void sSystem_CatchStopSignals() {
+    struct sigaction action = {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    // A second one ends the program at once.
+    action.sa_flags = SA_RESETHAND | SA_RESTART;
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction before = {};
+        // A signal ignored by whoever started the program stays ignored.
+        if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+        sigaction(signal, &action, nullptr);
+    }
+}
+
+int sSystem_StopSignal() { return g_stopSignal; }
 
 bool sSystem_SkipExitWait() {
     const char* v = std::getenv("COURTSIDE_TEST_NO_EXIT_WAIT");
@@ -157,7 +185,12 @@ void _sSystem::initialize(_sInitParam* param, uint32_t /*version*/) {
 
     _sDebug::putConsole("// [_sSystem] graphics system initialize.");
     _sScene::initializeGraph(param != nullptr ? param->pSceneInitParam : nullptr);
-    if (ulFlags & FLAG_QUIT) return;
+    if (ulFlags & FLAG_QUIT) {
+        // A program that could not show anything did not run: its status
+        // says so, as its message did.
+        slTerminateStatus = kStatusCannotStart;
+        return;
+    }
 
     _sMatrixStack::mtx_table[0] = _sSerial::_sMatrix44::unit;
     _sMatrixStack::pCurrentMtxStack = &_sMatrixStack::mtx_table[0];

@@ -34,6 +34,8 @@ public:
         FLAG_XLIB_THREADS = 0x4000000,
     };
 
+    // The exit status of a program whose graphics could not start.
+    static constexpr int32_t kStatusCannotStart = 1;
     static constexpr uint32_t kTitleLength = 255;       // terminator included
     static constexpr uint32_t kExecPathLength = 255;    // terminator included
     static constexpr uint32_t kCommandLineLength = 16384;
@@ -116,6 +118,11 @@ void sSystem_SetExecPath(int argc, char** argv);
 uint32_t sSystem_SampleFPS(uint32_t now);
 // main's loop: window events, then one frame, until the engine ends.
 void sSystem_MainLoop();
+// SIGINT, SIGTERM and SIGHUP (unless ignored when the program started) stop
+// main's loop at its next pass: it leaves full screen and releases the grabs
+// first. sSystem_StopSignal is the signal that came, 0 while none.
+void sSystem_CatchStopSignals();
+int sSystem_StopSignal();
 // Whether main skips its closing 5-second wait: only when the test harness
 // sets COURTSIDE_TEST_NO_EXIT_WAIT to 1.
 bool sSystem_SkipExitWait();

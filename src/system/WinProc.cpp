@@ -1,8 +1,11 @@
 #include "src/system/WinProc.h"
 
+#include <errno.h>
 #include <time.h>
 
+#include <cstdarg>
 #include <cstdio>
+#include <string>
 
 #include "src/scene/Scene.h"
 #include "src/system/EngineStandIn.h"
@@ -66,12 +69,39 @@ void dropModePrivate(XF86VidModeModeLine& mode) {
     mode.c_private = nullptr;
 }
 
+// The sizes of the screen's video modes, as "1360x768 1024x768 ...".
+std::string listModeSizes() {
+    int count = 0;
+    XF86VidModeModeInfo** modes = nullptr;
+    if (!XF86VidModeGetAllModeLines(g_pDisplay, g_Screen, &count, &modes) || modes == nullptr) return "none";
+    std::string list;
+    for (int i = 0; i < count; ++i) {
+        std::string size = std::to_string(modes[i]->hdisplay) + "x" + std::to_string(modes[i]->vdisplay);
+        if ((" " + list + " ").find(" " + size + " ") != std::string::npos) continue;
+        list += (list.empty() ? "" : " ") + size;
+    }
+    XFree(modes);
+    return list.empty() ? "none" : list;
+}
+
 }  // namespace
+
+void sWinProc_SayCannotStart(const char* format, ...) {
+    std::fprintf(stderr, "%s: cannot start the graphics: ", program_invocation_short_name);
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(stderr, format, args);
+    va_end(args);
+    std::fputc('\n', stderr);
+}
 
 bool sWinProc_MakeWindow() {
     if (!sWinProc_OpenXWindow()) return false;
     XVisualInfo* visual = fgChooseVisual();
-    if (visual == nullptr) return false;
+    if (visual == nullptr) {
+        sWinProc_SayCannotStart("the X display has no OpenGL visual with 8-bit RGBA, double buffer and depth buffer");
+        return false;
+    }
     bool result = (_sSystem::ulFlags & _sSystem::FLAG_FULL_SCREEN) ? sWinProc_ChangeFullScreen(visual)
                                                                    : sWinProc_MakeWindowSub(visual);
     XFree(visual);
@@ -88,6 +118,11 @@ bool sWinProc_OpenXWindow() {
     g_pDisplay = XOpenDisplay(nullptr);
     if (g_pDisplay == nullptr) {
         _sDebug::putConsole("Error: unable to open display '%s'\n", "(NULL)");
+        const char* name = XDisplayName(nullptr);
+        if (name == nullptr || *name == '\0')
+            sWinProc_SayCannotStart("no X display (DISPLAY is not set)");
+        else
+            sWinProc_SayCannotStart("cannot open the X display \"%s\"", name);
         return false;
     }
     g_Screen = DefaultScreen(g_pDisplay);
@@ -174,6 +209,14 @@ bool sWinProc_ChangeFullScreen(XVisualInfo* visual) {
     g_GameModeDepth = 32;
     g_GameModeRefresh = 60;
 
+    // Without the extension its requests would end the process in Xlib's
+    // error handler.
+    int eventBase = 0, errorBase = 0;
+    if (!XF86VidModeQueryExtension(g_pDisplay, &eventBase, &errorBase)) {
+        sWinProc_SayCannotStart("full screen needs the X server's video-mode extension (XFree86-VidModeExtension)");
+        return false;
+    }
+
     XF86VidModeGetViewPort(g_pDisplay, g_Screen, &g_DisplayViewPortX, &g_DisplayViewPortY);
     Window rootReturn, childReturn;
     int winX, winY;
@@ -187,6 +230,11 @@ bool sWinProc_ChangeFullScreen(XVisualInfo* visual) {
 
     if (!sWinProc_ChangeDisplayMode()) {
         _sDebug::putConsole("sWinProc_ChangeFullScreen() : change screen settings failed.");
+        if (!g_DisplayModeValid)
+            sWinProc_SayCannotStart("full screen cannot read the display's video mode");
+        else
+            sWinProc_SayCannotStart("full screen needs a video mode of %u x %u; the display offers %s",
+                                    _sSystem::ulWindowSizeX, _sSystem::ulWindowSizeY, listModeSizes().c_str());
         return false;
     }
     if (!sWinProc_MakeWindowSub(visual)) {
@@ -209,6 +257,7 @@ bool sWinProc_ChangeFullScreen(XVisualInfo* visual) {
             XDestroyWindow(g_pDisplay, g_hWin);
             g_hWin = 0;
             sWinProc_RestoreDisplayState();
+            sWinProc_SayCannotStart("another program holds the pointer, which full screen needs");
             return false;
         }
         sleepMicroseconds(100);

@@ -62,6 +62,10 @@ void sWinProc_ControlWindow();
 using sWinProc_KeyListener = void (*)(uint32_t keysym, bool pressed);
 void sWinProc_SetKeyListener(sWinProc_KeyListener listener);
 int sHookXErrorHandler(Display* display, XErrorEvent* error);
+// Tells the person who started the program why its graphics cannot start:
+// one line on standard error, "<program>: cannot start the graphics: " and
+// the reason (printf format).
+void sWinProc_SayCannotStart(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // main's teardown: the earlier error handler back, close-down mode
 // DestroyAll, window destroyed, display flushed and closed. Nothing without
 // a display.

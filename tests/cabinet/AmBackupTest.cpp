@@ -14,7 +14,7 @@
 
 namespace {
 
-using cabinettest::EmuFixture;
+using cabinettest::EepromBackupFixture;
 using cabinettest::StderrCapture;
 
 AM_BACKUP_RECORD eepromRecord(uint32_t address, uint32_t size, bool crc, const char* id) {
@@ -23,25 +23,16 @@ AM_BACKUP_RECORD eepromRecord(uint32_t address, uint32_t size, bool crc, const c
     return r;
 }
 
-class AmBackupTest : public EmuFixture {
+class AmBackupTest : public EepromBackupFixture {
 protected:
     void SetUp() override {
-        EmuFixture::SetUp();
-        startChannel(0, 0x15);
-        ASSERT_EQ(amEepromInit(), 0);
-        ASSERT_EQ(amBackupInit(), 0);
+        EepromBackupFixture::SetUp();
         pair_[0] = eepromRecord(0x400, 40, true, "GAME01");
         pair_[1] = eepromRecord(0x600, 40, true, "GAME01");
     }
     void TearDown() override {
         amBackupDebugLevel = 0;
-        amBackupExit();
-        amEepromExit();
-        EmuFixture::TearDown();
-    }
-    uint8_t* rom() { return cabinet_.eeprom().bytes(); }
-    std::vector<uint8_t> stored(uint32_t address, uint32_t size) {
-        return std::vector<uint8_t>(rom() + address, rom() + address + size);
+        EepromBackupFixture::TearDown();
     }
     // Writes a good copy with the given payload byte at the record's place.
     void putGood(const AM_BACKUP_RECORD& r, uint8_t fill) {

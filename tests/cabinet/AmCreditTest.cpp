@@ -1,10 +1,10 @@
-// Credits and coins as one scenario: each row does something to the credit
-// module and says what the players' credits, the first player's credit text
-// and the coin sounds are afterwards.
+// Credits and coins as scenarios of rows, and the configuration checks and
+// queues.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -72,155 +72,203 @@ struct Row {
     std::function<void()> check = nullptr;
 };
 
-TEST(Credit, Scenario) {
-    AM_CREDIT_DATA saved[AM_CREDIT_PLAYERS] = {{90, 0, 1, 0, 0}, {30, 1, 1, 0, 0}};
-    const Row rows[] = {
-        // Fractions: two coins a credit, common chutes (every coin feeds player 0).
-        {"start: 2 coins a credit", [] { start(config([](auto& c) { c.coinToCredit = 2; })); }, 0, 0, "0/2", {}},
-        {"one coin", [] { coins(1, 1, 1); }, 0, 0, "1/2", {1}},
-        {"a second coin", [] { coins(1, 1, 1); }, 1, 0, "1 ", {2}},
-        {"chute 2 feeds player 0 too", [] { coins(1, 2, 1); }, 1, 0, "1 1/2", {1},
-         [] {
-             EXPECT_EQ(book(0), 2u);
-             EXPECT_EQ(book(1), 1u);
-             EXPECT_EQ(book(AM_CREDIT_BOOK_COINS), 3u);
-             EXPECT_EQ(book(AM_CREDIT_BOOK_COIN_CREDITS), 1u);
-             EXPECT_STREQ(amCreditGetCreditString(1), "1 1/2");   // common chutes: player 0's record
-         }},
-        {"chute 2's multiplier", [] { start(config([](auto& c) { c.coinRate[1] = 3; })); coins(1, 2, 1); }, 3, 0,
-         "3 ", {2}},
+// Rows in order, from a start of the credit module; a test of its own each.
+struct Scenario {
+    const char* name;
+    std::vector<Row> rows;
+};
 
-        // Bonus adder.
-        {"start: bonus every 3 coins", [] { start(config([](auto& c) { c.bonusAdder = 3; })); }, 0, 0, "0 ", {}},
-        {"three single coins give 4 credits", [] { coins(1, 1, 1), coins(1, 1, 1), coins(1, 1, 1); }, 4, 0, "4 ",
-         {2, 2, 2}},
-        {"paying clears the bonus count",
-         [] { coins(1, 1, 1), coins(1, 1, 1); EXPECT_EQ(amCreditIsEnough(0, 0), 1); coins(1, 1, 1); }, 6, 0, "6 ",
-         {2, 2, 2}},
+// Test names show the scenario's name, not its bytes.
+void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.name; }
 
-        // The cap.
-        {"start: cap 9", [] { start(config([](auto& c) { c.maxCredit = 9; })); }, 0, 0, "0 ", {}},
-        {"nine coins at once", [] { coins(1, 1, 9); }, 9, 0, "9 ", {2}},
-        {"a coin at the cap: no credit, no sound, still booked", [] { coins(1, 1, 1); }, 9, 0, "9 ", {},
-         [] {
-             EXPECT_EQ(book(0), 10u);
-             EXPECT_EQ(book(AM_CREDIT_BOOK_COINS), 10u);
-             EXPECT_EQ(book(AM_CREDIT_BOOK_COIN_CREDITS), 9u);
-         }},
-        {"a burst of 255 coins worth 9 each stops at the cap",
-         [&saved] {
-             AM_CREDIT_CONFIG c = config([](auto& k) { k.coinRate[0] = 9; });
-             ASSERT_EQ(amCreditInit(&c, saved, nullptr), 0);
-             amCreditSetDistribution(0x20, 0);
-             std::memset(s_words, 0, sizeof(s_words));
-             amCreditUpdate(1, 2, s_words[1], 0);
-             counter(1, 1, 0x00FF);
-         },
-         99, 30, "99 ", {2}},
+const AM_CREDIT_DATA kSaved[AM_CREDIT_PLAYERS] = {{90, 0, 1, 0, 0}, {30, 1, 1, 0, 0}};
 
-        // JVS coin counters: only the low byte's difference counts.
-        {"start: two nodes, individual chutes",
-         [] { start(config([](auto& c) { c.coinChute = 1; }), 0x10, 0x11, 0x00FE); }, 0, 0, "0 ", {}},
-        {"0x00FE to 0x0100: two coins and a decrement event", [] { counter(1, 1, 0x0100); }, 2, 0, "2 ", {2},
-         [] {
-             const AM_CREDIT_EVENT* e = amCreditGetEvent();
-             ASSERT_NE(e, nullptr);
-             EXPECT_EQ(e->kind, AM_CREDIT_EVENT_COIN_DECREMENT);
-             EXPECT_EQ(e->arg[0], 1u);
-             EXPECT_EQ(e->arg[1], 1u);
-             EXPECT_EQ(e->arg[2], 0x0100u);
-             EXPECT_EQ(amCreditGetEvent(), nullptr);
+std::vector<Scenario> scenarios() {
+    return {
+        {"Fractions",
+         {
+             // Two coins a credit, common chutes (every coin feeds player 0).
+             {"start: 2 coins a credit", [] { start(config([](auto& c) { c.coinToCredit = 2; })); }, 0, 0, "0/2", {}},
+             {"one coin", [] { coins(1, 1, 1); }, 0, 0, "1/2", {1}},
+             {"a second coin", [] { coins(1, 1, 1); }, 1, 0, "1 ", {2}},
+             {"chute 2 feeds player 0 too", [] { coins(1, 2, 1); }, 1, 0, "1 1/2", {1},
+              [] {
+                  EXPECT_EQ(book(0), 2u);
+                  EXPECT_EQ(book(1), 1u);
+                  EXPECT_EQ(book(AM_CREDIT_BOOK_COINS), 3u);
+                  EXPECT_EQ(book(AM_CREDIT_BOOK_COIN_CREDITS), 1u);
+                  EXPECT_STREQ(amCreditGetCreditString(1), "1 1/2");   // common chutes: player 0's record
+              }},
          }},
-        {"the board's decrement to 0x0000 counts none", [] { counter(1, 1, 0x0000); }, 2, 0, "2 ", {}},
-        {"a jammed reading counts nothing, nor the clean one after it",
-         [] { counter(1, 1, 0x40FF), counter(1, 1, 0x00FF); }, 2, 0, "2 ", {}},
-        {"0x00FF to 0x0101 counts 2", [] { counter(1, 1, 0x0101); }, 4, 0, "4 ", {2},
-         [] { EXPECT_EQ(amCreditGetEvent(), nullptr); }},
-        {"the second node feeds player 1, booked on slot 3", [] { coins(2, 1, 1); }, 4, 1, "4 ", {2},
-         [] { EXPECT_EQ(book(2), 1u); }},
-        {"disconnected in the new or the stored reading", [] { counter(2, 1, 0x8002), counter(2, 1, 0x0003); }, 4, 1,
-         "4 ", {}},
-        {"two clean readings count again", [] { counter(2, 1, 0x0004); }, 4, 2, "4 ", {2}},
-
-        // Service: one credit on the 7th held frame.
-        {"start: service", [] { start(config()); }, 0, 0, "0 ", {}},
-        {"service held 100 frames", [] { hold(0x10, 100); }, 1, 0, "1 ", {2},
-         [] {
-             EXPECT_EQ(book(AM_CREDIT_BOOK_SERVICE_CREDITS), 1u);
-             EXPECT_EQ(book(AM_CREDIT_BOOK_CREDITS), 1u);
+        {"ChuteMultiplier",
+         {
+             {"chute 2's multiplier", [] { start(config([](auto& c) { c.coinRate[1] = 3; })); coins(1, 2, 1); }, 3, 0,
+              "3 ", {2}},
          }},
-        {"released, then 6 frames", [] { hold(0, 1), hold(0x10, 6); }, 1, 0, "1 ", {}},
-        {"the 7th", [] { hold(0x10, 1); }, 2, 0, "2 ", {2}},
-        {"start: one service credit in a row", [] { start(config([](auto& c) { c.maxService = 1; })); }, 0, 0, "0 ", {}},
-        {"two presses, one credit", [] { hold(0x10, 7), hold(0, 1), hold(0x10, 7), hold(0, 1); }, 1, 0, "1 ", {2}},
-        {"a coin lets service give again", [] { coins(1, 1, 1), hold(0x10, 7); }, 3, 0, "3 ", {2, 2}},
-        {"start: individual chutes, common service",
-         [] { start(config([](auto& c) { c.coinChute = 1, c.serviceType = 0; })); }, 0, 0, "0 ", {}},
-        {"one press gives both players a credit", [] { hold(0x20, 7); }, 1, 1, "1 ", {2},
-         [] { EXPECT_EQ(book(AM_CREDIT_BOOK_SERVICE_CREDITS), 2u); }},
-
-        // Free play.
-        {"start: free play", [] { start(config([](auto& c) { c.freePlay = 1; })); }, 0, 0, nullptr, {}},
-        {"coins and service change nothing", [] { coins(1, 1, 3), hold(0x10, 7); }, 0, 0, nullptr, {},
-         [] {
-             EXPECT_EQ(amCreditGetStatus(0, 0), 2);
-             EXPECT_EQ(amCreditIsEnough(0, 7), 1);
-             EXPECT_EQ(amCreditGetStatus(0, 8), 0);
-             EXPECT_EQ(book(AM_CREDIT_BOOK_COINS), 3u);
+        {"BonusAdder",
+         {
+             {"start: bonus every 3 coins", [] { start(config([](auto& c) { c.bonusAdder = 3; })); }, 0, 0, "0 ", {}},
+             {"three single coins give 4 credits", [] { coins(1, 1, 1), coins(1, 1, 1), coins(1, 1, 1); }, 4, 0, "4 ",
+              {2, 2, 2}},
+             {"paying clears the bonus count",
+              [] { coins(1, 1, 1), coins(1, 1, 1); EXPECT_EQ(amCreditIsEnough(0, 0), 1); coins(1, 1, 1); }, 6, 0, "6 ",
+              {2, 2, 2}},
          }},
-
-        // Paying.
-        {"start: kind 1 costs 2", [] { start(config([](auto& c) { c.gameCost[1] = 2; })); coins(1, 1, 3); }, 3, 0, "3 ",
-         {2},
-         [] {
-             EXPECT_EQ(amCreditGetStatus(0, 1), 2);
-             EXPECT_EQ(amCreditIsEnough(0, 1), 1);
-             EXPECT_EQ(amCreditGetStatus(0, 1), 1);   // some credit, not enough
-             EXPECT_EQ(amCreditIsEnough(0, 1), 0);
-             EXPECT_EQ(amCreditGetStatus(2, 0), 0);   // no third player
-             EXPECT_EQ(amCreditGetStatus(0, 8), 0);
+        {"Cap",
+         {
+             {"start: cap 9", [] { start(config([](auto& c) { c.maxCredit = 9; })); }, 0, 0, "0 ", {}},
+             {"nine coins at once", [] { coins(1, 1, 9); }, 9, 0, "9 ", {2}},
+             {"a coin at the cap: no credit, no sound, still booked", [] { coins(1, 1, 1); }, 9, 0, "9 ", {},
+              [] {
+                  EXPECT_EQ(book(0), 10u);
+                  EXPECT_EQ(book(AM_CREDIT_BOOK_COINS), 10u);
+                  EXPECT_EQ(book(AM_CREDIT_BOOK_COIN_CREDITS), 9u);
+              }},
          }},
-        {"paid", [] {}, 1, 0, "1 ", {}},
-
-        // Configurations and records at the start.
-        {"a cap of 100 is not valid: the built-in one, records cleared",
-         [&saved] {
-             AM_CREDIT_CONFIG c = config([](auto& k) { k.maxCredit = 100; });
-             EXPECT_EQ(amCreditInit(&c, saved, nullptr), -2);
-             EXPECT_EQ(amCreditContext, -2);
-         },
-         0, 0, "0 ", {},
-         [] {
-             AM_CREDIT_CONFIG in;
-             amCreditLoadConfig(&in);
-             AM_CREDIT_CONFIG builtin = config();
-             EXPECT_EQ(std::memcmp(&in, &builtin, sizeof(in)), 0);
-             EXPECT_EQ(amCreditIsModified(AM_CREDIT_BUKIND_CONFIG), 1u);
-             EXPECT_EQ(amCreditIsModified(AM_CREDIT_BUKIND_CONFIG), 0u);
-             EXPECT_EQ(amCreditIsModified(AM_CREDIT_BUKIND_DATA), 1u);
-             EXPECT_EQ(amCreditIsModified(AM_CREDIT_BUKIND_BOOKKEEPING), 1u);
-             EXPECT_EQ(amCreditIsModified(3), 0u);
+        {"BurstStopsAtTheCap",
+         {
+             {"a burst of 255 coins worth 9 each stops at the cap",
+              [] {
+                  AM_CREDIT_CONFIG c = config([](auto& k) { k.coinRate[0] = 9; });
+                  ASSERT_EQ(amCreditInit(&c, kSaved, nullptr), 0);
+                  amCreditSetDistribution(0x20, 0);
+                  std::memset(s_words, 0, sizeof(s_words));
+                  amCreditUpdate(1, 2, s_words[1], 0);
+                  counter(1, 1, 0x00FF);
+              },
+              99, 30, "99 ", {2}},
          }},
-        {"stored records keep their credit and lose their fractions",
-         [&saved] {
-             AM_CREDIT_CONFIG c = config([](auto& k) { k.maxCredit = 20, k.coinToCredit = 2; });
-             AM_CREDIT_BOOKKEEPING b = {};
-             b.counter[AM_CREDIT_BOOK_COINS] = 77;
-             EXPECT_EQ(amCreditInit(&c, saved, &b), 0);
-         },
-         20, 20, "20 ", {},
-         [] {
-             EXPECT_EQ(amCreditIsModified(AM_CREDIT_BUKIND_DATA), 1u);
-             EXPECT_EQ(amCreditIsModified(AM_CREDIT_BUKIND_BOOKKEEPING), 0u);
-             EXPECT_EQ(book(AM_CREDIT_BOOK_COINS), 77u);
+        {"JvsCoinCounters",
+         {
+             // Only the low byte's difference counts.
+             {"start: two nodes, individual chutes",
+              [] { start(config([](auto& c) { c.coinChute = 1; }), 0x10, 0x11, 0x00FE); }, 0, 0, "0 ", {}},
+             {"0x00FE to 0x0100: two coins and a decrement event", [] { counter(1, 1, 0x0100); }, 2, 0, "2 ", {2},
+              [] {
+                  const AM_CREDIT_EVENT* e = amCreditGetEvent();
+                  ASSERT_NE(e, nullptr);
+                  EXPECT_EQ(e->kind, AM_CREDIT_EVENT_COIN_DECREMENT);
+                  EXPECT_EQ(e->arg[0], 1u);
+                  EXPECT_EQ(e->arg[1], 1u);
+                  EXPECT_EQ(e->arg[2], 0x0100u);
+                  EXPECT_EQ(amCreditGetEvent(), nullptr);
+              }},
+             {"the board's decrement to 0x0000 counts none", [] { counter(1, 1, 0x0000); }, 2, 0, "2 ", {}},
+             {"a jammed reading counts nothing, nor the clean one after it",
+              [] { counter(1, 1, 0x40FF), counter(1, 1, 0x00FF); }, 2, 0, "2 ", {}},
+             {"0x00FF to 0x0101 counts 2", [] { counter(1, 1, 0x0101); }, 4, 0, "4 ", {2},
+              [] { EXPECT_EQ(amCreditGetEvent(), nullptr); }},
+             {"the second node feeds player 1, booked on slot 3", [] { coins(2, 1, 1); }, 4, 1, "4 ", {2},
+              [] { EXPECT_EQ(book(2), 1u); }},
+             {"disconnected in the new or the stored reading", [] { counter(2, 1, 0x8002), counter(2, 1, 0x0003); },
+              4, 1, "4 ", {}},
+             {"two clean readings count again", [] { counter(2, 1, 0x0004); }, 4, 2, "4 ", {2}},
          }},
-        {"clearing the remainder with the credits", [] { amCreditClearRemain(reinterpret_cast<const void*>(1)); }, 0, 0,
-         "0/2", {}},
-        {"clearing everything", [] { amCreditClear(); }, 0, 0, "0/2", {},
-         [] { EXPECT_EQ(book(AM_CREDIT_BOOK_COINS), 0u); }},
+        {"ServiceOnTheSeventhHeldFrame",
+         {
+             {"start: service", [] { start(config()); }, 0, 0, "0 ", {}},
+             {"service held 100 frames", [] { hold(0x10, 100); }, 1, 0, "1 ", {2},
+              [] {
+                  EXPECT_EQ(book(AM_CREDIT_BOOK_SERVICE_CREDITS), 1u);
+                  EXPECT_EQ(book(AM_CREDIT_BOOK_CREDITS), 1u);
+              }},
+             {"released, then 6 frames", [] { hold(0, 1), hold(0x10, 6); }, 1, 0, "1 ", {}},
+             {"the 7th", [] { hold(0x10, 1); }, 2, 0, "2 ", {2}},
+         }},
+        {"ServiceCreditsInARow",
+         {
+             {"start: one service credit in a row", [] { start(config([](auto& c) { c.maxService = 1; })); }, 0, 0,
+              "0 ", {}},
+             {"two presses, one credit", [] { hold(0x10, 7), hold(0, 1), hold(0x10, 7), hold(0, 1); }, 1, 0, "1 ",
+              {2}},
+             {"a coin lets service give again", [] { coins(1, 1, 1), hold(0x10, 7); }, 3, 0, "3 ", {2, 2}},
+         }},
+        {"CommonService",
+         {
+             {"start: individual chutes, common service",
+              [] { start(config([](auto& c) { c.coinChute = 1, c.serviceType = 0; })); }, 0, 0, "0 ", {}},
+             {"one press gives both players a credit", [] { hold(0x20, 7); }, 1, 1, "1 ", {2},
+              [] { EXPECT_EQ(book(AM_CREDIT_BOOK_SERVICE_CREDITS), 2u); }},
+         }},
+        {"FreePlay",
+         {
+             {"start: free play", [] { start(config([](auto& c) { c.freePlay = 1; })); }, 0, 0, nullptr, {}},
+             {"coins and service change nothing", [] { coins(1, 1, 3), hold(0x10, 7); }, 0, 0, nullptr, {},
+              [] {
+                  EXPECT_EQ(amCreditGetStatus(0, 0), 2);
+                  EXPECT_EQ(amCreditIsEnough(0, 7), 1);
+                  EXPECT_EQ(amCreditGetStatus(0, 8), 0);
+                  EXPECT_EQ(book(AM_CREDIT_BOOK_COINS), 3u);
+              }},
+         }},
+        {"Paying",
+         {
+             {"start: kind 1 costs 2", [] { start(config([](auto& c) { c.gameCost[1] = 2; })); coins(1, 1, 3); }, 3, 0,
+              "3 ", {2},
+              [] {
+                  EXPECT_EQ(amCreditGetStatus(0, 1), 2);
+                  EXPECT_EQ(amCreditIsEnough(0, 1), 1);
+                  EXPECT_EQ(amCreditGetStatus(0, 1), 1);   // some credit, not enough
+                  EXPECT_EQ(amCreditIsEnough(0, 1), 0);
+                  EXPECT_EQ(amCreditGetStatus(2, 0), 0);   // no third player
+                  EXPECT_EQ(amCreditGetStatus(0, 8), 0);
+              }},
+             {"paid", [] {}, 1, 0, "1 ", {}},
+         }},
+        {"AnInvalidConfigurationGivesTheBuiltInOne",
+         {
+             {"a cap of 100 is not valid: the built-in one, records cleared",
+              [] {
+                  AM_CREDIT_CONFIG c = config([](auto& k) { k.maxCredit = 100; });
+                  EXPECT_EQ(amCreditInit(&c, kSaved, nullptr), -2);
+                  EXPECT_EQ(amCreditContext, -2);
+              },
+              0, 0, "0 ", {},
+              [] {
+                  AM_CREDIT_CONFIG in;
+                  amCreditLoadConfig(&in);
+                  AM_CREDIT_CONFIG builtin = config();
+                  EXPECT_EQ(std::memcmp(&in, &builtin, sizeof(in)), 0);
+                  EXPECT_EQ(amCreditIsModified(AM_CREDIT_BUKIND_CONFIG), 1u);
+                  EXPECT_EQ(amCreditIsModified(AM_CREDIT_BUKIND_CONFIG), 0u);
+                  EXPECT_EQ(amCreditIsModified(AM_CREDIT_BUKIND_DATA), 1u);
+                  EXPECT_EQ(amCreditIsModified(AM_CREDIT_BUKIND_BOOKKEEPING), 1u);
+                  EXPECT_EQ(amCreditIsModified(3), 0u);
+              }},
+         }},
+        {"StoredRecordsAndClearing",
+         {
+             {"stored records keep their credit and lose their fractions",
+              [] {
+                  AM_CREDIT_CONFIG c = config([](auto& k) { k.maxCredit = 20, k.coinToCredit = 2; });
+                  AM_CREDIT_BOOKKEEPING b = {};
+                  b.counter[AM_CREDIT_BOOK_COINS] = 77;
+                  EXPECT_EQ(amCreditInit(&c, kSaved, &b), 0);
+              },
+              20, 20, "20 ", {},
+              [] {
+                  EXPECT_EQ(amCreditIsModified(AM_CREDIT_BUKIND_DATA), 1u);
+                  EXPECT_EQ(amCreditIsModified(AM_CREDIT_BUKIND_BOOKKEEPING), 0u);
+                  EXPECT_EQ(book(AM_CREDIT_BOOK_COINS), 77u);
+              }},
+             {"clearing the remainder with the credits",
+              [] { amCreditClearRemain(reinterpret_cast<const void*>(1)); }, 0, 0, "0/2", {}},
+             {"clearing everything", [] { amCreditClear(); }, 0, 0, "0/2", {},
+              [] { EXPECT_EQ(book(AM_CREDIT_BOOK_COINS), 0u); }},
+         }},
     };
+}
 
-    for (const Row& row : rows) {
+class CreditScenario : public ::testing::TestWithParam<Scenario> {};
+
+// Each row does something to the credit module and says what the players'
+// credits, the first player's credit text and the coin sounds are
+// afterwards. A failing row ends its scenario: the rows after it would start
+// from what it left.
+TEST_P(CreditScenario, Rows) {
+    const std::vector<Row>& rows = GetParam().rows;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const Row& row = rows[i];
         SCOPED_TRACE(row.what);
         row.act();
         EXPECT_EQ(credit(0), row.credit0);
@@ -239,8 +287,15 @@ TEST(Credit, Scenario) {
         // Events other rows do not look at.
         while (amCreditGetEvent()) {
         }
+        if (HasFailure()) {
+            if (i + 1 < rows.size()) ADD_FAILURE() << "row \"" << row.what << "\" failed; the rows after it did not run";
+            return;
+        }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Credit, CreditScenario, ::testing::ValuesIn(scenarios()),
+                         [](const ::testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
 
 TEST(Credit, ValidAndPresetConfigurations) {
     struct Case {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "cabinet/amDipsw.h"
 #include "cabinet/amHm.h"
@@ -117,20 +118,49 @@ protected:
     emu::HardwareMonitor& sensors() { return cabinet_.monitor(); }
 };
 
-TEST_F(Monitor, ReadsVoltagesFansAndTemperatures) {
+TEST_F(Monitor, ChannelsAreNumberedAcrossTheReaders) {
     ASSERT_EQ(amHmInit(), 0);
     EXPECT_EQ(amHmChipId, emu::HardwareMonitor::kChipId);
-    sensors().setVoltage(1, 3312);
-    sensors().setFan(3, 1234);
-    sensors().setTemperature(2, 4825);
-    float v = 0, t = 0;
-    int32_t rpm = 0;
-    EXPECT_EQ(amHmReadVoltage(1, &v), 0);
-    EXPECT_FLOAT_EQ(v, 3.312f);
-    EXPECT_EQ(amHmReadFan(3, &rpm), 0);
-    EXPECT_EQ(rpm, 1234);
-    EXPECT_EQ(amHmReadTemperature(2, &t), 0);
-    EXPECT_FLOAT_EQ(t, 48.25f);
+    // A different value on every sensor, so that a channel read from the
+    // wrong sensor shows.
+    for (uint32_t i = 0; i < emu::HardwareMonitor::kVoltages; ++i) sensors().setVoltage(i, 1000 + 111 * int32_t(i));
+    for (uint32_t i = 0; i < emu::HardwareMonitor::kFans; ++i) sensors().setFan(i, 2000 + 10 * int32_t(i));
+    for (uint32_t i = 0; i < emu::HardwareMonitor::kTemperatures; ++i)
+        sensors().setTemperature(i, 3000 + 25 * int32_t(i));
+    enum Reader { VOLTAGE, FAN, TEMPERATURE };
+    struct Case {
+        Reader reader;
+        uint32_t channel;
+        int32_t result;
+        float value;
+    };
+    const Case cases[] = {
+        {VOLTAGE, 0, 0, 1.0f},       {VOLTAGE, 4, 0, 1.444f},     {VOLTAGE, 5, -2, 0},
+        {FAN, 4, -2, 0},             {FAN, 5, 0, 2000},           {FAN, 8, 0, 2030},
+        {FAN, 9, -2, 0},             {TEMPERATURE, 8, -2, 0},     {TEMPERATURE, 9, 0, 30.0f},
+        {TEMPERATURE, 11, 0, 30.5f}, {TEMPERATURE, 12, -2, 0},
+    };
+    auto read = [](Reader r, uint32_t channel, float& value) {
+        if (r != FAN) return r == VOLTAGE ? amHmReadVoltage(channel, &value) : amHmReadTemperature(channel, &value);
+        int32_t rpm = -1;
+        int32_t result = amHmReadFan(channel, &rpm);
+        if (result == 0) value = static_cast<float>(rpm);
+        return result;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("reader " + std::to_string(c.reader) + " channel " + std::to_string(c.channel));
+        float value = -1;
+        ASSERT_EQ(read(c.reader, c.channel, value), c.result);
+        if (c.result != 0) {
+            EXPECT_EQ(value, -1) << "a refused channel leaves the destination alone";
+            continue;
+        }
+        EXPECT_FLOAT_EQ(value, c.value);
+        // The channel's sensor is 1000 + channel: with it silent, the read fails.
+        sensors().setSensorFails(1000 + int32_t(c.channel), true);
+        EXPECT_EQ(read(c.reader, c.channel, value), -3);
+        sensors().setSensorFails(1000 + int32_t(c.channel), false);
+    }
 }
 
 TEST_F(Monitor, BadArgumentsAndSilentSensors) {
@@ -144,13 +174,13 @@ TEST_F(Monitor, BadArgumentsAndSilentSensors) {
     EXPECT_EQ(amHmReadVoltage(5, &v), -2);
     EXPECT_EQ(amHmReadTemperature(3, &v), -2);
     EXPECT_EQ(amHmReadVoltage(0, nullptr), -2);
-    EXPECT_EQ(amHmReadFan(0, &rpm), -3);
+    EXPECT_EQ(amHmReadFan(5, &rpm), -3);
     EXPECT_EQ(rpm, -1);
     sensors().setAvailable(true);
     sensors().setSensorFails(1009, true);
-    EXPECT_EQ(amHmReadTemperature(0, &v), -3);
+    EXPECT_EQ(amHmReadTemperature(9, &v), -3);
     EXPECT_EQ(v, -1);
-    EXPECT_EQ(amHmReadTemperature(1, &v), 0);
+    EXPECT_EQ(amHmReadTemperature(10, &v), 0);
 
     uint8_t raw[12];
     uint32_t length = sizeof(raw);

@@ -292,7 +292,7 @@ TEST_F(JvsLink, AnAnswerThatTakesTimeIsPolled) {
     EXPECT_EQ(rev, 0x13);
 }
 
-TEST_F(JvsLink, ASilentNodeLeavesItsRequestsOutstanding) {
+TEST_F(JvsLink, ASilentNodesRequestEndsInTheBoardsTimeOut) {
     bus().setBoards(2);
     ASSERT_EQ(amJvsInit(), 0);
     bus().setSilent(1, true);   // address 2
@@ -302,8 +302,19 @@ TEST_F(JvsLink, ASilentNodeLeavesItsRequestsOutstanding) {
     amJvspReqCommandRevision(&r);
     amJvspClearPacket(&other, 1);
     amJvspReqCommandRevision(&other);
-    ASSERT_EQ(amJvsSendRequest(&r), 0);
-    for (int i = 0; i < 20000; ++i) ASSERT_EQ(amJvsRecvAcknowledge(&r, &a), AM_JVS_NOT_YET);
+    // Not answered at once, and given up on well within the 15 ms a host
+    // waits: the slot is free again, so a silent node never fills the link.
+    for (int round = 0; round < 100; ++round) {
+        ASSERT_EQ(amJvsSendRequest(&r), 0) << round;
+        uint64_t sent = cabinet_.clock().nowUs();
+        ASSERT_EQ(amJvsRecvAcknowledge(&r, &a), AM_JVS_NOT_YET);
+        ASSERT_EQ(receive(r, &a), AM_JVS_ERR_CHANNEL);
+        EXPECT_LT(cabinet_.clock().nowUs() - sent, 15000u);
+        ASSERT_EQ(amJvsRecvAcknowledge(&r, &a), AM_JVS_ERR_NO_REQUEST);
+    }
+    // Back again, it answers the next request.
+    bus().setSilent(1, false);
+    EXPECT_EQ(exchange(r, &a), 0);
     // The other node goes on answering, and a broadcast nobody answers ends.
     EXPECT_EQ(exchange(other, &a), 0);
     AM_JVS_REQ reset;

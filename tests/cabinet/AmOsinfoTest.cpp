@@ -248,23 +248,50 @@ TEST(OsinfoParse, FieldsAreSplitAtBlanks) {
     EXPECT_EQ(field("", 1), "");
 }
 
-TEST(OsinfoParse, HostileOutputsStayInBounds) {
-    const std::vector<std::string> inputs = {
-        "",
-        "\n\n\n",
-        "inet addr",
-        "inet addr:",
-        "Mask",
-        "default eth0",
-        "nameserver",
-        std::string("inet addr:1.2.3.4\0Mask:1", 25),
-        std::string(100000, 'x'),
-        std::string(5000, '\n') + "inet addr:1.2.3.4 Bcast Mask:" + std::string(3000, '9'),
-        "\xff\xfe\x80 inet addr:\xff",
-        std::string(70000, ' ') + "dhcpcd eth0",
+// Outputs no tool would give: each reader answers what the text holds, 0 for
+// no such line, -1 for a line without an address, and the fuzz target's own
+// bounds checks run over the same texts.
+TEST(OsinfoParse, HostileOutputsGiveTheirAnswersInBounds) {
+    using namespace cabinet::osinfo;
+    struct Case {
+        const char* what;
+        std::string text;
+        int32_t address, mask, gateway, servers;
+        bool dhcp;
     };
-    for (const std::string& in : inputs)
-        LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(in.data()), in.size());
+    const Case cases[] = {
+        {"empty", "", 0, 0, 0, 0, false},
+        {"blank lines", "\n\n\n", 0, 0, 0, 0, false},
+        {"label without a colon", "inet addr", -1, 0, 0, 0, false},
+        {"label without an address", "inet addr:", -1, 0, 0, 0, false},
+        {"mask without fields", "Mask", 0, -1, 0, 0, false},
+        {"route without a gateway", "default eth0", 0, 0, -1, 0, false},
+        {"nameserver without an address", "nameserver", 0, 0, 0, -1, false},
+        {"a NUL inside the address field", std::string("inet addr:1.2.3.4\0Mask:1", 25), -1, -1, 0, 0, false},
+        {"one long line", std::string(100000, 'x'), 0, 0, 0, 0, false},
+        {"far down, with a huge mask",
+         std::string(5000, '\n') + "inet addr:1.2.3.4 Bcast Mask:" + std::string(3000, '9'), 1, -1, 0, 0, false},
+        {"bytes above 0x7F", "\xff\xfe\x80 inet addr:\xff", -1, 0, 0, 0, false},
+        {"a process far along its line", std::string(70000, ' ') + "dhcpcd eth0", 0, 0, 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        uint32_t address = 0xDEADBEEF, mask = 0xDEADBEEF, gateway = 0xDEADBEEF, primary = 1, secondary = 1;
+        EXPECT_EQ(ifconfigAddress(c.text, &address), c.address);
+        EXPECT_EQ(ifconfigMask(c.text, &mask), c.mask);
+        EXPECT_EQ(routeGateway(c.text, &gateway), c.gateway);
+        EXPECT_EQ(nameservers(c.text, &primary, &secondary), c.servers);
+        EXPECT_EQ(dhcpClientListed(c.text), c.dhcp);
+        // Only an answer of 1 fills the address in.
+        EXPECT_EQ(address, c.address == 1 ? ip(1, 2, 3, 4) : 0xDEADBEEFu);
+        EXPECT_EQ(mask, 0xDEADBEEFu);
+        EXPECT_EQ(gateway, 0xDEADBEEFu);
+        if (c.servers == 0) {
+            EXPECT_EQ(primary, 0u);
+            EXPECT_EQ(secondary, 0u);
+        }
+        LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(c.text.data()), c.text.size());
+    }
 }
 
 class BaseBoardInfo : public EmuFixture {};

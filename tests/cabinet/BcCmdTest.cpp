@@ -11,6 +11,7 @@
 #include "tests/support/Capture.h"
 
 using cabinettest::EmuFixture;
+using cabinettest::pollAnswer;
 
 namespace {
 
@@ -141,10 +142,7 @@ TEST_P(Commands, MemoryReadRefusesMisalignedValues) {
     ASSERT_GE(id, 0);
     EXPECT_EQ(board().commands()[0].code, 0xF60u);
     EXPECT_EQ(board().commands()[0].args[0], 0xF01000u);
-    int32_t r;
-    while ((r = bcCmdMemReadRet(id)) == 0) {
-    }
-    EXPECT_EQ(r, 1);
+    EXPECT_EQ(pollAnswer([&] { return bcCmdMemReadRet(id); }), 1);
 }
 
 TEST_P(Commands, ALongProductSerialKeepsThirtyOneCharacters) {
@@ -319,8 +317,7 @@ TEST_P(Commands, JvsSenseAndUpdateGoThroughTheLink) {
     EXPECT_EQ(sense, 3u);
     int32_t id = bcCmdJvsSenseReq();
     sense = 0;
-    while (bcCmdJvsSenseRet(id, &sense) == 0) {
-    }
+    EXPECT_NE(pollAnswer([&] { return bcCmdJvsSenseRet(id, &sense); }), 0);
     EXPECT_EQ(sense, 3u);
 
     const uint8_t request[] = {0xE0, 0xFF, 0x03, 0xF0, 0xD9, 0xCB};
@@ -329,10 +326,7 @@ TEST_P(Commands, JvsSenseAndUpdateGoThroughTheLink) {
     ASSERT_EQ(bcShmCopyTo(req, request, sizeof(request)), 6);
     id = bcCmdJvsUpdateReq(req, sizeof(request), ans, 256);
     uint32_t at = 0, len = 0;
-    int32_t r;
-    while ((r = bcCmdJvsUpdateRet(id, &at, &len)) == 0) {
-    }
-    EXPECT_EQ(r, 1);
+    EXPECT_EQ(pollAnswer([&] { return bcCmdJvsUpdateRet(id, &at, &len); }), 1);
     EXPECT_EQ(at, ans);
     EXPECT_EQ(len, 5u);
     EXPECT_EQ(link.seen, std::vector<uint8_t>(request, request + sizeof(request)));
@@ -343,9 +337,7 @@ TEST_P(Commands, JvsSenseAndUpdateGoThroughTheLink) {
     // No node answering is a failure of the command.
     link.reply.clear();
     id = bcCmdJvsUpdateReq(req, sizeof(request), ans, 256);
-    while ((r = bcCmdJvsUpdateRet(id, &at, &len)) == 0) {
-    }
-    EXPECT_LT(r, 0);
+    EXPECT_LT(pollAnswer([&] { return bcCmdJvsUpdateRet(id, &at, &len); }), 0);
     board().setJvsLink(nullptr);
 }
 

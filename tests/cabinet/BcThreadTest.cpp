@@ -13,6 +13,7 @@
 #include "tests/cabinet/EmuFixture.h"
 
 using cabinettest::EmuFixture;
+using cabinettest::pollAnswer;
 
 namespace {
 
@@ -39,9 +40,7 @@ TEST_P(Threads, CommandsWindowAndSramFromFourThreads) {
                 if (bcShmCopyTo(shm, mine, 64) != 64) ++failures;
                 int32_t id = bcCmdDbgMemCopyReq(shm + qbb::kWindowBoardAddress, qbb::kInfoBlockA, 32);
                 uint32_t d = 0, s = 0, n = 0;
-                int32_t r;
-                while ((r = bcCmdDbgMemCopyRet(id, &d, &s, &n)) == 0) {
-                }
+                int32_t r = pollAnswer([&] { return bcCmdDbgMemCopyRet(id, &d, &s, &n); });
                 if (r != 1 || d != shm + qbb::kWindowBoardAddress || n != 32) ++failures;
                 uint8_t back[64];
                 if (bcShmCopyFrom(back, shm, 64) != 64 || back[40] != mine[40]) ++failures;

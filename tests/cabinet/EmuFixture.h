@@ -10,7 +10,10 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "cabinet/amBackup.h"
+#include "cabinet/amEeprom.h"
 #include "cabinet/amLib.h"
 #include "cabinet/bcLib.h"
 #include "emu/board/Cabinet.h"
@@ -65,6 +68,41 @@ protected:
     emu::Cabinet cabinet_;
     std::unique_ptr<emu::Shell> shell_;
 };
+
+// The EEPROM and the backup records started on the fresh cabinet, over a
+// channel to a board of driver 0.15.
+class EepromBackupFixture : public EmuFixture {
+protected:
+    void SetUp() override {
+        EmuFixture::SetUp();
+        startChannel(0, 0x15);
+        ASSERT_EQ(amEepromInit(), 0);
+        ASSERT_EQ(amBackupInit(), 0);
+    }
+
+    void TearDown() override {
+        amBackupExit();
+        amEepromExit();
+        EmuFixture::TearDown();
+    }
+
+    uint8_t* rom() { return cabinet_.eeprom().bytes(); }
+    // size bytes of the EEPROM image from address on.
+    std::vector<uint8_t> stored(uint32_t address, uint32_t size) {
+        return std::vector<uint8_t>(rom() + address, rom() + address + size);
+    }
+};
+
+// Polls a command's answer until it is not 0 (no answer yet). Every poll
+// moves the board's clock on, so an answer comes within a few; 0 when none
+// came within the bound.
+template <class Poll>
+int32_t pollAnswer(Poll poll) {
+    constexpr int kMaxPolls = 100000;
+    int32_t r = 0;
+    for (int i = 0; i < kMaxPolls && r == 0; ++i) r = poll();
+    return r;
+}
 
 // Redirects standard error into a temporary file until stop().
 class StderrCapture {

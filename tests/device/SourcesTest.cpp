@@ -20,6 +20,8 @@ class FixedClock final : public device::Clock {
 public:
     uint64_t nowUs() override { return 42; }
     void sleepMs(uint32_t) override {}
+    int64_t epochSeconds() override { return 0; }
+    bool localTime(int64_t, std::tm*) override { return false; }
 };
 
 FixedClock g_clock;

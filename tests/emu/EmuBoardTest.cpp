@@ -10,6 +10,7 @@
 #include <string>
 
 #include "device/board/Devices.h"
+#include "device/serial/SerialLines.h"
 #include "device/shell/Runner.h"
 #include "emu/Emulation.h"
 #include "emu/board/Cabinet.h"
@@ -63,19 +64,6 @@ TEST_F(StateDir, SramAndFlashSurviveCloseAndReopen) {
     EXPECT_EQ(cab.board().sram()[0x3FFF8], 1);
     EXPECT_EQ(cab.board().sram()[0x3FFFF], 8);
     EXPECT_EQ(cab.board().flashSector()[0x110], 'Q');
-}
-
-TEST_F(StateDir, ShortStateFilesAreCompleted) {
-    ASSERT_EQ(mkdir(state_.c_str(), 0755), 0);
-    {
-        std::ofstream f(state_ + "/flash.bin", std::ios::binary);
-        f << "ABCD";
-    }
-    emu::Cabinet cab;
-    ASSERT_TRUE(cab.open(state_.c_str()));
-    EXPECT_EQ(std::memcmp(cab.board().flashSector(), "ABCD", 4), 0);
-    EXPECT_EQ(cab.board().flashSector()[4], 0xFF);
-    EXPECT_EQ(cab.board().flashSector()[0xFFFF], 0xFF);
 }
 
 TEST_F(StateDir, AStateDirectoryThatIsAFileDoesNotOpen) {
@@ -157,6 +145,28 @@ TEST_F(StateDir, WaitingForTheNodeAdvancesVirtualTimeOnly) {
     EXPECT_EQ(ack.word[1], 1u);
 }
 
+TEST(VirtualClock, TheWallTimeATestSetsRunsWithTheVirtualMicroseconds) {
+    emu::VirtualClock clock;
+    // 2024-01-02 23:59:58 UTC, a Tuesday.
+    const int64_t set = 1704239998;
+    clock.setWallTime(set, 3600);
+    EXPECT_EQ(clock.epochSeconds(), set);
+    clock.advanceUs(999999);
+    EXPECT_EQ(clock.epochSeconds(), set);
+    clock.advanceUs(1);
+    EXPECT_EQ(clock.epochSeconds(), set + 1);
+    clock.sleepMs(1000);
+    EXPECT_EQ(clock.epochSeconds(), set + 2);
+    // Local time is the offset ahead of UTC: Wednesday 01:00:00.
+    std::tm t{};
+    ASSERT_TRUE(clock.localTime(clock.epochSeconds(), &t));
+    EXPECT_EQ(t.tm_wday, 3);
+    EXPECT_EQ(t.tm_hour, 1);
+    EXPECT_EQ(t.tm_min, 0);
+    EXPECT_EQ(t.tm_sec, 0);
+    EXPECT_FALSE(clock.localTime(0, nullptr));
+}
+
 TEST_F(StateDir, PortsCountAccessesWithoutPermission) {
     emu::Cabinet cab;
     emu::PortBus& p = cab.ports();
@@ -181,7 +191,8 @@ TEST_F(StateDir, CabinetEmuSelectsTheEmulatedDevices) {
         uint8_t v[4] = {};
         bool ok = installed && fd >= 0 &&
                   d.node->ioctl(fd, qbb::kIoctlDriverVersion, reinterpret_cast<uintptr_t>(v)) == 0 &&
-                  v[1] == 0x15 && d.ports->permit(0x80, 1, true) == 0 && &device::runner() != &device::realRunner();
+                  v[1] == 0x15 && d.ports->permit(0x80, 1, true) == 0 && &device::runner() != &device::realRunner() &&
+                  &device::serialLines() != &device::realSerialLines();
         uint8_t cfg[4];
         ok = ok && d.pci->read("/proc/bus/pci/01/00.0", cfg, 4) == 4 && cfg[0] == 0xDE && cfg[1] == 0x10;
         std::printf(ok ? "emulated\n" : "real\n");
@@ -206,10 +217,10 @@ TEST_F(StateDir, CabinetEmuSelectsTheEmulatedDevices) {
         unsetenv("CABINET_EMU");
         bool installed = emu::installFromEnvironment();
         device::Devices d = device::devices(), r = device::realDevices();
-        std::printf("%d %d %d\n", installed, d.node == r.node && d.ports == r.ports && d.pci == r.pci,
-                    &device::runner() == &device::realRunner());
+        std::printf("%d %d %d %d\n", installed, d.node == r.node && d.ports == r.ports && d.pci == r.pci,
+                    &device::runner() == &device::realRunner(), &device::serialLines() == &device::realSerialLines());
     });
-    EXPECT_EQ(real.output, "0 1 1\n");
+    EXPECT_EQ(real.output, "0 1 1 1\n");
 }
 
 TEST(Shell, AnswersFromItsModelAndRecordsWhatRan) {

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "emu/board/Cabinet.h"
@@ -74,17 +75,19 @@ TEST_F(EmuEepromTest, NewPartIsErasedAndKeepsItsBytesAcrossARestart) {
     EXPECT_EQ(std::memcmp(again.eeprom().bytes() + 0x1234, data, 3), 0);
 }
 
-TEST_F(EmuEepromTest, AShortFileIsCompletedAsErased) {
+TEST_F(EmuEepromTest, AShortFileIsRefusedAndKeptAsItIs) {
     part().bytes()[5] = 0x12;
-    part().bytes()[20] = 0x34;
     cabinet_.close();
     std::filesystem::resize_file(dir_ + "/eeprom.bin", 10);
     emu::Cabinet again;
-    ASSERT_TRUE(again.open(dir_.c_str()));
-    EXPECT_EQ(std::filesystem::file_size(dir_ + "/eeprom.bin"), emu::I2cEeprom::kSize);
-    EXPECT_EQ(again.eeprom().bytes()[5], 0x12);   // kept
-    EXPECT_EQ(again.eeprom().bytes()[20], 0xFF);  // lost with the tail, erased again
-    EXPECT_EQ(again.eeprom().bytes()[emu::I2cEeprom::kSize - 1], 0xFF);
+    EXPECT_FALSE(again.open(dir_.c_str()));
+    EXPECT_EQ(again.openError(), "eeprom.bin is 10 bytes, not 8192");
+    EXPECT_EQ(again.eeprom().open("/dev/i2c/0", 2), -1);
+    EXPECT_EQ(std::filesystem::file_size(dir_ + "/eeprom.bin"), 10u);
+    std::ifstream in(dir_ + "/eeprom.bin", std::ios::binary);
+    char bytes[10] = {};
+    in.read(bytes, 10);
+    EXPECT_EQ(static_cast<uint8_t>(bytes[5]), 0x12);
 }
 
 TEST_F(EmuEepromTest, CounterAdvancesAndWrapsAtTheEnd) {

@@ -13,77 +13,59 @@
 #include "font/KerningInfo.h"
 #include "font/Libdalvent.h"
 #include "font/TextureResource.h"
-#include "runtime/object/ChunkProcessor.h"
 #include "runtime/object/ClassObject.h"
-#include "runtime/object/FieldObject.h"
 #include "runtime/object/MemoryStream.h"
-#include "runtime/object/ObjectArrayField.h"
 #include "runtime/object/ObjectSystem.h"
 #include "runtime/object/PrimitiveOperator.h"
 #include "runtime/object/Serializer.h"
 #include "runtime/object/System.h"
+#include "tests/support/Created.h"
+#include "tests/support/SchemaCheck.h"
 
 using namespace dalvent;
-using Kind = pelorin::ChunkProcessor::FieldKind;
+using testsupport::Created;
+using namespace testsupport::schema;
+using ClassSpec = Class;
 
 namespace {
 
-constexpr Kind P = pelorin::ChunkProcessor::FIELD_PRIMITIVE;
-constexpr Kind RA = pelorin::ChunkProcessor::FIELD_OBJECT_ARRAY;
-
-struct FieldSpec {
-    const char* name;
-    const char* type;
-    Kind kind;
-    int size;
-    int required;
-    // Reference arrays: the element class as registered and its full name.
-    const char* element;
-    const char* target;
-};
-
-struct ClassSpec {
-    const char* name;
-    std::vector<FieldSpec> fields;
-};
-
 const std::vector<ClassSpec>& classes() {
     static const std::vector<ClassSpec> table = {
-        {"dalvent::Database",
-         {{"id", "String", P, 0, 1, nullptr, nullptr},
-          {"platform", "String", P, 0, 1, nullptr, nullptr},
-          {"library", "String", P, 0, 1, nullptr, nullptr},
-          {"name", "String", P, 0, 1, nullptr, nullptr},
-          {"comment", "String", P, 0, 1, nullptr, nullptr},
-          {"flags", "u32", P, 4, 1, nullptr, nullptr},
-          {"point", "u16", P, 2, 1, nullptr, nullptr},
-          {"max_ascent", "u16", P, 2, 1, nullptr, nullptr},
-          {"max_descent", "u16", P, 2, 1, nullptr, nullptr},
-          {"max_glyph_w", "u16", P, 2, 1, nullptr, nullptr},
-          {"max_glyph_h", "u16", P, 2, 1, nullptr, nullptr},
-          {"tex_page", "u32", P, 4, 1, nullptr, nullptr},
-          {"tex_w", "u16", P, 2, 1, nullptr, nullptr},
-          {"tex_h", "u16", P, 2, 1, nullptr, nullptr},
-          {"tex_last_h", "u16", P, 2, 1, nullptr, nullptr},
-          {"glyph_margin", "u16", P, 2, 1, nullptr, nullptr},
-          {"glyph_cnt", "u16", P, 2, 1, nullptr, nullptr},
-          {"glyph", "ObjectVector", RA, 0, 1, "Glyph", "dalvent::Glyph"},
-          {"texture", "ObjectVector", RA, 0, 1, "TextureResource", "dalvent::TextureResource"}}},
-        {"dalvent::Glyph",
-         {{"code", "u16", P, 2, 1, nullptr, nullptr},
-          {"cell_inc_x", "u16", P, 2, 1, nullptr, nullptr},
-          {"cell_inc_y", "u16", P, 2, 1, nullptr, nullptr},
-          {"page", "u16", P, 2, 1, nullptr, nullptr},
-          {"origin_x", "s16", P, 2, 1, nullptr, nullptr},
-          {"origin_y", "s16", P, 2, 1, nullptr, nullptr},
-          {"box_x1", "u16", P, 2, 1, nullptr, nullptr},
-          {"box_y1", "u16", P, 2, 1, nullptr, nullptr},
-          {"box_x2", "u16", P, 2, 1, nullptr, nullptr},
-          {"box_y2", "u16", P, 2, 1, nullptr, nullptr},
-          {"kerning_info_cnt", "u16", P, 2, 1, nullptr, nullptr},
-          {"kerning_info", "ObjectVector", RA, 0, 0, "KerningInfo", "dalvent::KerningInfo"}}},
-        {"dalvent::KerningInfo", {{"second", "u16", P, 2, 1, nullptr, nullptr}, {"amount", "s32", P, 4, 1, nullptr, nullptr}}},
-        {"dalvent::TextureResource", {{"file", "FilePrimitive", P, 24, 1, nullptr, nullptr}}},
+        {"dalvent::Database", "pelorin::Object", true,
+         {{"id", "String", P, 0},
+          {"platform", "String", P, 0},
+          {"library", "String", P, 0},
+          {"name", "String", P, 0},
+          {"comment", "String", P, 0},
+          {"flags", "u32", P, 4},
+          {"point", "u16", P, 2},
+          {"max_ascent", "u16", P, 2},
+          {"max_descent", "u16", P, 2},
+          {"max_glyph_w", "u16", P, 2},
+          {"max_glyph_h", "u16", P, 2},
+          {"tex_page", "u32", P, 4},
+          {"tex_w", "u16", P, 2},
+          {"tex_h", "u16", P, 2},
+          {"tex_last_h", "u16", P, 2},
+          {"glyph_margin", "u16", P, 2},
+          {"glyph_cnt", "u16", P, 2},
+          {"glyph", "ObjectVector", RA, 0, "Glyph=dalvent::Glyph"},
+          {"texture", "ObjectVector", RA, 0, "TextureResource=dalvent::TextureResource"}}},
+        {"dalvent::Glyph", "pelorin::Object", true,
+         {{"code", "u16", P, 2},
+          {"cell_inc_x", "u16", P, 2},
+          {"cell_inc_y", "u16", P, 2},
+          {"page", "u16", P, 2},
+          {"origin_x", "s16", P, 2},
+          {"origin_y", "s16", P, 2},
+          {"box_x1", "u16", P, 2},
+          {"box_y1", "u16", P, 2},
+          {"box_x2", "u16", P, 2},
+          {"box_y2", "u16", P, 2},
+          {"kerning_info_cnt", "u16", P, 2},
+          {"kerning_info", "ObjectVector", RA, 0, "KerningInfo=dalvent::KerningInfo", 0}}},
+        {"dalvent::KerningInfo", "pelorin::Object", true, {{"second", "u16", P, 2}, {"amount", "s32", P, 4}}},
+        {"dalvent::TextureResource", "pelorin::Object", true, {{"file", "FilePrimitive", P, 24}}},
     };
     return table;
 }
@@ -107,53 +89,14 @@ int handlersFor(const char* extension) {
     return n;
 }
 
-template <class T>
-struct Made {
-    T* object = pelorin::createObject<T>();
-    ~Made() {
-        if (object != nullptr) object->unlink();
-    }
-    T* operator->() const { return object; }
-};
-
 }  // namespace
 
 TEST_F(FontSchema, EveryClassHasItsFieldsInStoredOrderWithTheirKindsSizesAndRequirements) {
-    for (const ClassSpec& spec : classes()) {
-        SCOPED_TRACE(spec.name);
-        const pelorin::ClassObject* c = pelorin::Object::getObjectSystem()->getClassByName(spec.name);
-        ASSERT_NE(c, nullptr);
-        EXPECT_EQ(c->getLibrary(), Libdalvent::getLibrary());
-        EXPECT_TRUE(c->isConcrete());
-        EXPECT_EQ(c->getClassRequirement(), 1);
-        ASSERT_NE(c->getSuperClass(), nullptr);
-        EXPECT_STREQ(c->getSuperClass()->getClassName(), "pelorin::Object");
-
-        const pelorin::FieldObject* f = c->getFieldList();
-        for (const FieldSpec& want : spec.fields) {
-            SCOPED_TRACE(want.name);
-            ASSERT_NE(f, nullptr);
-            EXPECT_STREQ(f->getFieldName(), want.name);
-            EXPECT_STREQ(f->getTypeName(), want.type);
-            EXPECT_EQ(pelorin::ChunkProcessor::getFieldKind(f), want.kind);
-            EXPECT_EQ(f->getStorageSize(), want.size);
-            EXPECT_EQ(f->getFieldRequirement(), want.required);
-            EXPECT_EQ(f->getClassObject()->getClassName(), std::string("dalvent::") + want.name + "Field");
-            if (want.kind == RA) {
-                const auto* list = static_cast<const pelorin::ObjectArrayFieldAbstract*>(f);
-                EXPECT_TRUE(list->isStrongLink());
-                EXPECT_STREQ(list->getArgTypeName(), want.element);
-                ASSERT_NE(list->getArgClass(), nullptr);
-                EXPECT_STREQ(list->getArgClass()->getClassName(), want.target);
-            }
-            f = f->getNextField();
-        }
-        EXPECT_EQ(f, nullptr) << "more fields than expected";
-    }
+    testsupport::schema::expectClasses(classes(), Libdalvent::getLibrary(), "dalvent::");
 }
 
 TEST_F(FontSchema, NewObjectsHoldZerosEmptyTextsAndEmptyVectors) {
-    Made<Database> db;
+    Created<Database> db;
     ASSERT_NE(db.object, nullptr);
     for (const pelorin::String* s : {&db->id, &db->platform, &db->library, &db->name, &db->comment})
         EXPECT_STREQ(s->getPtr(0), "");
@@ -165,16 +108,16 @@ TEST_F(FontSchema, NewObjectsHoldZerosEmptyTextsAndEmptyVectors) {
     EXPECT_EQ(db->getTableLength(), 0u);
     EXPECT_EQ(db->getGlyphByUNICODE(0), nullptr);
 
-    Made<Glyph> g;
+    Created<Glyph> g;
     EXPECT_EQ(g->code | g->cell_inc_x | g->cell_inc_y | g->page | g->box_x1 | g->box_y1 | g->box_x2 | g->box_y2 |
                   g->kerning_info_cnt,
               0);
     EXPECT_EQ(g->origin_x | g->origin_y, 0);
     EXPECT_EQ(g->kerning_info.count, 0);
-    Made<KerningInfo> k;
+    Created<KerningInfo> k;
     EXPECT_EQ(k->second, 0);
     EXPECT_EQ(k->amount, 0);
-    Made<TextureResource> t;
+    Created<TextureResource> t;
     EXPECT_EQ(t->file.getSize(), 0u);
     EXPECT_EQ(t->file.getData(), nullptr);
     EXPECT_STREQ(t->file.getName().getPtr(0), "");
@@ -185,7 +128,7 @@ TEST_F(FontSchema, VectorsHoldTheirElementsUntilReplacedOrTheHolderGoes) {
     KerningInfo* k = pelorin::createObject<KerningInfo>();
     ASSERT_TRUE(g != nullptr && k != nullptr);
     {
-        Made<Database> db;
+        Created<Database> db;
         db->glyph.setArraySize(1);
         db->glyph.setByIndex(0, g);
         g->kerning_info.setArraySize(1);

@@ -26,6 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (c.board < 1 || c.board > emu::JvsBus::kMaxBoards || c.player > emu::JvsBus::kMaxPlayers)
                 __builtin_trap();
             if (c.op == emu::ControlOp::kDip && c.index > 7) __builtin_trap();
+            if (!c.name.empty() && (c.name.data() < line.data() || c.name.data() + c.name.size() > line.data() + line.size() ||
+                                    !emu::validCardName(c.name) || c.player < 1 || c.player > emu::kCardSlots))
+                __builtin_trap();
         }
         cabinet->panel().execute(line);
 
@@ -47,5 +50,6 @@ extern "C" void courtsideFuzzSeeds(std::vector<std::string>* seeds) {
     seeds->push_back("press 1 START\ntap 2 PUSH10 3\n@2 release 1 up\npress test\n");
     seeds->push_back("coin 1 0x10\n@2 coin-condition 2 jam\nanalog 7 65535\n# comment\n");
     seeds->push_back("dip 8 on\ndip set 0xE0\nwait 2\n\n");
+    seeds->push_back("card 1 insert alice\ncard 2 status 0x8003 2\ncard 1 damage alice 9\ncard 2 silent on\n");
     seeds->push_back("jvs.boards = 2\nboard2.id = MAKER;BOARD;1.0\nboard1.switches = 13\ndip = 0x21\n");
 }

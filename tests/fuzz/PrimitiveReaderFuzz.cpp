@@ -61,8 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 7: {
             pelorin::String s("before");
             op >> s;
-            checkString(s);
+            // A count of 0 leaves size 0; a failed read the empty text.
             if (op.failed()) require(s.getSize() == 1);
+            if (s.getSize() != 0) checkString(s);
             break;
         }
         case 8:
@@ -118,6 +119,9 @@ extern "C" void courtsideFuzzSeeds(std::vector<std::string>* seeds) {
         op << kFloat << 1.0f;
         op << kBool << true;
         op << kString << pelorin::String("fix");
+        pelorin::String none;
+        none.setSize(0);
+        op << kString << none;
         op << kShortRaw;
         op.writeRawString("pelorin", true);
         op << kLongRaw;

@@ -36,11 +36,12 @@ void recordReport(kiv::ErrorLevel level, const char* text) {
 
 }  // namespace
 
-StdoutCapture::StdoutCapture() {
+StdoutCapture::StdoutCapture(int fd) : fd_(fd) {
     fflush(stdout);
+    fflush(stderr);
     file_ = makeTempFile();
-    saved_ = dup(1);
-    dup2(file_, 1);
+    saved_ = dup(fd_);
+    dup2(file_, fd_);
 }
 
 StdoutCapture::~StdoutCapture() { stop(); }
@@ -48,7 +49,8 @@ StdoutCapture::~StdoutCapture() { stop(); }
 std::string StdoutCapture::stop() {
     if (file_ < 0) return {};
     fflush(stdout);
-    dup2(saved_, 1);
+    fflush(stderr);
+    dup2(saved_, fd_);
     close(saved_);
     std::string out = readAll(file_);
     close(file_);

@@ -10,10 +10,11 @@
 
 namespace testsupport {
 
-// Redirects file descriptor 1 into a temporary file until stop().
+// Redirects file descriptor 1 (or the one given, such as 2 for standard
+// error) into a temporary file until stop().
 class StdoutCapture {
 public:
-    StdoutCapture();
+    explicit StdoutCapture(int fd = 1);
     ~StdoutCapture();
     StdoutCapture(const StdoutCapture&) = delete;
     StdoutCapture& operator=(const StdoutCapture&) = delete;
@@ -22,6 +23,7 @@ public:
     std::string stop();
 
 private:
+    int fd_ = 1;
     int saved_ = -1;
     int file_ = -1;
 };

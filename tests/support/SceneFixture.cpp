@@ -7,6 +7,7 @@
 #include "runtime/object/MemoryStream.h"
 #include "runtime/object/Serializer.h"
 #include "src/serial/VertexArrays.h"
+#include "tools/DdsWriter.h"
 
 namespace scenefixture {
 
@@ -37,10 +38,6 @@ void addParameter(pelorin::Vector<_sParameter>& list, const char* name, const _s
     for (int32_t i = 0; i < old.count; ++i) list.data[i] = old.data[i];
     list.data[old.count].setName(name);
     list.data[old.count].setValue(value);
-}
-
-void putWord(Bytes& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
 _sGeometry* makeQuadGeometry() {
@@ -106,33 +103,12 @@ _sState* makeState(const char* name, uint8_t fillType) {
 }  // namespace
 
 Bytes makeDds(uint32_t width, uint32_t height, bool cubeMap) {
-    Bytes out = {'D', 'D', 'S', ' '};
-    putWord(out, 124);                             // header size
-    putWord(out, 0x1 | 0x2 | 0x4 | 0x8 | 0x1000);  // caps, height, width, pitch, pixel format
-    putWord(out, height);
-    putWord(out, width);
-    putWord(out, width * 4);  // pitch
-    putWord(out, 0);          // depth
-    putWord(out, 0);          // mipmap count
-    for (int i = 0; i < 11; ++i) putWord(out, 0);
-    putWord(out, 32);          // pixel format size
-    putWord(out, 0x40 | 0x1);  // RGB with alpha
-    putWord(out, 0);           // no FourCC
-    putWord(out, 32);
-    putWord(out, 0x00FF0000u);
-    putWord(out, 0x0000FF00u);
-    putWord(out, 0x000000FFu);
-    putWord(out, 0xFF000000u);
-    putWord(out, 0x1000 | (cubeMap ? 0x8 : 0));  // texture (complex for a cube)
-    putWord(out, cubeMap ? 0x200 | 0xFC00 : 0);   // cube map with all six faces
-    putWord(out, 0);
-    putWord(out, 0);
-    putWord(out, 0);
+    std::vector<uint32_t> texels;
     const int faces = cubeMap ? 6 : 1;
     for (int f = 0; f < faces; ++f)
         for (uint32_t y = 0; y < height; ++y)
-            for (uint32_t x = 0; x < width; ++x) putWord(out, ((x ^ y) & 1) ? 0xFFFFFFFFu : 0xFF2040C0u);
-    return out;
+            for (uint32_t x = 0; x < width; ++x) texels.push_back(((x ^ y) & 1) ? 0xFFFFFFFFu : 0xFF2040C0u);
+    return ddswriter::write(width, height, texels, cubeMap);
 }
 
 _sSerial::_sSceneDatabase* buildScene(const SceneOptions& options) {

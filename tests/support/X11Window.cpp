@@ -67,6 +67,9 @@ bool X11Program::start(const std::string& path, const std::vector<std::string>& 
         if (!value.empty()) envCopy.push_back(name + "=" + value);
     };
     set("COURTSIDE_TEST_NO_EXIT_WAIT", "1");
+    // The engine data root with the project's shader programs, as
+    // scripts/run.sh sets it.
+    set("KIV_DIR", COURTSIDE_KIV_DIR);
     for (const auto& [name, value] : env) set(name, value);
 
     std::vector<char*> argv;
@@ -183,6 +186,8 @@ VideoMode X11Program::currentMode() const {
     }
     return mode;
 }
+
+bool X11Program::sendSignal(int signal) const { return pid_ > 0 && kill(pid_, signal) == 0; }
 
 ProgramExit X11Program::waitExit(int timeoutMs) {
     ProgramExit result;

@@ -40,8 +40,10 @@ public:
     Display* display() const { return display_; }
 
     // Starts the program with the arguments. The environment is the test's
-    // own, with the changes given (an empty value removes the variable), and
-    // COURTSIDE_TEST_NO_EXIT_WAIT=1 so that it does not wait 5 s at exit.
+    // own, with the changes given (an empty value removes the variable),
+    // COURTSIDE_TEST_NO_EXIT_WAIT=1 so that it does not wait 5 s at exit and
+    // KIV_DIR naming the repository's data/kiv unless the changes say
+    // otherwise.
     bool start(const std::string& path, const std::vector<std::string>& args,
                const std::vector<std::pair<std::string, std::string>>& env = {});
 
@@ -65,6 +67,8 @@ public:
     // The video mode the screen shows now.
     VideoMode currentMode() const;
 
+    // Sends the running program a signal.
+    bool sendSignal(int signal) const;
     // Waits for the program to end; kills it when the time runs out.
     ProgramExit waitExit(int timeoutMs = 30000);
     // What the program wrote to standard error (after waitExit).

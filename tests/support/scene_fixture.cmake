@@ -3,5 +3,5 @@
 # use it; the target is made once.
 if(NOT TARGET scene_fixture)
   add_library(scene_fixture STATIC ${PROJECT_SOURCE_DIR}/tests/support/SceneFixture.cpp)
-  target_link_libraries(scene_fixture PUBLIC src_serial)
+  target_link_libraries(scene_fixture PUBLIC src_serial PRIVATE dds_writer)
 endif()

@@ -286,11 +286,21 @@ void _sRender::setDepthBias(int32_t bias, float slope) {
     bk_fDepthBiasSlope = slope;
 }
 
+// A fragment program cannot see GL's fog switch: the shader programs fog
+// only while program.env[0].x of the fragment target is 1.
+namespace {
+void setFragmentFogSwitch(bool on) {
+    if (!qv::g_glh_helper.fragment_program) return;
+    glProgramEnvParameter4fARB(GL_FRAGMENT_PROGRAM_ARB, 0, on ? 1.0f : 0.0f, 0.0f, 0.0f, 0.0f);
+}
+}  // namespace
+
 void _sRender::setEnableFog(bool enable) {
     const _sSceneManager* pass = _sSceneManager::getCurrent();
     if (!enable || pass == nullptr) {
         if (bk_isFog) {
             glDisable(GL_FOG);
+            setFragmentFogSwitch(false);
             bk_isFog = false;
         }
         return;
@@ -302,6 +312,7 @@ void _sRender::setEnableFog(bool enable) {
     if (kind == 0 || kind >= kFogKindCount) return;
     if (!bk_isFog) {
         glEnable(GL_FOG);
+        setFragmentFogSwitch(true);
         bk_isFog = true;
     }
     glFogi(GL_FOG_MODE, static_cast<GLint>(fog_list[kind]));
@@ -493,6 +504,7 @@ void _sRender::initializeRenderStatus() {
     // finds GL as the cache says.
     issueAlphaFunc();
     glDisable(GL_FOG);
+    setFragmentFogSwitch(false);
     if (_sSystem::ulFlags & _sSystem::FLAG_CLEAR_NO_STENCIL) {
         glDisable(GL_STENCIL_TEST);
     } else {

@@ -156,6 +156,7 @@ void _sScene::initializeGraph(_sSceneInitParam*) {
         // main's loop ends without the engine's terminate: leave full
         // screen here.
         if (_sSystem::ulFlags & _sSystem::FLAG_FULL_SCREEN) sWinProc_ChangeNormalScreen();
+        sWinProc_SayCannotStart("no OpenGL context on the window");
         failGraphics();
         return;
     }
@@ -169,6 +170,8 @@ void _sScene::initializeGraph(_sSceneInitParam*) {
     if (!qv::g_glh_helper.shader_objects || !qv::g_glh_helper.vertex_shader || !qv::g_glh_helper.fragment_shader) {
         // The same: nothing terminates the graphics after this.
         terminateGraph();
+        sWinProc_SayCannotStart("the OpenGL driver has no shader objects (ARB_shader_objects, ARB_vertex_shader, "
+                                "ARB_fragment_shader)");
         failGraphics();
         return;
     }

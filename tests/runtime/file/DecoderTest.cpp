@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,16 +23,22 @@ void finish(FileManager* m, File& f) {
             s != File::STATE_CALLBACK)
             return;
         m->execute();
-        m->getThreadPool()->waitDone(-1);
+        drainPool(m->getThreadPool());
     }
 }
 
 class DecoderTest : public ManagerTest {
 protected:
+    // The holds' hook is in place while the manager's worker runs.
     void SetUp() override {
+        DecodeHold::installHook();
         ManagerTest::SetUp();
         data = pattern(kOneMiB, 11);
         addLzw("big.lzw", data);
+    }
+    void TearDown() override {
+        ManagerTest::TearDown();
+        DecodeHold::removeHook();
     }
     // Queues the big file's decode behind a held worker, cancels it with the
     // given action, then lets the worker run. Returns the bytes produced.
@@ -79,6 +87,33 @@ TEST_F(DecoderTest, CancelAllGivesUpRunningDecodes) {
     EXPECT_EQ(cancelledDecode([this](File&) { manager->cancelAll(); }, state), Decoder::kDefaultLimitterBytes);
     EXPECT_EQ(state, File::STATE_STOPPED);
     EXPECT_FALSE(Decoder::_bCancelAll) << "cleared when the last decode ended";
+}
+
+TEST_F(DecoderTest, TheLastStepIsFollowedByTheLookAtTheWorkersCancel) {
+    // One step decodes the whole file; the pool asks its workers to give up
+    // while it runs. The look that follows every full step, the last one
+    // included, sees that.
+    Bytes small = pattern(3000, 3);
+    addLzw("small.lzw", small);
+    File f;
+    Bytes dest(small.size());
+    ASSERT_TRUE(f.open("pak:small.lzw", true));
+    ASSERT_TRUE(f.loadRequest(dest.data(), nullptr, nullptr, 50));
+    {
+        DecodeHold hold(f.getDecoder(), DecodeHold::AT_START);
+        manager->execute();
+        manager->execute();
+        ASSERT_TRUE(hold.waitHeld());
+        pool()->cancel();
+        hold.release();
+        drainPool(pool());
+    }
+    EXPECT_EQ(f.getState(), File::STATE_STOPPED);
+    // The pool still serves later requests.
+    ASSERT_TRUE(f.loadRequest(dest.data(), nullptr, nullptr, 50));
+    finish(manager, f);
+    EXPECT_EQ(f.getState(), File::STATE_LOADED);
+    EXPECT_EQ(dest, small);
 }
 
 TEST_F(DecoderTest, CancelAllWithNothingRunningLeavesLaterDecodesAlone) {
@@ -164,13 +199,13 @@ TEST_F(DecoderTest, ClosingTheMomentADecodeEndsIsSafe) {
         ASSERT_TRUE(f->loadRequest(dest.data(), nullptr, nullptr, 50));
         manager->execute();
         manager->execute();
-        while (f->getState() == File::STATE_DECODING) std::this_thread::yield();
+        ASSERT_TRUE(spinUntil([f] { return f->getState() != File::STATE_DECODING; }, "the decode"));
         ASSERT_EQ(f->getState(), File::STATE_LOADED);
         EXPECT_EQ(dest, small);
         if (round % 2 == 0) f->close();
         File::destroy(f);
     }
-    pool()->waitDone(-1);
+    drainPool(pool());
 }
 
 TEST_F(DecoderTest, ClosingWhileDecodingWaitsForTheWorker) {
@@ -191,29 +226,130 @@ TEST_F(DecoderTest, ClosingWhileDecodingWaitsForTheWorker) {
     EXPECT_TRUE(manager->isStoppedAll());
 }
 
+// The ways to give up a request whose decode is running.
+struct CancelWay {
+    const char* name;
+    void (*cancel)(FileManager*, File&);
+    // File::cancel always wins; cancelAll gives up what is still running,
+    // and a decode that has published already is delivered.
+    bool alwaysWins;
+};
+
+const CancelWay kCancelWays[] = {
+    {"File::cancel", [](FileManager*, File& f) { f.cancel(); }, true},
+    {"FileManager::cancelAll", [](FileManager* m, File&) { m->cancelAll(); }, false},
+};
+
 TEST_F(DecoderTest, ACancelArrivingAsTheDecodeEndsStillCancels) {
-    // With a callback, a cancelled decode is taken off the wait list; the end
-    // state must then not be one that waits for the callback forever.
+    // The worker is held after it has produced every byte and taken its last
+    // look at the cancel flags, before it publishes: the cancel lands there.
+    // With a callback, the file must not then wait for it forever.
     Bytes small = pattern(3000, 5);
     addLzw("small.lzw", small);
-    File f;
-    CallbackLog log;
-    Bytes dest(small.size());
-    ASSERT_TRUE(f.open("pak:small.lzw", true));
-    ASSERT_TRUE(f.loadRequest(dest.data(), &CallbackLog::record, &log, 50));
-    {
-        WorkerHold hold(pool());
-        manager->execute();
-        manager->execute();
-        f.cancel();
+    addRawCoded("small.raw", small);
+    for (const char* path : {"pak:small.lzw", "pak:small.raw"}) {
+        for (const CancelWay& way : kCancelWays) {
+            SCOPED_TRACE(std::string(path) + " " + way.name);
+            File f;
+            CallbackLog log;
+            Bytes dest(small.size());
+            ASSERT_TRUE(f.open(path, true));
+            ASSERT_TRUE(f.loadRequest(dest.data(), &CallbackLog::record, &log, 50));
+            {
+                DecodeHold hold(f.getDecoder(), DecodeHold::AT_END);
+                manager->execute();
+                manager->execute();
+                ASSERT_TRUE(hold.waitHeld());
+                EXPECT_EQ(f.getState(), File::STATE_DECODING);
+                EXPECT_EQ(dest, small) << "every byte is there";
+                way.cancel(manager, f);
+                hold.release();
+                drainPool(pool());
+            }
+            EXPECT_EQ(f.getState(), File::STATE_STOPPED);
+            manager->execute();
+            EXPECT_TRUE(log.calls.empty());
+            EXPECT_EQ(manager->getCallbackWaitList()->getCount(), 0u);
+            EXPECT_TRUE(f.loadRequest(dest.data(), &CallbackLog::record, &log, 50)) << "the file can be queued again";
+            finish(manager, f);
+            EXPECT_EQ(f.getState(), File::STATE_LOADED);
+            EXPECT_EQ(log.calls.size(), 1u);
+        }
     }
-    EXPECT_EQ(f.getState(), File::STATE_STOPPED);
-    manager->execute();
-    EXPECT_TRUE(log.calls.empty());
-    EXPECT_TRUE(f.loadRequest(dest.data(), &CallbackLog::record, &log, 50)) << "the file can be queued again";
-    finish(manager, f);
-    EXPECT_EQ(f.getState(), File::STATE_LOADED);
-    EXPECT_EQ(log.calls.size(), 1u);
+}
+
+// A cancel racing the end of a decode, landing a little later each round
+// after the worker, held at the end of its decode, is let go: around the
+// moment it decides and publishes. Whatever it meets, the file ends
+// cancelled, or (for cancelAll, once the decode had published) loaded through
+// its callback: never waiting for a callback that no list delivers.
+TEST_F(DecoderTest, ACancelRacingTheEndOfADecodeNeverStrandsTheFile) {
+    constexpr int kRounds = 1200;
+    constexpr int kLongestDelay = 600;
+    Bytes small = pattern(6000, 7);
+    addRawCoded("small.raw", small);
+    for (int round = 0; round < kRounds; ++round) {
+        const CancelWay& way = kCancelWays[round % 2];
+        const int delay = (round / 2 * 7) % kLongestDelay;
+        File f;
+        CallbackLog log;
+        Bytes dest(small.size());
+        ASSERT_TRUE(f.open("pak:small.raw", true));
+        ASSERT_TRUE(f.loadRequest(dest.data(), &CallbackLog::record, &log, 50));
+        manager->execute();
+        {
+            DecodeHold hold(f.getDecoder(), DecodeHold::AT_END);
+            manager->execute();
+            ASSERT_TRUE(hold.waitHeld());
+            hold.release();
+            std::atomic<int> spin{0};
+            while (spin.fetch_add(1, std::memory_order_relaxed) < delay) {
+            }
+            way.cancel(manager, f);
+            drainPool(pool());
+        }
+        manager->execute();
+        const int32_t s = f.getState();
+        SCOPED_TRACE(std::string(way.name) + ", round " + std::to_string(round) + ", state " + std::to_string(s));
+        ASSERT_TRUE(s == File::STATE_STOPPED || (!way.alwaysWins && s == File::STATE_LOADED));
+        ASSERT_EQ(log.calls.size(), s == File::STATE_LOADED ? 1u : 0u);
+        ASSERT_EQ(manager->getCallbackWaitList()->getCount(), 0u);
+    }
+}
+
+// Whoever sees a decode end (its decoder no longer busy, or no decode left
+// running) finds the file's final state: the worker publishes the state
+// before it lets go of the decode, and writes nothing after.
+TEST_F(DecoderTest, AnEndedDecodeHasPublishedItsState) {
+    constexpr int kRounds = 1500;
+    Bytes small = pattern(6000, 8);
+    addRawCoded("small.raw", small);
+    for (int round = 0; round < kRounds; ++round) {
+        const bool byCount = round % 2 != 0;
+        SCOPED_TRACE(std::string(byCount ? "isStoppedAll" : "isBusy") + ", round " + std::to_string(round));
+        File f;
+        Bytes dest(small.size());
+        ASSERT_TRUE(f.open("pak:small.raw", true));
+        ASSERT_TRUE(f.loadRequest(dest.data(), nullptr, nullptr, 50));
+        manager->execute();
+        corvell::Decoder* decoder = f.getDecoder();
+        {
+            DecodeHold hold(decoder, DecodeHold::AT_END);
+            manager->execute();
+            ASSERT_TRUE(hold.waitHeld());
+            ASSERT_TRUE(decoder->isBusy());
+            hold.release();
+            if (byCount) {
+                ASSERT_TRUE(spinUntil([] { return Decoder::isStoppedAll(); }, "the decode count to drop"));
+            } else {
+                ASSERT_TRUE(spinUntil([decoder] { return !decoder->isBusy(); }, "the decoder to end"));
+            }
+            ASSERT_EQ(f.getState(), File::STATE_LOADED);
+            ASSERT_FALSE(decoder->isBusy());
+            drainPool(pool());
+        }
+        EXPECT_EQ(dest, small);
+    }
 }
 
 }  // namespace

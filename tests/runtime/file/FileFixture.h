@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,6 +29,7 @@
 #include "runtime/file/Volume.h"
 #include "runtime/object/MemoryStream.h"
 #include "runtime/object/StreamAdapterLZW.h"
+#include "runtime/platform/Platform.h"
 #include "runtime/thread/Event.h"
 #include "runtime/thread/ThreadPool.h"
 
@@ -34,6 +38,29 @@ namespace filetest {
 using Bytes = std::vector<uint8_t>;
 using corvell::File;
 using corvell::FileManager;
+
+// Every wait of these suites gives up after this long with a failure, so
+// that a regression fails instead of hanging.
+constexpr int32_t kWaitLimitMs = 30000;
+
+// Waits until the pool has run dry.
+inline void drainPool(quorin::ThreadPool* pool) {
+    if (!pool->waitDone(kWaitLimitMs)) ADD_FAILURE() << "the worker pool did not run dry";
+}
+
+// Spins until done() holds; false, with a failure, when it never does.
+template <class Predicate>
+bool spinUntil(Predicate done, const char* what) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitLimitMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ADD_FAILURE() << "gave up waiting for " << what;
+            return false;
+        }
+        std::this_thread::yield();
+    }
+    return true;
+}
 
 inline Bytes pattern(size_t n, uint32_t seed) {
     Bytes b(n);
@@ -142,11 +169,11 @@ public:
         request_.function = [](void* p, quorin::WorkerThread*) {
             auto* self = static_cast<WorkerHold*>(p);
             self->held_.set();
-            self->release_.wait(-1);
+            self->release_.wait(kWaitLimitMs);
         };
         request_.parameter = this;
         pool_->getRequestQueue()->enqueue(&request_);
-        held_.wait(-1);
+        if (!held_.wait(kWaitLimitMs)) ADD_FAILURE() << "the worker was never held";
     }
     ~WorkerHold() { release(); }
     WorkerHold(const WorkerHold&) = delete;
@@ -157,7 +184,7 @@ public:
         if (released_) return;
         released_ = true;
         release_.set();
-        pool_->waitDone(-1);
+        drainPool(pool_);
     }
 
 private:
@@ -166,6 +193,97 @@ private:
     quorin::Event held_;
     quorin::Event release_;
     bool released_ = false;
+};
+
+// Holds the manager's worker at a moment of a decode, found through the
+// blocks it takes and gives back (kiv::Platform::malloc and free):
+//  - AT_START: the first block taken once the decode runs, the LZW reader's
+//    tables; nothing is read yet.
+//  - AT_END: the first block given back once the decoder has its result, the
+//    LZW reader's or the raw buffer of a file coded without compression. The
+//    decode has then produced every byte and taken its last look at the
+//    cancel flags, and has not yet published its result.
+// The worker spins while held, so that it is on its way again within a
+// moment of release. One hold at a time, made before the decode is requested
+// and kept until the pool has run dry; the decoder must outlive it. The
+// allocation hook it looks through is put in place before the manager starts
+// its workers and taken away after they have ended.
+class DecodeHold {
+public:
+    enum Moment { AT_START, AT_END };
+
+    static void installHook() {
+        shared().previousHook = kiv::Platform::_pAllocationHook;
+        kiv::Platform::_pAllocationHook = &DecodeHold::onBlock;
+    }
+    static void removeHook() { kiv::Platform::_pAllocationHook = shared().previousHook; }
+
+    DecodeHold(const corvell::Decoder* decoder, Moment moment) {
+        Shared& s = shared();
+        std::lock_guard<std::mutex> lock(s.mutex);
+        s.decoder = decoder;
+        s.moment = moment;
+        s.caller = std::this_thread::get_id();
+        s.taken = false;
+        s.reached.store(false);
+        s.released.store(false);
+        s.left.store(false);
+        s.armed = true;
+    }
+    ~DecodeHold() {
+        Shared& s = shared();
+        release();
+        // The worker may still be on its way out of onBlock.
+        if (s.reached.load()) spinUntil([&s] { return s.left.load(); }, "the worker to leave the hold");
+        std::lock_guard<std::mutex> lock(s.mutex);
+        s.armed = false;
+    }
+    DecodeHold(const DecodeHold&) = delete;
+    DecodeHold& operator=(const DecodeHold&) = delete;
+
+    // Waits until the worker is held.
+    bool waitHeld() const {
+        return spinUntil([] { return shared().reached.load(std::memory_order_acquire); }, "the decode to be held");
+    }
+    void release() { shared().released.store(true, std::memory_order_release); }
+
+private:
+    struct Shared {
+        kiv::Platform::AllocationHook previousHook = nullptr;
+        // Guards the fields up to taken.
+        std::mutex mutex;
+        bool armed = false;
+        const corvell::Decoder* decoder = nullptr;
+        Moment moment = AT_END;
+        std::thread::id caller;
+        bool taken = false;
+        std::atomic<bool> reached{false};
+        std::atomic<bool> released{false};
+        std::atomic<bool> left{false};
+    };
+    static Shared& shared() {
+        static Shared s;
+        return s;
+    }
+
+    static void onBlock(int delta) {
+        Shared& s = shared();
+        {
+            std::lock_guard<std::mutex> lock(s.mutex);
+            if (!s.armed || s.taken || std::this_thread::get_id() == s.caller) return;
+            // Blocks the worker takes and gives back on its way to the
+            // decode are not the moment.
+            const int32_t state = s.decoder->getState();
+            s.taken = s.moment == AT_START ? delta > 0 && state == corvell::Decoder::DECODE_RUNNING
+                                           : delta < 0 && state >= corvell::Decoder::DECODE_DONE;
+            if (!s.taken) return;
+        }
+        s.reached.store(true, std::memory_order_release);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitLimitMs);
+        while (!s.released.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < deadline) {
+        }
+        s.left.store(true);
+    }
 };
 
 // A file manager with one worker of its own and a fixture volume "pak".
@@ -189,7 +307,7 @@ protected:
     // One frame: the manager's step, then every decode it started runs out.
     void frame() {
         manager->execute();
-        pool()->waitDone(-1);
+        drainPool(pool());
     }
     // A fixture with its LZW form on "pak:<name>".
     Bytes addLzw(const std::string& name, const Bytes& plain) {
@@ -197,6 +315,12 @@ protected:
         pak.addCoded(name, dir.write(name, packed), 1, static_cast<uint32_t>(plain.size()),
                      static_cast<uint32_t>(packed.size()));
         return packed;
+    }
+    // A fixture on "pak:<name>" stored as it is but reported encrypted: a
+    // coded file that the decoder copies without decompressing.
+    void addRawCoded(const std::string& name, const Bytes& plain) {
+        pak.add(name, dir.write(name, plain),
+                File::ATTR_INFO{1, 0, 0, static_cast<uint32_t>(plain.size()), static_cast<uint32_t>(plain.size())});
     }
 
     TempDir dir;

@@ -105,7 +105,9 @@ TEST_F(ManagerTest, LoadTable) {
             EXPECT_EQ(log.calls[0].size, static_cast<int32_t>(size));
             EXPECT_EQ(log.calls[0].user, &log);
             EXPECT_EQ(log.calls[0].thread, std::this_thread::get_id());
-            EXPECT_EQ(log.calls[0].stateInCallback, File::STATE_CALLBACK);
+            // A plain file's callback runs inside the read step, before the
+            // file leaves its reading state; a decoded one's from the wait list.
+            EXPECT_EQ(log.calls[0].stateInCallback, c.compressed ? File::STATE_CALLBACK : File::STATE_READING);
         } else {
             EXPECT_TRUE(log.calls.empty());
         }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -15,7 +16,7 @@ using namespace filetest;
 void drain(FileManager* m, int frames = 40) {
     for (int i = 0; i < frames && !(m->isStoppedAll() && m->getCallbackWaitList()->getCount() == 0); ++i) {
         m->execute();
-        m->getThreadPool()->waitDone(-1);
+        drainPool(m->getThreadPool());
     }
 }
 
@@ -311,6 +312,40 @@ TEST_F(ManagerTest, FilesClosedInsideTheirOwnCallback) {
             EXPECT_EQ(manager->getCallbackWaitList()->getCount(), 0u);
             EXPECT_EQ(emu::kit::openHandleCount(), 0);
         }
+    }
+}
+
+// A callback that cancels its own file and queues it again has started a new
+// request: the end of the old one must not finish it.
+TEST_F(ManagerTest, ACallbackMayQueueItsOwnFileAgain) {
+    Bytes first = pattern(3000, 1);
+    std::string firstPath = dir.write("first.bin", first);
+    addLzw("first.lzw", first);
+    struct Again {
+        File* file;
+        uint8_t* destination;
+        int calls = 0;
+        static void callback(void*, int32_t, void* user) {
+            auto* a = static_cast<Again*>(user);
+            if (++a->calls > 1) return;
+            a->file->cancel();
+            EXPECT_TRUE(a->file->loadRequest(a->destination, &Again::callback, a, 50));
+        }
+    };
+    for (const char* path : {firstPath.c_str(), "pak:first.lzw"}) {
+        SCOPED_TRACE(path);
+        File f;
+        Bytes a(4096), b(4096);
+        Again again{&f, b.data()};
+        ASSERT_TRUE(f.open(path, true));
+        ASSERT_TRUE(f.loadRequest(a.data(), &Again::callback, &again, 50));
+        drain(manager);
+        EXPECT_EQ(again.calls, 2);
+        EXPECT_EQ(f.getState(), File::STATE_LOADED);
+        EXPECT_TRUE(std::equal(first.begin(), first.end(), a.begin()));
+        EXPECT_TRUE(std::equal(first.begin(), first.end(), b.begin())) << "the second request was served";
+        EXPECT_EQ(manager->getRequestQueue()->getCount(), 0u);
+        EXPECT_EQ(emu::kit::openHandleCount(), 0);
     }
 }
 

@@ -81,7 +81,7 @@ protected:
                 s == File::STATE_ERROR)
                 return;
             manager->execute();
-            manager->getThreadPool()->waitDone(-1);
+            drainPool(manager->getThreadPool());
         }
     }
     Record* record(int i) { return volume.getRecord(static_cast<uint32_t>(i)); }
@@ -558,7 +558,7 @@ TEST_F(XafTest, RawAndCodedRequestsShareTheArchiveAccessor) {
                                child.getState() != File::STATE_CLOSED);
          ++i) {
         manager->execute();
-        manager->getThreadPool()->waitDone(-1);
+        drainPool(manager->getThreadPool());
     }
     EXPECT_EQ(raw.getState(), File::STATE_LOADED);
     EXPECT_TRUE(std::equal(sample.c.begin(), sample.c.end(), dest.begin()));

@@ -195,6 +195,14 @@ Bytes crcRow() {
     return f;
 }
 
+// A loadable file whose header claims a longer body than it has.
+Bytes shortBodyRow(uint32_t length) {
+    ChunkBuilder b = start();
+    itemClasses(b).endList().endList().endList().objectCount(1);
+    itemRecord(b, 2, 7, "seven");
+    return b.bodyLength(length).build();
+}
+
 Bytes librariesRow(const char* name, int32_t version) {
     ChunkBuilder b;
     b.endMeta().name("f").library("pelorin", 1005).library(name, version).library("chunktest", 2).endList();
@@ -216,6 +224,11 @@ const std::vector<ErrorRow>& errorRows() {
         {"magic", magicRow, ALWAYS, kiv::ERROR, "Invalid magic-number 0x594c4550.\nThis stream is not acceptable.",
          false, false},
         {"checksum", crcRow, WITH_CRC, kiv::ERROR, "Broken CRC", false, true},
+        // Without the checksum the length is not used.
+        {"body shorter than its length", [] { return shortBodyRow(4096); }, WITH_CRC, kiv::ERROR, "Broken CRC",
+         false, true},
+        {"body length beyond any file", [] { return shortBodyRow(0xFFFFFFF0u); }, WITH_CRC, kiv::ERROR,
+         "Broken CRC", false, true},
         {"library not found", [] { return librariesRow("nolib", 1); }, WITH_CLASS, kiv::ERROR,
          "library not found <nolib> \n", false, true},
         {"library refuses the version", [] { return librariesRow("chunktest", 3); }, WITH_CLASS, kiv::ERROR,
@@ -540,16 +553,6 @@ TEST_F(Chunk, ChangedBodyByteFailsOnlyWithChecksums) {
         ASSERT_TRUE(without.db);
         EXPECT_EQ(ctest::text(static_cast<Item*>(without.db->getObject(0))->label), at == letter ? "reven" : "seven");
     }
-}
-
-TEST_F(Chunk, BodyShorterThanItsLengthWithChecksums) {
-    ChunkBuilder b = start();
-    itemClasses(b).endList().endList().endList().objectCount(0);
-    b.bodyLength(4096);
-    ChunkProcessorBinary::_verifyCRC = true;
-    Loaded r = parse(b.build());
-    EXPECT_FALSE(r.db);
-    EXPECT_EQ(r.reports, (Reports{{kiv::ERROR, "ChunkProcessor : the body is shorter than its length (4096).\n"}}));
 }
 
 // ---- what a reader passes over -------------------------------------------------------------

@@ -230,7 +230,7 @@ TEST(String, Format) {
     EXPECT_EQ(s.format("%s/%d", "db", 42), 5);
     EXPECT_EQ(text(s), "db/42");
     EXPECT_EQ(s.getSize(), 6u);
-    // Longer than the 255 characters the original allowed: all of it is kept.
+    // Longer than the 255 characters callers keep to: all of it is kept.
     std::string big(400, 'q');
     EXPECT_EQ(s.format("<%s>", big.c_str()), 402);
     EXPECT_EQ(text(s), "<" + big + ">");

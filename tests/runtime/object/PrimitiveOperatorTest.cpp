@@ -140,6 +140,20 @@ const std::vector<Encoding>& encodings() {
          {0x03, 0x00, 0x00, 0x00}, {0x00, 0x00, 0x00, 0x03}},
         string("String empty", "", {0x01, 0x00, 0x00}, {0x00, 0x01, 0x00}),
         string("String fix", "fix", {0x04, 0x00, 0x66, 0x69, 0x78, 0x00}, {0x00, 0x04, 0x66, 0x69, 0x78, 0x00}),
+        {"String of count 0",
+         [](PrimitiveOperatorBinary& op) {
+             String none;
+             none.setSize(0);
+             op << none;
+         },
+         [](PrimitiveOperatorBinary& op) {
+             // Kept as size 0, not made the empty text of size 1, so that
+             // it is written back as it came.
+             String r("previous");
+             op >> r;
+             return r.getSize() == 0 && r == String("");
+         },
+         {0x00, 0x00}, {0x00, 0x00}},
         rawData("raw data 3 bytes", {1, 2, 3}, {3, 0, 0, 0, 1, 2, 3}, {0, 0, 0, 3, 1, 2, 3}),
         rawData("raw data empty", {}, {0, 0, 0, 0}, {0, 0, 0, 0}),
         rawString("raw string null short", nullptr, true, {0x00}, {0x00}),

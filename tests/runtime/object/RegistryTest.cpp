@@ -107,6 +107,18 @@ private:
     int version_;
 };
 
+// A library that always lives at one address, as the next library made
+// after one was destroyed may.
+alignas(16) unsigned char gSlot[64];
+
+class LibSlot : public LibHand {
+public:
+    using LibHand::LibHand;
+    static void* operator new(size_t) { return gSlot; }
+    static void operator delete(void*) {}
+};
+static_assert(sizeof(LibSlot) <= sizeof gSlot);
+
 }  // namespace rreg
 
 namespace {
@@ -356,6 +368,29 @@ TEST(Registry, LibrariesInTheRegistry) {
     });
     expectClean(r);
     EXPECT_EQ(r.output, "regtest 7 1 1|0|1 1 1|hand; -1 1|hand;|hand; 1|1");
+}
+
+TEST(Registry, ALibraryAtTheAddressOfADestroyedOneRegisters) {
+    ChildResult r = runInChild([] {
+        System::initializeSystem(0);
+        ObjectSystem* system = Object::getObjectSystem();
+        int count = system->getNumLibrary();
+        auto* gone = new rreg::LibSlot("gone", 2);
+        system->registerLibrary(gone);
+        system->unregisterLibrary(gone);  // its entry stays, marked -1
+        auto* next = new rreg::LibSlot("next", 3);
+        system->registerLibrary(next);
+        std::printf("%d %d %d %d %d|", system->getLibraryVersion(next), system->getLibraryByName("next") == next,
+                    system->getLibraryByName("gone") == nullptr, next->getIndex() == count,
+                    system->getNumLibrary() - count);
+        // The entry is the new library's: once, and it goes once.
+        system->registerLibrary(next);
+        system->unregisterLibrary(next);
+        system->unregisterLibrary(next);
+        std::printf("%d %d %s", system->getNumLibrary() - count, system->getLibraryVersion(next), rreg::gEvents);
+    });
+    expectClean(r);
+    EXPECT_EQ(r.output, "3 1 1 1 1|1 -1 hand;hand;");
 }
 
 TEST(Registry, LibpelorinHandlers) {

@@ -23,7 +23,9 @@
 #include "runtime/object/StreamAdapterLZSS.h"
 #include "runtime/object/StreamAdapterLZW.h"
 #include "tests/runtime/object/ChunkFixture.h"
+#include "tests/runtime/object/CompressionSupport.h"
 #include "tests/support/Capture.h"
+#include "tests/support/ChunkBuilder.h"
 
 using ctest::Item;
 using ctest::Node;
@@ -258,6 +260,80 @@ TEST_F(SerializerTest, RoundTripOverCompressionAndByteOrder) {
                 EXPECT_EQ(ctest::describe(loaded->getRootObject()), expected);
             }
         }
+    }
+}
+
+// ---- files written elsewhere: loading and saving gives back the same bytes ------------------------
+
+// Two Items in a database whose name is stored as null: the first label is a
+// String of count 0, the second the empty text (count 1).
+Bytes countZeroFile(testsupport::ChunkBuilder::Order order) {
+    testsupport::ChunkBuilder b(order);
+    b.endMeta().u8(0).library("pelorin", 1005).library("chunktest", 2).endList();
+    b.beginClass("pelorin::Object").endClass();
+    b.beginClass("ctest::Item", 1, 1).field("number", 0, 4).field("label", 0, 0).endClass().endList();
+    b.endList().endList().objectCount(2);
+    b.beginObject(2).s32(7).beginCounted().u16(0).endCounted().endObject();
+    b.beginObject(2).s32(8).beginCounted().string("").endCounted().endObject();
+    return b.build();
+}
+
+TEST_F(SerializerTest, CountZeroStringsAndANullNameSurviveLoadAndSave) {
+    auto* lzss = new pelorin::SerializeHandlerBinaryLZSS();
+    Serializer::registerHandler(lzss, "pqs");
+    const Bytes le = countZeroFile(testsupport::ChunkBuilder::LittleEndian);
+    const Bytes be = countZeroFile(testsupport::ChunkBuilder::BigEndian);
+    const struct {
+        const char* extension;
+        Bytes file;
+    } rows[] = {
+        {"pql", le},
+        {"pqb", be},
+        {"pqz", compression::compress<pelorin::StreamAdapterLZW>(le)},
+        {"pqs", compression::compress<pelorin::StreamAdapterLZSS>(le)},
+    };
+    for (const auto& row : rows) {
+        for (int crc = 0; crc < 2; ++crc) {
+            SCOPED_TRACE(std::string(row.extension) + (crc ? " crc" : ""));
+            ChunkProcessorBinary::_verifyCRC = crc != 0;
+            const std::string in = path(std::string("in.") + row.extension);
+            const std::string out = path(std::string("out.") + row.extension);
+            std::ofstream(in, std::ios::binary)
+                .write(reinterpret_cast<const char*>(row.file.data()), std::streamsize(row.file.size()));
+            Serializer loader;
+            Object* root = loader.deserialize(in.c_str());
+            ASSERT_NE(root, nullptr);
+            ObjectDatabase* db = loader.getDatabase();
+            EXPECT_EQ(db->getName().getSize(), 0u);
+            ASSERT_EQ(db->getNumObjects(), 2);
+            const pelorin::String& none = static_cast<Item*>(db->getObject(0))->label;
+            EXPECT_EQ(none.getSize(), 0u);
+            EXPECT_TRUE(none == pelorin::String(""));
+            EXPECT_EQ(static_cast<Item*>(db->getObject(1))->label.getSize(), 1u);
+            // Saved by the same handler, not renamed after the file.
+            pelorin::SerializeHandler* handler = Serializer::getHandlerByExtension(row.extension);
+            ASSERT_NE(handler, nullptr);
+            {
+                std::unique_ptr<pelorin::Stream> sink(handler->createStream(out.c_str(), true, nullptr));
+                std::unique_ptr<pelorin::ChunkProcessor> writer(handler->createChunkProcessor());
+                ASSERT_TRUE(sink && writer);
+                EXPECT_TRUE(writer->write(sink.get(), db));
+            }
+            EXPECT_EQ(readFile(out), row.file);
+            root->unlink();
+        }
+    }
+    Serializer::unregisterHandler(lzss);
+    delete lzss;
+    // The compressing handlers write little-endian files; a big-endian one
+    // under compression goes through a chain built by hand.
+    for (int compression = 1; compression < 3; ++compression) {
+        SCOPED_TRACE("big-endian, compression " + std::to_string(compression));
+        const Bytes packed = compression == 1 ? compression::compress<pelorin::StreamAdapterLZSS>(be)
+                                              : compression::compress<pelorin::StreamAdapterLZW>(be);
+        std::unique_ptr<ObjectDatabase> loaded(readChain(packed, compression));
+        ASSERT_TRUE(loaded);
+        EXPECT_EQ(writeChain(*loaded, 2, compression), packed);
     }
 }
 

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <ucontext.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,29 +21,69 @@ namespace {
 
 bool aligned16(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 15) == 0; }
 
-TEST(PlatformMemory, EveryAllocationFormIsSixteenByteAligned) {
+int gBlocks = 0;
+void countBlocks(int delta) { gBlocks += delta; }
+
+// Counts the blocks kiv::Platform hands out and takes back while it lives.
+class BlockCount {
+public:
+    BlockCount() : previous_(Platform::_pAllocationHook) {
+        gBlocks = 0;
+        Platform::_pAllocationHook = countBlocks;
+    }
+    ~BlockCount() { Platform::_pAllocationHook = previous_; }
+    int blocks() const { return gBlocks; }
+
+private:
+    Platform::AllocationHook previous_;
+};
+
+// Every form of new and delete goes through kiv::Platform, which the
+// allocation hook sees (it would not with the library's own operators), and
+// comes back 16-byte aligned, or at the type's own alignment when larger.
+TEST(PlatformMemory, EveryAllocationFormGoesThroughThePlatformAligned) {
+    struct alignas(64) Wide {
+        char c[64];
+    };
+    struct Form {
+        const char* name;
+        void* (*allocate)();
+        void (*release)(void*);
+        uintptr_t alignment;
+    };
+    const Form forms[] = {
+        {"new", []() -> void* { return new char; }, [](void* p) { delete static_cast<char*>(p); }, 16},
+        {"new[]", []() -> void* { return new char[3]; }, [](void* p) { delete[] static_cast<char*>(p); }, 16},
+        {"nothrow new", []() -> void* { return new (std::nothrow) char; },
+         [](void* p) { ::operator delete(p, std::nothrow); }, 16},
+        {"nothrow new[]", []() -> void* { return new (std::nothrow) char[5]; },
+         [](void* p) { ::operator delete[](p, std::nothrow); }, 16},
+        {"aligned new", []() -> void* { return new Wide; }, [](void* p) { delete static_cast<Wide*>(p); }, 64},
+        {"aligned new[]", []() -> void* { return new Wide[2]; }, [](void* p) { delete[] static_cast<Wide*>(p); }, 64},
+        {"aligned nothrow new", []() -> void* { return new (std::nothrow) Wide; },
+         [](void* p) { ::operator delete(p, std::align_val_t{64}, std::nothrow); }, 64},
+        {"aligned nothrow new[]", []() -> void* { return new (std::nothrow) Wide[2]; },
+         [](void* p) { ::operator delete[](p, std::align_val_t{64}, std::nothrow); }, 64},
+        {"Platform::malloc", [] { return Platform::malloc(17); }, [](void* p) { Platform::free(p); }, 16},
+        {"Platform::memalign", [] { return Platform::memalign(256, 10); }, [](void* p) { Platform::free(p); }, 256},
+    };
+    BlockCount count;
+    for (const Form& form : forms) {
+        int before = count.blocks();
+        void* p = form.allocate();
+        int held = count.blocks();
+        form.release(p);
+        EXPECT_EQ(held, before + 1) << form.name;
+        EXPECT_EQ(count.blocks(), before) << form.name;
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % form.alignment, 0u) << form.name;
+    }
     for (uint32_t size : {1u, 3u, 16u, 17u, 1000u}) {
         void* p = Platform::malloc(size);
         EXPECT_TRUE(aligned16(p)) << size;
         Platform::free(p);
     }
-    struct alignas(64) Wide { char c[64]; };
-    auto* c = new char;
-    auto* a = new char[3];
-    auto* n = new (std::nothrow) char[5];
-    auto* w = new Wide;
-    EXPECT_TRUE(aligned16(c));
-    EXPECT_TRUE(aligned16(a));
-    EXPECT_TRUE(aligned16(n));
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(w) % 64, 0u);
-    delete c;
-    delete[] a;
-    delete[] n;
-    delete w;
-    void* m = Platform::memalign(256, 10);
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(m) % 256, 0u);
-    Platform::free(m);
     Platform::free(nullptr);
+    EXPECT_EQ(count.blocks(), 0);
 }
 
 TEST(PlatformMemory, ReallocKeepsTheContents) {
@@ -55,6 +99,31 @@ TEST(PlatformMemory, NewGivesNullInsteadOfThrowing) {
     // Above what one 32-bit size can describe.
     void* p = ::operator new(static_cast<std::size_t>(UINT32_MAX) + 16);
     EXPECT_EQ(p, nullptr);
+}
+
+int gConstructed = 0;
+
+struct Counted {
+    Counted() { ++gConstructed; }
+    int value = 0;
+};
+
+struct Huge {
+    Huge() { ++gConstructed; }
+    char bytes[(uint64_t{1} << 32) + 16];
+};
+
+// A new-expression whose block cannot be had gives null and constructs
+// nothing (GCC's and clang's -fcheck-new); without the check it would
+// construct at address 0.
+TEST(PlatformMemory, NewExpressionsGiveNullAndConstructNothing) {
+    gConstructed = 0;
+    volatile size_t count = static_cast<size_t>(UINT32_MAX) / sizeof(Counted) + 2;
+    Counted* many = new Counted[count];
+    EXPECT_EQ(many, nullptr);
+    Huge* one = new Huge;
+    EXPECT_EQ(one, nullptr);
+    EXPECT_EQ(gConstructed, 0);
 }
 
 // Copies size bytes between buffers at the given offsets from a 16-byte
@@ -90,6 +159,75 @@ TEST(PlatformFastMemCopy, CopiedBytesAreSeenByAThreadThatSeesTheFlag) {
     Platform::fastMemCopy(dst, src.data(), 4096);
     ready.store(true, std::memory_order_release);
     reader.join();
+}
+
+// Which instructions a piece of code executes, seen one at a time with the
+// processor's trap flag: a SIGTRAP arrives before each, with its address.
+// Counts the streaming stores (movntdq: 66 [REX] 0F E7) and the fences that
+// order them (sfence 0F AE F8, mfence 0F AE F0), and where the last of each
+// fell. Weakly ordered stores show no fault on an x86 test machine when the
+// fence is missing, so the test looks for the fence itself.
+struct StepLog {
+    uint32_t steps = 0;
+    uint32_t streams = 0;
+    uint32_t fences = 0;
+    uint32_t lastStream = 0;
+    uint32_t lastFence = 0;
+};
+StepLog gSteps;
+
+void onStep(int, siginfo_t*, void* context) {
+    const auto* ip = reinterpret_cast<const uint8_t*>(static_cast<ucontext_t*>(context)->uc_mcontext.gregs[REG_RIP]);
+    ++gSteps.steps;
+    const uint8_t* op = ip[0] == 0x66 ? ip + 1 : nullptr;
+    if (op != nullptr && (op[0] & 0xF0) == 0x40) ++op;
+    if (op != nullptr && op[0] == 0x0F && op[1] == 0xE7) {
+        ++gSteps.streams;
+        gSteps.lastStream = gSteps.steps;
+    }
+    if (ip[0] == 0x0F && ip[1] == 0xAE && (ip[2] == 0xF8 || ip[2] == 0xF0)) {
+        ++gSteps.fences;
+        gSteps.lastFence = gSteps.steps;
+    }
+}
+
+// The red zone below the stack pointer is left alone.
+__attribute__((noinline)) void trapFlagOn() {
+    asm volatile("lea -128(%%rsp), %%rsp\n\tpushfq\n\torq $0x100, (%%rsp)\n\tpopfq\n\tlea 128(%%rsp), %%rsp" ::
+                     : "cc", "memory");
+}
+__attribute__((noinline)) void trapFlagOff() {
+    asm volatile("lea -128(%%rsp), %%rsp\n\tpushfq\n\tandq $-257, (%%rsp)\n\tpopfq\n\tlea 128(%%rsp), %%rsp" ::
+                     : "cc", "memory");
+}
+
+// Single-steps one copy in a child process and prints what it saw.
+std::string stepCopy(uint32_t destinationOffset, uint32_t size) {
+    auto r = runInChild([&] {
+        struct sigaction step = {};
+        step.sa_sigaction = onStep;
+        step.sa_flags = SA_SIGINFO;
+        sigaction(SIGTRAP, &step, nullptr);
+        alignas(16) static uint8_t src[256];
+        alignas(16) static uint8_t dst[256 + 16];
+        gSteps = {};
+        trapFlagOn();
+        Platform::fastMemCopy(dst + destinationOffset, src, size);
+        trapFlagOff();
+        std::printf("%u streams, %s", gSteps.streams,
+                    gSteps.fences != 0 && gSteps.lastFence > gSteps.lastStream ? "fenced" : "not fenced");
+        if (gSteps.steps == 0) std::printf(", never stepped");
+    });
+    EXPECT_TRUE(r.exited);
+    return r.output;
+}
+
+TEST(PlatformFastMemCopy, StreamingStoresAreFencedBeforeTheCopyReturns) {
+    // A 16-byte aligned destination takes streaming stores, one a block, then a fence.
+    EXPECT_EQ(stepCopy(0, 64), "4 streams, fenced");
+    EXPECT_EQ(stepCopy(0, 200), "12 streams, fenced");
+    // Any other destination takes ordinary stores.
+    EXPECT_EQ(stepCopy(4, 64).substr(0, 10), "0 streams,");
 }
 
 struct DiagnosisCase {

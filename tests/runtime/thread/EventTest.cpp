@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "runtime/thread/Event.h"
+#include "tests/runtime/thread/Sync.h"
 
 namespace quorin {
 
@@ -19,8 +20,8 @@ struct EventProbe {
         CriticalLock lock(e.section_);
         pthread_cond_broadcast(&e.cond_);
     }
-    static void waitForWaiters(Event& e, int32_t n) {
-        while (waiters(e) < n) std::this_thread::yield();
+    [[nodiscard]] static bool waitForWaiters(Event& e, int32_t n) {
+        return testsupport::waitUntil([&] { return waiters(e) >= n; });
     }
 };
 
@@ -28,6 +29,8 @@ struct EventProbe {
 
 using quorin::Event;
 using quorin::EventProbe;
+using quorintest::kWaitMs;
+using quorintest::Watchdog;
 
 namespace {
 
@@ -65,6 +68,7 @@ TEST(Event, ZeroWaitReportsTheStateWithoutWaiting) {
 }
 
 TEST(Event, UnlimitedWaitOnASetEventReturnsAtOnceAndKeepsItSet) {
+    Watchdog guard("Event::wait(-1)");
     Event e(false);
     e.set();
     EXPECT_TRUE(e.wait(-1));
@@ -89,11 +93,12 @@ TEST(Event, PulseWithoutAWaiterLeavesNothing) {
 }
 
 TEST(Event, SetWakesAWaitingThread) {
+    Watchdog guard("Event::wait(-1)");
     for (bool pulse : {false, true}) {
         Event e(pulse);
         bool result = false;
         std::thread waiter([&] { result = e.wait(-1); });
-        EventProbe::waitForWaiters(e, 1);
+        ASSERT_TRUE(EventProbe::waitForWaiters(e, 1));
         e.set();
         waiter.join();
         EXPECT_TRUE(result) << pulse;
@@ -105,8 +110,8 @@ TEST(Event, SetOfAStateKeepingEventReleasesEveryWaiter) {
     Event e(false);
     std::atomic<int> woken{0};
     std::vector<std::thread> waiters;
-    for (int i = 0; i < 3; ++i) waiters.emplace_back([&] { woken += e.wait(-1) ? 1 : 0; });
-    EventProbe::waitForWaiters(e, 3);
+    for (int i = 0; i < 3; ++i) waiters.emplace_back([&] { woken += e.wait(kWaitMs) ? 1 : 0; });
+    ASSERT_TRUE(EventProbe::waitForWaiters(e, 3));
     e.set();
     for (auto& t : waiters) t.join();
     EXPECT_EQ(woken.load(), 3);
@@ -116,10 +121,10 @@ TEST(Event, EachPulseWakesOneWaiter) {
     Event e(true);
     std::atomic<int> woken{0};
     std::vector<std::thread> waiters;
-    for (int i = 0; i < 2; ++i) waiters.emplace_back([&] { woken += e.wait(-1) ? 1 : 0; });
-    EventProbe::waitForWaiters(e, 2);
+    for (int i = 0; i < 2; ++i) waiters.emplace_back([&] { woken += e.wait(kWaitMs) ? 1 : 0; });
+    ASSERT_TRUE(EventProbe::waitForWaiters(e, 2));
     e.set();
-    while (woken.load() < 1) std::this_thread::yield();
+    ASSERT_TRUE(quorintest::waitUntil([&] { return woken.load() >= 1; }));
     EXPECT_EQ(EventProbe::waiters(e), 1);
     EXPECT_EQ(woken.load(), 1);
     e.set();
@@ -132,7 +137,7 @@ TEST(Event, WakeUpWithoutASetDoesNotEndTheWait) {
         Event e(pulse);
         bool result = true;
         std::thread waiter([&] { result = e.wait(30); });
-        EventProbe::waitForWaiters(e, 1);
+        ASSERT_TRUE(EventProbe::waitForWaiters(e, 1));
         for (int i = 0; i < 3; ++i) EventProbe::wakeWithoutSet(e);
         waiter.join();
         EXPECT_FALSE(result) << pulse;
@@ -142,8 +147,8 @@ TEST(Event, WakeUpWithoutASetDoesNotEndTheWait) {
 TEST(Event, SetAndResetWhileAThreadWaitsStillReleasesIt) {
     Event e(false);
     bool result = false;
-    std::thread waiter([&] { result = e.wait(-1); });
-    EventProbe::waitForWaiters(e, 1);
+    std::thread waiter([&] { result = e.wait(kWaitMs); });
+    ASSERT_TRUE(EventProbe::waitForWaiters(e, 1));
     e.set();
     e.reset();
     waiter.join();

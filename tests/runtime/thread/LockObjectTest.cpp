@@ -22,6 +22,8 @@ using quorin::_tagTHREAD_ID;
 using quorin::LockObject;
 using quorin::LockObjectProbe;
 using quorintest::Flag;
+using quorintest::kWaitMs;
+using quorintest::Watchdog;
 
 namespace {
 
@@ -43,7 +45,7 @@ struct Waiter {
             result = m.wait(ms);
             m.leave();
         });
-        arrived.wait();
+        EXPECT_TRUE(arrived.wait());
         m.enter();
         m.leave();
     }
@@ -67,6 +69,7 @@ TEST(Monitor, NotifyWithNoWaiterIsNotKept) {
 }
 
 TEST(Monitor, NotifyAllWakesEveryWaiter) {
+    Watchdog guard("monitor wait(-1)");
     LockObject m;
     std::vector<Waiter*> waiters;
     for (int i = 0; i < 3; ++i) waiters.push_back(new Waiter(m, -1));
@@ -84,8 +87,8 @@ TEST(Monitor, NotifyAllWakesEveryWaiter) {
 
 TEST(Monitor, AWokenWaiterRemovesOnlyItsOwnItem) {
     LockObject m;
-    Waiter first(m, -1);
-    Waiter second(m, -1);
+    Waiter first(m, kWaitMs);
+    Waiter second(m, kWaitMs);
     m.enter();
     m.notify();
     m.leave();
@@ -102,7 +105,7 @@ TEST(Monitor, AWokenWaiterRemovesOnlyItsOwnItem) {
 
 TEST(Monitor, NotifiesInOneHoldAllGoToTheLongestWaiter) {
     LockObject m;
-    Waiter first(m, -1);
+    Waiter first(m, kWaitMs);
     Waiter second(m, 30);
     m.enter();
     m.notify();
@@ -144,7 +147,7 @@ TEST(Monitor, ItemsByThreadID) {
 TEST(Monitor, NotifyByThreadIDWakesOnlyThatThread) {
     LockObject m;
     Waiter first(m, 30);
-    Waiter second(m, -1);
+    Waiter second(m, kWaitMs);
     m.enter();
     m.notifyWaitItemsByThreadID(quorin::_tagTHREAD_ID{second.thread.native_handle(), true});
     m.leave();

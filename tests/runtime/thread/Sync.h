@@ -2,35 +2,20 @@
 // test never synchronise their own tests.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
 #include <vector>
 
+#include "tests/support/Wait.h"
+
 namespace quorintest {
 
-// A one-way latch.
-class Flag {
-public:
-    void set() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        set_ = true;
-        cv_.notify_all();
-    }
-    void wait() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        cv_.wait(lock, [this] { return set_; });
-    }
-    bool isSet() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return set_;
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    bool set_ = false;
-};
+using testsupport::Flag;
+using testsupport::kWaitMs;
+using testsupport::waitUntil;
+using testsupport::Watchdog;
 
 // Numbers logged by several threads, in the order they came.
 class OrderLog {
@@ -40,10 +25,11 @@ public:
         log_.push_back(n);
         cv_.notify_all();
     }
-    // Blocks until at least count numbers are logged.
-    void waitFor(size_t count) {
+    // Blocks until at least count numbers are logged; false when they were
+    // not within kWaitMs.
+    [[nodiscard]] bool waitFor(size_t count) {
         std::unique_lock<std::mutex> lock(mutex_);
-        cv_.wait(lock, [&] { return log_.size() >= count; });
+        return cv_.wait_for(lock, std::chrono::milliseconds(kWaitMs), [&] { return log_.size() >= count; });
     }
     std::vector<int> get() {
         std::lock_guard<std::mutex> lock(mutex_);

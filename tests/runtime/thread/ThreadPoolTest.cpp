@@ -12,7 +12,9 @@ using quorin::ThreadPool;
 using quorin::ThreadPoolRequest;
 using quorin::WorkerThread;
 using quorintest::Flag;
+using quorintest::kWaitMs;
 using quorintest::OrderLog;
+using quorintest::Watchdog;
 
 namespace {
 
@@ -52,7 +54,9 @@ TEST(ThreadPool, OneWorkerRunsRequestsInQueueOrder) {
     Job jobs[6];
     for (int i = 0; i < 6; ++i) {
         jobs[i].body = [&, i](WorkerThread*) {
-            if (i == 0) gate.wait();
+            if (i == 0) {
+                EXPECT_TRUE(gate.wait());
+            }
             log.add(i);
         };
     }
@@ -63,7 +67,7 @@ TEST(ThreadPool, OneWorkerRunsRequestsInQueueOrder) {
         enqueue(pool, jobs[i]);
     }
     gate.set();
-    EXPECT_TRUE(pool.waitDone(-1));
+    EXPECT_TRUE(pool.waitDone(kWaitMs));
     EXPECT_EQ(log.get(), (std::vector<int>{0, 1, 2, 3, 4, 5}));
 }
 
@@ -82,7 +86,7 @@ TEST(ThreadPool, TenRequestsOnThreeWorkersStartInOrderThreeAtATime) {
             while (now > seen && !most.compare_exchange_weak(seen, now)) {
             }
             started.add(i);
-            release[i].wait();
+            EXPECT_TRUE(release[i].wait());
             --running;
         };
     }
@@ -90,19 +94,19 @@ TEST(ThreadPool, TenRequestsOnThreeWorkersStartInOrderThreeAtATime) {
 
     // Every worker is held by its request, so nothing else can start until
     // one is released, and then exactly the next in the queue does.
-    started.waitFor(3);
+    ASSERT_TRUE(started.waitFor(3));
     std::vector<int> first = started.get();
     std::sort(first.begin(), first.end());
     EXPECT_EQ(first, (std::vector<int>{0, 1, 2}));
     for (int i = 0; i < 7; ++i) {
         release[i].set();
-        started.waitFor(static_cast<size_t>(i) + 4);
+        ASSERT_TRUE(started.waitFor(static_cast<size_t>(i) + 4));
         std::vector<int> log = started.get();
         ASSERT_EQ(log.size(), static_cast<size_t>(i) + 4);
         EXPECT_EQ(log.back(), i + 3);
     }
     for (int i = 7; i < 10; ++i) release[i].set();
-    EXPECT_TRUE(pool.waitDone(-1));
+    EXPECT_TRUE(pool.waitDone(kWaitMs));
     EXPECT_EQ(most.load(), 3);
     EXPECT_EQ(started.get().size(), 10u);
 }
@@ -110,6 +114,7 @@ TEST(ThreadPool, TenRequestsOnThreeWorkersStartInOrderThreeAtATime) {
 TEST(ThreadPool, WaitDoneTimesOutWhileARequestRuns) {
     ThreadPool pool;
     ASSERT_TRUE(pool.initialize(3));
+    Watchdog guard("waitDone(-1)");
     EXPECT_TRUE(pool.waitDone(-1));
 
     Flag running;
@@ -117,10 +122,10 @@ TEST(ThreadPool, WaitDoneTimesOutWhileARequestRuns) {
     Job job;
     job.body = [&](WorkerThread*) {
         running.set();
-        gate.wait();
+        EXPECT_TRUE(gate.wait());
     };
     enqueue(pool, job);
-    running.wait();
+    ASSERT_TRUE(running.wait());
     EXPECT_FALSE(pool.waitDone(0));
     EXPECT_FALSE(pool.waitDone(20));
     gate.set();
@@ -137,7 +142,7 @@ TEST(ThreadPool, RequestsMayQueueFurtherRequests) {
     Job outer;
     outer.body = [&](WorkerThread*) { enqueue(pool, inner); };
     enqueue(pool, outer);
-    EXPECT_TRUE(pool.waitDone(-1));
+    EXPECT_TRUE(pool.waitDone(kWaitMs));
     EXPECT_TRUE(innerRan.load());
 }
 
@@ -149,17 +154,17 @@ TEST(ThreadPool, CancelDropsPendingRequestsAndSignalsTheRunningOne) {
     Job busy;
     busy.body = [&](WorkerThread* worker) {
         running.set();
-        sawCancel = worker->getCancelEvent().wait(-1);
+        sawCancel = worker->getCancelEvent().wait(kWaitMs);
     };
     std::atomic<int> droppedRuns{0};
     Job dropped[5];
     for (Job& job : dropped) job.body = [&](WorkerThread*) { ++droppedRuns; };
 
     enqueue(pool, busy);
-    running.wait();
+    ASSERT_TRUE(running.wait());
     for (Job& job : dropped) enqueue(pool, job);
     pool.cancel();
-    EXPECT_TRUE(pool.waitDone(-1));
+    EXPECT_TRUE(pool.waitDone(kWaitMs));
     EXPECT_TRUE(sawCancel);
     EXPECT_EQ(droppedRuns.load(), 0);
 
@@ -168,7 +173,7 @@ TEST(ThreadPool, CancelDropsPendingRequestsAndSignalsTheRunningOne) {
     Job after;
     after.body = [&](WorkerThread* worker) { cancelSeen = worker->getCancelEvent().isSignal(); };
     enqueue(pool, after);
-    EXPECT_TRUE(pool.waitDone(-1));
+    EXPECT_TRUE(pool.waitDone(kWaitMs));
     EXPECT_FALSE(cancelSeen);
     EXPECT_EQ(droppedRuns.load(), 0);
 }
@@ -181,11 +186,11 @@ TEST(ThreadPool, AnIdleWorkerKeepsTheCancelForItsNextRequest) {
     Job busy;
     busy.body = [&](WorkerThread* worker) {
         running.set();
-        worker->getCancelEvent().wait(-1);
-        gate.wait();  // keeps this worker busy: the next request goes to the other
+        EXPECT_TRUE(worker->getCancelEvent().wait(kWaitMs));
+        EXPECT_TRUE(gate.wait());  // keeps this worker busy: the next request goes to the other
     };
     enqueue(pool, busy);
-    running.wait();
+    ASSERT_TRUE(running.wait());
     pool.cancel();
 
     bool cancelSeen = false;
@@ -196,9 +201,9 @@ TEST(ThreadPool, AnIdleWorkerKeepsTheCancelForItsNextRequest) {
         ran.set();
     };
     enqueue(pool, next);
-    ran.wait();
+    ASSERT_TRUE(ran.wait());
     gate.set();
-    EXPECT_TRUE(pool.waitDone(-1));
+    EXPECT_TRUE(pool.waitDone(kWaitMs));
     EXPECT_TRUE(cancelSeen);
 }
 
@@ -210,14 +215,14 @@ TEST(ThreadPool, TerminateLeavesPendingRequestsForALaterInitialize) {
     Job current;
     current.body = [&](WorkerThread* worker) {
         running.set();
-        stopSeen = worker->sleep(-1);  // ends when terminate stops the worker
+        stopSeen = worker->sleep(kWaitMs);  // ends when terminate stops the worker
     };
     OrderLog log;
     Job pending[3];
     for (int i = 0; i < 3; ++i) pending[i].body = [&, i](WorkerThread*) { log.add(i); };
 
     enqueue(pool, current);
-    running.wait();
+    ASSERT_TRUE(running.wait());
     for (Job& job : pending) enqueue(pool, job);
     pool.terminate();
     EXPECT_TRUE(stopSeen);
@@ -225,8 +230,39 @@ TEST(ThreadPool, TerminateLeavesPendingRequestsForALaterInitialize) {
     EXPECT_TRUE(log.get().empty());
 
     ASSERT_TRUE(pool.initialize(1));
-    EXPECT_TRUE(pool.waitDone(-1));
+    EXPECT_TRUE(pool.waitDone(kWaitMs));
     EXPECT_EQ(log.get(), (std::vector<int>{0, 1, 2}));
+}
+
+TEST(ThreadPool, TerminateWithSeveralBusyWorkersLeavesEveryPendingRequest) {
+    ThreadPool pool;
+    ASSERT_TRUE(pool.initialize(3));
+    OrderLog running;
+    std::atomic<int> stopsSeen{0};
+    Job current[3];
+    for (int i = 0; i < 3; ++i) {
+        current[i].body = [&, i](WorkerThread* worker) {
+            running.add(i);
+            if (worker->sleep(kWaitMs)) ++stopsSeen;  // ends when terminate stops this worker
+        };
+    }
+    OrderLog log;
+    Job pending[5];
+    for (int i = 0; i < 5; ++i) pending[i].body = [&, i](WorkerThread*) { log.add(i); };
+
+    for (Job& job : current) enqueue(pool, job);
+    ASSERT_TRUE(running.waitFor(3));
+    for (Job& job : pending) enqueue(pool, job);
+    // Workers stopped later in the row finish their requests after earlier
+    // ones have ended; none of them may take a pending request meanwhile.
+    pool.terminate();
+    EXPECT_EQ(stopsSeen.load(), 3);
+    EXPECT_EQ(pool.getWorkerCount(), 0);
+    EXPECT_TRUE(log.get().empty());
+
+    ASSERT_TRUE(pool.initialize(1));
+    EXPECT_TRUE(pool.waitDone(kWaitMs));
+    EXPECT_EQ(log.get(), (std::vector<int>{0, 1, 2, 3, 4}));
 }
 
 }  // namespace

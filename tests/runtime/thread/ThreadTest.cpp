@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
+#include <vector>
 
 #include "runtime/thread/Thread.h"
 #include "tests/runtime/thread/Sync.h"
 
 using quorin::Thread;
 using quorintest::Flag;
+using quorintest::kWaitMs;
 
 namespace {
 
@@ -63,6 +66,43 @@ TEST(Thread, StopWakesASleepingBodyAndReapsIt) {
     delete t;
 }
 
+TEST(Thread, ConcurrentStopsReturnOnlyOnceTheBodyHasEnded) {
+    // The body lingers after its stop request until some stop has returned
+    // (or a few thousand yields have passed), so a stop that returns before
+    // the body ends finds it still running.
+    constexpr int kRounds = 50;
+    for (int round = 0; round < kRounds && !HasFailure(); ++round) {
+        SCOPED_TRACE(round);
+        std::atomic<bool> ended{false};
+        std::atomic<int> returned{0};
+        auto* t = makeThread([&](Thread& self) {
+            self.sleep(kWaitMs);
+            for (int i = 0; i < 2000 && returned.load() == 0; ++i) std::this_thread::yield();
+            ended = true;
+        });
+        ASSERT_TRUE(t->create());
+        Flag go;
+        bool result[2] = {};
+        bool endedAtReturn[2] = {};
+        std::vector<std::thread> stoppers;
+        for (int s = 0; s < 2; ++s) {
+            stoppers.emplace_back([&, s] {
+                EXPECT_TRUE(go.wait());
+                result[s] = t->stop();
+                endedAtReturn[s] = ended.load();
+                ++returned;
+            });
+        }
+        go.set();
+        for (auto& s : stoppers) s.join();
+        EXPECT_TRUE(endedAtReturn[0]);
+        EXPECT_TRUE(endedAtReturn[1]);
+        EXPECT_NE(result[0], result[1]);  // one of them reaped it
+        EXPECT_FALSE(t->getID().valid);
+        delete t;
+    }
+}
+
 TEST(Thread, SleepWithoutStopEndsFalse) {
     Flag slept;
     bool result = true;
@@ -71,7 +111,7 @@ TEST(Thread, SleepWithoutStopEndsFalse) {
         slept.set();
     });
     ASSERT_TRUE(t->create());
-    slept.wait();
+    ASSERT_TRUE(slept.wait());
     EXPECT_TRUE(t->stop());
     EXPECT_FALSE(result);
     delete t;
@@ -81,7 +121,7 @@ TEST(Thread, StopAfterTheBodyReturnedStillReapsIt) {
     Flag returned;
     auto* t = makeThread([&](Thread&) { returned.set(); });
     ASSERT_TRUE(t->create());
-    returned.wait();
+    ASSERT_TRUE(returned.wait());
     EXPECT_TRUE(t->stop());
     EXPECT_TRUE(t->isFinished());
     EXPECT_FALSE(t->stop());
@@ -108,11 +148,11 @@ TEST(Thread, StopWakesTheBodyWaitingOnItsMonitor) {
     auto* t = makeThread([&](Thread& self) {
         self.getLockObject().enter();
         waiting.set();
-        while (self.isValid()) woken = self.wait(-1);
+        while (self.isValid()) woken = self.wait(kWaitMs);
         self.getLockObject().leave();
     });
     ASSERT_TRUE(t->create());
-    waiting.wait();
+    ASSERT_TRUE(waiting.wait());
     // Once the lock is ours the body is inside its wait.
     t->getLockObject().enter();
     t->getLockObject().leave();
@@ -127,11 +167,11 @@ TEST(Thread, NotifyWakesTheBodyWaitingOnItsMonitor) {
     auto* t = makeThread([&](Thread& self) {
         self.getLockObject().enter();
         waiting.set();
-        woken = self.wait(-1);
+        woken = self.wait(kWaitMs);
         self.getLockObject().leave();
     });
     ASSERT_TRUE(t->create());
-    waiting.wait();
+    ASSERT_TRUE(waiting.wait());
     t->getLockObject().enter();
     t->notify();
     t->getLockObject().leave();
@@ -197,7 +237,7 @@ TEST(Thread, CreateWithAFunctionWhileARunIsLive) {
     gFunctionRan = &running;
     Thread t;
     ASSERT_TRUE(t.create(countingFunction));
-    running.wait();
+    ASSERT_TRUE(running.wait());
     ASSERT_TRUE(t.create(countingFunction));
     EXPECT_TRUE(t.stop());
     EXPECT_EQ(gFunctionRuns.load(), 2);
@@ -207,7 +247,7 @@ TEST(Thread, CreateWithAFunctionWhileARunIsLive) {
 TEST(Thread, CreateStopsALiveRunFirst) {
     std::atomic<int> stoppedSleeps{0};
     auto* t = makeThread([&](Thread& self) {
-        if (self.sleep(-1)) ++stoppedSleeps;
+        if (self.sleep(kWaitMs)) ++stoppedSleeps;
     });
     ASSERT_TRUE(t->create());
     ASSERT_TRUE(t->create());

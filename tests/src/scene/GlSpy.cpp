@@ -231,6 +231,11 @@ void glFogfv(GLenum pname, const GLfloat* params) {
     FORWARD(glFogfv, pname, params);
 }
 
+void glProgramEnvParameter4fARB(GLenum target, GLuint index, GLfloat x, GLfloat y, GLfloat z, GLfloat w) {
+    note("glProgramEnvParameter4fARB(0x%04X,%u,%g,%g,%g,%g)", target, index, x, y, z, w);
+    FORWARD(glProgramEnvParameter4fARB, target, index, x, y, z, w);
+}
+
 void glViewport(GLint x, GLint y, GLsizei width, GLsizei height) {
     note("glViewport(%d,%d,%d,%d)", x, y, width, height);
     FORWARD(glViewport, x, y, width, height);

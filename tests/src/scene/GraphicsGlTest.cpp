@@ -52,6 +52,7 @@ class Graphics : public windowtest::EngineWindowFixture {
 protected:
     void SetUp() override {
         EngineWindowFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         serialtest::startObjectSystem();
         glspy::reset();
     }

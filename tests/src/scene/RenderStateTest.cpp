@@ -7,12 +7,14 @@
 #include <GL/glext.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "src/scene/GL/GlhHelper.h"
 #include "src/scene/GL/Render.h"
 #include "src/scene/Scene.h"
 #include "src/scene/SceneManager.h"
@@ -53,6 +55,7 @@ protected:
     }
     void TearDown() override {
         _sScene::pCurrentSceneManager = nullptr;
+        qv::g_glh_helper.fragment_program = 0;
         glspy::reset();
     }
 };
@@ -290,6 +293,35 @@ TEST_F(RenderState, FogFollowsTheCurrentPassAndAPassWithoutFogChangesNothing) {
     }
     _sRender::setEnableFog(false);
     EXPECT_EQ(glspy::take(), Calls{disable(GL_FOG)});
+}
+
+// The shader programs cannot see GL's fog switch: they fog only while
+// program.env[0].x of the fragment target is 1, which follows GL's fog.
+TEST_F(RenderState, FragmentProgramsSeeTheFogSwitchThroughTheirFirstEnvironmentParameter) {
+    const std::string off = call("glProgramEnvParameter4fARB(0x%04X,0,0,0,0,0)", GL_FRAGMENT_PROGRAM_ARB);
+    const std::string on = call("glProgramEnvParameter4fARB(0x%04X,0,1,0,0,0)", GL_FRAGMENT_PROGRAM_ARB);
+    qv::g_glh_helper.fragment_program = 1;
+    _sRender::initializeRenderStatus();
+    const Calls start = glspy::take();
+    const auto fogOff = std::find(start.begin(), start.end(), disable(GL_FOG));
+    ASSERT_NE(fogOff, start.end());
+    ASSERT_NE(fogOff + 1, start.end());
+    EXPECT_EQ(fogOff[1], off);
+
+    _sSceneManager pass;
+    pass.setFog(1, 0.5f, 10.0f, 100.0f, _sSerial::_sColor8::zero);
+    _sScene::pCurrentSceneManager = &pass;
+    _sRender::setEnableFog(true);
+    Calls calls = glspy::take();
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(Calls(calls.begin(), calls.begin() + 2), (Calls{enable(GL_FOG), on}));
+    _sRender::setEnableFog(true);
+    calls = glspy::take();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), on), 0);
+    _sRender::setEnableFog(false);
+    EXPECT_EQ(glspy::take(), (Calls{disable(GL_FOG), off}));
+    _sRender::setEnableFog(false);
+    EXPECT_EQ(glspy::take(), Calls{});
 }
 
 TEST_F(RenderState, AViewportRecordMeasuresYFromTheTopOfItsSurface) {

@@ -4,16 +4,21 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "src/scene/GL/ShaderManager.h"
 #include "src/serial/SceneDatabase.h"
 #include "runtime/object/ObjectArrayField.h"
 #include "src/serial/VertexArrays.h"
 #include "src/scene/Scene.h"
 #include "tests/src/serial/SceneLoadSupport.h"
 #include "tests/support/Capture.h"
+#include "tests/support/Display.h"
+#include "tests/support/GlContext.h"
 #include "tests/support/SceneFixture.h"
+#include "tests/support/ScopedEnv.h"
 
 // Last: X11 defines macros (None, Bool, Status) that clash with gtest.
 #define GL_GLEXT_PROTOTYPES 1
@@ -31,33 +36,16 @@ namespace {
 class SceneGl : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
-        display = XOpenDisplay(nullptr);
-        ASSERT_NE(display, nullptr);
-        int attributes[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8,
-                            GLX_DEPTH_SIZE, 24, None};
-        XVisualInfo* visual = glXChooseVisual(display, DefaultScreen(display), attributes);
-        ASSERT_NE(visual, nullptr);
-        XSetWindowAttributes wa{};
-        wa.colormap = XCreateColormap(display, RootWindow(display, visual->screen), visual->visual, AllocNone);
-        colormap = wa.colormap;
-        window = XCreateWindow(display, RootWindow(display, visual->screen), 0, 0, 64, 64, 0, visual->depth,
-                               InputOutput, visual->visual, CWColormap, &wa);
-        context = glXCreateContext(display, visual, nullptr, True);
-        XFree(visual);
-        ASSERT_NE(context, nullptr);
-        ASSERT_TRUE(glXMakeCurrent(display, window, context));
+        COURTSIDE_REQUIRE_DISPLAY();
+        gl = std::make_unique<testsupport::GlContext>(64, 64);
+        ASSERT_TRUE(gl->ok());
         loadtest::startScene();
     }
 
     void TearDown() override {
-        if (display == nullptr) return;
+        if (gl == nullptr) return;
         _sScene::terminate();
-        glXMakeCurrent(display, None, nullptr);
-        if (context != nullptr) glXDestroyContext(display, context);
-        XDestroyWindow(display, window);
-        XFreeColormap(display, colormap);
-        XCloseDisplay(display);
+        gl.reset();
     }
 
     static Bytes bufferBytes(GLenum target, uint32_t name) {
@@ -95,10 +83,7 @@ protected:
         return (db->getFlags() & _sSceneDatabase::kFLAG_INITIALIZED) != 0;
     }
 
-    Display* display = nullptr;
-    Window window = 0;
-    Colormap colormap = 0;
-    GLXContext context = nullptr;
+    std::unique_ptr<testsupport::GlContext> gl;
 };
 
 TEST_F(SceneGl, EveryVertexLayoutUploadsItsRecordsByteForByte) {
@@ -200,7 +185,7 @@ protected:
     }
     void SetUp() override {
         SceneGl::SetUp();
-        if (IsSkipped()) return;
+        if (IsSkipped() || HasFatalFailure()) return;
         geometry = pelorin::createObject<_sGeometry>();
         geometry->vertexNumber = 4;
     }
@@ -306,6 +291,47 @@ TEST_F(SceneGl, ASceneUploadsEverythingAndKillReleasesIt) {
     EXPECT_FALSE(glIsBuffer(vertexBuffer));
     EXPECT_FALSE(glIsBuffer(indexBuffer));
     EXPECT_FALSE(glIsTexture(name));
+}
+
+// States take the shader of their name, else of their descriptor, else the
+// manager's replacement; the manager is the real one with its default set.
+TEST_F(SceneGl, ShadersAreAttachedByNameThenDescriptorThenReplacement) {
+    testsupport::ScopedEnv root("KIV_DIR", COURTSIDE_KIV_DIR);
+    _sShaderManager manager;
+    ASSERT_TRUE(manager.initialize());
+    _sShaderManager bare;  // no shaders at all
+    struct Case {
+        const char* name;
+        uint32_t desc;
+        _sShaderManager* manager;
+        const char* attached;  // null: none
+    } cases[] = {
+        {"s_C_T", 0x000402, &manager, "s_C_T"},  // the name wins over the descriptor
+        {"missing", 0x000402, &manager, "s_C"},
+        {"", 0x010102, &manager, "s_L_T"},
+        {"\"\"", 0x21020A, &manager, "s_L_T_W2"},
+        {"\"\"", 0x010412, &manager, "s"},          // replacement: no coloured shader with weights
+        {"missing", 0x01011A, &manager, "s_L_T_W4"},  // replacement: lit, textured, weights
+        {"missing", 0x030002, &bare, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "'" << c.name << "' " << c.desc);
+        _sScene::pShaderManager = c.manager;
+        _sSceneDatabase* db = loadtest::emptyScene();
+        loadtest::setStates(db, {loadtest::makeState("s", c.name, c.desc)});
+        EXPECT_TRUE(db->attachShader());
+        _sShader* shader = db->getState(0)->getShader();
+        if (c.attached == nullptr) {
+            EXPECT_EQ(shader, nullptr);
+        } else {
+            ASSERT_NE(shader, nullptr);
+            EXPECT_STREQ(shader->getName(), c.attached);
+        }
+        db->unlink();
+    }
+    _sScene::pShaderManager = nullptr;
+    manager.terminate();
+    bare.terminate();
 }
 
 TEST_F(SceneGl, AFileThatFailsItsChecksMakesNoGlObject) {

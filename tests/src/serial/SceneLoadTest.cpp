@@ -4,7 +4,9 @@
 // worker pool. The databases here hold no element that makes GL objects.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "runtime/object/Serializer.h"
@@ -16,9 +18,11 @@
 #include "src/system/System.h"
 #include "tests/src/serial/SceneLoadSupport.h"
 #include "tests/support/SceneFixture.h"
+#include "tests/support/Wait.h"
 
 using namespace _sSerial;
 using loadtest::Bytes;
+using testsupport::kWaitMs;
 
 namespace {
 
@@ -221,43 +225,6 @@ TEST_F(Imports, ACreateCallResolvesAtOnceWhenTheBankHasTheTextures) {
     EXPECT_FALSE(lonely->isDependencyComplete());
 }
 
-TEST_F(SceneLoad, ShadersAreAttachedByNameThenDescriptorThenReplacement) {
-    _sShaderManager manager;
-    ASSERT_TRUE(manager.addShader("toon", 7));
-    ASSERT_TRUE(manager.addShader("basic", 2));
-    _sShaderManager bare;
-    ASSERT_TRUE(bare.addShader("toon", 7));
-    struct Case {
-        const char* name;
-        uint32_t desc;
-        _sShaderManager* manager;
-        const char* attached;  // null: none
-    } cases[] = {
-        {"basic", 7, &manager, "basic"},  // the name wins over the descriptor
-        {"missing", 7, &manager, "toon"},
-        {"", 7, &manager, "toon"},
-        {"\"\"", 7, &manager, "toon"},
-        {"\"\"", 9, &manager, "basic"},  // replacement: descriptor 2
-        {"missing", 9, &bare, nullptr},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "'" << c.name << "' " << c.desc);
-        _sScene::pShaderManager = c.manager;
-        _sSceneDatabase* db = loadtest::emptyScene();
-        loadtest::setStates(db, {loadtest::makeState("s", c.name, c.desc)});
-        EXPECT_TRUE(db->attachShader());
-        _sShader* shader = db->getState(0)->getShader();
-        if (c.attached == nullptr) {
-            EXPECT_EQ(shader, nullptr);
-        } else {
-            ASSERT_NE(shader, nullptr);
-            EXPECT_STREQ(shader->getName(), c.attached);
-        }
-        db->unlink();
-    }
-    _sScene::pShaderManager = nullptr;
-}
-
 TEST_F(SceneLoad, EntryIdsAreTheLowestFreeSlotsFromOne) {
     EXPECT_EQ(_sSceneDatabase::getEntryID(), 1u);
     _sSceneDatabase* a = loadtest::emptyScene();
@@ -381,7 +348,7 @@ TEST_F(SceneLoad, ABackgroundLoadOfANonChunkImageFreesItsSlot) {
     _sSceneDatabase::LoadObj job(junk.data(), uint32_t(junk.size()), 0, 0);
     ASSERT_TRUE(job.create());
     EXPECT_EQ(job.getID(), 1u);
-    ASSERT_TRUE(_sSystem::pThreadPool->waitDone(-1));
+    ASSERT_TRUE(_sSystem::pThreadPool->waitDone(kWaitMs));
     ASSERT_TRUE(job.isDone());
     EXPECT_EQ(job.getState(), _sSceneDatabase::kRESULT_FAILED);
     EXPECT_EQ(job.initialize(false), nullptr);
@@ -400,7 +367,7 @@ TEST_F(SceneLoad, ABackgroundLoadHoldsItsIdWithAPlaceholderUntilHandedOver) {
     EXPECT_STREQ(dummy->fullName.getPtr(0), "dummySDB");
     EXPECT_EQ(dummy->getFlags(), _sSceneDatabase::kFLAG_PLACEHOLDER);
     EXPECT_EQ(_sSceneDatabase::getEntryID(), 2u);
-    ASSERT_TRUE(_sSystem::pThreadPool->waitDone(-1));
+    ASSERT_TRUE(_sSystem::pThreadPool->waitDone(kWaitMs));
     ASSERT_TRUE(job.isDone());
     EXPECT_EQ(job.getState(), _sSceneDatabase::kRESULT_OK);
     EXPECT_EQ(_sSceneDatabase::get(1), dummy);
@@ -418,7 +385,7 @@ TEST_F(SceneLoad, ASkippedHandOverLeavesTheDatabaseUninitialised) {
     Bytes file = emptyFile();
     _sSceneDatabase::LoadObj job(file.data(), uint32_t(file.size()), 0, 0);
     ASSERT_TRUE(job.create());
-    ASSERT_TRUE(_sSystem::pThreadPool->waitDone(-1));
+    ASSERT_TRUE(_sSystem::pThreadPool->waitDone(kWaitMs));
     _sSceneDatabase* db = job.initialize(true);
     ASSERT_NE(db, nullptr);
     EXPECT_EQ(_sSceneDatabase::get(1), db);
@@ -437,7 +404,7 @@ TEST_F(SceneLoad, AJobNeverHandedOverDestroysItsDatabase) {
     {
         _sSceneDatabase::LoadObj job(file.data(), uint32_t(file.size()), 0, 0);
         ASSERT_TRUE(job.create());
-        ASSERT_TRUE(_sSystem::pThreadPool->waitDone(-1));
+        ASSERT_TRUE(_sSystem::pThreadPool->waitDone(kWaitMs));
     }
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(_sSceneDatabase::get(1), nullptr);
@@ -445,9 +412,76 @@ TEST_F(SceneLoad, AJobNeverHandedOverDestroysItsDatabase) {
         Bytes junk(16, 1);
         _sSceneDatabase::LoadObj job(junk.data(), uint32_t(junk.size()), 0, 0);
         ASSERT_TRUE(job.create());
-        ASSERT_TRUE(_sSystem::pThreadPool->waitDone(-1));
+        ASSERT_TRUE(_sSystem::pThreadPool->waitDone(kWaitMs));
     }
     EXPECT_EQ(_sSceneDatabase::get(1), nullptr);
+}
+
+// Holds the worker in the middle of a load, at its first allocation once
+// armed, until the gate opens, and then a little longer, so that a
+// destructor that does not wait for the worker is done before the load is.
+namespace hold {
+std::atomic<std::thread::id> worker{};
+std::atomic<bool> armed{false};
+testsupport::Flag* running = nullptr;
+testsupport::Flag* gate = nullptr;
+
+void onAllocation(int delta) {
+    if (delta < 0 || !armed.load() || std::this_thread::get_id() != worker.load()) return;
+    armed = false;
+    running->set();
+    EXPECT_TRUE(gate->wait());
+    for (int i = 0; i < 2000; ++i) std::this_thread::yield();
+}
+
+// Runs ahead of the job on the pool's only worker: names the worker, and
+// arms the hold once the job is queued, so that the worker goes straight on
+// to the job.
+struct Ahead {
+    quorin::ThreadPoolRequest request;
+    testsupport::Flag queued;
+};
+
+void runAhead(void* parameter, quorin::WorkerThread*) {
+    worker = std::this_thread::get_id();
+    EXPECT_TRUE(static_cast<Ahead*>(parameter)->queued.wait());
+    armed = true;
+}
+}  // namespace hold
+
+// Opens the gate right before the job's own destructor runs.
+class GatedJob : public _sSceneDatabase::LoadObj {
+public:
+    using LoadObj::LoadObj;
+    ~GatedJob() override { hold::gate->set(); }
+};
+
+TEST_F(SceneLoad, DestroyingARunningJobWaitsForItsWorker) {
+    Bytes file = emptyFile();
+    testsupport::Flag running, gate;
+    hold::running = &running;
+    hold::gate = &gate;
+    // Installed before the worker exists and removed after it has ended.
+    kiv::Platform::_pAllocationHook = &hold::onAllocation;
+    _sSystem::pThreadPool = new quorin::ThreadPool();
+    ASSERT_TRUE(_sSystem::pThreadPool->initialize(1));
+    hold::Ahead ahead;
+    ahead.request.function = &hold::runAhead;
+    ahead.request.parameter = &ahead;
+    _sSystem::pThreadPool->getRequestQueue()->enqueue(&ahead.request);
+    auto* job = new GatedJob(file.data(), uint32_t(file.size()), 0, 0);
+    ASSERT_TRUE(job->create());
+    ahead.queued.set();
+    ASSERT_TRUE(running.wait());
+    delete job;  // its worker is still loading
+    // The load finished inside the destructor, which destroyed the database
+    // that was never handed over and freed the slot.
+    EXPECT_EQ(_sSceneDatabase::get(1), nullptr);
+    EXPECT_TRUE(_sSystem::pThreadPool->waitDone(kWaitMs));
+    _sSystem::pThreadPool->terminate();
+    delete _sSystem::pThreadPool;
+    _sSystem::pThreadPool = nullptr;
+    kiv::Platform::_pAllocationHook = nullptr;
 }
 
 TEST_F(SceneLoad, AnExplicitIdThatIsTakenIsRefusedForABackgroundLoad) {

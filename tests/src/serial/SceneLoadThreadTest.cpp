@@ -3,6 +3,7 @@
 // while other jobs still run.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "src/system/System.h"
 #include "tests/src/serial/SceneLoadSupport.h"
 #include "tests/support/SceneFixture.h"
+#include "tests/support/Wait.h"
 
 using namespace _sSerial;
 
@@ -42,7 +44,7 @@ TEST(SceneLoadThreads, JobsHandOverAsTheyFinishWhileOthersRun) {
     }
     size_t handed = 0, failed = 0;
     std::vector<bool> finished(jobs.size(), false);
-    while (handed + failed < jobs.size()) {
+    const bool allDone = testsupport::waitUntil([&] {
         for (size_t i = 0; i < jobs.size(); ++i) {
             if (finished[i] || !jobs[i]->isDone()) continue;
             finished[i] = true;
@@ -58,13 +60,64 @@ TEST(SceneLoadThreads, JobsHandOverAsTheyFinishWhileOthersRun) {
             EXPECT_EQ(db->getGeometryNumber(), 1);
             ++handed;
         }
-        std::this_thread::yield();
-    }
+        return handed + failed == jobs.size();
+    });
+    ASSERT_TRUE(allDone);
     EXPECT_EQ(handed, 9u);
     EXPECT_EQ(failed, 3u);
     jobs.clear();
     _sScene::terminate();
     for (uint32_t id = 0; id < 512; ++id) EXPECT_EQ(_sSceneDatabase::get(id), nullptr);
+    _sSystem::pThreadPool->terminate();
+    delete _sSystem::pThreadPool;
+    _sSystem::pThreadPool = nullptr;
+}
+
+// The game thread queues its loads while the main thread goes on with its
+// frames: checking the table for dead databases, handing over what is done
+// and destroying it again with a delay of one frame.
+TEST(SceneLoadThreads, TheGameThreadQueuesLoadsWhileTheMainThreadWorksTheTable) {
+    loadtest::startScene();
+    _sSystem::pThreadPool = new quorin::ThreadPool();
+    ASSERT_TRUE(_sSystem::pThreadPool->initialize(2));
+    _sSceneDatabase* empty = loadtest::emptyScene();
+    loadtest::Bytes file = loadtest::fileOf(empty);
+    empty->unlink();
+    constexpr size_t kJobs = 24;
+    std::vector<std::unique_ptr<_sSceneDatabase::LoadObj>> jobs;
+    for (size_t i = 0; i < kJobs; ++i)
+        jobs.push_back(std::make_unique<_sSceneDatabase::LoadObj>(file.data(), uint32_t(file.size()), 0, 0));
+
+    std::atomic<size_t> queued{0};
+    std::thread game([&] {
+        for (auto& job : jobs) {
+            EXPECT_TRUE(job->create());
+            queued.fetch_add(1, std::memory_order_release);
+        }
+    });
+    std::vector<bool> handed(kJobs, false);
+    size_t count = 0;
+    const bool allHanded = testsupport::waitUntil([&] {
+        _sSceneDatabase::checkKill();
+        const size_t known = queued.load(std::memory_order_acquire);
+        for (size_t i = 0; i < known; ++i) {
+            if (handed[i] || !jobs[i]->isDone()) continue;
+            handed[i] = true;
+            ++count;
+            _sSceneDatabase* db = jobs[i]->initialize(true);
+            EXPECT_NE(db, nullptr);
+            if (db == nullptr) continue;
+            db->setDestroyCount(1);
+            db->destroy();
+        }
+        return count == kJobs;
+    });
+    game.join();
+    EXPECT_TRUE(allHanded);
+    _sSceneDatabase::checkKill();
+    _sSceneDatabase::checkKill();
+    for (uint32_t id = 0; id < 512; ++id) EXPECT_EQ(_sSceneDatabase::get(id), nullptr) << id;
+    jobs.clear();
     _sSystem::pThreadPool->terminate();
     delete _sSystem::pThreadPool;
     _sSystem::pThreadPool = nullptr;

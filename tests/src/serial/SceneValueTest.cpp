@@ -171,6 +171,22 @@ TEST_F(SceneValues, EmptyAndNullNamesAreWrittenAsTheEmptyText) {
     }
 }
 
+TEST_F(SceneValues, ANameStoredWithACountOfZeroIsWrittenBackSo) {
+    _sParameter p;
+    p.setValue(_sVariant(int32_t{3}));
+    Bytes stored = encode(p);
+    ASSERT_EQ(Bytes(stored.begin(), stored.begin() + 3), (Bytes{1, 0, 0}));
+    stored.erase(stored.begin(), stored.begin() + 3);
+    stored.insert(stored.begin(), {0, 0});
+    serialtest::Reader in(stored, false);
+    _sParameter back;
+    *in >> back;
+    EXPECT_FALSE(in->failed());
+    EXPECT_EQ(back.getName(), nullptr);
+    EXPECT_EQ(back.getValue().getS32(), 3);
+    EXPECT_EQ(encode(back), stored);
+}
+
 TEST_F(SceneValues, AFileBlobIsOneRawBlockAndKeepsItsNameToItself) {
     _sFile file;
     const uint8_t bytes[] = {1, 2, 3};

@@ -190,6 +190,23 @@ TEST_F(ArcadeManagerTest, CoinsAreWrittenBackEveryFrameUntilTheWriteWorks) {
     EXPECT_EQ(back.m_CreditData[0].credit, 2);
 }
 
+TEST_F(ArcadeManagerTest, AFailedBackupRecordWriteIsReportedAndRetried) {
+    _sArcadeManager::initialize();
+    AM_CREDIT_CONFIG c = context().credit.m_Config;
+    c.gameCost[0] = 3;
+    board().failRequest(qbb::kIoctlSramWrite, true);
+    EXPECT_FALSE(_sArcadeManager::setCreditConfig(&c));
+    EXPECT_TRUE(context().backupWritePending);
+    EXPECT_FALSE(context().creditWritePending);   // the EEPROM took its record
+    board().failRequest(qbb::kIoctlSramWrite, false);
+    _sArcadeManager::execute();
+    EXPECT_FALSE(context().backupWritePending);
+    alignas(4) AM_SYSDATAwH_BACKUP back;
+    EXPECT_TRUE(readBack(amSysDataRecord_Backup, &back));
+    EXPECT_TRUE(readBack(arcade::amUserDataRecord_Backup, &back));
+    EXPECT_TRUE(_sArcadeManager::setCreditConfig(&c));
+}
+
 TEST_F(ArcadeManagerTest, AFailedCreditRecordWriteIsReportedAndRetried) {
     _sArcadeManager::initialize();
     AM_CREDIT_CONFIG c = context().credit.m_Config;
@@ -294,6 +311,15 @@ TEST_F(ArcadeManagerTest, MarkerIsMadeInTheCabinetsTmp) {
     EXPECT_FALSE(fs::exists(tmp()));
 }
 
+TEST_F(ArcadeManagerTest, AMarkerFolderOfAnotherUserIsRefused) {
+    if (geteuid() != 0) GTEST_SKIP() << "giving a folder away needs root";
+    std::string folder = tmp() + "/vornboot";
+    fs::create_directories(folder);
+    ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0);
+    EXPECT_FALSE(_sArcadeManager::prepareJumpToTestMode());
+    EXPECT_FALSE(fs::exists(folder + "/test"));
+}
+
 TEST_F(ArcadeManagerTest, TouchOnlyUnderTheTemporaryFolders) {
     const struct {
         const char* path;
@@ -322,6 +348,30 @@ TEST_F(ArcadeManagerTest, TouchOnlyUnderTheTemporaryFolders) {
     struct stat st;
     ASSERT_EQ(stat(victim.c_str(), &st), 0);
     EXPECT_EQ(st.st_mtim.tv_sec, 1000);
+}
+
+TEST_F(ArcadeManagerTest, TouchRefusesAPathThroughAFolderLink) {
+    // A folder link under the temporary folder would lead the touch out.
+    std::string outside = dir_ + "/outside";
+    fs::create_directories(outside);
+    fs::create_directories(tmp() + "/real/deeper");
+    fs::create_directory_symlink(outside, tmp() + "/link");
+    fs::create_directory_symlink(outside, tmp() + "/real/link");
+    const struct {
+        const char* path;
+        bool result;
+    } cases[] = {
+        {"/tmp/link/x", false},      {"/tmp/real/link/x", false}, {"/tmp/link/real/x", false},
+        {"/tmp/real/x", true},       {"/tmp/real/deeper/x", true}, {"/tmp/real//deeper/y", true},
+        {"/tmp/missing/x", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(_sArcadeManager::touchFile(c.path), c.result);
+    }
+    EXPECT_TRUE(fs::is_empty(outside));
+    EXPECT_TRUE(fs::is_regular_file(tmp() + "/real/deeper/x"));
+    EXPECT_TRUE(fs::is_regular_file(tmp() + "/real/deeper/y"));
 }
 
 }  // namespace

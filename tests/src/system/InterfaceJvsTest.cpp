@@ -33,12 +33,25 @@ protected:
         dir_ = pattern;
         state_ = dir_ + "/state";
         std::filesystem::create_directory(state_);
+        std::memcpy(savedDevices_, J::devList, sizeof savedDevices_);
+        std::memcpy(savedPorts_, J::ulPortList, sizeof savedPorts_);
+        std::memcpy(savedBindings_, J::JvsPort2Device, sizeof savedBindings_);
     }
     void TearDown() override {
         J::terminate();
         M::terminate();
+        amCreditExit();
         amLibExit();
         bcLibExit();
+        // The switches and records the tests change go back as they were.
+        M::_isUseSwInput = saved_.sw;
+        M::_isUseAnalogInput = saved_.analog;
+        M::_isUseGeneralOutput = saved_.output;
+        M::_bUseCredit = saved_.credit;
+        M::_bJvsInitOther = saved_.other;
+        std::memcpy(J::devList, savedDevices_, sizeof savedDevices_);
+        std::memcpy(J::ulPortList, savedPorts_, sizeof savedPorts_);
+        std::memcpy(J::JvsPort2Device, savedBindings_, sizeof savedBindings_);
         emu::Shell::activate(nullptr);
         emu::Cabinet::activate(nullptr);
         cabinet_.close();
@@ -78,6 +91,16 @@ protected:
     std::string dir_, state_;
     emu::Cabinet cabinet_;
     std::unique_ptr<emu::Shell> shell_;
+
+private:
+    struct Switches {
+        bool sw, analog, output, credit, other;
+    };
+    const Switches saved_{M::_isUseSwInput, M::_isUseAnalogInput, M::_isUseGeneralOutput, M::_bUseCredit,
+                          M::_bJvsInitOther};
+    J::__sDevInfo savedDevices_[J::DEVICE_MAX];
+    uint32_t savedPorts_[J::kPorts];
+    J::__sBinding savedBindings_[J::kPorts];
 };
 
 const char* kOneNode =
@@ -166,6 +189,38 @@ TEST_F(JvsCabinet, PortsReadPlayersTestAndPushSwitches) {
     frames(2);
     EXPECT_TRUE(J::checkRelOn(J::PORT_1, 0x80000000u));
     EXPECT_TRUE(J::checkStsOn(J::PORT_1, 0x02000000u));
+}
+
+TEST_F(JvsCabinet, EachPushSwitchHasItsBitOnEveryPort) {
+    const struct {
+        const char* dip;
+        uint32_t bit;
+    } cases[] = {{"dip 1 on", 0x2}, {"dip 2 on", 0x4}};
+    open(kOneNode);
+    J::initialize();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dip);
+        control("dip set 0");
+        control(c.dip);
+        frames(2);
+        for (J::PORT_NUMBER p : {J::PORT_0, J::PORT_1, J::PORT_2, J::PORT_3}) {
+            EXPECT_EQ(J::getPortInfo(p)->ulStatus, c.bit) << p;
+        }
+    }
+}
+
+TEST_F(JvsCabinet, WithoutAnIoBoardPortsReadNothingHeld) {
+    open("jvs.boards = 0\n");
+    J::initialize();
+    EXPECT_TRUE(M::_bBaseBDAvailable);
+    ASSERT_EQ(M::_nDetectNodes, 0);
+    control("dip 1 on");
+    control("dip 2 on");
+    frames(2);
+    EXPECT_EQ(M::_nPushswData & 0x3, 0x3);
+    for (J::PORT_NUMBER p : {J::PORT_0, J::PORT_1, J::PORT_2, J::PORT_3}) {
+        EXPECT_EQ(J::getPortInfo(p)->ulStatus, 0u) << p;
+    }
 }
 
 TEST_F(JvsCabinet, HeldSwitchRepeatsOnFrames1And30And34And38) {
@@ -331,24 +386,65 @@ TEST_F(JvsCabinet, LinkLostAfterMoreThan100FailedSendsAndBack) {
     EXPECT_EQ(M::getNodeInfo(M::NODE_0)->ucSw[0][0], 0);
 }
 
-TEST_F(JvsCabinet, SilentNodeTimesOutAndTheLinkIsLost) {
+TEST_F(JvsCabinet, ASilentNodeComesBackAndItsCoinsReachTheCredits) {
+    open("jvs.boards = 2\n");
+    ASSERT_GE(amCreditInit(nullptr, nullptr, nullptr), -2);
+    M::_bUseCredit = true;
+    J::initialize();
+    ASSERT_EQ(M::_nDetectNodes, 2);
+    frames(2);
+    control("@2 silent on");   // address 1, the secondary coin node
+    control("@1 press 1 START");
+    frames(2);
+    // The base board gives up on the node before the manager does: each
+    // frame's exchange fails, and the manager's recovery keeps watch.
+    const M::__sExchange* silent = M::getExchange(M::NODE_1);
+    EXPECT_EQ(silent->slLastResult, AM_JVS_ERR_CHANNEL);
+    EXPECT_GT(silent->slAckFailures, 0);
+    EXPECT_EQ(M::getNodeInfo(M::NODE_0)->ucSw[0][0], 0x80);   // the other node goes on
+    EXPECT_TRUE(J::checkStsOn(J::PORT_0, 0x80000000u));
+
+    // Coins dropped in meanwhile wait on the board, however long it keeps
+    // silent: its requests never pile up, so the link is never lost.
+    control("@2 coin 1 2");
+    frames(300);
+    EXPECT_EQ(M::_nDetectNodes, 2);
+    EXPECT_EQ(silent->slReqFailures, 0);
+    AM_CREDIT_DATA data[AM_CREDIT_PLAYERS] = {};
+    ASSERT_EQ(amCreditLoadData(data), 0);
+    EXPECT_EQ(data[0].credit + data[1].credit, 0);
+
+    control("@2 silent off");
+    frames(3);
+    EXPECT_EQ(silent->slLastResult, 0);
+    EXPECT_EQ(silent->slAckFailures, 0);
+    ASSERT_EQ(amCreditLoadData(data), 0);
+    EXPECT_EQ(data[0].credit, 2);
+    EXPECT_EQ(data[1].credit, 0);
+}
+
+TEST_F(JvsCabinet, ABaseBoardThatNeverAnswersTimesOutAndTheLinkIsLost) {
     open("jvs.boards = 2\n");
     J::initialize();
     ASSERT_EQ(M::_nDetectNodes, 2);
-    control("@2 silent on");   // address 1
-    control("@1 press 1 START");
     frames(2);
-    uint64_t before = cabinet_.clock().nowUs();
-    J::executeAck();
-    uint64_t spent = cabinet_.clock().nowUs() - before;
-    J::executeReq();
-    EXPECT_GE(spent, 15000u);
-    EXPECT_LT(spent, 100000u);
+    cabinet_.board().setSilent(true);
+    frames(1);
     const M::__sExchange* silent = M::getExchange(M::NODE_1);
+    ASSERT_TRUE(silent->isBusy);
+    const uint64_t sentAt = silent->ullStampUs;
+    J::executeAck();
+    const uint64_t waited = cabinet_.clock().nowUs() - sentAt;
+    // The wait ends with the first poll at or past 15 ms from the request.
+    static AM_JVS_ACK scratch;
+    const uint64_t pollFrom = cabinet_.clock().nowUs();
+    EXPECT_EQ(amJvsRecvAcknowledge(&silent->req, &scratch), 1);
+    const uint64_t poll = cabinet_.clock().nowUs() - pollFrom;
+    EXPECT_GE(waited, 15000u);
+    EXPECT_LT(waited, 15000u + poll);
+    J::executeReq();
     EXPECT_EQ(silent->slLastResult, 1);
     EXPECT_EQ(silent->slAckFailures, 0);   // a time-out counts nowhere
-    EXPECT_EQ(M::getNodeInfo(M::NODE_0)->ucSw[0][0], 0x80);
-    EXPECT_TRUE(J::checkStsOn(J::PORT_0, 0x80000000u));
     // Its unanswered requests hold the link's slots until sends fail.
     int lostAt = 0;
     for (int f = 1; f <= 250 && lostAt == 0; ++f) {

@@ -1,10 +1,16 @@
 // Both programs started as processes on the test's X display (label e2e).
 #include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "tests/support/Display.h"
 #include "tests/support/X11Window.h"
 
 namespace {
@@ -14,12 +20,14 @@ using testsupport::VideoMode;
 using testsupport::X11Program;
 
 const char* const kGameTitle = "qx4 Quarmolix";
+// The status of a program that could not start its graphics.
+const int kCannotStart = 1;
 const char* const kDefaultTitle = " qv client.";
 
 class Program : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
+        COURTSIDE_REQUIRE_DISPLAY();
         ASSERT_TRUE(x_.ok());
         initialMode_ = x_.currentMode();
         ASSERT_GT(initialMode_.width, 0);
@@ -113,8 +121,14 @@ TEST_F(Program, FullScreenWithAnUnlistedSizeFailsTheGraphicsStart) {
     EXPECT_EQ(x_.waitForWindow(kGameTitle), 0u);
     ProgramExit end = x_.waitExit();
     EXPECT_TRUE(end.exited);
-    EXPECT_EQ(end.status, 0);
-    EXPECT_EQ(x_.standardError(), "");
+    EXPECT_EQ(end.status, kCannotStart);
+    // The sizes the display offers follow.
+    const std::string said = "courtside: cannot start the graphics: full screen needs a video mode of 700 x 500; "
+                             "the display offers ";
+    std::string err = x_.standardError();
+    EXPECT_EQ(err.substr(0, said.size()), said);
+    EXPECT_NE(err.find("640x480"), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     expectModeRestored();
 }
 
@@ -130,18 +144,78 @@ TEST_F(Program, APointerHeldByAnotherClientFailsFullScreenInBoundedTime) {
     XSync(d, False);
     EXPECT_FALSE(end.timedOut);
     EXPECT_TRUE(end.exited);
-    EXPECT_EQ(end.status, 0);
+    EXPECT_EQ(end.status, kCannotStart);
+    EXPECT_EQ(x_.standardError(),
+              "servicemenu: cannot start the graphics: another program holds the pointer, which full screen needs\n");
     expectModeRestored();
 }
 
-TEST(ProgramWithoutDisplay, MakesOneLoopPassAndExits0) {
-    for (const char* exe : {COURTSIDE_EXE, SERVICEMENU_EXE}) {
+TEST_F(Program, WithoutTheirShaderSourcesBothProgramsEndWithStatus1) {
+    char empty[] = "/tmp/courtside-kiv-XXXXXX";
+    ASSERT_NE(mkdtemp(empty), nullptr);
+    struct Case {
+        const char* exe;
+        std::vector<std::string> args;
+        const char* root;  // empty: KIV_DIR unset, the data root is ""
+    } cases[] = {
+        {COURTSIDE_EXE, {"f0", "800x600"}, empty},
+        {COURTSIDE_EXE, {"f0", "800x600"}, ""},
+        {SERVICEMENU_EXE, {}, empty},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.exe) + " KIV_DIR=" + c.root);
         X11Program run;
-        ASSERT_TRUE(run.start(exe, {"f0"}, {{"DISPLAY", ""}}));
+        ASSERT_TRUE(run.start(c.exe, c.args, {{"KIV_DIR", c.root}}));
         ProgramExit end = run.waitExit();
-        EXPECT_TRUE(end.exited) << exe;
-        EXPECT_EQ(end.status, 0) << exe;
-        EXPECT_EQ(run.standardError(), "") << exe;
+        EXPECT_FALSE(end.timedOut);
+        EXPECT_TRUE(end.exited) << "signal " << end.signal;
+        EXPECT_EQ(end.status, 1);
+        EXPECT_EQ(run.standardError(), "");
+        // The full-screen one gives the desktop its mode back before it goes.
+        expectModeRestored();
+    }
+    rmdir(empty);
+}
+
+TEST_F(Program, AStopSignalInFullScreenGivesTheDisplayBackAndEnds) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        X11Program run;
+        ASSERT_TRUE(run.start(COURTSIDE_EXE, {"800x600"}));
+        ASSERT_NE(run.waitForWindow(kGameTitle), 0u);
+        ASSERT_TRUE(run.waitGrabbedByOther());
+        ASSERT_EQ(run.currentMode().width, 800);
+        ASSERT_TRUE(run.sendSignal(signal));
+        ProgramExit end = run.waitExit();
+        EXPECT_FALSE(end.timedOut);
+        EXPECT_TRUE(end.signalled);
+        EXPECT_EQ(end.signal, signal);
+        EXPECT_EQ(run.standardError(), "");
+        expectModeRestored();
+        EXPECT_FALSE(x_.pointerGrabbedByOther());
+        EXPECT_FALSE(x_.keyboardGrabbedByOther());
+    }
+}
+
+TEST(ProgramWithoutDisplay, SaysWhyAndEndsWithAFailure) {
+    const struct {
+        const char* exe;
+        const char* display;
+        const char* said;
+    } cases[] = {
+        {COURTSIDE_EXE, "", "courtside: cannot start the graphics: no X display (DISPLAY is not set)\n"},
+        {SERVICEMENU_EXE, "", "servicemenu: cannot start the graphics: no X display (DISPLAY is not set)\n"},
+        {COURTSIDE_EXE, ":4093",
+         "courtside: cannot start the graphics: cannot open the X display \":4093\"\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.exe) + " DISPLAY=" + c.display);
+        X11Program run;
+        ASSERT_TRUE(run.start(c.exe, {"f0"}, {{"DISPLAY", c.display}}));
+        ProgramExit end = run.waitExit();
+        EXPECT_TRUE(end.exited);
+        EXPECT_EQ(end.status, kCannotStart);
+        EXPECT_EQ(run.standardError(), c.said);
     }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <limits.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include "src/system/MemoryManager.h"
 #include "src/system/System.h"
 #include "tests/src/system/Hooks.h"
+#include "tests/support/Capture.h"
 
 namespace {
 
@@ -234,6 +236,45 @@ TEST(SystemMainLoop, EndsAfterTheFrameInWhichTheHookTerminated) {
     EXPECT_EQ(testhooks::executeCalls, 2);
     EXPECT_EQ(testhooks::terminateCalls, 1);
     testhooks::onExecute = nullptr;
+}
+
+TEST(SystemMainLoop, AStopSignalEndsItBeforeTheNextFrame) {
+    const struct {
+        int signal;
+        bool ignoredAtStart;
+        const char* said;
+    } cases[] = {
+        {SIGINT, false, "2 0 2\n"},
+        {SIGTERM, false, "2 0 15\n"},
+        {SIGHUP, false, "2 0 1\n"},
+        // Ignored by whoever started the program: it stays ignored.
+        {SIGHUP, true, "5 1 0\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.signal);
+        auto child = testsupport::runInChild([&c] {
+            if (c.ignoredAtStart) signal(c.signal, SIG_IGN);
+            sSystem_CatchStopSignals();
+            _sSystem::create();
+            static int stop;
+            stop = c.signal;
+            testhooks::onExecute = [] {
+                if (testhooks::executeCalls == 2) raise(stop);
+                if (testhooks::executeCalls == 5) _sSystem::ulFlags |= _sSystem::FLAG_TERMINATE_REQUEST;
+            };
+            sSystem_MainLoop();
+            std::printf("%d %d %d\n", testhooks::executeCalls, testhooks::terminateCalls, sSystem_StopSignal());
+            std::fflush(stdout);
+            // The handler went with the first signal: a second one ends the
+            // process at once.
+            raise(c.signal);
+        });
+        EXPECT_EQ(child.output, c.said);
+        EXPECT_EQ(child.signalled, !c.ignoredAtStart);
+        if (!c.ignoredAtStart) {
+            EXPECT_EQ(child.signal, c.signal);
+        }
+    }
 }
 
 TEST(SystemExitWait, IsSkippedOnlyForTheTestHarness) {

@@ -14,6 +14,7 @@
 
 #include "src/system/System.h"
 #include "src/system/WinProc.h"
+#include "tests/support/Display.h"
 
 namespace windowtest {
 
@@ -37,12 +38,12 @@ inline bool pumpUntil(const std::function<bool()>& done) {
     }
 }
 
-// Skipped without a display. A derived SetUp calls this one first and
+// Needs the display (see tests/support/Display.h). A derived SetUp calls this one first and
 // returns when it skipped or failed.
 class EngineWindowFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
+        COURTSIDE_REQUIRE_DISPLAY();
         other_ = XOpenDisplay(nullptr);
         ASSERT_NE(other_, nullptr);
         _sSystem::create();

@@ -1,0 +1,14 @@
+// Writes 32-bit DDS images (A8R8G8B8, no mipmaps): the page images of font
+// databases and the textures of test scenes.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace ddswriter {
+
+// width x height texels 0xAARRGGBB a face, rows from the top; a cube map has
+// its six faces one after the other. Texels missing at the end are 0.
+std::vector<uint8_t> write(uint32_t width, uint32_t height, const std::vector<uint32_t>& texels, bool cubeMap = false);
+
+}  // namespace ddswriter

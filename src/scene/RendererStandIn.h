@@ -1,32 +1,27 @@
-// PLACEHOLDER. The least of the models (_sModel, _sVertexBlendModel), the
-// camera (_sCamera) and the scene pass (_sSceneManager) that the scene nodes
-// and node trees call, under the names and signatures the renderer's own
-// modules will have. When those land, delete this file and
-// RendererStandIn.cpp, include their headers in Node.h and Tree.h instead,
-// and write _sScene::BLEND_MODE and _sScene::BLEND_FACTOR where
-// SceneBlendMode and SceneBlendFactor stand.
+// PLACEHOLDER. The least of the models (_sModel, _sVertexBlendModel) that
+// the scene nodes and node trees call, under the names and signatures the
+// renderer's own model module will have. When that lands, delete this file
+// and RendererStandIn.cpp and include its header instead. The camera and
+// the scene pass the trees use are the real ones (Camera.h,
+// SceneManager.h).
 //
-// What the stand-ins do: _sModel keeps its flags, shape, world-matrix
-// source and the settings the tree writes; _sCamera builds its view and its
-// frustum planes and tests spheres against them; _sSceneManager holds its
-// camera and, instead of a packet list, records the models it was asked to
-// queue (in order, marking each queued) until clearModelQueue.
+// What the stand-in does: _sModel keeps its flags, shape, world-matrix
+// source and the settings the tree writes.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "runtime/platform/Platform.h"
+#include "src/scene/Camera.h"
+#include "src/scene/Scene.h"
+#include "src/scene/SceneManager.h"
 #include "src/serial/Math.h"
 
 namespace _sSerial {
 class _sShapeHeader;
 class _sSceneDatabase;
 }  // namespace _sSerial
-
-using SceneBlendMode = uint32_t;
-using SceneBlendFactor = uint32_t;
 
 class _sModel {
 public:
@@ -63,12 +58,12 @@ public:
     const _sSerial::_sColor8& getFilterColor() const { return filterColor; }
     void enableForcedBlendMode(bool on) { setFlag(kFLAG_FORCED_BLEND, on); }
     bool isEnableForcedBlendMode() const { return (ulModelFlags & kFLAG_FORCED_BLEND) != 0; }
-    void setBlendMode(SceneBlendMode m) { blendMode = m; }
-    void setBlendFactorSrc(SceneBlendFactor f) { blendFactorSrc = f; }
-    void setBlendFactorDst(SceneBlendFactor f) { blendFactorDst = f; }
-    SceneBlendMode getBlendMode() const { return blendMode; }
-    SceneBlendFactor getBlendFactorSrc() const { return blendFactorSrc; }
-    SceneBlendFactor getBlendFactorDst() const { return blendFactorDst; }
+    void setBlendMode(_sScene::BLEND_MODE m) { blendMode = m; }
+    void setBlendFactorSrc(_sScene::BLEND_FACTOR f) { blendFactorSrc = f; }
+    void setBlendFactorDst(_sScene::BLEND_FACTOR f) { blendFactorDst = f; }
+    _sScene::BLEND_MODE getBlendMode() const { return blendMode; }
+    _sScene::BLEND_FACTOR getBlendFactorSrc() const { return blendFactorSrc; }
+    _sScene::BLEND_FACTOR getBlendFactorDst() const { return blendFactorDst; }
     void setUVOffset(const _sSerial::_sVector2d& v, unsigned char set) { vUVOffset[set & 1] = v; }
     const _sSerial::_sVector2d& getUVOffset(unsigned char set) const { return vUVOffset[set & 1]; }
     void setSortGroup(uint16_t g) { usSortGroup = g; }
@@ -84,9 +79,9 @@ public:
     _sSerial::_sVector2d vUVOffset[2] = {};
     const char* pName = nullptr;
     uint16_t usSortGroup = 0;
-    SceneBlendMode blendMode = 0;
-    SceneBlendFactor blendFactorSrc = 4;
-    SceneBlendFactor blendFactorDst = 5;
+    _sScene::BLEND_MODE blendMode = 0;
+    _sScene::BLEND_FACTOR blendFactorSrc = 4;
+    _sScene::BLEND_FACTOR blendFactorDst = 5;
 
 private:
     void setFlag(uint32_t bit, bool on) { ulModelFlags = on ? (ulModelFlags | bit) : (ulModelFlags & ~bit); }
@@ -104,48 +99,4 @@ public:
 
     _sSerial::_sMatrix34* pVertexBlendMtx = nullptr;
     uint32_t ulVertexBlendMtxNumber = 0;
-};
-
-class _sCamera {
-public:
-    virtual ~_sCamera() = default;
-
-    // mtxView from vEye, vTarget and vUp.
-    void setLookAt();
-    void setPerspective(float fovy, float aspect, float near, float far);
-    // The six world-space planes from fFovy, fAspect, fNear, fFar and the view.
-    void updateViewFrustum();
-    // False when the sphere lies wholly behind a plane (touching included).
-    bool isVisible(const _sSerial::_sVector4d* sphere) const;
-
-    _sSerial::_sMatrix34 mtxView = _sSerial::_sMatrix34::unit;
-    _sSerial::_sMatrix44 mtxProj = _sSerial::_sMatrix44::unit;
-    _sSerial::_sVector3d vEye;
-    _sSerial::_sVector3d vTarget;
-    _sSerial::_sVector3d vUp;
-    // Lights read it; the camera animator writes it.
-    _sSerial::_sVector3d vDirection;
-    float fNear = 0.0f;
-    float fFar = 0.0f;
-    _sSerial::_sVector4d vPlane[6] = {};
-    float fFovy = -1.0f;
-    float fAspect = -1.0f;
-};
-
-class _sSceneManager {
-public:
-    virtual ~_sSceneManager() = default;
-
-    void attachCamera(_sCamera* camera) { pCamera = camera; }
-    _sCamera* getAttachedCamera() const { return pCamera; }
-    // Marks the model queued and records it.
-    void addModel(_sModel* model);
-
-    // The recorded models, in the order they came.
-    const std::vector<_sModel*>& getModelQueue() const { return queue; }
-    void clearModelQueue() { queue.clear(); }
-
-private:
-    _sCamera* pCamera = nullptr;
-    std::vector<_sModel*> queue;
 };

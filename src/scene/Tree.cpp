@@ -325,7 +325,7 @@ void _sTree::setTransparency(float t) { STREE_EACH_MODEL(setTransparency(t)); }
 void _sTree::setEnalbleForcedBlendMode(bool on) { STREE_EACH_MODEL(enableForcedBlendMode(on)); }
 void _sTree::setSortGroup(uint16_t group) { STREE_EACH_MODEL(setSortGroup(group)); }
 
-void _sTree::setBlendMode(SceneBlendMode mode, SceneBlendFactor src, SceneBlendFactor dst) {
+void _sTree::setBlendMode(_sScene::BLEND_MODE mode, _sScene::BLEND_FACTOR src, _sScene::BLEND_FACTOR dst) {
     for (auto& [id, node] : modelTable) {
         if (_sModel* model = node->pModel) {
             model->setBlendMode(mode);

@@ -131,7 +131,7 @@ public:
     void enableForcedAlpha(bool on);
     void setTransparency(float t);
     void setEnalbleForcedBlendMode(bool on);
-    void setBlendMode(SceneBlendMode mode, SceneBlendFactor src, SceneBlendFactor dst);
+    void setBlendMode(_sScene::BLEND_MODE mode, _sScene::BLEND_FACTOR src, _sScene::BLEND_FACTOR dst);
     void setSortGroup(uint16_t group);
 
     // Models in step with src's: world matrices, and the skinning matrices

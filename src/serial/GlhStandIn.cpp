@@ -7,18 +7,10 @@
 
 #include <cstdint>
 
+#include "src/scene/Debug.h"
 #include "src/serial/DdsImage.h"
 
 namespace {
-
-// Formats GL lacks in this profile fall back to their nearest match.
-const GLenum kFormatTable[26] = {
-    GL_RGB5, GL_RGBA8, GL_RGBA4, GL_RGB5_A1, GL_LUMINANCE8_ALPHA8, GL_INTENSITY8,
-    GL_COMPRESSED_RGB_S3TC_DXT1_EXT, GL_COMPRESSED_RGB_S3TC_DXT1_EXT, GL_COMPRESSED_RGBA_S3TC_DXT3_EXT,
-    GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, GL_COMPRESSED_RGB_S3TC_DXT1_EXT, GL_ALPHA8,
-    GL_COLOR_INDEX8_EXT, GL_DEPTH_COMPONENT16, GL_DEPTH_COMPONENT32, GL_RGBA8, GL_COLOR_INDEX4_EXT,
-    0x8884 /* GL_FLOAT_R16_NV */, 0x8886 /* GL_FLOAT_RG16_NV */, GL_RGBA16F_ARB, 0x8885 /* GL_FLOAT_R32_NV */,
-    0x8887 /* GL_FLOAT_RG32_NV */, GL_RGBA32F_ARB, GL_BGR, GL_BGRA};
 
 void uploadDds(const uint8_t* bytes, const _sSerial::DdsImage& image, GLenum target) {
     using _sSerial::DdsImage;
@@ -88,11 +80,20 @@ void glh_util::createTextureFromMem(const void* data, uint32_t size, int width, 
     delete[] rgba;
 }
 
+void glh_util::putConsoleSeparate(const char* text, char separator) {
+    if (text == nullptr) return;
+    const char* piece = text;
+    for (const char* p = text; *p != '\0'; ++p) {
+        if (*p != separator) continue;
+        _sDebug::putConsole("  %.*s", static_cast<int>(p - piece), piece);
+        piece = p + 1;
+    }
+    if (*piece != '\0') _sDebug::putConsole("  %s", piece);
+}
+
 }  // namespace qv
 
 qv::glh_util* sGetGLU() {
     static qv::glh_util util;
     return &util;
 }
-
-unsigned int sConvertTextureFormat(uint32_t format) { return format < 26 ? kFormatTable[format] : GL_RGBA8; }

@@ -1,7 +1,8 @@
 // PLACEHOLDER. The least of the renderer's GL utility (qv::glh_util,
-// sGetGLU) and of its texture-format table that the scene classes call:
-// texture creation from memory, with DDS images and cube maps. Replaced by
-// the renderer's own when it lands; the names are those it will have.
+// sGetGLU) that the scene classes and the extension loading call: texture
+// creation from memory, with DDS images and cube maps, and the console's
+// line splitting. Replaced by the renderer's own when it lands; the names
+// are those it will have.
 #pragma once
 
 #include <cstdint>
@@ -18,12 +19,10 @@ public:
     // holds them. Anything else leaves the texture empty.
     void createTextureFromMem(const void* data, uint32_t size, int width, int height, unsigned int& target,
                               unsigned int& name);
+    // Each piece of text up to a separator on a console line of its own.
+    void putConsoleSeparate(const char* text, char separator);
 };
 
 }  // namespace qv
 
 qv::glh_util* sGetGLU();
-
-// The GL internal format of an engine texture format (0 to 25); GL_RGBA8 for
-// a value outside the table.
-unsigned int sConvertTextureFormat(uint32_t format);

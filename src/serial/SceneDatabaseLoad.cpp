@@ -5,10 +5,10 @@
 
 #include "runtime/object/ClassObject.h"
 #include "runtime/object/ObjectDatabase.h"
-#include "runtime/object/SelfRegister.h"
 #include "runtime/object/Serializer.h"
 #include "src/scene/Debug.h"
 #include "src/scene/GL/ShaderManager.h"
+#include "src/scene/Scene.h"
 #include "src/serial/SceneDatabase.h"
 #include "src/system/EngineStandIn.h"
 #include "src/system/System.h"
@@ -20,26 +20,12 @@ _sSceneDatabase::Hook _sSceneDatabase::_fpPreDestroy = nullptr;
 
 namespace {
 
-void killHook(_sSceneDatabase* db) { db->kill(); }
-
 // The table's slots: the game thread reserves slots for its background
 // loads while the main thread reads and frees them every frame.
 quorin::CriticalSection& tableSection() {
     static quorin::CriticalSection section;
     return section;
 }
-
-// The renderer reaches the table's end-of-frame and end-of-run steps
-// through these, set once when the object system starts. A program that
-// never loads a scene database does not link this unit and has none.
-class EngineHooks final : public pelorin::SelfRegister {
-public:
-    void doRegister() override {
-        _sScene::pfnSceneDatabaseCheckKill = &_sSceneDatabase::checkKill;
-        _sScene::pfnSceneDatabaseKill = &killHook;
-    }
-};
-EngineHooks g_engineHooks;
 
 void store(uint32_t id, _sSceneDatabase* db) {
     if (id >= _sSceneDatabase::kTABLE_SIZE) return;

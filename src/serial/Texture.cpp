@@ -4,7 +4,7 @@
 
 #include "runtime/object/Reflection.h"
 #include "src/serial/SerialLibrary.h"
-#include "src/serial/GlhStandIn.h"
+#include "src/scene/GL/Render.h"
 #include "src/serial/TextureImage.h"
 
 namespace _sSerial {
@@ -86,7 +86,7 @@ void _sTexture::unlockImage(uint32_t level) const {
     if (level != 0 || lockBuffer == nullptr || textureName == 0) return;
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glBindTexture(textureTarget, textureName);
-    glTexImage2D(textureTarget, 0, static_cast<GLint>(sConvertTextureFormat(format)), width, height, 0, GL_RGBA,
+    glTexImage2D(textureTarget, 0, static_cast<GLint>(_sRender::convertFormat(format)), width, height, 0, GL_RGBA,
                  GL_UNSIGNED_BYTE, lockBuffer);
 }
 

@@ -12,6 +12,8 @@
 #include <cstring>
 
 #include "runtime/thread/ThreadPool.h"
+#include "src/scene/Scene.h"
+#include "src/serial/SceneDatabase.h"
 #include "src/system/EngineStandIn.h"
 #include "src/system/MemoryManager.h"
 #include "src/system/WinProc.h"
@@ -216,7 +218,7 @@ void _sSystem::execute() {
 
     t = getTimeHighPrec();
     if (ulFlags & FLAG_TERMINATED) return;
-    _sScene::checkKillSceneDatabase();
+    _sSerial::_sSceneDatabase::checkKill();
     ulControlPhaseTime = getTimeHighPrec() - t;
 
     _sScene::waitFrame();

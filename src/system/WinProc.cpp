@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "src/scene/Scene.h"
 #include "src/system/EngineStandIn.h"
 #include "src/system/System.h"
 

@@ -10,20 +10,15 @@
 #include <string>
 
 #include "src/scene/Debug.h"
+#include "src/scene/GL/Render.h"
 #include "src/scene/GL/ShaderConstant.h"
-#include "src/system/EngineStandIn.h"
+#include "src/scene/Scene.h"
 
 _sVertexShader* _sShaderManager::bk_pVertexShader = nullptr;
 _sPixelShader* _sShaderManager::bk_pPixelShader = nullptr;
 _sVertexShader::tag_VerrtexAttr* _sShaderManager::pVertexAttr = nullptr;
 
 namespace {
-
-// Whether each program target has been enabled: the render-state cache's
-// entries for the two targets (bk_vertexProgram, bk_fragmentProgram), kept
-// here until that cache takes them over.
-bool g_vertexProgramEnabled = false;
-bool g_fragmentProgramEnabled = false;
 
 struct ProfileName {
     CGprofile profile;
@@ -525,9 +520,9 @@ _sShader* _sShaderManager::getReplacementShader(uint32_t descriptor) {
 _sVertexShader::tag_VerrtexAttr* _sShaderManager::loadVertexShader(_sVertexShader* vs) {
     bk_pVertexShader = vs;
     glBindProgramARB(GL_VERTEX_PROGRAM_ARB, vs->getProgramID());
-    if (!g_vertexProgramEnabled) {
+    if (!_sRender::bk_vertexProgram) {
         glEnable(GL_VERTEX_PROGRAM_ARB);
-        g_vertexProgramEnabled = true;
+        _sRender::bk_vertexProgram = true;
     }
     pVertexAttr = vs->getVertexAttr();
     return pVertexAttr;
@@ -536,9 +531,9 @@ _sVertexShader::tag_VerrtexAttr* _sShaderManager::loadVertexShader(_sVertexShade
 void _sShaderManager::loadPixelShader(_sPixelShader* ps) {
     bk_pPixelShader = ps;
     glBindProgramARB(GL_FRAGMENT_PROGRAM_ARB, ps->getProgramID());
-    if (!g_fragmentProgramEnabled) {
+    if (!_sRender::bk_fragmentProgram) {
         glEnable(GL_FRAGMENT_PROGRAM_ARB);
-        g_fragmentProgramEnabled = true;
+        _sRender::bk_fragmentProgram = true;
     }
 }
 

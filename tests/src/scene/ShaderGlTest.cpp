@@ -16,7 +16,7 @@
 #include "src/scene/GL/ShaderConstant.h"
 #include "src/scene/GL/ShaderConstantTable.h"
 #include "src/scene/GL/ShaderManager.h"
-#include "src/system/EngineStandIn.h"
+#include "src/scene/Scene.h"
 #include "tests/src/scene/ShaderTestSupport.h"
 #include "tests/support/Capture.h"
 #include "tests/support/Display.h"

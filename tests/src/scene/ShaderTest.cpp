@@ -11,7 +11,7 @@
 #include "src/scene/GL/ShaderConstant.h"
 #include "src/scene/GL/ShaderConstantTable.h"
 #include "src/scene/GL/ShaderManager.h"
-#include "src/system/EngineStandIn.h"
+#include "src/scene/Scene.h"
 #include "tests/src/scene/ShaderTestSupport.h"
 #include "tests/support/ScopedEnv.h"
 

@@ -12,7 +12,7 @@
 #include "src/serial/SceneDatabase.h"
 #include "runtime/object/ObjectArrayField.h"
 #include "src/serial/VertexArrays.h"
-#include "src/system/EngineStandIn.h"
+#include "src/scene/Scene.h"
 #include "tests/src/serial/SceneLoadSupport.h"
 #include "tests/support/Capture.h"
 #include "tests/support/Display.h"

@@ -13,6 +13,7 @@
 #include "runtime/object/ObjectDatabase.h"
 #include "runtime/object/Serializer.h"
 #include "src/serial/SceneDatabase.h"
+#include "src/scene/Scene.h"
 #include "src/system/EngineStandIn.h"
 #include "tests/src/serial/SerialTestSupport.h"
 

@@ -13,6 +13,7 @@
 #include "runtime/thread/ThreadPool.h"
 #include "src/serial/DdsImage.h"
 #include "src/serial/SceneDatabase.h"
+#include "src/scene/Scene.h"
 #include "src/system/EngineStandIn.h"
 #include "src/system/System.h"
 #include "tests/src/serial/SceneLoadSupport.h"
@@ -292,16 +293,26 @@ TEST_F(SceneLoad, DestroyWaitsItsDelayInFramesAndCallsTheHookEachTime) {
     EXPECT_TRUE(later->isDeath());
     _sSceneDatabase::checkKill();
     EXPECT_EQ(later->getDestroyCount(), 1);
-    _sScene::checkKillSceneDatabase();  // the engine's frame step
+    _sSystem::execute();  // the engine's frame step (no graphics here)
     EXPECT_EQ(later->getDestroyCount(), 0);
     EXPECT_EQ(_sSceneDatabase::get(1), later);
     _sSceneDatabase::checkKill();
     EXPECT_EQ(_sSceneDatabase::get(1), nullptr);
 }
 
-TEST_F(SceneLoad, TheEngineReachesTheTableFromTheStartBeforeAnyLoad) {
-    EXPECT_EQ(_sScene::pfnSceneDatabaseCheckKill, &_sSceneDatabase::checkKill);
-    EXPECT_NE(_sScene::pfnSceneDatabaseKill, nullptr);
+TEST_F(SceneLoad, TheEngineFrameReachesTheTableBeforeAnyLoad) {
+    _sSceneDatabase* db = loadtest::emptyScene();
+    _sSceneDatabase::entrySceneDatabase(3, db);
+    db->setID(3);
+    db->setDestroyCount(1);
+    db->link();
+    db->destroy();
+    _sSystem::execute();
+    EXPECT_EQ(_sSceneDatabase::get(3), db);
+    _sSystem::execute();
+    EXPECT_EQ(_sSceneDatabase::get(3), nullptr);
+    EXPECT_EQ(db->getReferenceCount(), 1);
+    db->unlink();
 }
 
 TEST_F(SceneLoad, KillAllTakesOnlyTheDeadAndTerminateTakesTheRest) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "src/system/EngineStandIn.h"
+#include "src/scene/Scene.h"
 #include "src/system/MemoryManager.h"
 #include "src/system/System.h"
 #include "tests/src/system/Hooks.h"

@@ -14,7 +14,7 @@
 #include <sstream>
 #include <string>
 
-#include "src/system/EngineStandIn.h"
+#include "src/scene/Scene.h"
 #include "src/system/System.h"
 #include "src/system/WinProc.h"
 #include "tests/src/system/Hooks.h"

@@ -1,0 +1,3 @@
+#include "src/scene/Primitive.h"
+
+void _sPrimitive::reset() {}

@@ -29,6 +29,23 @@ long long nowMs() {
     return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
+// The server's time now: the time stamp of a zero-length append to a
+// property of a window of our own. The event is queued by the time XSync
+// returns, so nothing waits for it.
+Time serverTime(Display* display) {
+    Window w = XCreateWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, InputOnly, CopyFromParent, 0,
+                             nullptr);
+    XSelectInput(display, w, PropertyChangeMask);
+    XChangeProperty(display, w, XA_WM_NAME, XA_STRING, 8, PropModeAppend, nullptr, 0);
+    XSync(display, False);
+    Time time = CurrentTime;
+    XEvent event;
+    while (XCheckTypedWindowEvent(display, w, PropertyNotify, &event)) time = event.xproperty.time;
+    XDestroyWindow(display, w);
+    XSync(display, False);
+    return time;
+}
+
 }  // namespace
 
 X11Program::X11Program() {
@@ -37,6 +54,10 @@ X11Program::X11Program() {
         // Every window the program maps on the root shows up as a MapNotify.
         XSelectInput(display_, DefaultRootWindow(display_), SubstructureNotifyMask);
         XSync(display_, False);
+        // A quarter of the server's 32-bit millisecond clock ahead: later
+        // than the server's time for days, whatever the wrap-around.
+        aheadOfServer_ = (serverTime(display_) + (Time{1} << 30)) & 0xFFFFFFFFu;
+        if (aheadOfServer_ == CurrentTime) aheadOfServer_ = 1;
     }
 }
 
@@ -151,14 +172,15 @@ void X11Program::sendDelete(Window window) const {
 
 bool X11Program::pointerGrabbedByOther() const {
     int result = XGrabPointer(display_, DefaultRootWindow(display_), False, ButtonPressMask, GrabModeAsync,
-                              GrabModeAsync, None, None, CurrentTime);
+                              GrabModeAsync, None, None, aheadOfServer_);
     if (result == GrabSuccess) XUngrabPointer(display_, CurrentTime);
     XSync(display_, False);
     return result == AlreadyGrabbed;
 }
 
 bool X11Program::keyboardGrabbedByOther() const {
-    int result = XGrabKeyboard(display_, DefaultRootWindow(display_), False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    int result =
+        XGrabKeyboard(display_, DefaultRootWindow(display_), False, GrabModeAsync, GrabModeAsync, aheadOfServer_);
     if (result == GrabSuccess) XUngrabKeyboard(display_, CurrentTime);
     XSync(display_, False);
     return result == AlreadyGrabbed;

@@ -56,7 +56,11 @@ public:
     std::pair<int, int> size(Window window) const;
     // Sends the window manager's delete message to the window.
     void sendDelete(Window window) const;
-    // True when the pointer is grabbed by another client.
+    // True when the pointer is grabbed by another client. The probes ask for
+    // the grab with a time ahead of the server's: the server answers
+    // AlreadyGrabbed while another client holds the device and refuses the
+    // time otherwise, so a probe never holds the device, even for a moment,
+    // and never makes the grab of the program it watches fail.
     bool pointerGrabbedByOther() const;
     // True when the keyboard is grabbed by another client.
     bool keyboardGrabbedByOther() const;
@@ -78,6 +82,8 @@ private:
     bool waitReadable(int fd, int timeoutMs, bool* programEnded);
 
     Display* display_ = nullptr;
+    // A time the server has not reached, for the grab probes.
+    Time aheadOfServer_ = CurrentTime;
     pid_t pid_ = -1;
     int pidfd_ = -1;
     std::string errPath_;

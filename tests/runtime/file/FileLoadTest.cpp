@@ -242,8 +242,15 @@ TEST_F(ManagerTest, KeptRawDataDecodesIntoSeveralDestinations) {
     CallbackLog log;
     ASSERT_TRUE(a.loadRequest(d3.data(), &CallbackLog::record, &log, 50));
     EXPECT_EQ(a.getState(), File::STATE_RAW_KEPT) << "queued unchanged";
-    frame();
+    {
+        // A decode that ends before the step reaches the callbacks is
+        // delivered in that step: held, it is still decoding then.
+        WorkerHold hold(pool());
+        manager->execute();
+        EXPECT_EQ(a.getState(), File::STATE_DECODING);
+    }
     EXPECT_EQ(a.getState(), File::STATE_CALLBACK);
+    EXPECT_TRUE(log.calls.empty());
     frame();
     EXPECT_EQ(log.calls.size(), 1u);
     EXPECT_EQ(a.getState(), File::STATE_RAW_KEPT);

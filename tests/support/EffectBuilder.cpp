@@ -84,6 +84,13 @@ public:
         put32(countField, static_cast<uint32_t>(targets.size()));
         ref(arrayField, array(targets));
     }
+    // The same over items, each written by write (which gives its offset).
+    template <class Items, class Write>
+    void counted(uint32_t countField, uint32_t arrayField, Items& items, Write write) {
+        std::vector<uint32_t> targets;
+        for (auto& item : items) targets.push_back(write(item));
+        counted(countField, arrayField, targets);
+    }
     uint32_t bytes(const Bytes& b) {
         const uint32_t at = reserve(b.size());
         if (!b.empty()) std::memcpy(out_.data() + at, b.data(), b.size());
@@ -101,15 +108,13 @@ public:
                 ref(p.at + l.at, l.items.empty() ? 0 : param(l.items[0]));
                 continue;
             }
-            std::vector<uint32_t> entries;
-            for (auto& item : l.items) {
+            counted(p.at + l.at, p.at + l.at + 4, l.items, [&](Param& item) {
                 const uint32_t target = param(item);
                 const uint32_t entry = reserve(_vkdListEntry::kSize);
                 put32(entry, l.entryWord);
                 ref(entry + 4, target);
-                entries.push_back(entry);
-            }
-            counted(p.at + l.at, p.at + l.at + 4, entries);
+                return entry;
+            });
         }
         return p.at;
     }
@@ -122,34 +127,28 @@ public:
 
     uint32_t momList(MomList& l) {
         l.at = record(l.record);
-        std::vector<uint32_t> moms;
-        for (auto& m : l.moms) moms.push_back(mom(m));
-        counted(l.at + offsetof(_vkdMomList, momNum), l.at + offsetof(_vkdMomList, moms), moms);
+        counted(l.at + offsetof(_vkdMomList, momNum), l.at + offsetof(_vkdMomList, moms), l.moms,
+                [&](Mom& m) { return mom(m); });
         return l.at;
     }
 
     uint32_t leaf(Leaf& f) {
         f.at = record(f.record);
         for (int i = 0; i < _vkdLeafControl::kResourceLists; ++i) {
-            std::vector<uint32_t> refs;
-            for (int32_t index : f.resources[i]) refs.push_back(record(_vkdResourceRef{index}));
             const uint32_t list = f.at + offsetof(_vkdLeafControl, resources) + 8 * i;
-            counted(list, list + 4, refs);
+            counted(list, list + 4, f.resources[i], [&](int32_t index) { return record(_vkdResourceRef{index}); });
         }
-        std::vector<uint32_t> lists;
-        for (auto& l : f.lists) lists.push_back(momList(l));
-        counted(f.at + offsetof(_vkdLeafControl, momListNum), f.at + offsetof(_vkdLeafControl, momLists), lists);
+        counted(f.at + offsetof(_vkdLeafControl, momListNum), f.at + offsetof(_vkdLeafControl, momLists), f.lists,
+                [&](MomList& l) { return momList(l); });
         return f.at;
     }
 
     uint32_t branch(Branch& b) {
         b.at = record(b.record);
-        std::vector<uint32_t> chains;
-        for (const auto& c : b.chains) chains.push_back(record(c));
-        counted(b.at + offsetof(_vkdBranch, chainNum), b.at + offsetof(_vkdBranch, chains), chains);
-        std::vector<uint32_t> leaves;
-        for (auto& f : b.leaves) leaves.push_back(leaf(f));
-        counted(b.at + offsetof(_vkdBranch, leafNum), b.at + offsetof(_vkdBranch, leaves), leaves);
+        counted(b.at + offsetof(_vkdBranch, chainNum), b.at + offsetof(_vkdBranch, chains), b.chains,
+                [&](const _vkdChain& c) { return record(c); });
+        counted(b.at + offsetof(_vkdBranch, leafNum), b.at + offsetof(_vkdBranch, leaves), b.leaves,
+                [&](Leaf& f) { return leaf(f); });
         return b.at;
     }
 
@@ -157,12 +156,10 @@ public:
         t.blockAt = record(_vkdTrunkBlock{0, 0, _vkdTrunkBlock::kSize + 4 * t.blockGap});
         reserve(4 * size_t(t.blockGap));
         t.at = record(t.record);
-        std::vector<uint32_t> messages;
-        for (const auto& m : t.messages) messages.push_back(record(m));
-        counted(t.at + offsetof(_vkdTrunk, messageNum), t.at + offsetof(_vkdTrunk, messages), messages);
-        std::vector<uint32_t> branches;
-        for (auto& b : t.branches) branches.push_back(branch(b));
-        counted(t.at + offsetof(_vkdTrunk, branchNum), t.at + offsetof(_vkdTrunk, branches), branches);
+        counted(t.at + offsetof(_vkdTrunk, messageNum), t.at + offsetof(_vkdTrunk, messages), t.messages,
+                [&](const _vkdMessage& m) { return record(m); });
+        counted(t.at + offsetof(_vkdTrunk, branchNum), t.at + offsetof(_vkdTrunk, branches), t.branches,
+                [&](Branch& b) { return branch(b); });
         return t.blockAt;
     }
 
@@ -199,36 +196,40 @@ private:
     std::vector<uint32_t> refs_;
 };
 
-Block build(Data& data) {
+namespace {
+
+// A header, its entry table (each entry: a reference, then a word, filled by
+// put(entry offset, index)) and the code table after the records.
+template <class H, class E, class Put>
+Block entries(const H& header, size_t n, const std::optional<Bytes>& table, Put put) {
     Writer w;
-    w.record(data.header);
-    const auto n = static_cast<uint32_t>(data.trunks.size());
-    w.put32(offsetof(_vkdHeader, count), n);
-    const uint32_t entries = w.reserve(_vkdTrunkEntry::kSize * size_t(n));
-    for (uint32_t i = 0; i < n; ++i) {
-        const uint32_t entry = entries + _vkdTrunkEntry::kSize * i;
-        auto& t = data.trunks[i];
-        if (!t) continue;
-        w.put32(entry + 4, t->param);
-        w.ref(entry, w.trunk(*t));
-    }
-    return w.finish(offsetof(_vkdHeader, pof0), data.table);
+    w.record(header);
+    w.put32(offsetof(H, count), static_cast<uint32_t>(n));
+    const uint32_t first = w.reserve(E::kSize * n);
+    for (size_t i = 0; i < n; ++i) put(w, first + E::kSize * static_cast<uint32_t>(i), i);
+    return w.finish(offsetof(H, pof0), table);
+}
+
+}  // namespace
+
+Block build(Data& data) {
+    return entries<_vkdHeader, _vkdTrunkEntry>(data.header, data.trunks.size(), data.table,
+                                               [&](Writer& w, uint32_t entry, size_t i) {
+                                                   auto& t = data.trunks[i];
+                                                   if (!t) return;
+                                                   w.put32(entry + 4, t->param);
+                                                   w.ref(entry, w.trunk(*t));
+                                               });
 }
 
 Block build(Resources& resources) {
-    Writer w;
-    w.record(resources.header);
-    const auto n = static_cast<uint32_t>(resources.entries.size());
-    w.put32(offsetof(_vkrHeader, count), n);
-    const uint32_t entries = w.reserve(_vkrResourceEntry::kSize * size_t(n));
-    for (uint32_t i = 0; i < n; ++i) {
-        const uint32_t entry = entries + _vkrResourceEntry::kSize * i;
-        auto& r = resources.entries[i];
-        w.put32(entry + 4, static_cast<uint32_t>(r.virtualId));
-        r.at = r.chunk ? w.bytes(*r.chunk) : 0;
-        w.ref(entry, r.at);
-    }
-    return w.finish(offsetof(_vkrHeader, pof0), resources.table);
+    return entries<_vkrHeader, _vkrResourceEntry>(resources.header, resources.entries.size(), resources.table,
+                                                  [&](Writer& w, uint32_t entry, size_t i) {
+                                                      auto& r = resources.entries[i];
+                                                      w.put32(entry + 4, static_cast<uint32_t>(r.virtualId));
+                                                      r.at = r.chunk ? w.bytes(*r.chunk) : 0;
+                                                      w.ref(entry, r.at);
+                                                  });
 }
 
 Block fromBytes(const void* p, size_t n) {

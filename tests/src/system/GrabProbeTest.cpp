@@ -19,6 +19,11 @@ public:
     Watcher() : display_(XOpenDisplay(nullptr)) {
         if (display_ == nullptr) return;
         Window root = DefaultRootWindow(display_);
+        Window child;
+        int winX, winY;
+        unsigned int mask;
+        XQueryPointer(display_, root, &child, &child, &pointerX_, &pointerY_, &winX, &winY, &mask);
+        XGetInputFocus(display_, &focus_, &focusRevert_);
         XSetWindowAttributes attr = {};
         attr.override_redirect = True;
         attr.event_mask = EnterWindowMask | LeaveWindowMask | FocusChangeMask;
@@ -32,7 +37,10 @@ public:
     }
     ~Watcher() {
         if (display_ == nullptr) return;
+        // Pointer and focus go back where they were.
         XDestroyWindow(display_, window_);
+        XSetInputFocus(display_, focus_, focusRevert_, CurrentTime);
+        XWarpPointer(display_, None, DefaultRootWindow(display_), 0, 0, 0, 0, pointerX_, pointerY_);
         XCloseDisplay(display_);
     }
     Watcher(const Watcher&) = delete;
@@ -59,6 +67,10 @@ public:
 private:
     Display* display_ = nullptr;
     Window window_ = 0;
+    int pointerX_ = 0;
+    int pointerY_ = 0;
+    Window focus_ = PointerRoot;
+    int focusRevert_ = RevertToPointerRoot;
 };
 
 TEST(GrabProbe, SeesAnotherClientsGrabsAndNeverTakesTheDevicesItself) {

@@ -23,6 +23,7 @@
 #include "servicemenu/card/CardManager.h"
 #include "src/system/InterfaceJvs.h"
 #include "src/system/InterfaceJvsManager.h"
+#include "tests/support/JvsPortsSaved.h"
 #include "tests/game/data/BackupFixture.h"
 #include "tests/support/CardBuilder.h"
 #include "tests/support/TclRecorder.h"
@@ -39,8 +40,7 @@ class CardTest : public backuptest::BackupFixture {
 protected:
     void SetUp() override {
         BackupFixture::SetUp();
-        std::memcpy(savedDevices_, J::devList, sizeof savedDevices_);
-        std::memcpy(savedPorts_, J::ulPortList, sizeof savedPorts_);
+        jvsPorts_.save();
         for (uint32_t i = 0; i < J::kPorts; ++i) J::ulPortList[i] = i;
         for (auto& d : J::devList) d.ulStatus = 0;
         readers_ = std::make_unique<emu::CardReaders>(stateDir_);
@@ -56,8 +56,7 @@ protected:
         emu::CardReaders::activate(nullptr);
         device::setSerialSource(nullptr);
         readers_.reset();
-        std::memcpy(J::devList, savedDevices_, sizeof savedDevices_);
-        std::memcpy(J::ulPortList, savedPorts_, sizeof savedPorts_);
+        jvsPorts_.restore();
         BackupFixture::TearDown();
     }
     static void setLock(uint32_t side, bool closed) {
@@ -124,8 +123,7 @@ protected:
     std::unique_ptr<cardManager> manager_;
 
 private:
-    J::__sDevInfo savedDevices_[J::DEVICE_MAX];
-    uint32_t savedPorts_[J::kPorts];
+    testsupport::JvsPortsSaved jvsPorts_;
 };
 
 TEST_F(CardTest, ANoReaderSideBlinksItsCountDownAndGivesUp) {
@@ -391,9 +389,7 @@ protected:
         dir_ = pattern;
         state_ = dir_ + "/state";
         std::filesystem::create_directory(state_);
-        std::memcpy(savedDevices_, J::devList, sizeof savedDevices_);
-        std::memcpy(savedPorts_, J::ulPortList, sizeof savedPorts_);
-        std::memcpy(savedBindings_, J::JvsPort2Device, sizeof savedBindings_);
+        jvsPorts_.save();
         readers_ = std::make_unique<emu::CardReaders>(dir_);
         readers_->setSilent(0, true);
         readers_->setSilent(1, true);
@@ -409,9 +405,7 @@ protected:
         amCreditExit();
         amLibExit();
         bcLibExit();
-        std::memcpy(J::devList, savedDevices_, sizeof savedDevices_);
-        std::memcpy(J::ulPortList, savedPorts_, sizeof savedPorts_);
-        std::memcpy(J::JvsPort2Device, savedBindings_, sizeof savedBindings_);
+        jvsPorts_.restore();
         emu::Shell::activate(nullptr);
         emu::Cabinet::activate(nullptr);
         cabinet_.close();
@@ -469,9 +463,7 @@ protected:
     std::unique_ptr<cardManager> manager_;
 
 private:
-    J::__sDevInfo savedDevices_[J::DEVICE_MAX];
-    uint32_t savedPorts_[J::kPorts];
-    J::__sBinding savedBindings_[J::kPorts];
+    testsupport::JvsPortsSaved jvsPorts_;
 };
 
 TEST_F(LockOutputs, OneBoardCarriesBothLocks) {

@@ -19,6 +19,7 @@
 #include "emu/shell/Shell.h"
 #include "src/system/InterfaceJvs.h"
 #include "src/system/InterfaceJvsManager.h"
+#include "tests/support/JvsPortsSaved.h"
 
 namespace {
 
@@ -33,9 +34,7 @@ protected:
         dir_ = pattern;
         state_ = dir_ + "/state";
         std::filesystem::create_directory(state_);
-        std::memcpy(savedDevices_, J::devList, sizeof savedDevices_);
-        std::memcpy(savedPorts_, J::ulPortList, sizeof savedPorts_);
-        std::memcpy(savedBindings_, J::JvsPort2Device, sizeof savedBindings_);
+        jvsPorts_.save();
     }
     void TearDown() override {
         J::terminate();
@@ -49,9 +48,7 @@ protected:
         M::_isUseGeneralOutput = saved_.output;
         M::_bUseCredit = saved_.credit;
         M::_bJvsInitOther = saved_.other;
-        std::memcpy(J::devList, savedDevices_, sizeof savedDevices_);
-        std::memcpy(J::ulPortList, savedPorts_, sizeof savedPorts_);
-        std::memcpy(J::JvsPort2Device, savedBindings_, sizeof savedBindings_);
+        jvsPorts_.restore();
         emu::Shell::activate(nullptr);
         emu::Cabinet::activate(nullptr);
         cabinet_.close();
@@ -98,9 +95,7 @@ private:
     };
     const Switches saved_{M::_isUseSwInput, M::_isUseAnalogInput, M::_isUseGeneralOutput, M::_bUseCredit,
                           M::_bJvsInitOther};
-    J::__sDevInfo savedDevices_[J::DEVICE_MAX];
-    uint32_t savedPorts_[J::kPorts];
-    J::__sBinding savedBindings_[J::kPorts];
+    testsupport::JvsPortsSaved jvsPorts_;
 };
 
 const char* kOneNode =

@@ -6,7 +6,9 @@
 // SceneManager.h).
 //
 // What the stand-in does: _sModel keeps its flags, shape, world-matrix
-// source and the settings the tree writes.
+// source, the settings the tree writes and those the model drawing reads
+// (light set, callbacks, fog and user-draw switches); _sLight is the light
+// table's entry with the kind, direction and colours the drawing reads.
 #pragma once
 
 #include <cstddef>
@@ -32,6 +34,7 @@ public:
     static constexpr uint32_t kFLAG_QUEUED = 0x40;
     static constexpr uint32_t kFLAG_NO_FOG = 0x200;
     static constexpr uint32_t kFLAG_FORCED_BLEND = 0x4000;
+    static constexpr uint32_t kFLAG_USER_DRAW = 0x8000;
 
     // Built in blocks from kiv::Platform::malloc, like the nodes.
     static void* operator new(size_t size) noexcept {
@@ -66,6 +69,27 @@ public:
     _sScene::BLEND_FACTOR getBlendFactorDst() const { return blendFactorDst; }
     void setUVOffset(const _sSerial::_sVector2d& v, unsigned char set) { vUVOffset[set & 1] = v; }
     const _sSerial::_sVector2d& getUVOffset(unsigned char set) const { return vUVOffset[set & 1]; }
+    void enableUseFog(bool on) { setFlag(kFLAG_NO_FOG, !on); }
+    bool isEnableUseFog() const { return (ulModelFlags & kFLAG_NO_FOG) == 0; }
+    void enableUserDraw(bool on) { setFlag(kFLAG_USER_DRAW, on); }
+    void setCallBack(void (*fn)(void*), void* data) {
+        pfnCallBack = fn;
+        pCallBackData = data;
+    }
+    void setPostCallBack(void (*fn)(void*), void* data) {
+        pfnPostCallBack = fn;
+        pPostCallBackData = data;
+    }
+    void precall() const {
+        if (pfnCallBack != nullptr) pfnCallBack(pCallBackData);
+    }
+    void postcall() const {
+        if (pfnPostCallBack != nullptr) pfnPostCallBack(pPostCallBackData);
+    }
+    // Byte 1 the light count, byte 2 the directional ones, bytes 4 to 7
+    // their slots, directional first.
+    const uint8_t* getLightInfo() const { return lightInfo; }
+    uint8_t* getLightInfo() { return lightInfo; }
     void setSortGroup(uint16_t g) { usSortGroup = g; }
     uint16_t getSortGroup() const { return usSortGroup; }
 
@@ -75,6 +99,11 @@ public:
     _sSerial::_sShapeHeader* pShapeHeader = nullptr;
     _sSerial::_sColor8 filterColor{0xFFFFFFFFu};
     _sSerial::_sColor8 effectColor{0x00000000u};
+    uint8_t lightInfo[8] = {};
+    void (*pfnCallBack)(void*) = nullptr;
+    void* pCallBackData = nullptr;
+    void (*pfnPostCallBack)(void*) = nullptr;
+    void* pPostCallBackData = nullptr;
     _sSerial::_sVector2d vUVScale[2] = {{1.0f, 1.0f}, {1.0f, 1.0f}};
     _sSerial::_sVector2d vUVOffset[2] = {};
     const char* pName = nullptr;
@@ -99,4 +128,20 @@ public:
 
     _sSerial::_sMatrix34* pVertexBlendMtx = nullptr;
     uint32_t ulVertexBlendMtxNumber = 0;
+};
+
+class _sLight : public _sCamera {
+public:
+    static _sLight* get(unsigned long id) { return id < _sScene::kLightMax ? _sScene::pLightList[id] : nullptr; }
+    static void entry(unsigned long id, _sLight* light) {
+        if (id < _sScene::kLightMax) _sScene::pLightList[id] = light;
+    }
+
+    uint32_t ulLightID = 0;
+    // 1 directional.
+    uint32_t ulLightKind = 0;
+    bool bEnable = false;
+    _sSerial::_sVector4d vAmbient;
+    _sSerial::_sVector4d vDiffuse;
+    _sSerial::_sVector4d vSpecular;
 };

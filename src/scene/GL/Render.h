@@ -48,6 +48,8 @@ public:
     static const uint32_t wrap_tableWithBorder[4];
     static const uint32_t wrap_tableWithMirrorAndBorder[4];
     static const uint32_t* wrap_table;
+    // Magnification filter codes: 0 nearest, 1 linear.
+    static const uint32_t filter_table[2];
 
     // The cache, as initializeRenderStatus leaves it.
     static bool bk_isAlphaBlend;

@@ -38,6 +38,7 @@
 #include "src/serial/Texture.h"
 #include "src/serial/TextureImage.h"
 #include "tests/src/scene/GlSpy.h"
+#include "tests/src/scene/ShaderTestSupport.h"
 #include "tests/src/serial/SerialTestSupport.h"
 #include "tests/src/system/WindowFixture.h"
 #include "tests/support/SceneFixture.h"
@@ -58,6 +59,8 @@ using _sSerial::_sVector2d;
 using _sSerial::_sVector3d;
 using _sSerial::_sVector4d;
 using Attr = _sVertexShader::tag_VerrtexAttr;
+using shadertest::near;
+using shadertest::TempDir;
 
 constexpr int kSize = 64;
 
@@ -73,15 +76,6 @@ struct Rgba {
     return ::testing::AssertionFailure() << "(" << got.r << ", " << got.g << ", " << got.b << ", " << got.a
                                          << ") instead of (" << want.r << ", " << want.g << ", " << want.b << ", "
                                          << want.a << ")";
-}
-
-::testing::AssertionResult near(const _sVector4d& got, const _sVector4d& want) {
-    if (std::fabs(got.x - want.x) < 1e-6f && std::fabs(got.y - want.y) < 1e-6f && std::fabs(got.z - want.z) < 1e-6f &&
-        std::fabs(got.w - want.w) < 1e-6f)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "(" << got.x << ", " << got.y << ", " << got.z << ", " << got.w
-                                         << ") instead of (" << want.x << ", " << want.y << ", " << want.z << ", "
-                                         << want.w << ")";
 }
 
 bool contains(const std::vector<std::string>& calls, const std::string& call) {
@@ -180,6 +174,13 @@ protected:
         GLint v = -1;
         glGetTexParameteriv(target, p, &v);
         return v;
+    }
+
+    // The scene written to a file and loaded from it into the engine's table.
+    static _sSerial::_sSceneDatabase* load(_sSerial::_sSceneDatabase* scene) {
+        const Bytes file = scenefixture::writeScene(scene, "qfo");
+        scene->unlink();
+        return _sSerial::_sSceneDatabase::createFromMemory(file.data(), static_cast<uint32_t>(file.size()), 0, 0);
     }
 
     // The whole window in clip space, nothing transformed.
@@ -295,9 +296,9 @@ TEST_F(TextureDraw, UploadedLevelsFacesAndRawTexelsReadBack) {
 }
 
 TEST_F(TextureDraw, TextureFilesAreReadWholeAndAMissingFileGivesNothing) {
-    char dir[] = "/tmp/courtside-texture-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    const std::string rawPath = std::string(dir) + "/raw.bin";
+    TempDir dir;
+    ASSERT_TRUE(dir.ok());
+    const std::string rawPath = dir.path() + "/raw.bin";
     {
         std::ofstream out(rawPath, std::ios::binary);
         const std::string header(50, 'h');
@@ -310,7 +311,7 @@ TEST_F(TextureDraw, TextureFilesAreReadWholeAndAMissingFileGivesNothing) {
     names_.push_back(name);
     EXPECT_EQ(level(GL_TEXTURE_2D, name, GL_TEXTURE_2D, 0, 1, 1), (Bytes{2, 3, 4, 1}));
 
-    const std::string ddsPath = std::string(dir) + "/image.dds";
+    const std::string ddsPath = dir.path() + "/image.dds";
     const Bytes dds = scenefixture::makeDds(2, 2);
     std::ofstream(ddsPath, std::ios::binary).write(reinterpret_cast<const char*>(dds.data()), long(dds.size()));
     ASSERT_TRUE(sGetGLU()->createTextureFromFile(ddsPath.c_str(), 0, 0, target, name));
@@ -318,11 +319,8 @@ TEST_F(TextureDraw, TextureFilesAreReadWholeAndAMissingFileGivesNothing) {
     EXPECT_EQ(levelWidth(GL_TEXTURE_2D, name, GL_TEXTURE_2D, 0), 2);
 
     name = 77;
-    EXPECT_FALSE(sGetGLU()->createTextureFromFile((std::string(dir) + "/none.dds").c_str(), 0, 0, target, name));
+    EXPECT_FALSE(sGetGLU()->createTextureFromFile((dir.path() + "/none.dds").c_str(), 0, 0, target, name));
     EXPECT_EQ(name, 77u);
-    std::remove(rawPath.c_str());
-    std::remove(ddsPath.c_str());
-    rmdir(dir);
 }
 
 // An independent encoder: ImageMagick's DDS files decode within the
@@ -330,8 +328,8 @@ TEST_F(TextureDraw, TextureFilesAreReadWholeAndAMissingFileGivesNothing) {
 TEST_F(TextureDraw, DdsFilesFromImageMagickDecodeNearTheirSource) {
     const char* convert = "/usr/bin/convert";
     ASSERT_EQ(access(convert, X_OK), 0) << "ImageMagick (scripts/lib.sh PACKAGES) is not installed";
-    char dir[] = "/tmp/courtside-magick-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
+    TempDir dir;
+    ASSERT_TRUE(dir.ok());
     // 16 x 16 RGBA in 4 x 4 blocks of one colour each (what block
     // compression keeps best), alpha in steps.
     constexpr int kSide = 16;
@@ -341,7 +339,7 @@ TEST_F(TextureDraw, DdsFilesFromImageMagickDecodeNearTheirSource) {
             const int bx = x / 4, by = y / 4;
             source.push_back({bx * 80, by * 80, 255 - bx * 40, 255 - by * 60});
         }
-    const std::string pam = std::string(dir) + "/source.pam";
+    const std::string pam = dir.path() + "/source.pam";
     {
         std::ofstream out(pam, std::ios::binary);
         out << "P7\nWIDTH 16\nHEIGHT 16\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
@@ -354,7 +352,7 @@ TEST_F(TextureDraw, DdsFilesFromImageMagickDecodeNearTheirSource) {
     } cases[] = {{"dxt1", 10, false}, {"dxt5", 10, true}, {"none", 0, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.compression);
-        const std::string out = std::string(dir) + "/" + c.compression + ".dds";
+        const std::string out = dir.path() + "/" + c.compression + ".dds";
         const std::string define = std::string("dds:compression=") + c.compression;
         const char* argv[] = {convert, pam.c_str(), "-define", define.c_str(), out.c_str(), nullptr};
         pid_t pid = 0;
@@ -376,10 +374,7 @@ TEST_F(TextureDraw, DdsFilesFromImageMagickDecodeNearTheirSource) {
             for (int k = 0; k < (c.alpha ? 4 : 3); ++k) worst = std::max(worst, std::abs(back[i * 4 + k] - want[k]));
         }
         EXPECT_LE(worst, c.tolerance);
-        std::remove(out.c_str());
     }
-    std::remove(pam.c_str());
-    rmdir(dir);
 }
 
 // ---- program helpers ---------------------------------------------------------------------------
@@ -665,10 +660,7 @@ TEST_F(TextureDraw, MaterialStateFollowsTheModelAndItsSortGroup) {
 TEST_F(TextureDraw, DisplayListsDrawTheirRunsOverTheGeometrysRange) {
     _sSerial::_sSceneDatabase* scene = scenefixture::buildScene();
     ASSERT_NE(scene, nullptr);
-    const Bytes file = scenefixture::writeScene(scene, "qfo");
-    scene->unlink();
-    _sSerial::_sSceneDatabase* db =
-        _sSerial::_sSceneDatabase::createFromMemory(file.data(), static_cast<uint32_t>(file.size()), 0, 0);
+    _sSerial::_sSceneDatabase* db = load(scene);
     ASSERT_NE(db, nullptr);
     _sSerial::_sDisplayList* list = db->getDisplayList(0);
     _sSerial::_sPrimitiveList* run = list->primitiveList.data[0];
@@ -921,10 +913,7 @@ TEST_F(TextureDraw, TheModelDrawingStoresWhatItsCasesSay) {
 TEST_F(TextureDraw, AShapeInUserDrawRunsOnlyItsCallbacks) {
     _sSerial::_sSceneDatabase* scene = scenefixture::buildScene();
     ASSERT_NE(scene, nullptr);
-    const Bytes file = scenefixture::writeScene(scene, "qfo");
-    scene->unlink();
-    _sSerial::_sSceneDatabase* db =
-        _sSerial::_sSceneDatabase::createFromMemory(file.data(), static_cast<uint32_t>(file.size()), 0, 0);
+    _sSerial::_sSceneDatabase* db = load(scene);
     ASSERT_NE(db, nullptr);
     _sSerial::_sShape* shape = db->getShapeHeader(0)->shape.data[0];
     _sModel model;
@@ -971,10 +960,7 @@ TEST_F(TextureDraw, ALoadedModelDrawsItsTexturedShapeThenItsTranslucentOne) {
     glass->depthTest = 0;
     opaque->depthTest = 0;
     opaque->cullMode = glass->cullMode = 2;
-    const Bytes file = scenefixture::writeScene(scene, "qfo");
-    scene->unlink();
-    _sSerial::_sSceneDatabase* db =
-        _sSerial::_sSceneDatabase::createFromMemory(file.data(), static_cast<uint32_t>(file.size()), 0, 0);
+    _sSerial::_sSceneDatabase* db = load(scene);
     ASSERT_NE(db, nullptr);
     _sSerial::_sShapeHeader* header = db->getShapeHeader(0);
     _sModel model;

@@ -25,6 +25,32 @@ class _sShapeHeader;
 class _sSceneDatabase;
 }  // namespace _sSerial
 
+class _sLight : public _sCamera {
+public:
+    static _sLight* get(unsigned long id) { return id < _sScene::kLightMax ? _sScene::pLightList[id] : nullptr; }
+    static void entry(unsigned long id, _sLight* light) {
+        if (id < _sScene::kLightMax) _sScene::pLightList[id] = light;
+    }
+
+    // The selection a model copies: byte 1 the lights, byte 2 the
+    // directional ones, bytes 4 to 7 their slots, directional first.
+    struct LightInfo {
+        uint8_t ucReserved0 = 0;
+        uint8_t ucLightNumber = 0;
+        uint8_t ucDirectionalNumber = 0;
+        uint8_t ucReserved3 = 0;
+        uint8_t ucLightID[4] = {};
+    };
+
+    uint32_t ulLightID = 0;
+    // 1 directional.
+    uint32_t ulLightKind = 0;
+    bool bEnable = false;
+    _sSerial::_sVector4d vAmbient;
+    _sSerial::_sVector4d vDiffuse;
+    _sSerial::_sVector4d vSpecular;
+};
+
 class _sModel {
 public:
     static constexpr uint32_t kFLAG_AVAILABLE = 0x1;
@@ -72,6 +98,7 @@ public:
     void enableUseFog(bool on) { setFlag(kFLAG_NO_FOG, !on); }
     bool isEnableUseFog() const { return (ulModelFlags & kFLAG_NO_FOG) == 0; }
     void enableUserDraw(bool on) { setFlag(kFLAG_USER_DRAW, on); }
+    bool isEnableUserDraw() const { return (ulModelFlags & kFLAG_USER_DRAW) != 0; }
     void setCallBack(void (*fn)(void*), void* data) {
         pfnCallBack = fn;
         pCallBackData = data;
@@ -86,10 +113,8 @@ public:
     void postcall() const {
         if (pfnPostCallBack != nullptr) pfnPostCallBack(pPostCallBackData);
     }
-    // Byte 1 the light count, byte 2 the directional ones, bytes 4 to 7
-    // their slots, directional first.
-    const uint8_t* getLightInfo() const { return lightInfo; }
-    uint8_t* getLightInfo() { return lightInfo; }
+    const _sLight::LightInfo* getLightInfo() const { return &lightInfo; }
+    _sLight::LightInfo* getLightInfo() { return &lightInfo; }
     void setSortGroup(uint16_t g) { usSortGroup = g; }
     uint16_t getSortGroup() const { return usSortGroup; }
 
@@ -99,7 +124,7 @@ public:
     _sSerial::_sShapeHeader* pShapeHeader = nullptr;
     _sSerial::_sColor8 filterColor{0xFFFFFFFFu};
     _sSerial::_sColor8 effectColor{0x00000000u};
-    uint8_t lightInfo[8] = {};
+    _sLight::LightInfo lightInfo;
     void (*pfnCallBack)(void*) = nullptr;
     void* pCallBackData = nullptr;
     void (*pfnPostCallBack)(void*) = nullptr;
@@ -130,18 +155,3 @@ public:
     uint32_t ulVertexBlendMtxNumber = 0;
 };
 
-class _sLight : public _sCamera {
-public:
-    static _sLight* get(unsigned long id) { return id < _sScene::kLightMax ? _sScene::pLightList[id] : nullptr; }
-    static void entry(unsigned long id, _sLight* light) {
-        if (id < _sScene::kLightMax) _sScene::pLightList[id] = light;
-    }
-
-    uint32_t ulLightID = 0;
-    // 1 directional.
-    uint32_t ulLightKind = 0;
-    bool bEnable = false;
-    _sSerial::_sVector4d vAmbient;
-    _sSerial::_sVector4d vDiffuse;
-    _sSerial::_sVector4d vSpecular;
-};

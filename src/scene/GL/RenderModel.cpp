@@ -139,13 +139,13 @@ void _sRenderModel::setCamera(const _sVector3d& eye, const _sVector3d& direction
 
 void _sRenderModel::setLight(const _sModel* model) {
     withStore([&](_sShaderConstant& c) {
-        const uint8_t* info = model->getLightInfo();
-        uint32_t n = info[2];
+        const _sLight::LightInfo* info = model->getLightInfo();
+        uint32_t n = info->ucDirectionalNumber;
         if (n > kLightSlots) n = kLightSlots;
-        const _sLight* first = n != 0 ? _sLight::get(info[4]) : nullptr;
+        const _sLight* first = n != 0 ? _sLight::get(info->ucLightID[0]) : nullptr;
         c.lightAmbient = first != nullptr ? first->vAmbient : _sVector4d::one;
         for (uint32_t i = 0; i < n; ++i) {
-            const _sLight* light = _sLight::get(info[4 + i]);
+            const _sLight* light = _sLight::get(info->ucLightID[i]);
             if (light == nullptr || light->ulLightKind != 1) continue;
             const _sMatrix34 inverse = c.worldMatrix.getInverse();
             c.lightDirection[i] = unit(rotate(inverse, -light->vDirection), 1.0f);
@@ -200,7 +200,7 @@ void _sRenderModel::drawShapeOnes(const _sModel* model, const _sSerial::_sState*
     _sRender::setCurrentModel(model);
     _sRender::setCurrentState(state);
     _sRender::setCurrentDisplayList(displayList);
-    const bool userDraw = (model->ulModelFlags & _sModel::kFLAG_USER_DRAW) != 0;
+    const bool userDraw = model->isEnableUserDraw();
     if (!userDraw) {
         _sRender::loadState(state, model);
         setMaterial(state, model);

@@ -827,11 +827,11 @@ TEST_F(TextureDraw, TheModelDrawingStoresWhatItsCasesSay) {
     pointLike.ulLightKind = 2;
     _sLight::entry(7, &light);
     _sLight::entry(9, &pointLike);
-    uint8_t* info = model.getLightInfo();
-    info[1] = 2;
-    info[2] = 1;
-    info[4] = 7;
-    info[5] = 9;
+    _sLight::LightInfo* info = model.getLightInfo();
+    info->ucLightNumber = 2;
+    info->ucDirectionalNumber = 1;
+    info->ucLightID[0] = 7;
+    info->ucLightID[1] = 9;
     store->lightDirection[1] = {9.0f, 9.0f, 9.0f, 9.0f};
     _sRenderModel::setLight(&model);
     EXPECT_TRUE(near(store->lightDirection[0], {0.0f, 1.0f, 0.0f, 1.0f}));
@@ -847,7 +847,7 @@ TEST_F(TextureDraw, TheModelDrawingStoresWhatItsCasesSay) {
     _sRenderModel::setMatrix(turned, _sMatrix34::unit, _sMatrix44::unit);
     _sRenderModel::setLight(&model);
     EXPECT_TRUE(near(store->lightDirection[0], {1.0f, 0.0f, 0.0f, 1.0f}));
-    info[2] = 0;
+    info->ucDirectionalNumber = 0;
     _sRenderModel::setLight(&model);
     EXPECT_TRUE(near(store->lightAmbient, _sVector4d::one));
     EXPECT_EQ(store->lightNumber, 0);

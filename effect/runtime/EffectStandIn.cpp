@@ -164,6 +164,12 @@ HyCamera* HyEnv::_pDefaultCamera = nullptr;
 std::map<_sSerial::_sSceneDatabase*, uint32_t>* HyEnv::g_pSceneDatabaseMap = nullptr;
 HyEnv* g_pEnv = nullptr;
 
+HyEnv::~HyEnv() {
+    std::map<std::string, HyCamera*> named;
+    named.swap(cameraMap);
+    for (auto& [name, camera] : named) camera->Destroy();
+}
+
 HyEnv* HyEnv::createHyEnv(_sSceneManager* sceneManager, bool isDefault) {
     if (sceneManager == nullptr) return nullptr;
     if (_pEnvMap == nullptr) _pEnvMap = new std::map<uint32_t, HyEnv*>();

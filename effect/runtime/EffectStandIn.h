@@ -180,6 +180,12 @@ class HyEnv {
 public:
     static constexpr int kCameraSlots = 8;
 
+    HyEnv() = default;
+    // Destroys the cameras registered by name.
+    ~HyEnv();
+    HyEnv(const HyEnv&) = delete;
+    HyEnv& operator=(const HyEnv&) = delete;
+
     // Enters an environment for the pass under its number (an existing one
     // stays); the default one becomes current and gets a camera over the
     // pass's attached camera.

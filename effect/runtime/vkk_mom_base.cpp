@@ -27,6 +27,15 @@ void _vkkMomBase::initializeState(float t) {
     status &= kSTATUS_LOW_MASK;
 }
 
+float _vkkMomBase::_calcTimeRate() const {
+    if (trunkStatus == nullptr) return 0.0f;
+    if ((recordFlags() & kMOM_TRUNK_TIME) != 0) return trunkStatus->baseRate;
+    float rate = trunkStatus->execRate;
+    if (leafStatus != nullptr && (leafStatus->flags & _vkkLeafStatus::kFLAG_LOCAL_TIME_RATE) != 0)
+        rate *= leafStatus->localTimeRate;
+    return rate;
+}
+
 int _vkkMomBase::_isInCallingTime() {
     const bool inside = momParam && time >= momParam->start && (momParam->end < 0.0f || time <= momParam->end);
     if (inside) callState |= kCALL_IN_WINDOW;

@@ -153,6 +153,12 @@ public:
     void _serverExec(IzMatrix* m, float rate);
     void _serverDraw(IzMatrix* m, float rate);
     int _isInCallingTime();
+    // The module's time rate this tick: the trunk's step, times the leaf's
+    // local rate while that is on; the trunk's base step for a module timed
+    // relative to the trunk. It is also the rate the protocol calls get.
+    float _calcTimeRate() const;
+    // After the post-exec call: time += the rate.
+    void _advanceTime() { time += _calcTimeRate(); }
     void _setMomentumControlId(long controlId, long a, long b);
     int _isKeepAffection() const;
 

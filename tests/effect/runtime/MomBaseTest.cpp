@@ -11,7 +11,9 @@
 #include "effect/runtime/vkk_mom_base.h"
 #include "effect/runtime/vkk_mom_server.h"
 #include "src/scene/SceneManager.h"
+#include "tests/src/serial/SerialTestSupport.h"
 #include "tests/support/EffectBuilder.h"
+#include "tests/support/SceneFixture.h"
 
 using namespace effectbuilder;
 
@@ -203,6 +205,29 @@ TEST(MomCounters, StateControlDebugAndLeafSwitches) {
     p->initializeState(7.0f);
     EXPECT_EQ(p->time, 0.0f);
     EXPECT_EQ(p->_isKeepAffection(), 1);
+}
+
+TEST(MomCounters, TimeAdvancesByTheTrunkStepTheLocalRateOrTheBaseStep) {
+    OneModule one(0.0f, -1.0f, 0);
+    auto m = one.make();
+    one.trunk.execRate = 2.0f;
+    one.trunk.baseRate = 1.0f;
+    m->_advanceTime();
+    EXPECT_EQ(m->time, 2.0f);
+    m->SetLocalTimeRate(0.25f);
+    EXPECT_EQ(m->_calcTimeRate(), 0.5f);
+    m->_advanceTime();
+    EXPECT_EQ(m->time, 2.5f);
+    m->ResetLocalTimeRate();
+    EXPECT_EQ(m->_calcTimeRate(), 2.0f);
+
+    OneModule trunkTimed(0.0f, -1.0f, 0x4);
+    auto t = trunkTimed.make();
+    trunkTimed.trunk.execRate = 0.0f;  // a paused trunk
+    trunkTimed.trunk.baseRate = 1.0f;
+    t->SetLocalTimeRate(3.0f);
+    t->_advanceTime();
+    EXPECT_EQ(t->time, 1.0f);
 }
 
 // ---- the parameter-block view ----------------------------------------------------------------------
@@ -436,6 +461,30 @@ TEST(MomFreeHelpers, SineValueAndRotationOfAVector) {
     _vkkGetNodeWorldPos(nullptr, 3, &out);
     EXPECT_EQ(out.x + out.y + out.z, 0.0f);
     EXPECT_EQ(out.w, 4.0f);
+}
+
+TEST(MomFreeHelpers, FrameBufferUVFromTheFirstImageOfATexture) {
+    serialtest::startObjectSystem();
+    _sSerial::_sSceneDatabase* db = scenefixture::buildScene();  // a 4 x 4 texture
+    ASSERT_NE(db, nullptr);
+    HyTexture texture(db, 0);
+    float u = -1.0f, v = -1.0f;
+    _vkkGetFrameBufferUVParam(&texture, &u, &v, 2.0f, 1.0f);
+    EXPECT_EQ(u, 0.5f);
+    EXPECT_EQ(v, 0.25f);
+
+    // No image, no texture: nothing written.
+    scenefixture::SceneOptions bare;
+    bare.textured = false;
+    _sSerial::_sSceneDatabase* none = scenefixture::buildScene(bare);
+    HyTexture empty(none, 0);
+    u = v = -1.0f;
+    _vkkGetFrameBufferUVParam(&empty, &u, &v, 2.0f, 1.0f);
+    _vkkGetFrameBufferUVParam(nullptr, &u, &v, 2.0f, 1.0f);
+    EXPECT_EQ(u, -1.0f);
+    EXPECT_EQ(v, -1.0f);
+    none->unlink();
+    db->unlink();
 }
 
 // ---- the module server -----------------------------------------------------------------------------

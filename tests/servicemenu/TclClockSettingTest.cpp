@@ -10,21 +10,13 @@
 #include "emu/shell/Shell.h"
 #include "servicemenu/pages/TclClockSetting.h"
 #include "tests/servicemenu/PageFixture.h"
+#include "tests/support/WallTime.h"
 
 namespace {
 
 using pagetest::Argv;
 
-int64_t epochOf(int year, int month, int day, int hour, int minute, int second) {
-    std::tm t{};
-    t.tm_year = year - 1900;
-    t.tm_mon = month - 1;
-    t.tm_mday = day;
-    t.tm_hour = hour;
-    t.tm_min = minute;
-    t.tm_sec = second;
-    return static_cast<int64_t>(timegm(&t));
-}
+using testsupport::epochOf;
 
 class ClockSetting : public pagetest::PageFixture {
 protected:

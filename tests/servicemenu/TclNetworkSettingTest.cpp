@@ -238,6 +238,22 @@ TEST_F(NetworkSetting, TheDebugLinkNeedsDevelopModeAndEth1) {
     EXPECT_TRUE(shown("NETWORK TEST"));
 }
 
+TEST_F(NetworkSetting, TheExtendedPageTouchesNothing) {
+    TCL_NETWORK_SETTING_EXT_MENU ext;
+    forget();
+    EXPECT_EQ(enter(&ext), "");
+    EXPECT_TRUE(shown("EXTENDED NETWORK"));
+    EXPECT_TRUE(shown("     0.  0.  0.  0"));
+    press(kTCL_KEY_UP, 6);    // past the five addresses to DHCP
+    press(kTCL_KEY_DECIDE);   // DHCP on: the addresses grey
+    EXPECT_EQ(colourOf("---.---.---.---"), kTCL_COLOR_GREY);
+    press(kTCL_KEY_DOWN, 1);
+    EXPECT_EQ(leave(), "");
+    EXPECT_TRUE(ran().empty());
+    AM_SYSDATAwH_NETWORK none{};
+    EXPECT_NE(amBackupRecordReadDup(amSysDataRecord_Eth1, &none), 0);
+}
+
 TEST_F(NetworkSetting, StoredTypeOneShowsMainAndOneStepSetsZero) {
     type_.m_NetworkType = 1;
     menu_ = std::make_unique<TCL_NETWORK_SETTING_MENU>();

@@ -73,10 +73,7 @@ bool InterfacePresent(const char* interface) {
     return device::runner().run(argv, nullptr, 0) == 0;
 }
 
-bool BaseBoardDriverLoaded() {
-    Output out = runTool({kLsmod});
-    return out.ok && tclos::listed(out.text, "basebd");
-}
+bool BaseBoardDriverLoaded() { return tclos::toolLists(kLsmod, "basebd"); }
 
 void MacText(const char* interface, char* out, size_t size) {
     if (out == nullptr || size == 0) return;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "emu/shell/Shell.h"
+#include "servicemenu/pages/TclMainMenu.h"
 #include "servicemenu/pages/TclNetworkSetting.h"
 #include "tests/servicemenu/PageFixture.h"
 
@@ -275,6 +276,29 @@ TEST_F(NetworkSetting, StoredTypeOneShowsMainAndOneStepSetsZero) {
     AM_SYSDATAwH_NETWORK_TYPE savedType{};
     ASSERT_EQ(amBackupRecordReadDup(amSysDataRecord_NetworkType, &savedType), 0);
     EXPECT_EQ(savedType.m_NetworkType, 0u);
+}
+
+TEST_F(NetworkSetting, TheSystemTestMenuLeadsToThePages) {
+    cabinet_.clock().setWallTime(1199145600);   // 2008-01-01 00:00:00
+    auto root = std::make_unique<TCL_MAIN_MENU>();
+    enter(root.get());
+    // EXIT, NETWORK SETTING (GAME TEST MODE is grey without a game).
+    press(kTCL_KEY_UP, 1);
+    EXPECT_EQ(press(kTCL_KEY_DECIDE), "TCL_NETWORK_SETTING_MENU::OnEnter\n");
+    // EXIT, NETWORK TEST.
+    press(kTCL_KEY_UP, 1);
+    EXPECT_EQ(press(kTCL_KEY_DECIDE), "TCL_NETWORK_TEST_MENU::OnEnter\n");
+    EXPECT_TRUE(shown("NETWORK TEST"));
+    test_.DeleteMenuPost();
+    test_.DeleteMenuPost();
+    tick(0);
+    // NETWORK SETTING, CLOCK SETTING.
+    press(kTCL_KEY_UP, 1);
+    press(kTCL_KEY_DECIDE);
+    EXPECT_TRUE(shown("2008/ 1/ 1(TUE) 00:00:00"));
+    test_.DeleteMenuPost();
+    test_.DeleteMenuPost();
+    root.reset();
 }
 
 }  // namespace

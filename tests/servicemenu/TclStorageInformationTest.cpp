@@ -302,6 +302,7 @@ TEST_F(Uninstall, ClearsTheHeadersChunksFilesAndRecord) {
     testsupport::StdoutCapture out;
     EXPECT_EQ(press(kTCL_KEY_DECIDE), 0);
     EXPECT_EQ(out.stop(), "TCL_STORAGE_INFORMATION_MENU::OnExit\nTCL_STORAGE_INFORMATION_MENU::OnExit Uninstalled\n");
+    EXPECT_TRUE(page.GetUninstallItem()->GetUninstalled()) << "still there for the menu below, which reads it next tick";
     // Back to its first state for the next entry.
     push(&page);
     test_.OnTick(0);
@@ -365,7 +366,7 @@ TYPED_TEST(AfterUninstall, TheMainMenuGreysGameTestModeAtOnce) {
     this->test_.OnTick(0);
     shown = this->lines();
     ASSERT_NE(this->drawn("  GAME TEST MODE"), nullptr) << ::testing::PrintToString(shown);
-    EXPECT_EQ(this->drawn("  GAME TEST MODE")->colour, kGrey) << "without waiting for the next look";
+    EXPECT_EQ(this->drawn("  GAME TEST MODE")->colour, kGrey) << "on return";
     EXPECT_EQ(menu.GetGameAvailable(), 0);
 }
 

@@ -5,7 +5,9 @@
 #include "servicemenu/pages/Qx4Page.h"
 #include "servicemenu/pages/TclClockSetting.h"
 #include "servicemenu/pages/TclNetworkSetting.h"
+#include "servicemenu/pages/TclCoinAssignments.h"
 #include "servicemenu/pages/TclGameTestLink.h"
+#include "servicemenu/pages/TclStorageInformation.h"
 #include "servicemenu/pages/TclSystemInformation.h"
 
 class TCL_MAIN_MENU : public TCL_MENU {
@@ -24,9 +26,9 @@ protected:
     TCL_TITLE_ITEM m_Title;
     TCL_SYSTEM_INFORMATION_MENU m_SystemInformation;
     TCL_LINK_ITEM m_SystemInformationLink;
-    // PLACEHOLDER: pages not built yet show the default page until they land.
-    qx4_testmenu m_StorageInformation;
+    TCL_STORAGE_INFORMATION_MENU m_StorageInformation;
     TCL_LINK_ITEM m_StorageInformationLink;
+    // PLACEHOLDER: pages not built yet show the default page until they land.
     qx4_testmenu m_JvsTest;
     TCL_LINK_ITEM m_JvsTestLink;
     qx4_testmenu m_MonitorTest;
@@ -35,7 +37,7 @@ protected:
     TCL_LINK_ITEM m_SpeakerTestLink;
     qx4_testmenu m_FontTest;
     TCL_LINK_ITEM m_FontTestLink;
-    qx4_testmenu m_CoinAssignments;
+    TCL_COIN_ASSIGNMENTS_MENU m_CoinAssignments;
     TCL_LINK_ITEM m_CoinAssignmentsLink;
     TCL_CLOCK_SETTING_MENU m_ClockSetting;
     TCL_LINK_ITEM m_ClockSettingLink;

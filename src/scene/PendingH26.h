@@ -59,8 +59,9 @@ public:
     int8_t cDepthBias = 0;
 };
 
-// _sPrimitive::getVertexList, getVertexNumber, its type and attribute,
-// entryAttribute and terminate.
+// _sPrimitive::getVertexList, getVertexNumber, getPrimitiveType,
+// getAttribute, entryAttribute (null when the store is full) and
+// terminate.
 void* pendingPrimitiveVertexList(_sPrimitive* primitive);
 uint32_t pendingPrimitiveVertexNumber(_sPrimitive* primitive);
 _sScene::PRIMITIVE_TYPE pendingPrimitiveType(_sPrimitive* primitive);

@@ -427,6 +427,7 @@ void _sSceneManager::addPrimitive(_sPrimitive* primitive) {
     packet->primitive.usPrimitiveType = static_cast<uint16_t>(pendingPrimitiveType(primitive));
     packet->primitive.usVertexNumber = static_cast<uint16_t>(pendingPrimitiveVertexNumber(primitive));
     packet->primitive.fDepth = depth;
+    // A full attribute store leaves the packet without one: it draws nothing.
     packet->primitive.pAttribute = pendingPrimitiveEntryAttribute(primitive);
     // The vertices stay in the work buffer for the packet.
     pendingPrimitiveTerminate(primitive);

@@ -1,9 +1,10 @@
 // Scene passes executed on the X display (label gl): the slot order of a
-// frame, the phase callbacks around opaque and transparent shapes, a list
-// that is not executed and one a user procedure replaces, a packet a
-// callback adds, the clears read back (the scissored one flipped like the
-// viewport), the state a list start sets, the screen projection a
-// screen-space model is drawn with, and the copy into a pass's texture.
+// frame, the phase callbacks around opaque and transparent shapes, shape
+// lists held to the header's shapes, a list that is not executed and one a
+// user procedure replaces, a packet a callback adds, the clears read back
+// (the scissored one flipped like the viewport), the state a list start
+// sets, the screen projection a screen-space model is drawn with, and the
+// copy into a pass's texture.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -185,6 +186,17 @@ TEST_F(ScenePasses, PhaseCallbacksSwitchTheTransparentStateBetweenTheLayers) {
     // Drawn: no longer queued.
     EXPECT_FALSE(opaque.model.ulModelFlags & _sModel::kFLAG_QUEUED);
     EXPECT_FALSE(clear.model.ulModelFlags & _sModel::kFLAG_QUEUED);
+}
+
+TEST_F(ScenePasses, AShapeListReachingPastTheHeadersShapesDrawsOnlyThoseItHas) {
+    if (HasFatalFailure() || IsSkipped()) return;
+    _sSceneManager* p = pass(1);
+    Model m;
+    make(m, 2, false, 0, "shape");
+    p->addShapeList(&m.model, 1, 10, 0.5f, 0);
+    p->addShapeList(&m.model, 7, 2, 0.5f, 0);
+    _sScene::execute();
+    EXPECT_EQ(g_log, (std::vector<std::string>{"shape (opaque)"}));
 }
 
 TEST_F(ScenePasses, AListNotExecutedOrReplacedByAUserProcedureDrawsNothingAndEndsWithoutItsCallback) {

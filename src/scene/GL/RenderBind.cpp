@@ -14,7 +14,7 @@
 #include "src/scene/GL/Render.h"
 #include "src/scene/GL/ShaderConstant.h"
 #include "src/scene/GL/ShaderManager.h"
-#include "src/scene/RendererStandIn.h"
+#include "src/scene/Model.h"
 #include "src/scene/Scene.h"
 #include "src/serial/DisplayList.h"
 #include "src/serial/Geometry.h"

@@ -6,7 +6,8 @@
 #include "src/scene/GL/Render.h"
 #include "src/scene/GL/ShaderConstant.h"
 #include "src/scene/GL/ShaderManager.h"
-#include "src/scene/RendererStandIn.h"
+#include "src/scene/Light.h"
+#include "src/scene/Model.h"
 #include "src/scene/Scene.h"
 #include "src/serial/DisplayList.h"
 #include "src/serial/State.h"
@@ -196,18 +197,19 @@ void _sRenderModel::execShader(const _sSerial::_sState* state) {
 
 void _sRenderModel::drawShapeOnes(const _sModel* model, const _sSerial::_sState* state,
                                   const _sSerial::_sDisplayList* displayList) {
-    if (model == nullptr || state == nullptr) return;
+    if (model == nullptr) return;
     _sRender::setCurrentModel(model);
     _sRender::setCurrentState(state);
     _sRender::setCurrentDisplayList(displayList);
-    const bool userDraw = model->isEnableUserDraw();
-    if (!userDraw) {
+    // A shape without a state has nothing to draw; its callbacks still run.
+    const bool draw = !model->isEnableUserDraw() && state != nullptr;
+    if (draw) {
         _sRender::loadState(state, model);
         setMaterial(state, model);
         execShader(state);
     }
     model->precall();
-    if (!userDraw) _sRender::loadDisplayList(displayList);
+    if (draw) _sRender::loadDisplayList(displayList);
     model->postcall();
     _sRender::setCurrentModel(nullptr);
     _sRender::setCurrentState(nullptr);

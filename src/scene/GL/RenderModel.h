@@ -58,7 +58,7 @@ public:
     static void execShader(const _sSerial::_sState* state);
     // One shape: render state, materials and shader, the model's pre-draw
     // callback, the display list, the post-draw callback. A model in user
-    // draw gets only the callbacks.
+    // draw, or a shape without a state, gets only the callbacks.
     static void drawShapeOnes(const _sModel* model, const _sSerial::_sState* state,
                               const _sSerial::_sDisplayList* displayList);
 };

@@ -28,8 +28,11 @@
 #include "src/scene/GL/Shader.h"
 #include "src/scene/GL/ShaderConstant.h"
 #include "src/scene/GL/ShaderManager.h"
-#include "src/scene/RendererStandIn.h"
+#include "src/scene/Light.h"
+#include "src/scene/Model.h"
+#include "src/scene/Camera.h"
 #include "src/scene/Scene.h"
+#include "src/scene/SceneManager.h"
 #include "src/serial/DisplayList.h"
 #include "src/serial/SceneDatabase.h"
 #include "src/serial/Shape.h"
@@ -989,6 +992,66 @@ TEST_F(TextureDraw, ALoadedModelDrawsItsTexturedShapeThenItsTranslucentOne) {
     auto over = [a](int below, int above) { return static_cast<int>(std::lround(above * a + below * (1.0f - a))); };
     EXPECT_TRUE(near(pixel(4, 60), {over(0x20, 0), over(0x40, 255), over(0xC0, 0), -1}, 3));
     EXPECT_TRUE(near(pixel(20, 60), {over(255, 0), 255, over(255, 0), -1}, 3));
+    db->kill();
+}
+
+// A model of the scene fixture queued into a pass with a camera: its
+// textured quad, then its translucent shape over it.
+TEST_F(TextureDraw, AModelQueuedIntoAPassDrawsItsTexturedQuadThenItsTranslucentShape) {
+    _sSerial::_sSceneDatabase* scene = scenefixture::buildScene();
+    ASSERT_NE(scene, nullptr);
+    _sSerial::_sState* opaque = scene->getState(0);
+    _sSerial::_sState* glass = scene->getState(1);
+    opaque->shaderDesc = 0x10002;  // "s_T": the constant colour times texture unit 0
+    opaque->emission.argb = 0xFFFFFFFFu;
+    opaque->opacity = 255;
+    glass->emission.argb = 0xFF00FF00u;
+    glass->opacity = 128;
+    opaque->cullMode = glass->cullMode = 2;
+    _sSerial::_sSceneDatabase* db = load(scene);
+    ASSERT_NE(db, nullptr);
+    _sSerial::_sTexture* checker = db->getTexture(0);
+    checker->magFilter = checker->minFilter = 0;
+
+    _sCamera camera;
+    camera.vEye = {0.0f, 0.0f, 1.0f};
+    camera.setLookAt();
+    camera.setPerspective(1.0f, 1.0f, 0.5f, 10.0f);
+    _sSceneManager pass;
+    pass.initialize(4);
+    pass.attachCamera(&camera);
+    pass.beginPacketList();
+    _sModel model;
+    _sMatrix34 world = _sMatrix34::unit;
+    model.initialize(db->getShapeHeader(0));
+    model.entryWorldMatrix(&world);
+    pass.addModel(&model);
+    _sScene::execute();
+    glFinish();
+
+    // The quad covers the window: each pixel is green at 128 of 255 over
+    // one of the checker's two colours, and both colours are there. Drawn
+    // the other way round, the checker would show bare.
+    const float a = 128.0f / 255.0f;
+    auto over = [a](Rgba below) {
+        auto mix = [a](int b, int g) { return static_cast<int>(std::lround(g * a + b * (1.0f - a))); };
+        return Rgba{mix(below.r, 0), mix(below.g, 255), mix(below.b, 0), -1};
+    };
+    int dark = 0, light = 0;
+    for (int y = 2; y < kSize; y += 4)
+        for (int x = 2; x < kSize; x += 4) {
+            const Rgba p = pixel(x, y);
+            if (near(p, over({0x20, 0x40, 0xC0, 255}), 3)) {
+                ++dark;
+            } else if (near(p, over({255, 255, 255, 255}), 3)) {
+                ++light;
+            } else {
+                ADD_FAILURE() << "(" << p.r << ", " << p.g << ", " << p.b << ") at " << x << ", " << y;
+            }
+        }
+    EXPECT_GT(dark, 0);
+    EXPECT_GT(light, 0);
+    pass.terminate();
     db->kill();
 }
 

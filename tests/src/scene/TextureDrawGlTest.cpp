@@ -186,6 +186,28 @@ protected:
         return _sSerial::_sSceneDatabase::createFromMemory(file.data(), static_cast<uint32_t>(file.size()), 0, 0);
     }
 
+    // The fixture scene with the opaque shape white times the checker
+    // ("s_T", sampled nearest) and the translucent one green at 128 of 255,
+    // both without culling or depth test.
+    static _sSerial::_sSceneDatabase* loadPainted() {
+        _sSerial::_sSceneDatabase* scene = scenefixture::buildScene();
+        if (scene == nullptr) return nullptr;
+        _sSerial::_sState* opaque = scene->getState(0);
+        _sSerial::_sState* glass = scene->getState(1);
+        opaque->shaderDesc = 0x10002;
+        opaque->emission.argb = 0xFFFFFFFFu;
+        opaque->opacity = 255;
+        glass->emission.argb = 0xFF00FF00u;
+        glass->opacity = 128;
+        opaque->depthTest = glass->depthTest = 0;
+        opaque->cullMode = glass->cullMode = 2;
+        _sSerial::_sSceneDatabase* db = load(scene);
+        if (db == nullptr) return nullptr;
+        _sSerial::_sTexture* checker = db->getTexture(0);
+        checker->magFilter = checker->minFilter = 0;
+        return db;
+    }
+
     // The whole window in clip space, nothing transformed.
     static void identityMatrices() {
         _sRenderModel::setMatrix(_sMatrix34::unit, _sMatrix34::unit, _sMatrix44::unit);
@@ -951,25 +973,11 @@ TEST_F(TextureDraw, AShapeInUserDrawRunsOnlyItsCallbacks) {
 // A loaded model on screen: its textured opaque shape, then its translucent
 // one blended over it.
 TEST_F(TextureDraw, ALoadedModelDrawsItsTexturedShapeThenItsTranslucentOne) {
-    _sSerial::_sSceneDatabase* scene = scenefixture::buildScene();
-    ASSERT_NE(scene, nullptr);
-    _sSerial::_sState* opaque = scene->getState(0);
-    _sSerial::_sState* glass = scene->getState(1);
-    opaque->shaderDesc = 0x10002;  // "s_T": the constant colour times texture unit 0
-    opaque->emission.argb = 0xFFFFFFFFu;
-    opaque->opacity = 255;
-    glass->emission.argb = 0xFF00FF00u;
-    glass->opacity = 128;
-    glass->depthTest = 0;
-    opaque->depthTest = 0;
-    opaque->cullMode = glass->cullMode = 2;
-    _sSerial::_sSceneDatabase* db = load(scene);
+    _sSerial::_sSceneDatabase* db = loadPainted();
     ASSERT_NE(db, nullptr);
     _sSerial::_sShapeHeader* header = db->getShapeHeader(0);
     _sModel model;
     model.initialize(header);
-    _sSerial::_sTexture* checker = db->getTexture(0);
-    checker->magFilter = checker->minFilter = 0;
 
     clear();
     identityMatrices();
@@ -998,20 +1006,8 @@ TEST_F(TextureDraw, ALoadedModelDrawsItsTexturedShapeThenItsTranslucentOne) {
 // A model of the scene fixture queued into a pass with a camera: its
 // textured quad, then its translucent shape over it.
 TEST_F(TextureDraw, AModelQueuedIntoAPassDrawsItsTexturedQuadThenItsTranslucentShape) {
-    _sSerial::_sSceneDatabase* scene = scenefixture::buildScene();
-    ASSERT_NE(scene, nullptr);
-    _sSerial::_sState* opaque = scene->getState(0);
-    _sSerial::_sState* glass = scene->getState(1);
-    opaque->shaderDesc = 0x10002;  // "s_T": the constant colour times texture unit 0
-    opaque->emission.argb = 0xFFFFFFFFu;
-    opaque->opacity = 255;
-    glass->emission.argb = 0xFF00FF00u;
-    glass->opacity = 128;
-    opaque->cullMode = glass->cullMode = 2;
-    _sSerial::_sSceneDatabase* db = load(scene);
+    _sSerial::_sSceneDatabase* db = loadPainted();
     ASSERT_NE(db, nullptr);
-    _sSerial::_sTexture* checker = db->getTexture(0);
-    checker->magFilter = checker->minFilter = 0;
 
     _sCamera camera;
     camera.vEye = {0.0f, 0.0f, 1.0f};

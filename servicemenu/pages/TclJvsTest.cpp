@@ -117,7 +117,8 @@ const char* TCL_JVS_COIN_INPUT_TEST_ITEM::GetCaption() {
     if (!Node(&info, &request, &answer) || !info->functions.coinInput.present) return m_Text;
     for (int slot = 1; slot <= info->functions.coinInput.param[0]; ++slot) {
         unsigned short word = 0;
-        AddWordLine(slot, parseWord(amJvspAckCoinInput, request, answer, slot, &word), word);
+        int result = parseWord(amJvspAckCoinInput, request, answer, slot, &word);
+        AddWordLine(slot, result, word);
     }
     return m_Text;
 }
@@ -130,7 +131,8 @@ const char* TCL_JVS_ANALOG_INPUT_TEST_ITEM::GetCaption() {
     if (!Node(&info, &request, &answer) || !info->functions.analogInput.present) return m_Text;
     for (int ch = 0; ch < info->functions.analogInput.param[0]; ++ch) {
         unsigned short word = 0;
-        AddWordLine(ch, parseWord(amJvspAckAnalogInput, request, answer, ch, &word), word);
+        int result = parseWord(amJvspAckAnalogInput, request, answer, ch, &word);
+        AddWordLine(ch, result, word);
     }
     return m_Text;
 }
@@ -143,7 +145,8 @@ const char* TCL_JVS_ROTARY_INPUT_TEST_ITEM::GetCaption() {
     if (!Node(&info, &request, &answer) || !info->functions.rotaryInput.present) return m_Text;
     for (int ch = 0; ch < info->functions.rotaryInput.param[0]; ++ch) {
         unsigned short word = 0;
-        AddWordLine(ch, parseWord(amJvspAckRotaryInput, request, answer, ch, &word), word);
+        int result = parseWord(amJvspAckRotaryInput, request, answer, ch, &word);
+        AddWordLine(ch, result, word);
     }
     return m_Text;
 }

@@ -1,5 +1,6 @@
 #include "servicemenu/pages/TclJvsTest.h"
 
+#include <bit>
 #include <cstdio>
 #include <cstring>
 
@@ -198,7 +199,8 @@ TCL_JVS_TEST_MENU::TCL_JVS_TEST_MENU()
       m_Exit("EXIT", nullptr),
       m_pLineItem{},
       m_Guide("SELECT WITH SERVICE AND PRESS TEST", 0) {
-    static_assert(TCL_JVS_CONTEXT::kNODE_MAX < 256, "the node fits the item's byte");
+    static_assert(TCL_JVS_CONTEXT::kNODE_MAX < 256 && std::endian::native == std::endian::little,
+                  "the node is the int's first byte");
     m_NoNode.SetCaptionAlign(TCL_TEXT_ALIGN_TITLE);
     m_Blank.SetVisible(0);
     m_NoNode.SetVisible(0);

@@ -14,7 +14,6 @@
 #include "src/serial/DdsImage.h"
 #include "src/serial/SceneDatabase.h"
 #include "src/scene/Scene.h"
-#include "src/system/EngineStandIn.h"
 #include "src/system/System.h"
 #include "tests/src/serial/SceneLoadSupport.h"
 #include "tests/support/SceneFixture.h"

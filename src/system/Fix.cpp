@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "font/CodeUtils.h"
 #include "font/Database.h"
@@ -137,10 +136,10 @@ uint32_t withAlpha(uint32_t argb, float transparency) {
 // The immediate vertices hold the colour as the bytes red, green, blue, alpha.
 template <class Vertex>
 void setColour(Vertex& v, uint32_t argb) {
-    static_assert(sizeof v.color == 4);
-    const uint8_t bytes[4] = {static_cast<uint8_t>(argb >> 16), static_cast<uint8_t>(argb >> 8),
-                              static_cast<uint8_t>(argb), static_cast<uint8_t>(argb >> 24)};
-    std::memcpy(&v.color, bytes, sizeof bytes);
+    v.r = static_cast<uint8_t>(argb >> 16);
+    v.g = static_cast<uint8_t>(argb >> 8);
+    v.b = static_cast<uint8_t>(argb);
+    v.a = static_cast<uint8_t>(argb >> 24);
 }
 
 // The two triangles of a quad: (left, top), (right, top), (left, bottom),

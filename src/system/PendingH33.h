@@ -22,12 +22,12 @@ class _sTexture;
 // Immediate vertices; the colour is the bytes red, green, blue, alpha.
 struct _sPolyVertexPC {
     float x, y, z;
-    uint32_t color;
+    uint8_t r, g, b, a;
 };
 
 struct _sPolyVertexPCT {
     float x, y, z;
-    uint32_t color;
+    uint8_t r, g, b, a;
     float u, v;
 };
 

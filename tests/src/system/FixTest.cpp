@@ -22,6 +22,7 @@
 #include "src/system/FixFont.h"
 #include "src/system/PendingH33.h"
 #include "src/system/System.h"
+#include "tests/src/system/Hooks.h"
 #include "tests/support/FontFixture.h"
 #include "tests/support/ScopedEnv.h"
 
@@ -42,12 +43,10 @@ std::vector<std::string> readLines(const std::string& path) {
     return lines;
 }
 
-// The four colour bytes of a vertex, in memory order.
+// The colour bytes of a vertex: red, green, blue, alpha.
 template <class Vertex>
 std::vector<int> bytesOf(const Vertex& v) {
-    uint8_t b[4];
-    std::memcpy(b, &v.color, 4);
-    return {b[0], b[1], b[2], b[3]};
+    return {v.r, v.g, v.b, v.a};
 }
 
 // Each test runs in a process of its own; the object system stays up.
@@ -375,6 +374,19 @@ TEST_F(Fix, TheOverlayStartsOnceAndKeepsItsPageDatabaseInSlot511) {
     _sFix::initialize(false);  // on already: nothing, the queue stays
     EXPECT_EQ(_sSerial::_sSceneDatabase::get(511), pages);
     EXPECT_EQ(frame(), std::vector<std::string>{"0 0 7 kept"});
+}
+
+TEST_F(Fix, TheEnginesTerminateStopsTheOverlayBeforeTheDatabasesGo) {
+    start();
+    static bool activeInHook = false;
+    testhooks::onTerminate = [] { activeInHook = _sSystem::ulFlags & _sSystem::FLAG_FIX_ACTIVE; };
+    _sSystem::terminate();
+    testhooks::onTerminate = nullptr;
+    EXPECT_TRUE(activeInHook);
+    EXPECT_FALSE(_sSystem::ulFlags & _sSystem::FLAG_FIX_ACTIVE);
+    EXPECT_EQ(_sSerial::_sSceneDatabase::get(511), nullptr);
+    _sFix::putPlain(0, 0, "after");
+    EXPECT_TRUE(frame().empty());
 }
 
 // The built-in font image as the engine carries it.

@@ -5,7 +5,6 @@
 
 #include "font/CodeUtils.h"
 #include "font/Database.h"
-#include "src/scene/Camera.h"
 #include "src/scene/Debug.h"
 #include "src/scene/GL/Render.h"
 #include "src/scene/GL/ShaderManager.h"
@@ -214,7 +213,7 @@ void draw() {
     _sScene::initializeDirectRender();
     _sRender::setEnableAlphaBlend(true);
     _sRender::setEnablePunchThrough(true, kAlphaTestRef);
-    _sRender::setMaterialColor(_sSerial::_sVector4d{1.0f, 1.0f, 1.0f, 1.0f});
+    pendingh33::setMaterialColor(_sSerial::_sVector4d{1.0f, 1.0f, 1.0f, 1.0f});
     const uint32_t width = _sSystem::ulWindowSizeX;
     const uint32_t height = _sSystem::ulWindowSizeY;
     _sRender::setViewport(0, 0, width, height);
@@ -227,7 +226,7 @@ void draw() {
     pixels.m[2][2] = 2.0f;
     pixels.m[2][3] = -1.0f;
     pixels.m[3][3] = 1.0f;
-    _sRender::setViewProjMatrix(pixels, _sCamera::kPROJ_ORTHO);
+    pendingh33::setViewProjMatrix(pixels);
     if (sg_vertCountPC > 0) {
         loadShader("s_C");
         pendingh33::drawPrimitive(3, sg_vertCountPC, sg_vertListPC);

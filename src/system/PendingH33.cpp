@@ -2,6 +2,11 @@
 #include "src/system/PendingH33.h"
 
 #include "font/Database.h"
+#include "src/scene/Camera.h"
+#include "src/scene/GL/Render.h"
+#include "src/scene/GL/ShaderConstant.h"
+#include "src/scene/GL/ShaderManager.h"
+#include "src/serial/Math.h"
 #include "src/serial/SceneDatabase.h"
 
 void _sFontDatabase::destroy() {
@@ -36,8 +41,33 @@ bool _sFontGlyph::setCharByUNICODE(unsigned short code) {
 
 namespace pendingh33 {
 
+namespace {
+
+_sShaderConstant* store() {
+    return _sScene::pShaderManager != nullptr ? _sScene::pShaderManager->getShaderConstant() : nullptr;
+}
+
+}  // namespace
+
 void loadTexture(uint32_t, const _sSerial::_sTexture*) {}
 void drawPrimitive(_sScene::PRIMITIVE_TYPE, uint32_t, const _sPolyVertexPC*) {}
 void drawPrimitive(_sScene::PRIMITIVE_TYPE, uint32_t, const _sPolyVertexPCT*, const _sSerial::_sTexture*) {}
+
+void setViewProjMatrix(const _sSerial::_sMatrix44& m) {
+    _sRender::setViewProjMatrix(m, _sCamera::kPROJ_ORTHO);
+    if (_sShaderConstant* s = store()) {
+        s->worldMatrix = _sSerial::_sMatrix34::unit;
+        s->viewMatrix = _sSerial::_sMatrix34::unit;
+        s->projectionMatrix = m;
+    }
+}
+
+void setMaterialColor(const _sSerial::_sVector4d& colour) {
+    _sRender::setMaterialColor(colour);
+    if (_sShaderConstant* s = store()) {
+        s->materialConstant = colour;
+        s->materialOpacity = colour.w;
+    }
+}
 
 }  // namespace pendingh33

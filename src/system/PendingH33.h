@@ -1,8 +1,9 @@
-// PLACEHOLDER, to be deleted when the renderer's immediate drawing and its
-// text classes land: the least of them that the debug overlay (Fix.cpp)
-// calls, under their own names where a class is concerned. The overlay then
-// includes the renderer's headers and calls _sRender::loadTexture and
-// _sRender::drawPrimitive where it calls pendingh33:: now.
+// PLACEHOLDER, to be deleted when the renderer's immediate drawing and text
+// classes land and its setters feed the standard constant store: the least
+// of them that the debug overlay (Fix.cpp) calls, under their own names
+// where a class is concerned. The overlay then includes the renderer's
+// headers and calls _sRender::loadTexture, drawPrimitive, setViewProjMatrix
+// and setMaterialColor where it calls pendingh33:: now.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,8 @@ class Glyph;
 namespace _sSerial {
 class _sSceneDatabase;
 class _sTexture;
+struct _sMatrix44;
+struct _sVector4d;
 }  // namespace _sSerial
 
 // Immediate vertices; the colour is the bytes red, green, blue, alpha.
@@ -69,5 +72,13 @@ void loadTexture(uint32_t unit, const _sSerial::_sTexture* texture);
 void drawPrimitive(_sScene::PRIMITIVE_TYPE type, uint32_t count, const _sPolyVertexPC* vertices);
 void drawPrimitive(_sScene::PRIMITIVE_TYPE type, uint32_t count, const _sPolyVertexPCT* vertices,
                    const _sSerial::_sTexture* texture);
+
+// _sRender's setters as they are, and what they do not yet do: the view
+// projection and the material colour written into the shader manager's
+// standard constant store (world and view the unit matrix, projection m;
+// the colour and its fourth component as the opacity), which the shaders
+// of the immediate primitives read.
+void setViewProjMatrix(const _sSerial::_sMatrix44& m);
+void setMaterialColor(const _sSerial::_sVector4d& colour);
 
 }  // namespace pendingh33

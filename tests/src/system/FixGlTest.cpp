@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/object/System.h"
 #include "src/scene/GL/Render.h"
 #include "src/scene/Scene.h"
 #include "src/system/Fix.h"
@@ -64,6 +65,10 @@ constexpr uint32_t kRed = 0xFF8080, kDarkRed = 0x400000, kBlack = 0x000000;
 class FixPicture : public windowtest::EngineWindowFixture {
 protected:
     void SetUp() override {
+        // As main does first: the font and scene classes come with it.
+        static bool started = false;
+        if (!started) pelorin::System::initializeSystem(0);
+        started = true;
         EngineWindowFixture::SetUp();
         if (HasFatalFailure() || IsSkipped()) return;
         startWindow(320, 240);
@@ -80,7 +85,7 @@ protected:
         _sScene::waitFrame();
         glFinish();
         WindowImage shot = testsupport::captureWindow(other_, g_hWin);
-        if (::testing::Test::HasFailure() || !shot.ok()) shot.savePpm(::testing::TempDir() + "fix_shot.ppm");
+        if (!shot.ok()) ADD_FAILURE() << "the window could not be read";
         return shot;
     }
 
@@ -106,6 +111,8 @@ protected:
                 }
             }
         EXPECT_EQ(wrong, 0) << "glyph '" << c << "'";
+        if (wrong > 0 && shot.savePpm(::testing::TempDir() + "fix_shot.ppm"))
+            ADD_FAILURE() << "the picture is in " << ::testing::TempDir() << "fix_shot.ppm";
     }
 };
 
@@ -119,13 +126,14 @@ TEST_F(FixPicture, ColourOneTextHasItsDarkRedShadowTwoPixelsRightAndDown) {
 
 TEST_F(FixPicture, ColourNineIsRedTextOnADarkRedBoxAndBlanksGetTheirBoxes) {
     _sFix::initialize(false);
-    _sFix::putPlain(1, 1, colour(9), "A ");
+    _sFix::putPlain(1, 1, colour(9), "A");
+    _sFix::putPlain(1, 3, colour(9), " ");
     const WindowImage shot = shoot();
     ASSERT_TRUE(shot.ok());
     expectGlyph(shot, 'A', 16, 24, kRed, kDarkRed, true);
-    // The blank's cell is all box.
-    EXPECT_EQ(shot.count(24, 24, 8, 16, kDarkRed), 8 * 16);
-    EXPECT_EQ(shot.at(32, 24), kBlack);
+    // The blank's cell is all box, and no more.
+    EXPECT_EQ(shot.count(16, 56, 8, 16, kDarkRed), 8 * 16);
+    EXPECT_EQ(shot.count(8, 48, 24, 32, kBlack), 24 * 32 - 8 * 16);
 }
 
 TEST_F(FixPicture, ACharacterOutsideTheFontDrawsAsAQuestionMark) {

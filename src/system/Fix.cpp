@@ -57,7 +57,9 @@ float g_baseTransparencyBack = 1.0f;
 _sFix::FIX_ENCODING_TYPE g_idEncoding = _sFix::FIX_ENCODING_SJIS;
 
 _sFontDatabase sg_fontDB;
-_sFontGlyph sg_glyphList[_sFix::kBufferUnits];
+// Each character is laid out and its quads written before the next, so one
+// glyph object, bound to the overlay's font, serves them all.
+_sFontGlyph sg_glyph(&sg_fontDB);
 _sPolyVertexPCT sg_vertListPCT[_sFix::kQuadMax * kVerticesPerQuad];
 _sPolyVertexPC sg_vertListPC[_sFix::kBoxMax * kVerticesPerQuad];
 uint32_t sg_vertCountPCT = 0;
@@ -183,8 +185,8 @@ void layOut() {
         const bool boxed = s->colour >= 8;
         float penX = static_cast<float>(s->x + g_slStartX);
         const float penY = static_cast<float>(s->y + g_slStartY);
+        _sFontGlyph& glyph = sg_glyph;
         for (uint32_t i = 0; i < _sFix::kBufferUnits && s->text[i] != 0; ++i) {
-            _sFontGlyph& glyph = sg_glyphList[i];
             if (!glyph.setCharByUNICODE(s->text[i])) glyph.setCharByUNICODE('?');
             if (glyph.pGlyph == nullptr) continue;
             const float advance = glyph.pGlyph->cell_inc_x;
@@ -324,7 +326,6 @@ void _sFix::initialize(bool useFileFont, const char* directory) {
     sg_fontDB.destroy();
     sg_fontDB.pDatabase = font;
     sg_fontDB.pTextureDatabase = pages;
-    for (_sFontGlyph& glyph : sg_glyphList) glyph.pFontDatabase = &sg_fontDB;
 }
 
 void _sFix::terminate() {

@@ -48,9 +48,10 @@ public:
 // One character of a font: its glyph, page texture and quad.
 class _sFontGlyph {
 public:
+    explicit _sFontGlyph(const _sFontDatabase* db) : pFontDatabase(db) {}
     virtual ~_sFontGlyph() = default;
 
-    _sFontDatabase* pFontDatabase = nullptr;
+    const _sFontDatabase* pFontDatabase;
     _sSerial::_sTexture* pTexture = nullptr;
     const dalvent::Glyph* pGlyph = nullptr;
     uint16_t usWidth = 0;

@@ -6,6 +6,7 @@
 #include "font/CodeUtils.h"
 #include "font/Database.h"
 #include "src/scene/Debug.h"
+#include "src/scene/GL/PolyVertex.h"
 #include "src/scene/GL/Render.h"
 #include "src/scene/GL/ShaderManager.h"
 #include "src/scene/Scene.h"
@@ -231,13 +232,13 @@ void draw() {
     pendingh33::setViewProjMatrix(pixels);
     if (sg_vertCountPC > 0) {
         loadShader("s_C");
-        pendingh33::drawPrimitive(3, sg_vertCountPC, sg_vertListPC);
+        _sRender::drawPrimitive(3, sg_vertCountPC, sg_vertListPC);
     }
     if (sg_vertCountPCT > 0) {
         const _sSerial::_sTexture* page = sg_fontDB.pTextureDatabase->getTexture(0);
-        pendingh33::loadTexture(0, page);
+        _sRender::loadTexture(0, page);
         loadShader("s_C_T");
-        pendingh33::drawPrimitive(3, sg_vertCountPCT, sg_vertListPCT, page);
+        _sRender::drawPrimitive(3, sg_vertCountPCT, sg_vertListPCT, page);
     }
     _sScene::terminateDirectRender();
 }

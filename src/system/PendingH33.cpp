@@ -49,10 +49,6 @@ _sShaderConstant* store() {
 
 }  // namespace
 
-void loadTexture(uint32_t, const _sSerial::_sTexture*) {}
-void drawPrimitive(_sScene::PRIMITIVE_TYPE, uint32_t, const _sPolyVertexPC*) {}
-void drawPrimitive(_sScene::PRIMITIVE_TYPE, uint32_t, const _sPolyVertexPCT*, const _sSerial::_sTexture*) {}
-
 void setViewProjMatrix(const _sSerial::_sMatrix44& m) {
     _sRender::setViewProjMatrix(m, _sCamera::kPROJ_ORTHO);
     if (_sShaderConstant* s = store()) {

@@ -1,14 +1,12 @@
-// PLACEHOLDER, to be deleted when the renderer's immediate drawing and text
-// classes land and its setters feed the standard constant store: the least
-// of them that the debug overlay (Fix.cpp) calls, under their own names
-// where a class is concerned. The overlay then includes the renderer's
-// headers and calls _sRender::loadTexture, drawPrimitive, setViewProjMatrix
-// and setMaterialColor where it calls pendingh33:: now.
+// PLACEHOLDER, to be deleted when the renderer's text classes land and its
+// setters feed the standard constant store: the least of _sFontDatabase and
+// _sFontGlyph that the debug overlay (Fix.cpp) uses, under their own names,
+// and the two setters it calls. The overlay then includes the renderer's
+// header of the text classes and calls _sRender::setViewProjMatrix and
+// _sRender::setMaterialColor where it calls pendingh33:: now.
 #pragma once
 
 #include <cstdint>
-
-#include "src/scene/Scene.h"
 
 namespace dalvent {
 class Database;
@@ -21,18 +19,6 @@ class _sTexture;
 struct _sMatrix44;
 struct _sVector4d;
 }  // namespace _sSerial
-
-// Immediate vertices; the colour is the bytes red, green, blue, alpha.
-struct _sPolyVertexPC {
-    float x, y, z;
-    uint8_t r, g, b, a;
-};
-
-struct _sPolyVertexPCT {
-    float x, y, z;
-    uint8_t r, g, b, a;
-    float u, v;
-};
 
 // A font database and the scene database holding its glyph pages.
 class _sFontDatabase {
@@ -67,12 +53,6 @@ public:
 };
 
 namespace pendingh33 {
-
-// Nothing is drawn until the renderer's own land.
-void loadTexture(uint32_t unit, const _sSerial::_sTexture* texture);
-void drawPrimitive(_sScene::PRIMITIVE_TYPE type, uint32_t count, const _sPolyVertexPC* vertices);
-void drawPrimitive(_sScene::PRIMITIVE_TYPE type, uint32_t count, const _sPolyVertexPCT* vertices,
-                   const _sSerial::_sTexture* texture);
 
 // _sRender's setters as they are, and what they do not yet do: the view
 // projection and the material colour written into the shader manager's

@@ -40,8 +40,9 @@ constexpr uint32_t kTextMax = _sFontTextBox::kTextMax;
 constexpr uint32_t kLineMax = _sFontTextBox::kLineMax;
 
 // The processed text and its line starts, filled within bounds: the final
-// line break and the closing 0 always have room, and text that does not
-// fit ends the text.
+// line break, the closing 0 and a second 0 always have room, and text that
+// does not fit ends the text. The second 0 stops a walk whose colour pair
+// took the closing 0 as its entry (a unit 1 just before the end).
 struct Processed {
     uint16_t text[kTextMax];
     uint32_t n = 0;
@@ -49,7 +50,7 @@ struct Processed {
     uint32_t lineCount = 0;
 
     Processed() { lines[0] = text; }
-    bool fits(uint32_t units) const { return n + units + 2 <= kTextMax; }
+    bool fits(uint32_t units) const { return n + units + 3 <= kTextMax; }
     bool put(uint16_t u) {
         if (!fits(1)) return false;
         text[n++] = u;
@@ -75,6 +76,7 @@ struct Processed {
     void finish(bool closeLine) {
         if (closeLine) endLine();
         text[n] = 0;
+        text[n + 1] = 0;
     }
 };
 
@@ -307,7 +309,6 @@ _sFontTextBox::Run _sFontTextBox::measureRun(const unsigned short* p, float limi
         if (c == 0) return {q, extent, false, true};
         if (c == kLINE_END) return {q, extent, true, false};
         if (c == kCOLOR_MARK) {
-            if (q[1] == 0) return {q + 1, extent, false, true};
             q += 2;
             continue;
         }

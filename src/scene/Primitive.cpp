@@ -1,6 +1,7 @@
 #include "src/scene/Primitive.h"
 
 #include <cstring>
+#include <new>
 
 #include "runtime/platform/Platform.h"
 #include "src/scene/Camera.h"
@@ -154,7 +155,7 @@ void _sPrimitive::initializeWorkBuffer(uint32_t vertexBytes, uint32_t attributeC
     terminateWorkBuffer();
     pVertexBuffer = static_cast<uint8_t*>(kiv::Platform::malloc(vertexBytes));
     uVertexMaxSize = pVertexBuffer != nullptr ? vertexBytes : 0;
-    pAttributeBuffer = attributeCount != 0 ? new _sAttribute[attributeCount] : nullptr;
+    pAttributeBuffer = attributeCount != 0 ? new (std::nothrow) _sAttribute[attributeCount] : nullptr;
     uAttributeMaxNumber = pAttributeBuffer != nullptr ? attributeCount : 0;
     uUsedVertexSize = 0;
     uUsedAttributeNumber = 0;

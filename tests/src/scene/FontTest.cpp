@@ -106,7 +106,7 @@ TEST_F(Font, FailuresKeepNothing) {
     EXPECT_EQ(db.pDatabase, nullptr);
 
     // A font without pages loads, but its texture step fails: the font
-    // database is given back.
+    // database is given back (else the leak check at exit fails the test).
     const fontwriter::Bytes bare = fontwriter::writeFont(fontfixture::withCodes({0x41}), "dxo");
     EXPECT_FALSE(db.createFromMemory(bare.data(), bare.size(), 0));
     EXPECT_FALSE(db.bCreated);

@@ -37,6 +37,8 @@ protected:
         _sPrimitive::initializeWorkBuffer(kMiB, 256);
         scenePacket::pPacketData = scenePacket::packet_list;
         pass.createPacketList(512);
+        camera.fNear = 1.0f;
+        camera.fFar = 100.0f;
         pass.attachCamera(&camera);
         _sPrimitive::pSceneManagerCurrent = &pass;
     }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "runtime/object/System.h"
+#include "src/scene/Camera.h"
 #include "src/scene/Font.h"
 #include "src/scene/Primitive.h"
 #include "src/scene/Scene.h"
@@ -68,7 +69,7 @@ inline fontwriter::FontSpec textFont() {
 }
 
 // A font, a manager of capacity characters with the font in slot 0, a pass
-// with a packet list and the primitive work buffer. Needs the object
+// with a packet list and a camera, and the primitive work buffer. Needs the object
 // system and the renderer's tables (_sScene::initialize).
 struct TextRig {
     explicit TextRig(uint32_t capacity = 256, const fontwriter::FontSpec& spec = textFont()) {
@@ -77,6 +78,9 @@ struct TextRig {
         _sPrimitive::initializeWorkBuffer(0x100000, 256);
         scenePacket::pPacketData = scenePacket::packet_list;
         pass.createPacketList(256);
+        camera.fNear = 1.0f;
+        camera.fFar = 1000.0f;
+        pass.attachCamera(&camera);
         manager.initialize(1, capacity);
         manager.setDatabase(0, &db, &pass);
     }
@@ -96,6 +100,7 @@ struct TextRig {
     bool loaded = false;
     _sFontDatabase db;
     _sFontManager manager;
+    _sCamera camera;
     _sSceneManager pass;
 };
 

@@ -10,8 +10,8 @@
 #include "font/Glyph.h"
 #include "runtime/platform/Platform.h"
 #include "src/scene/Debug.h"
-#include "src/scene/PendingH32.h"
 #include "src/scene/Primitive.h"
+#include "src/scene/SceneManager.h"
 #include "src/serial/SceneDatabase.h"
 #include "src/serial/Texture.h"
 
@@ -309,7 +309,7 @@ void _sFontManager::drawFonts() {
             a->bEnableAlphaBlend = true;
             a->ulTransformKind = ulTransformKind;
             a->usSortGroup = usDepthBias;
-            pendingh32::addPrimitive(s.pSceneManager, &prim);
+            if (s.pSceneManager != nullptr) s.pSceneManager->addPrimitive(&prim);
             p.ulQuadNumber = 0;
         }
     }

@@ -250,7 +250,7 @@ void _sPrimitive::drawPrimitive(const void* vertices, uint32_t count, uint32_t t
     a->ulTransformKind = transformKind;
     a->ulCullMode = transformKind == _sAttribute::kTRANSFORM_CAMERA ? 2 : 0;
     if (pTextureCurrent != nullptr) a->pTexture = pTextureCurrent;
-    pendingh32::addPrimitive(pSceneManagerCurrent, &prim);
+    if (pSceneManagerCurrent != nullptr) pSceneManagerCurrent->addPrimitive(&prim);
 }
 
 _sMatrix34 _sPrimitive::getBillboardMatrix(const _sCamera* camera) {

@@ -6,8 +6,8 @@
 #include "runtime/platform/Platform.h"
 #include "src/scene/Camera.h"
 #include "src/scene/GL/Render.h"
+#include "src/scene/GL/RenderModel.h"
 #include "src/scene/GL/ShaderManager.h"
-#include "src/scene/PendingH32.h"
 #include "src/scene/SceneManager.h"
 
 using _sSerial::_sMatrix34;
@@ -77,7 +77,7 @@ void _sAttribute::initialize() {
 }
 
 void _sAttribute::exec() {
-    if (pTexture != nullptr) pendingh32::loadTexture(0, pTexture);
+    if (pTexture != nullptr) _sRender::loadTexture(0, pTexture);
     loadTransformMatrix();
     loadAlphaBlend();
     loadBlendMode();
@@ -120,7 +120,7 @@ void _sAttribute::loadBlendMode() {
 void _sAttribute::loadState() {
     _sRender::setDepthBias(static_cast<int32_t>(usSortGroup) * 128 + cDepthBias, 0.0f);
     _sRender::setCullMode(ulCullMode);
-    pendingh32::setUVAnim({1.0f, 1.0f}, {0.0f, 0.0f}, 0);
+    _sRenderModel::setUVAnim({1.0f, 1.0f}, {0.0f, 0.0f}, 0);
 }
 
 uint32_t _sAttribute::getShaderDesc(uint32_t vertexFlags) {

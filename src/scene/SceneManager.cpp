@@ -8,7 +8,7 @@
 #include "src/scene/Debug.h"
 #include "src/scene/Light.h"
 #include "src/scene/Model.h"
-#include "src/scene/PendingH26.h"
+#include "src/scene/Primitive.h"
 #include "src/serial/ShapeHeader.h"
 #include "src/system/System.h"
 
@@ -404,8 +404,8 @@ void _sSceneManager::addCallBack(uint32_t type, _sScene::CallbackProc procedure,
 
 void _sSceneManager::addPrimitive(_sPrimitive* primitive) {
     if (primitive == nullptr) return;
-    const _sAttribute* attribute = pendingPrimitiveAttribute(primitive);
-    const float* vertex = static_cast<const float*>(pendingPrimitiveVertexList(primitive));
+    const _sAttribute* attribute = primitive->getAttribute();
+    const float* vertex = static_cast<const float*>(primitive->getVertexList());
     // A reservation that failed left no vertex list.
     if (attribute == nullptr || vertex == nullptr) return;
     uint32_t layer = attribute->bEnableAlphaBlend ? 1 : 0;
@@ -419,18 +419,20 @@ void _sSceneManager::addPrimitive(_sPrimitive* primitive) {
         depth = -z / (pCamera != nullptr ? pCamera->fFar : fFar);
     }
     depth = clampDepth(depth, kDepthEpsilon, 1.0f - kDepthEpsilon);
-    scenePacket* packet = takePacket();
-    if (packet == nullptr) return;
-    packet->key = getSortKey(depth, (ulFlags & kFLAG_NO_SORT_ATTR) ? 1 : layer, attribute->usSortGroup);
-    packet->kind = scenePacket::kKIND_PRIMITIVE;
-    packet->primitive.pVertex = pendingPrimitiveVertexList(primitive);
-    packet->primitive.usPrimitiveType = static_cast<uint16_t>(pendingPrimitiveType(primitive));
-    packet->primitive.usVertexNumber = static_cast<uint16_t>(pendingPrimitiveVertexNumber(primitive));
-    packet->primitive.fDepth = depth;
-    // A full attribute store leaves the packet without one: it draws nothing.
-    packet->primitive.pAttribute = pendingPrimitiveEntryAttribute(primitive);
-    // The vertices stay in the work buffer for the packet.
-    pendingPrimitiveTerminate(primitive);
+    // A full attribute store queues nothing (the store keeps its overflow
+    // flag); the vertices stay in the work buffer for the packet either way.
+    _sAttribute* copy = primitive->entryAttribute();
+    scenePacket* packet = copy != nullptr ? takePacket() : nullptr;
+    if (packet != nullptr) {
+        packet->key = getSortKey(depth, (ulFlags & kFLAG_NO_SORT_ATTR) ? 1 : layer, attribute->usSortGroup);
+        packet->kind = scenePacket::kKIND_PRIMITIVE;
+        packet->primitive.pVertex = primitive->getVertexList();
+        packet->primitive.usPrimitiveType = static_cast<uint16_t>(primitive->getPrimitiveType());
+        packet->primitive.usVertexNumber = static_cast<uint16_t>(primitive->getVertexNumber());
+        packet->primitive.fDepth = depth;
+        packet->primitive.pAttribute = copy;
+    }
+    primitive->terminate();
 }
 
 bool greaterScenePacket(const scenePacket* a, const scenePacket* b) { return a->key < b->key; }

@@ -5,7 +5,9 @@
 
 #include "font/CodeUtils.h"
 #include "font/Database.h"
+#include "src/scene/Camera.h"
 #include "src/scene/Debug.h"
+#include "src/scene/Font.h"
 #include "src/scene/GL/PolyVertex.h"
 #include "src/scene/GL/Render.h"
 #include "src/scene/GL/ShaderManager.h"
@@ -13,7 +15,6 @@
 #include "src/serial/Math.h"
 #include "src/serial/SceneDatabase.h"
 #include "src/system/FixFont.h"
-#include "src/system/PendingH33.h"
 #include "src/system/System.h"
 
 namespace {
@@ -216,7 +217,7 @@ void draw() {
     _sScene::initializeDirectRender();
     _sRender::setEnableAlphaBlend(true);
     _sRender::setEnablePunchThrough(true, kAlphaTestRef);
-    pendingh33::setMaterialColor(_sSerial::_sVector4d{1.0f, 1.0f, 1.0f, 1.0f});
+    _sRender::setMaterialColor(_sSerial::_sVector4d{1.0f, 1.0f, 1.0f, 1.0f});
     const uint32_t width = _sSystem::ulWindowSizeX;
     const uint32_t height = _sSystem::ulWindowSizeY;
     _sRender::setViewport(0, 0, width, height);
@@ -229,7 +230,7 @@ void draw() {
     pixels.m[2][2] = 2.0f;
     pixels.m[2][3] = -1.0f;
     pixels.m[3][3] = 1.0f;
-    pendingh33::setViewProjMatrix(pixels);
+    _sRender::setViewProjMatrix(pixels, _sCamera::kPROJ_ORTHO);
     if (sg_vertCountPC > 0) {
         loadShader("s_C");
         _sRender::drawPrimitive(3, sg_vertCountPC, sg_vertListPC);

@@ -10,6 +10,8 @@
 #include "src/scene/Debug.h"
 #include "src/scene/GL/GlhHelper.h"
 #include "src/scene/GL/SceneFrameBuffer.h"
+#include "src/scene/GL/ShaderConstant.h"
+#include "src/scene/GL/ShaderManager.h"
 #include "src/scene/SceneManager.h"
 #include "src/serial/Texture.h"
 #include "src/system/System.h"
@@ -358,8 +360,13 @@ void _sRender::setViewProjMatrix(const _sSerial::_sMatrix34& view, const _sSeria
 void _sRender::setViewProjMatrix(const _sSerial::_sMatrix44& viewProjection, _sCamera::PROJ_KIND) {
     glMatrixMode(GL_PROJECTION);
     glLoadMatrixf(&viewProjection.m[0][0]);
-    // The standard constant store comes with the shader manager; the
-    // manager that stands until then has none.
+    // Shaders combine world, view and projection: with the first two unit
+    // they see this matrix as the whole transform until a model sets its own.
+    if (_sShaderConstant* store = standardShaderConstant()) {
+        store->worldMatrix = _sSerial::_sMatrix34::unit;
+        store->viewMatrix = _sSerial::_sMatrix34::unit;
+        store->projectionMatrix = viewProjection;
+    }
 }
 
 void _sRender::setProjectCameraMatrix() {
@@ -397,9 +404,11 @@ void _sRender::setUnprojectZWorldMatrix() {
                       _sCamera::kPROJ_ORTHO);
 }
 
-void _sRender::setMaterialColor(const _sSerial::_sVector4d&) {
-    // Only the standard constant store takes the material colour, and it
-    // comes with the shader manager.
+void _sRender::setMaterialColor(const _sSerial::_sVector4d& colour) {
+    if (_sShaderConstant* store = standardShaderConstant()) {
+        store->materialConstant = colour;
+        store->materialOpacity = colour.w;
+    }
 }
 
 // ---- render target and start-up -----------------------------------------------

@@ -70,10 +70,6 @@ uint32_t recordBytes(uint32_t descriptor) {
     return bytes;
 }
 
-_sShaderConstant* constantStore() {
-    return _sScene::pShaderManager != nullptr ? _sScene::pShaderManager->getShaderConstant() : nullptr;
-}
-
 // The depth bias of a material in a sort group, as an integer; values past
 // the integer range (a file's rate may be anything) stop at its ends.
 int32_t depthBiasOf(const _sSerial::_sState& state, uint16_t sortGroup) {
@@ -204,7 +200,7 @@ void _sRender::loadTexture(uint32_t unit, const _sSerial::_sTexture* texture) {
         // The list is run-time state of the texture, not part of its data.
         const_cast<_sSerial::_sTexture*>(texture)->setStateListName(list);
     }
-    if (_sShaderConstant* store = constantStore()) {
+    if (_sShaderConstant* store = standardShaderConstant()) {
         store->textureUVScale[unit] = {texture->uvScale.x, texture->uvScale.y, 0.0f, 0.0f};
         store->textureUVOffset[unit] = {texture->uvOffset.x, texture->uvOffset.y, 0.0f, 0.0f};
         store->uvSetIndex[unit] = texture->uvSetIndex;

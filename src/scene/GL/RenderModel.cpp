@@ -26,10 +26,6 @@ constexpr float kByteScale = 0.003921568859368563f;
 constexpr uint32_t kPlainShader = 0x2;
 constexpr uint32_t kLightSlots = _sShaderConstant::kLightMax;
 
-_sShaderConstant* store() {
-    return _sScene::pShaderManager != nullptr ? _sScene::pShaderManager->getShaderConstant() : nullptr;
-}
-
 _sVector4d colourOf(const _sColor8& c) {
     return {static_cast<float>(c.getR()) * kByteScale, static_cast<float>(c.getG()) * kByteScale,
             static_cast<float>(c.getB()) * kByteScale, 0.0f};
@@ -67,7 +63,7 @@ _sVector4d unit(const _sVector3d& v, float w) {
 
 template <class F>
 void withStore(F&& f) {
-    if (_sShaderConstant* c = store()) f(*c);
+    if (_sShaderConstant* c = standardShaderConstant()) f(*c);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include "src/scene/GL/RenderModel.h"
 #include "src/scene/GL/SceneFrameBuffer.h"
 #include "src/scene/Model.h"
-#include "src/scene/PendingH26.h"
+#include "src/scene/Primitive.h"
 #include "src/scene/SceneManager.h"
 #include "src/serial/Shape.h"
 #include "src/serial/ShapeHeader.h"

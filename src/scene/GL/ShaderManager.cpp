@@ -13,6 +13,7 @@
 #include "src/scene/GL/Render.h"
 #include "src/scene/GL/ShaderConstant.h"
 #include "src/scene/Scene.h"
+#include "src/scene/Scene.h"
 
 _sVertexShader* _sShaderManager::bk_pVertexShader = nullptr;
 _sPixelShader* _sShaderManager::bk_pPixelShader = nullptr;
@@ -559,4 +560,8 @@ void _sShaderManager::sCgErrorCallbackFunc() {
     if (error == CG_NO_ERROR) return;
     const char* text = cgGetErrorString(error);
     if (text != nullptr) _sDebug::putConsole("err: cg err[%s]", text);
+}
+
+_sShaderConstant* standardShaderConstant() {
+    return _sScene::pShaderManager != nullptr ? _sScene::pShaderManager->getShaderConstant() : nullptr;
 }

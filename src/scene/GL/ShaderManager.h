@@ -140,3 +140,7 @@ private:
     uint32_t shaderNumber = 0;
     _sShaderConstant* shaderConstant = nullptr;
 };
+
+// The standard constant store of the graphics' shader manager
+// (_sScene::pShaderManager); null while there is none.
+_sShaderConstant* standardShaderConstant();

@@ -124,12 +124,9 @@ TEST_F(Primitive, AttributeStoreQueuesNoMoreThanItHolds) {
     for (int i = 0; i < 257; ++i) _sPrimitive::drawPrimitive(vertex, 1, 1, 0, 0x1);
     EXPECT_EQ(_sPrimitive::getUsedAttributeNumber(), 256u);
     EXPECT_TRUE(_sPrimitive::getBufferOverflow());
-    // The 257th primitive gets no attribute: nothing of it can draw.
-    uint32_t withAttribute = 0;
-    for (uint32_t i = 0; i < pass.ulPacketNumber; ++i)
-        if (packet(i).primitive.pAttribute != nullptr) ++withAttribute;
-    EXPECT_EQ(withAttribute, 256u);
-    EXPECT_LE(pass.ulPacketNumber, 257u);
+    // The 257th primitive gets no attribute, so it is not queued at all.
+    EXPECT_EQ(pass.ulPacketNumber, 256u);
+    for (uint32_t i = 0; i < pass.ulPacketNumber; ++i) EXPECT_NE(packet(i).primitive.pAttribute, nullptr);
 
     _sPrimitive prim;
     ASSERT_TRUE(prim.setup(0, 0x1, 1));

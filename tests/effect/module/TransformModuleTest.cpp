@@ -204,6 +204,35 @@ TEST(TranslateGoal, EndPositions) {
     }
 }
 
+TEST(TranslateGoal, ALocalSegmentAfterAWorldGoalStartsWhereTheLeafIs) {
+    Rig rig(goalBlock({goal(20, 0, 0, 0, 0, 1, 1), goal(0, 0, 0, 0, 10, 0, 0)}));
+    IzMatrixTranslateXYZ(&rig.base, 6, 0, 0);
+    auto m = rig.make<_vkmTranslateGoal>();
+    EXPECT_FLOAT_EQ(translation(rig.run(*m, 0, 0)).x, 20.0f);
+    EXPECT_FLOAT_EQ(translation(rig.run(*m, 1, 5)).x, 13.0f);
+    EXPECT_FLOAT_EQ(translation(rig.run(*m, 6, 12)).x, 6.0f);
+}
+
+TEST(TranslateGoal, RandomGoalDrawsItsGoalsAndDurations) {
+    // Ranges of one value; the zero test is on the duration range's upper
+    // bound.
+    auto record = [](float lowDuration, float highDuration) {
+        Param p = vector(10, 10, 20);
+        return vec(p, 20, 30, 30).s32(0).f32(lowDuration).f32(highDuration).f32(1).f32(1).u32(0).s32(1).s32(0).u32(0).s32(0);
+    };
+    Rig timed(Param().ref(Param().list({record(10, 10)})).s32(0).u32(0));
+    auto t = timed.make<_vkmTranslateRandomGoal>();
+    EXPECT_EQ(t->GetId(), 11u);
+    const KfVector half = translation(timed.run(*t, 0, 5));
+    EXPECT_FLOAT_EQ(half.x, 5.0f);
+    EXPECT_FLOAT_EQ(half.y, 10.0f);
+    EXPECT_FLOAT_EQ(half.z, 15.0f);
+
+    Rig untimed(Param().ref(Param().list({record(0, 0)})).s32(0).u32(0));
+    auto u = untimed.make<_vkmTranslateRandomGoal>();
+    EXPECT_FLOAT_EQ(translation(untimed.run(*u, 0, 0)).y, 20.0f);
+}
+
 TEST(TranslateGoal, ControlMessagesJumpOnlyToGoalsThatExist) {
     Rig rig(goalBlock({goal(10, 0, 0, 0, 10, 1, 0, 1), goal(0, 50, 0, 0, 10, 1, 0, 0)}));
     auto m = rig.make<_vkmTranslateGoal>();
@@ -368,6 +397,17 @@ TEST(ScaleModules, GoalRestartsAtEachWindowEntryAndAddGoalStartsFromZero) {
     const float before = g->scale.x;
     add.tick(*g, 151.0f);
     EXPECT_NEAR(g->scale.x - before, 0.01f, 1e-5f);
+}
+
+TEST(ScaleModules, RandomGoalDrawsOneFactorForAllAxesWhenUniform) {
+    Param record = Param().f32(3).f32(3).f32(7).f32(7).f32(9).f32(9);
+    record.s32(0).f32(0).f32(0).f32(1).f32(1).u32(0).u32(0).s32(0);
+    Rig rig(Param().ref(Param().list({record})).s32(0).u32(0).u32(1));
+    auto m = rig.make<_vkmScaleRandomGoal>();
+    const IzMatrix after = rig.run(*m, 0, 0);
+    EXPECT_EQ(after[0], 3.0f);
+    EXPECT_EQ(after[5], 3.0f);
+    EXPECT_EQ(after[10], 3.0f);
 }
 
 // ---- the table ---------------------------------------------------------------------------------------

@@ -32,14 +32,20 @@ LoadItem::~LoadItem() {
     }
 }
 
-bool LoadItem::hasFailed() const { return file_ != nullptr && file_->getState() == corvell::File::STATE_ERROR; }
+// A read that fails leaves its file stopped, a decode that fails in error;
+// nothing restarts either.
+bool LoadItem::hasFailed() const {
+    if (file_ == nullptr) return false;
+    int32_t state = file_->getState();
+    return state == corvell::File::STATE_STOPPED || state == corvell::File::STATE_ERROR;
+}
 
 bool LoadItem::isFinished() const {
     if (file_ == nullptr) return true;
     int32_t state = file_->getState();
-    // A load that ended in error is over too: waiting for it would never end.
+    // A failed load is over too: waiting for it would never end.
     return state == corvell::File::STATE_CLOSED || state == corvell::File::STATE_LOADED ||
-           state == corvell::File::STATE_RAW_KEPT || state == corvell::File::STATE_ERROR;
+           state == corvell::File::STATE_RAW_KEPT || hasFailed();
 }
 
 void* LoadItem::getData() {

@@ -22,7 +22,8 @@ public:
     LoadItem& operator=(const LoadItem&) = delete;
 
     // True once the load has ended: loaded, never started (a file that
-    // cannot be opened) or failed. A failed load holds no bytes.
+    // cannot be opened) or failed (stopped or in error). A failed load holds
+    // no bytes.
     bool isFinished() const;
     void* getData();
     const void* getData() const;

@@ -84,10 +84,10 @@ void _sSystem::userExecute() { KScene::Framework::execute(); }
 
 void _sSystem::userTerminate() {}
 
-// The game answers a quit request (the window's delete message) with its
-// orderly shutdown, which ends the process with status 9.
 bool KScene::procInitialize() { return true; }
 
+// The game answers a quit request (the window's delete message) with its
+// orderly shutdown, which ends the process with status 9.
 bool KScene::procUpdate() { return (_sSystem::ulFlags.load() & _sSystem::FLAG_QUIT) != 0; }
 
 bool KScene::procDraw() { return true; }

@@ -2,7 +2,9 @@
 // its four game operations and the main thread's steps write one line each
 // ("<thread> <what> <frame>") to the file named by SCENE_SCRIPT_LOG. The
 // scenario comes from SCENE_SCRIPT:
-//   frames   five whole frames, then procUpdate ends the game on frame 6
+//   frames   five whole frames, then procUpdate ends the game on frame 6;
+//            the main and the game thread each call suspend once, which
+//            must do nothing (else the program hangs)
 //   first    procUpdate ends the game on frame 1
 //   slow     procInitialize takes a second
 //   block    each render waits (bounded) until the next update has begun
@@ -59,6 +61,7 @@ void preScene(void* data) {
     ++gRenders;
     note("main", "render", gRenders);
     if (KScene::Framework::isInUpdatePhase()) note("main", "sees-update-phase", gRenders);
+    if (gScenario == "frames" && gRenders == 1) KScene::Framework::suspend();
     if (gScenario == "block") {
         // The update of the next frame runs while this one renders.
         std::unique_lock<std::mutex> lock(gLock);
@@ -138,6 +141,7 @@ bool KScene::procUpdate() {
     }
     gChanged.notify_all();
     note("game", KScene::Framework::isInUpdatePhase() && !KScene::Framework::isInDrawPhase() ? "update" : "update-unmarked", frame);
+    if (gScenario == "frames" && frame == 2) KScene::Framework::suspend();
     int last = gScenario == "first" ? 1 : 6;
     return frame >= last;
 }

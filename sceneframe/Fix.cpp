@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "src/system/EngineStandIn.h"
+#include "src/system/Fix.h"
 #include "src/system/System.h"
 
 namespace KScene {

@@ -4,7 +4,7 @@
 #include "sceneframe/Scene.h"
 #include "sceneframe/VkManager.h"
 #include "src/scene/Scene.h"
-#include "src/system/EngineStandIn.h"
+#include "src/system/Fix.h"
 #include "src/system/Interface.h"
 #include "src/system/System.h"
 
@@ -56,6 +56,7 @@ Framework::Framework(const RenderConfig* config, const AdxSetup& adx) : adx_(adx
     gameThread_ = new quorin::AtomicThreadID;
     resumeGate_ = new quorin::Event(false);
     resumeGate_->set();
+    _sFix::initialize(false, nullptr);
     Scene::initialize(config);
     initializeManagers();
     VkManager::initialize(nullptr, nullptr);

@@ -41,12 +41,17 @@ _sScene::CallbackProc gPost = nullptr;
 void* gPreData = nullptr;
 void* gPostData = nullptr;
 
-void note(const char* thread, const char* what, int frame) {
-    std::lock_guard<std::mutex> lock(gLock);
+// The caller holds gLock.
+void noteLocked(const char* thread, const char* what, int frame) {
     if (gLog != nullptr) {
         std::fprintf(gLog, "%s %s %d\n", thread, what, frame);
         std::fflush(gLog);
     }
+}
+
+void note(const char* thread, const char* what, int frame) {
+    std::lock_guard<std::mutex> lock(gLock);
+    noteLocked(thread, what, frame);
 }
 
 int updates() {
@@ -134,13 +139,16 @@ bool KScene::procInitialize() {
 }
 
 bool KScene::procUpdate() {
+    // Counted and logged at once, so that a render that waits for this
+    // update logs its end after the update's line.
+    bool marked = KScene::Framework::isInUpdatePhase() && !KScene::Framework::isInDrawPhase();
     int frame;
     {
         std::lock_guard<std::mutex> lock(gLock);
         frame = ++gUpdates;
+        noteLocked("game", marked ? "update" : "update-unmarked", frame);
     }
     gChanged.notify_all();
-    note("game", KScene::Framework::isInUpdatePhase() && !KScene::Framework::isInDrawPhase() ? "update" : "update-unmarked", frame);
     if (gScenario == "frames" && frame == 2) KScene::Framework::suspend();
     int last = gScenario == "first" ? 1 : 6;
     return frame >= last;

@@ -20,7 +20,8 @@ void failReads(int32_t count);
 int32_t openHandleCount();
 // Main steps run so far.
 int64_t mainStepCount();
-// Latency back to 1, no reads set to fail, the player records emptied.
+// Latency back to 1, no reads set to fail, the player and set-up records
+// emptied.
 // Open handles stay.
 void reset();
 
@@ -45,5 +46,15 @@ void clearPlayerStarts();
 
 // The players' part of the main step (nothing to advance yet).
 void stepPlayers();
+
+// The set-up and tear-down calls since the last clear, in order, each as
+// its name and arguments ("ADXT_SetDefSvrFreq(1)"); the heap the kit handed
+// out shows as "heap", a buffer as "buffer", a null pointer as "null".
+std::vector<std::string> setupCalls();
+void clearSetupCalls();
+// Hands text to the error callback set with ADXM_SetCbErr, on the calling
+// thread; false when none is set (none before the set-up, none after the
+// framework's shutdown).
+bool raiseError(const char* text);
 
 }  // namespace emu::kit

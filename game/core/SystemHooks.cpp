@@ -1,17 +1,17 @@
-// PLACEHOLDER: the game's engine hooks until the game object (tennis) lands;
-// its start-up (tennis::initializeSystem), its object and its orderly
-// shutdown replace everything here. Only what the process skeleton needs is
-// read from the command line: the window size and the full-screen switch.
+// PLACEHOLDER: the game's engine hooks and its four game-thread operations
+// until the game object (tennis) lands; its start-up
+// (tennis::initializeSystem), its object and its orderly shutdown replace
+// everything here. Only what the process skeleton needs is read from the
+// command line: the window size and the full-screen switch.
 #include <cstdlib>
 #include <cstring>
 
+#include "sceneframe/AdxSetup.h"
+#include "sceneframe/Framework.h"
+#include "sceneframe/RenderConfig.h"
 #include "src/system/System.h"
 
 namespace {
-
-// Stands for the game object: created by userInitialize, deleted by
-// userTerminate.
-bool g_gameRunning = false;
 
 bool contains(const char* text, const char* part) { return std::strstr(text, part) != nullptr; }
 
@@ -76,18 +76,23 @@ void _sSystem::userInitialize() {
     ulFlags |= FLAG_INI_DISABLED;
     initialize(nullptr, 0x04112904);
 
-    g_gameRunning = true;
+    KScene::RenderConfig config;
+    KScene::Framework::start(&config, KScene::AdxSetup(50331648, true, 16, 524288));
 }
 
-void _sSystem::userExecute() {
-    // The game answers a quit request (the window's delete message) with its
-    // orderly shutdown, which ends the process with status 9.
-    if (!g_gameRunning) return;
-    uint32_t flags = ulFlags.load();
-    if ((flags & FLAG_QUIT) && !(flags & FLAG_TERMINATED)) {
-        slTerminateStatus = 9;
-        terminate();
-    }
-}
+void _sSystem::userExecute() { KScene::Framework::execute(); }
 
-void _sSystem::userTerminate() { g_gameRunning = false; }
+void _sSystem::userTerminate() {}
+
+bool KScene::procInitialize() { return true; }
+
+// The game answers a quit request (the window's delete message) with its
+// orderly shutdown, which ends the process with status 9.
+bool KScene::procUpdate() { return (_sSystem::ulFlags.load() & _sSystem::FLAG_QUIT) != 0; }
+
+bool KScene::procDraw() { return true; }
+
+bool KScene::procTerminate() {
+    _sSystem::slTerminateStatus = 9;
+    return true;
+}

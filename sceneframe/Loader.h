@@ -1,0 +1,75 @@
+// KScene::Loader: the game's cache of whole files loaded in the background
+// by name, advanced once a frame on the game thread just before the update
+// phase. KScene::LoadItem is one file of it.
+#pragma once
+
+#include <map>
+#include <string>
+
+namespace corvell {
+class File;
+class VolumeXAF;
+}  // namespace corvell
+
+namespace KScene {
+
+class LoadItem {
+public:
+    // Starts the load: in the background when async, else at once.
+    LoadItem(const char* name, bool async);
+    ~LoadItem();
+    LoadItem(const LoadItem&) = delete;
+    LoadItem& operator=(const LoadItem&) = delete;
+
+    // True once the load has ended: loaded, never started (a file that
+    // cannot be opened) or failed (stopped or in error). A failed load holds
+    // no bytes.
+    bool isFinished() const;
+    void* getData();
+    const void* getData() const;
+    unsigned getSize() const;
+    corvell::File* getFile() const { return file_; }
+
+private:
+    bool hasFailed() const;
+
+    corvell::File* file_ = nullptr;
+    void* data_ = nullptr;
+    unsigned size_ = 0;
+};
+
+class Loader {
+public:
+    static void initialize();
+    static void terminate();
+
+    void exec();
+    LoadItem* add(const char* name, bool async);
+    void add(const char** names, int count, bool async);
+    void remove(const char* name);
+    void remove(const std::string& name);
+    void remove(const char** names, int count);
+    LoadItem* getItem(const std::string& name);
+    const LoadItem* getItem(const std::string& name) const;
+    LoadItem* getFinishedItem(const std::string& name);
+    const LoadItem* getFinishedItem(const std::string& name) const;
+    bool isFinished(const std::string& name);
+    void* getData(const std::string& name);
+    const void* getData(const std::string& name) const;
+    unsigned getSize(const std::string& name);
+    bool isAllFinished();
+
+    static Loader* instance_;
+
+private:
+    Loader();
+    ~Loader();
+    Loader(const Loader&) = delete;
+    Loader& operator=(const Loader&) = delete;
+
+    std::map<std::string, LoadItem*> pending_;
+    std::map<std::string, LoadItem*> finished_;
+    corvell::VolumeXAF* volume_ = nullptr;
+};
+
+}  // namespace KScene

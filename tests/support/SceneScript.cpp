@@ -1,0 +1,172 @@
+// A scripted program on the scene framework, for the frame pipeline's tests:
+// its four game operations and the main thread's steps write one line each
+// ("<thread> <what> <frame>") to the file named by SCENE_SCRIPT_LOG. The
+// scenario comes from SCENE_SCRIPT:
+//   frames   five whole frames, then procUpdate ends the game on frame 6;
+//            the main and the game thread each call suspend once, which
+//            must do nothing (else the program hangs)
+//   first    procUpdate ends the game on frame 1
+//   slow     procInitialize takes a second
+//   block    each render waits (bounded) until the next update has begun
+//   suspend  a third thread suspends the game after frame 2, then resumes it
+// The program ends with status 5, set by procTerminate.
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "sceneframe/AdxSetup.h"
+#include "sceneframe/Framework.h"
+#include "sceneframe/RenderConfig.h"
+#include "src/scene/Scene.h"
+#include "src/system/System.h"
+
+namespace {
+
+std::mutex gLock;
+std::condition_variable gChanged;
+FILE* gLog = nullptr;
+std::string gScenario;
+int gUpdates = 0;  // game thread's frame
+int gRenders = 0;  // main thread's frame
+bool gEnded = false;
+std::thread gThird;
+
+_sScene::CallbackProc gPre = nullptr;
+_sScene::CallbackProc gPost = nullptr;
+void* gPreData = nullptr;
+void* gPostData = nullptr;
+
+// The caller holds gLock.
+void noteLocked(const char* thread, const char* what, int frame) {
+    if (gLog != nullptr) {
+        std::fprintf(gLog, "%s %s %d\n", thread, what, frame);
+        std::fflush(gLog);
+    }
+}
+
+void note(const char* thread, const char* what, int frame) {
+    std::lock_guard<std::mutex> lock(gLock);
+    noteLocked(thread, what, frame);
+}
+
+int updates() {
+    std::lock_guard<std::mutex> lock(gLock);
+    return gUpdates;
+}
+
+// Main thread: the framework's pre-scene callback, then the render begins.
+void preScene(void* data) {
+    note("main", "pre-scene", gRenders + 1);
+    gPre(data);
+    ++gRenders;
+    note("main", "render", gRenders);
+    if (KScene::Framework::isInUpdatePhase()) note("main", "sees-update-phase", gRenders);
+    if (gScenario == "frames" && gRenders == 1) KScene::Framework::suspend();
+    if (gScenario == "block") {
+        // The update of the next frame runs while this one renders.
+        std::unique_lock<std::mutex> lock(gLock);
+        bool came = gChanged.wait_for(lock, std::chrono::seconds(10), [] { return gUpdates > gRenders || gEnded; });
+        lock.unlock();
+        note("main", came ? "render-overlapped" : "render-timed-out", gRenders);
+    }
+}
+
+void postScene(void* data) {
+    note("main", "render-end", gRenders);
+    gPost(data);
+}
+
+void suspender() {
+    {
+        std::unique_lock<std::mutex> lock(gLock);
+        gChanged.wait_for(lock, std::chrono::seconds(10), [] { return gUpdates >= 2; });
+    }
+    KScene::Framework::suspend();
+    int held = updates();
+    note("third", "suspended", held);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    note("third", "resuming", updates());
+    KScene::Framework::resume();
+}
+
+}  // namespace
+
+void _sSystem::userInitialize() {
+    const char* path = std::getenv("SCENE_SCRIPT_LOG");
+    if (path != nullptr) gLog = std::fopen(path, "w");
+    const char* scenario = std::getenv("SCENE_SCRIPT");
+    gScenario = scenario != nullptr ? scenario : "frames";
+
+    ulWindowSizeX = 320;
+    ulWindowSizeY = 240;
+    setTitleName("scene script");
+    ulFlags |= FLAG_INI_DISABLED | FLAG_MICROSECOND_TIMER;
+    initialize(nullptr, 0);
+
+    KScene::RenderConfig config;
+    KScene::Framework::start(&config, KScene::AdxSetup());
+    if (KScene::Framework::instance_.load() == nullptr) return;
+    // The framework's callbacks, wrapped so that the render is logged.
+    gPre = _sScene::pPreSceneCallbackProc;
+    gPreData = _sScene::pPreSceneCallbackData;
+    gPost = _sScene::pPostSceneCallbackProc;
+    gPostData = _sScene::pPostSceneCallbackData;
+    _sScene::setPreSceneCallBack(&preScene, gPreData);
+    _sScene::setPostSceneCallBack(&postScene, gPostData);
+}
+
+void _sSystem::userExecute() { KScene::Framework::execute(); }
+
+void _sSystem::userTerminate() {
+    if (gThird.joinable()) gThird.join();
+    note("main", KScene::Framework::instance_.load() == nullptr ? "engine-terminate" : "engine-terminate-early",
+         gRenders);
+    if (gLog != nullptr) std::fclose(gLog);
+    gLog = nullptr;
+}
+
+bool KScene::procInitialize() {
+    note("game", KScene::Framework::isSubThread() && !KScene::Framework::isMainThread() ? "initialize" : "initialize-wrong-thread", 0);
+    if (gScenario == "slow") std::this_thread::sleep_for(std::chrono::seconds(1));
+    if (gScenario == "suspend") gThird = std::thread(suspender);
+    note("game", "initialize-end", 0);
+    return true;
+}
+
+bool KScene::procUpdate() {
+    // Counted and logged at once, so that a render that waits for this
+    // update logs its end after the update's line.
+    bool marked = KScene::Framework::isInUpdatePhase() && !KScene::Framework::isInDrawPhase();
+    int frame;
+    {
+        std::lock_guard<std::mutex> lock(gLock);
+        frame = ++gUpdates;
+        noteLocked("game", marked ? "update" : "update-unmarked", frame);
+    }
+    gChanged.notify_all();
+    if (gScenario == "frames" && frame == 2) KScene::Framework::suspend();
+    int last = gScenario == "first" ? 1 : 6;
+    return frame >= last;
+}
+
+bool KScene::procDraw() {
+    note("game", KScene::Framework::isInDrawPhase() && !KScene::Framework::isInUpdatePhase() ? "draw" : "draw-unmarked", updates());
+    note("game", "draw-end", updates());
+    return true;
+}
+
+bool KScene::procTerminate() {
+    note("game", "terminate", updates());
+    {
+        std::lock_guard<std::mutex> lock(gLock);
+        gEnded = true;
+    }
+    gChanged.notify_all();
+    _sSystem::slTerminateStatus = 5;
+    return true;
+}

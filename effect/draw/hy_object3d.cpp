@@ -124,7 +124,12 @@ int HyObject3D::Draw() {
         tree->enableForcedAlpha(forcedAlpha);
         for (unsigned char set = 0; set < 2; ++set) tree->setUVOffset({uvOffsetU[set], uvOffsetV[set]}, set);
         if ((a.flags & (kFLAG_FILTER_COLOR | kFLAG_FILTER_COLOR2)) != 0) {
-            const auto byte = [](float c) { return static_cast<uint32_t>(static_cast<int32_t>((c > 1.0f ? 1.0f : c) * 255.0f)) & 0xFFu; };
+            // Clamped above only; the low byte of the truncated value (far
+            // negative values are held where the conversion is defined).
+            const auto byte = [](float c) {
+                const float scaled = (c > 1.0f ? 1.0f : c < -8388608.0f ? -8388608.0f : c) * 255.0f;
+                return static_cast<uint32_t>(static_cast<int32_t>(scaled)) & 0xFFu;
+            };
             const uint32_t alpha = byte(a.color.a);
             tree->enableFilterColor(true);
             tree->setFilterColor(_sSerial::_sColor8{alpha << 24 | byte(a.color.r) << 16 | byte(a.color.g) << 8 |

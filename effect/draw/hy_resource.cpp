@@ -73,8 +73,9 @@ HyCamera::HyCamera(VelkoraCameraResource* resource) : camera(nullptr), resource(
     }
 }
 
-KfVector* HyCamera::GetPosition() { return reinterpret_cast<KfVector*>(&camera->vEye); }
-KfVector* HyCamera::GetTarget() { return reinterpret_cast<KfVector*>(&camera->vTarget); }
+// The fourth float is the camera's next field.
+KfVector* HyCamera::GetPosition() { return camera != nullptr ? reinterpret_cast<KfVector*>(&camera->vEye) : nullptr; }
+KfVector* HyCamera::GetTarget() { return camera != nullptr ? reinterpret_cast<KfVector*>(&camera->vTarget) : nullptr; }
 
 void HyCamera::GetPosition(KfVector* v) const { *v = {camera->vEye.x, camera->vEye.y, camera->vEye.z, 0.0f}; }
 void HyCamera::GetTarget(KfVector* v) const {

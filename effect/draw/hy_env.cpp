@@ -137,8 +137,8 @@ HyEnv* HyEnv::createHyEnv(_sSceneManager* sceneManager, bool isDefault) {
         _defaultID = _currentIndex = number;
         g_pEnv = env;
         pending::Primitive::pSceneManagerCurrent = sceneManager;
-        _sSceneManager* pass = _sSceneManager::get(number);
-        _pDefaultCamera = new (std::nothrow) HyCamera(pass != nullptr ? pass->getAttachedCamera() : nullptr);
+        // The pass given is the one in the slot of its number.
+        _pDefaultCamera = new (std::nothrow) HyCamera(sceneManager->getAttachedCamera());
         if (_pDefaultCamera != nullptr) env->appendCamera(_pDefaultCamera);
         if (_bAutoAttachCamera) env->SetCameraByIndex(_cameraResourceIndex);
     }
@@ -248,7 +248,7 @@ void HyEnv::SetCameraByIndex(uint32_t index) {
     HyCamera* camera = index < cameraCount ? cameras[index] : cameras[0];
     if (camera == nullptr) return;
     pCurrentCamera = camera;
-    if (pSceneManager != nullptr && pSceneManager->getAttachedCamera() != camera->camera)
+    if (pSceneManager != nullptr && camera->camera != nullptr && pSceneManager->getAttachedCamera() != camera->camera)
         pSceneManager->attachCamera(camera->camera);
 }
 

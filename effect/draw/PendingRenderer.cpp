@@ -62,10 +62,11 @@ void addPrimitive(_sSceneManager* pass, Primitive* primitive) {
     primitive->terminate();
 }
 
-void addCallBack(_sSceneManager* pass, uint32_t, _sScene::CallbackProc procedure, void* data) {
+void addCallBack(_sSceneManager* pass, uint32_t type, _sScene::CallbackProc procedure, void* data) {
     Queued q{};
     q.pass = pass;
     q.kind = 2;
+    q.callbackType = type;
     q.proc = procedure;
     q.data = data;
     pendingQueue().push_back(std::move(q));

@@ -64,6 +64,7 @@ private:
 struct Queued {
     _sSceneManager* pass;
     uint32_t kind;  // 2 callback, 3 primitive
+    uint32_t callbackType;
     Attribute attribute;
     _sScene::PRIMITIVE_TYPE type;
     std::vector<uint8_t> vertices;

@@ -147,8 +147,13 @@ HyEnv* HyEnv::createHyEnv(_sSceneManager* sceneManager, bool isDefault) {
 
 void HyEnv::TerminateHyEnv() {
     if (_pEnvMap != nullptr) {
-        for (auto& entry : *_pEnvMap) delete entry.second;
-        _pEnvMap->clear();
+        // Each leaves the map before it goes, so the cameras it destroys find
+        // no environment that is already gone.
+        while (!_pEnvMap->empty()) {
+            HyEnv* env = _pEnvMap->begin()->second;
+            _pEnvMap->erase(_pEnvMap->begin());
+            delete env;
+        }
     }
     delete _pDefaultCamera;
     _pDefaultCamera = nullptr;

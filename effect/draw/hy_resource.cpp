@@ -118,8 +118,17 @@ void HyCamera::SetRoll(int32_t angle) {
 
 int HyCamera::Destroy() {
     if (resource != nullptr) {
-        if (HyEnv* env = HyEnv::get(resource->_cameraID)) env->removeCamera(this);
-        if (resource->_cameraID != HyEnv::_defaultID) delete camera;
+        const bool owned = resource->_cameraID != HyEnv::_defaultID;
+        if (HyEnv* env = HyEnv::get(resource->_cameraID)) {
+            env->removeCamera(this);
+            // The pass must not keep showing an engine camera about to go.
+            _sSceneManager* pass = env->GetSceneManager();
+            if (owned && pass != nullptr && pass->getAttachedCamera() == camera) {
+                env->SetCameraByIndex(HyEnv::_cameraResourceIndex);
+                if (pass->getAttachedCamera() == camera) pass->attachCamera(nullptr);
+            }
+        }
+        if (owned) delete camera;
         camera = nullptr;
         resource->unlink();
         resource = nullptr;

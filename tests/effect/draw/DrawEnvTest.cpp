@@ -96,6 +96,7 @@ TEST_F(DrawEnv, TwoCallbacksInAFrameTheFirstResetsTheSecondFindsNothing) {
     for (const drawtest::Packet& p : callbacks) {
         EXPECT_EQ(p.proc, &HyEnv::DrawAllPrimitive);
         EXPECT_EQ(p.data, env);
+        EXPECT_EQ(p.callbackType, 259u);  // after every effect primitive
     }
     callbacks[0].proc(callbacks[0].data);
     EXPECT_EQ(env->GetPrimitiveCount(), 0u);

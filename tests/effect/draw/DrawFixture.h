@@ -39,6 +39,7 @@ struct Packet {
     uint16_t sortGroup;
     _sScene::CallbackProc proc;
     void* data;
+    uint32_t callbackType;
 };
 
 // The pass's packets in the order they were queued.
@@ -47,7 +48,7 @@ inline std::vector<Packet> packetsOf(const _sSceneManager* pass) {
     for (const pending::Queued& q : pending::pendingQueue()) {
         if (q.pass != pass) continue;
         Packet p{q.kind, q.type, {}, q.attribute.pTexture, q.attribute.bEnableAlphaBlend, q.attribute.uBlendMode,
-                 q.attribute.usSortGroup, q.proc, q.data};
+                 q.attribute.usSortGroup, q.proc, q.data, q.callbackType};
         p.vertices.resize(q.vertices.size() / sizeof(Vertex));
         if (!q.vertices.empty()) std::memcpy(p.vertices.data(), q.vertices.data(), q.vertices.size());
         out.push_back(std::move(p));

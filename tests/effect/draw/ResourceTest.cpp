@@ -126,8 +126,21 @@ TEST_F(DrawResource, DestroyingCamerasKeepsTheDefaultPasssEngineCamera) {
     env->registCamera("shared", shared);
     shared->Destroy();
     EXPECT_EQ(env->getCamera("shared"), nullptr);
+    // An own camera shown on its pass: the pass lets go of it, back to
+    // what the slots still hold.
+    HyEnv* second = HyEnv::createHyEnv(&other, false);
+    ASSERT_NE(second, nullptr);
+    _sCamera kept;
+    auto* stays = new HyCamera(&kept);
+    second->SetCamera(stays);
     auto* own = new HyCamera(resource(2, true));
+    second->registCamera("own", own);
+    second->SetCameraByIndex(1);
+    EXPECT_EQ(other.getAttachedCamera(), own->camera);
     own->Destroy();
+    EXPECT_EQ(other.getAttachedCamera(), &kept);
+    second->removeCamera(stays);
+    delete stays;
     auto* nowhere = new HyCamera(resource(40, true));
     nowhere->Destroy();
     HyContainer::DeleteCheck();

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "src/scene/Camera.h"
 #include "src/scene/SceneManager.h"
 
 namespace pending {
@@ -60,33 +59,6 @@ void addPrimitive(_sSceneManager* pass, Primitive* primitive) {
     q.vertices.assign(bytes, bytes + q.count * vertexSize(q.attribute.ulVertexFlags));
     pendingQueue().push_back(std::move(q));
     primitive->terminate();
-}
-
-void addCallBack(_sSceneManager* pass, uint32_t type, _sScene::CallbackProc procedure, void* data) {
-    Queued q{};
-    q.pass = pass;
-    q.kind = 2;
-    q.callbackType = type;
-    q.proc = procedure;
-    q.data = data;
-    pendingQueue().push_back(std::move(q));
-}
-
-void getProject(_sSceneManager*, _sSerial::_sVector3d* out, const _sSerial::_sVector3d*, const _sSerial::_sMatrix34*) {
-    *out = {0.0f, 0.0f, 0.0f};
-}
-
-void setOrtho(_sCamera* camera, float bottom, float top, float left, float right, float near, float far) {
-    camera->fNear = near;
-    camera->fFar = far;
-    camera->mtxProj = _sSerial::_sMatrix44::zero;
-    camera->mtxProj.m[0][0] = 2.0f / (right - left);
-    camera->mtxProj.m[0][3] = -(right + left) / (right - left);
-    camera->mtxProj.m[1][1] = 2.0f / (top - bottom);
-    camera->mtxProj.m[1][3] = -(top + bottom) / (top - bottom);
-    camera->mtxProj.m[2][2] = -2.0f / (far - near);
-    camera->mtxProj.m[2][3] = -(far + near) / (far - near);
-    camera->mtxProj.m[3][3] = 1.0f;
 }
 
 }  // namespace pending

@@ -1,18 +1,14 @@
 // PLACEHOLDER. The least of the renderer pieces the drawing back end calls
 // that are being built elsewhere: the immediate primitive with its
 // attribute record (_sPrimitive, _sAttribute), the scene pass's queuing of a
-// primitive and of a callback (_sSceneManager::addPrimitive, addCallBack),
-// the primitives' current pass (_sPrimitive::pSceneManagerCurrent), the
-// pass's screen projection (getProject), the camera's orthographic
-// projection (_sCamera::setOrtho), the
-// engine light (_sLight) and the text variant (_sFontDef::Variant). When they
-// land, use them by those names and delete this file and
-// PendingRenderer.cpp.
+// primitive (_sSceneManager::addPrimitive, which needs the real
+// primitive), the primitives' current pass (_sPrimitive::pSceneManagerCurrent)
+// and the text variant (_sFontDef::Variant). When they land, use them by
+// those names and delete this file and PendingRenderer.cpp.
 //
 // What stands: a primitive reserves its vertices in a plain per-frame work
 // buffer of 1 MiB; queuing records the primitive's attribute, vertices and
-// the pass in a list of this file's own (pendingQueue), which a callback
-// packet also enters; nothing is drawn.
+// the pass in a list of this file's own (pendingQueue); nothing is drawn.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +18,6 @@
 #include "src/serial/Math.h"
 
 class _sSceneManager;
-class _sCamera;
 namespace _sSerial {
 class _sTexture;
 }
@@ -63,36 +58,17 @@ private:
 // One queued packet.
 struct Queued {
     _sSceneManager* pass;
-    uint32_t kind;  // 2 callback, 3 primitive
-    uint32_t callbackType;
+    uint32_t kind;  // 3 primitive
     Attribute attribute;
     _sScene::PRIMITIVE_TYPE type;
     std::vector<uint8_t> vertices;
     uint32_t count;
-    _sScene::CallbackProc proc;
-    void* data;
 };
 std::vector<Queued>& pendingQueue();
 
 void addPrimitive(_sSceneManager* pass, Primitive* primitive);
-void addCallBack(_sSceneManager* pass, uint32_t type, _sScene::CallbackProc procedure, void* data);
-// _sSceneManager::getProject: zeros here.
-void getProject(_sSceneManager* pass, _sSerial::_sVector3d* out, const _sSerial::_sVector3d* point,
-                const _sSerial::_sMatrix34* world);
-// _sCamera::setOrtho: the GL orthographic matrix over the box.
-void setOrtho(_sCamera* camera, float bottom, float top, float left, float right, float near, float far);
 
 }  // namespace pending
-
-// The engine light fields the light stack copies.
-class _sLightPending {
-public:
-    virtual ~_sLightPending() = default;
-    uint32_t ulLightKind = 0;
-    _sSerial::_sVector3d vDirection{};
-    _sSerial::_sVector4d vDiffuse{};
-    _sSerial::_sVector4d vSpecular{};
-};
 
 namespace _sFontDef {
 

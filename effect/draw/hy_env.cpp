@@ -187,7 +187,7 @@ void HyEnv::setCameraResourceIndex(uint8_t index) {
 }
 
 void HyEnv::AddCallback() {
-    if (pSceneManager != nullptr) pending::addCallBack(pSceneManager, kCallbackKind, &HyEnv::DrawAllPrimitive, this);
+    if (pSceneManager != nullptr) pSceneManager->addCallBack(kCallbackKind, &HyEnv::DrawAllPrimitive, this);
 }
 
 void HyEnv::DrawAllPrimitive(void* environment) {

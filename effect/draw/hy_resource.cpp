@@ -69,7 +69,7 @@ HyCamera::HyCamera(VelkoraCameraResource* resource) : camera(nullptr), resource(
                               : 2.0f * std::atan2(fh * 0.5f / resource->_position.z, 1.0f);
         own->setPerspective(fov, fw / fh, resource->_fNear, resource->_fFar);
     } else {
-        pending::setOrtho(own, -fh * 0.5f, fh * 0.5f, -fw * 0.5f, fw * 0.5f, resource->_fNear, resource->_fFar);
+        own->setOrtho(-fh * 0.5f, fh * 0.5f, -fw * 0.5f, fw * 0.5f, resource->_fNear, resource->_fFar);
     }
 }
 
@@ -155,7 +155,7 @@ int HyScreen::CalculateProjection(const IzMatrix* matrix, const KfVector* point,
             for (int column = 0; column < 4; ++column) world.m[row][column] = matrix->m[row][column];
     const _sSerial::_sVector3d p = {point->x, point->y, point->z};
     _sSerial::_sVector3d screen = {0.0f, 0.0f, 0.0f};
-    pending::getProject(pass, &screen, &p, &world);
+    pass->getProject(&screen, &p, &world);
     out->x = screen.x;
     out->y = screen.y;
     return 1;

@@ -12,6 +12,7 @@
 #include "effect/core/kf_vector.h"
 #include "effect/draw/hy_env.h"
 #include "src/scene/Camera.h"
+#include "src/scene/Light.h"
 
 namespace _sSerial {
 class _sSceneDatabase;
@@ -112,7 +113,7 @@ private:
 };
 
 // An engine light with nothing added.
-class HyLight : public _sLightPending {};
+class HyLight : public _sLight {};
 
 // Screen geometry of the current environment's pass and the window.
 class HyScreen {

@@ -96,7 +96,8 @@ TEST_F(DrawEnv, TwoCallbacksInAFrameTheFirstResetsTheSecondFindsNothing) {
     for (const drawtest::Packet& p : callbacks) {
         EXPECT_EQ(p.proc, &HyEnv::DrawAllPrimitive);
         EXPECT_EQ(p.data, env);
-        EXPECT_EQ(p.callbackType, 259u);  // after every effect primitive
+        // Last of the primitives' layer.
+        EXPECT_EQ(p.key, (uint64_t(1) << 60) + (uint64_t(0xFFFF) << 44) + 134217728u);
     }
     callbacks[0].proc(callbacks[0].data);
     EXPECT_EQ(env->GetPrimitiveCount(), 0u);

@@ -39,16 +39,26 @@ struct Packet {
     uint16_t sortGroup;
     _sScene::CallbackProc proc;
     void* data;
-    uint32_t callbackType;
+    uint64_t key = 0;
 };
 
-// The pass's packets in the order they were queued.
+// The pass's callback and shape packets in its list, then its primitives.
 inline std::vector<Packet> packetsOf(const _sSceneManager* pass) {
     std::vector<Packet> out;
+    for (uint32_t i = 0; i < pass->ulPacketNumber; ++i) {
+        const scenePacket* packet = pass->pPacketList[i];
+        Packet p{packet->kind, 0, {}, nullptr, false, 0, 0, nullptr, nullptr};
+        if (packet->kind == scenePacket::kKIND_CALLBACK) {
+            p.proc = packet->callback.proc;
+            p.data = packet->callback.data;
+            p.key = packet->key;
+        }
+        if (packet->kind != scenePacket::kKIND_PRIMITIVE) out.push_back(std::move(p));
+    }
     for (const pending::Queued& q : pending::pendingQueue()) {
         if (q.pass != pass) continue;
         Packet p{q.kind, q.type, {}, q.attribute.pTexture, q.attribute.bEnableAlphaBlend, q.attribute.uBlendMode,
-                 q.attribute.usSortGroup, q.proc, q.data, q.callbackType};
+                 q.attribute.usSortGroup, nullptr, nullptr};
         p.vertices.resize(q.vertices.size() / sizeof(Vertex));
         if (!q.vertices.empty()) std::memcpy(p.vertices.data(), q.vertices.data(), q.vertices.size());
         out.push_back(std::move(p));
@@ -70,6 +80,9 @@ protected:
     static constexpr uint32_t kNumber = 5;
 
     void SetUp() override {
+        scenePacket::pPacketData = scenePacket::packet_list;
+        pass.createPacketList(2048);
+        engineCamera.fFar = 100.0f;
         pass.ulSlotNumber = kNumber;
         pass.setViewport(0, 0, 640, 480);
         pass.attachCamera(&engineCamera);
@@ -85,6 +98,9 @@ protected:
         HyContainer::DeleteAll();
         for (uint32_t slot : extraSlots) _sSceneManager::eraseSceneManager(slot);
         _sSceneManager::eraseSceneManager(kNumber);
+        pass.destroyPacketList();
+        scenePacket::pPacketData = scenePacket::packet_list;
+        _sScene::bPacketOverflow = false;
         pending::pendingQueue().clear();
         pending::Primitive::reset();
         pending::Primitive::pSceneManagerCurrent = nullptr;

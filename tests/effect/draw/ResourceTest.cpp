@@ -13,7 +13,7 @@
 #include "effect/draw/hy_resource.h"
 #include "runtime/object/ClassObject.h"
 #include "src/scene/GL/Render.h"
-#include "src/scene/RendererStandIn.h"
+#include "src/scene/Model.h"
 #include "src/scene/Tree.h"
 #include "src/system/System.h"
 #include "tests/effect/draw/DrawFixture.h"
@@ -323,7 +323,10 @@ TEST_F(DrawObject, DrawHandsTheAttributeToTheTree) {
         env->PopAttribute();
         HyMatrixUnit();
     }
-    EXPECT_FALSE(pass.getModelQueue().empty());
+    // The model went to the pass.
+    bool shapes = false;
+    for (const drawtest::Packet& p : drawtest::packetsOf(&pass)) shapes = shapes || p.kind == scenePacket::kKIND_SHAPE;
+    EXPECT_TRUE(shapes);
 }
 
 }  // namespace

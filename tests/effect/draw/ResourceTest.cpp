@@ -183,6 +183,21 @@ TEST_F(DrawResource, TheScreenHelpers) {
     EXPECT_EQ(HyScreen::CheckInnerSphere(nullptr, &far, 0.0f), 1);
     _sSystem::ulWindowSizeX = x;
     _sSystem::ulWindowSizeY = y;
+
+    // Through the pass's projection (unit snapshot): clip x 0.5 lands at
+    // three quarters of the 640-pixel viewport; z and w stay.
+    IzMatrix m;
+    IzMatrixUnit(&m);
+    IzMatrixTranslateXYZ(&m, 0.5f, 0.0f, 0.0f);
+    const KfVector origin = {0.0f, 0.0f, 0.0f, 1.0f};
+    KfVector out = {9.0f, 9.0f, 9.0f, 9.0f};
+    EXPECT_EQ(HyScreen::CalculateProjection(&m, &origin, &out), 1);
+    EXPECT_FLOAT_EQ(out.x, 480.0f);
+    EXPECT_FLOAT_EQ(out.y, 240.0f);
+    EXPECT_EQ(out.z, 9.0f);
+    EXPECT_EQ(out.w, 9.0f);
+    HyScreen::CalculateProjection(nullptr, &origin, &a, &b);
+    EXPECT_FLOAT_EQ(a, 320.0f);
 }
 
 // ---- the 3D object ---------------------------------------------------------------------------------

@@ -221,6 +221,21 @@ TEST_F(PrimLow, ParticlesGoLastFirstTurnAboutTheViewAxisAndNeedACamera) {
     EXPECT_EQ(primitivesOf(&pass).size(), 1u);
 }
 
+// A particle system the engine's work buffer (1 MiB) cannot hold is not
+// queued at all; textured groups that do not fit are skipped.
+TEST_F(PrimLow, WhatTheWorkBufferCannotHoldIsNotQueued) {
+    const uint32_t tooMany = 0x100000u / (24u * 6u) + 1u;
+    std::vector<HyParticleVertex> particles(tooMany);
+    HyPrimitiveSetType(19, 1);
+    EXPECT_EQ(HyPrimitiveSetParticleVertex(particles.data(), tooMany), 0);
+    EXPECT_EQ(primitivesOf(&pass).size(), 0u);
+    EXPECT_EQ(env->GetPrimitiveCount(), 0u);
+    const auto v = numbered(0x100000u / 24u + 1u);
+    HyPolygon2DDrawStrip(v.data(), static_cast<uint32_t>(v.size()), 0);
+    EXPECT_EQ(primitivesOf(&pass).size(), 0u);
+    EXPECT_EQ(HyPrimitiveSetParticleVertex(particles.data(), 1), 1);
+}
+
 // Single vertices: textured ones are moved by the store call's matrix and
 // again by the current one; the store holds 204800 bytes.
 TEST_F(PrimLow, TheStagingStoreTransformsTwiceAndRefusesPastItsBytes) {

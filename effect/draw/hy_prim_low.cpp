@@ -6,6 +6,7 @@
 #include "effect/draw/PendingParticle.h"
 #include "effect/draw/hy_resource.h"
 #include "src/scene/Debug.h"
+#include "src/scene/GL/PolyVertex.h"
 #include "src/serial/SceneDatabase.h"
 
 HyPrimitiveType g_hyPrimitiveType = 0;
@@ -15,16 +16,8 @@ namespace {
 
 constexpr uint32_t kVertexFlags = 0x29;
 
-// The engine's vertex of layout 0x29: position, colour as the bytes red,
-// green, blue, alpha, one texture coordinate pair.
-struct EngineVertex {
-    float x, y, z;
-    uint8_t r, g, b, a;
-    float u, v;
-};
-static_assert(sizeof(EngineVertex) == 24);
-
-void writeVertex(EngineVertex* out, float x, float y, float z, _sSerial::_sColor8 color, float u, float v) {
+// The engine's vertex of layout 0x29 takes the colour as bytes r, g, b, a.
+void writeVertex(_sPolyVertexPCT* out, float x, float y, float z, _sSerial::_sColor8 color, float u, float v) {
     *out = {x, y, z, color.getR(), color.getG(), color.getB(), color.getA(), u, v};
 }
 
@@ -102,7 +95,7 @@ int HyPrimitiveSetTextureVertex(const HyTextureVertex* vertices, uint32_t total,
         attribute->uBlendMode = preset;
         attribute->bEnableAlphaBlend = g_hyPrimitiveAlpha == 1;
         if (!primitive->setup(kind, kVertexFlags, n)) continue;
-        auto* out = static_cast<EngineVertex*>(primitive->getVertexList());
+        auto* out = static_cast<_sPolyVertexPCT*>(primitive->getVertexList());
         for (uint32_t i = 0; i < n; ++i) {
             const HyTextureVertex& in = vertices[start + i];
             float p[3];
@@ -131,7 +124,7 @@ int HyPrimitiveSetParticleVertex(const HyParticleVertex* vertices, uint32_t coun
         _sDebug::putConsole("buffer over flow at hy_prim_low HyPrimitiveSetParticleVertex()");
         return 0;
     }
-    auto* out = static_cast<EngineVertex*>(primitive->getVertexList());
+    auto* out = static_cast<_sPolyVertexPCT*>(primitive->getVertexList());
     for (uint32_t p = 0; p < count; ++p) {
         const HyParticleVertex& in = vertices[count - 1 - p];
         const float hw = in.width * 0.5f, hh = in.height * 0.5f;
@@ -141,12 +134,12 @@ int HyPrimitiveSetParticleVertex(const HyParticleVertex* vertices, uint32_t coun
         IzMatrixUnit(&spin);
         IzMatrixRotateZ(&spin, in.rotation);
         const _sSerial::_sMatrix44 turn = basis * spin;
-        const auto corner = [&](EngineVertex* v, float a, float b, float u, float t) {
+        const auto corner = [&](_sPolyVertexPCT* v, float a, float b, float u, float t) {
             float q[3];
             for (int row = 0; row < 3; ++row) q[row] = c[row] + turn.m[row][0] * a + turn.m[row][1] * b;
             writeVertex(v, q[0], q[1], q[2], in.color, u, t);
         };
-        EngineVertex* six = out + 6 * p;
+        _sPolyVertexPCT* six = out + 6 * p;
         corner(&six[0], hw, hh, in.u1, in.v0);
         corner(&six[1], -hw, hh, in.u0, in.v0);
         corner(&six[2], -hw, -hh, in.u0, in.v1);

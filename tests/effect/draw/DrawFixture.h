@@ -14,19 +14,13 @@
 #include "effect/draw/hy_prim_low.h"
 #include "effect/draw/hy_resource.h"
 #include "src/scene/Camera.h"
+#include "src/scene/GL/PolyVertex.h"
 #include "src/scene/MatrixStack.h"
 #include "src/scene/SceneManager.h"
 
 namespace drawtest {
 
-// The engine vertex the primitives carry: position, colour bytes r, g, b,
-// a, texture coordinates.
-struct Vertex {
-    float x, y, z;
-    uint8_t r, g, b, a;
-    float u, v;
-};
-static_assert(sizeof(Vertex) == 24);
+using Vertex = _sPolyVertexPCT;
 
 // One primitive packet as the pass holds it.
 struct Packet {

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <map>
 
-#include "effect/draw/PendingRenderer.h"
+#include "src/scene/FontDef.h"
 #include "runtime/object/ArrayField.h"
 #include "runtime/object/ClassDeclaration.h"
 #include "runtime/object/EnumTag.h"

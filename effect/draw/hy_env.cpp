@@ -136,7 +136,7 @@ HyEnv* HyEnv::createHyEnv(_sSceneManager* sceneManager, bool isDefault) {
     if (isDefault) {
         _defaultID = _currentIndex = number;
         g_pEnv = env;
-        pending::Primitive::pSceneManagerCurrent = sceneManager;
+        _sPrimitive::pSceneManagerCurrent = sceneManager;
         // The pass given is the one in the slot of its number.
         _pDefaultCamera = new (std::nothrow) HyCamera(sceneManager->getAttachedCamera());
         if (_pDefaultCamera != nullptr) env->appendCamera(_pDefaultCamera);
@@ -171,7 +171,7 @@ void HyEnv::setCurrent(uint32_t number) {
     if (env == nullptr) return;
     _currentIndex = number;
     g_pEnv = env;
-    pending::Primitive::pSceneManagerCurrent = env->pSceneManager;
+    _sPrimitive::pSceneManagerCurrent = env->pSceneManager;
 }
 
 HyEnv* HyEnv::get(uint32_t number) {
@@ -327,7 +327,7 @@ void HyEnv::QueueNextPrimitive(uint32_t vertices) {
     if (primitive == nullptr) return;
     primitive->getAttribute()->usSortGroup = sortGroup;
     vertexCursor += vertices;
-    if (pSceneManager != nullptr) pending::addPrimitive(pSceneManager, primitive);
+    if (pSceneManager != nullptr) pSceneManager->addPrimitive(primitive);
     ++primitiveCount;
 }
 

@@ -19,7 +19,7 @@
 #include "effect/core/iz_base.h"
 #include "effect/core/iz_matrix.h"
 #include "effect/core/kf_vector.h"
-#include "effect/draw/PendingRenderer.h"
+#include "src/scene/Primitive.h"
 #include "src/serial/Math.h"
 
 class _sSceneManager;
@@ -28,7 +28,7 @@ class _sFontManager;
 class HyCamera;
 class HyTexture;
 
-using HyEnginePrimitive = pending::Primitive;
+using HyEnginePrimitive = _sPrimitive;
 
 // Four float channels, 1 = full.
 struct HyColorReal {

@@ -121,7 +121,7 @@ TEST_F(DrawEnv, SetCurrentZeroIsTheDefaultAndAnUnknownNumberKeepsTheCurrent) {
     HyEnv::setCurrent(9);
     EXPECT_EQ(g_pEnv, second);
     EXPECT_EQ(HyEnv::_currentIndex, 9u);
-    EXPECT_EQ(pending::Primitive::pSceneManagerCurrent, &other);
+    EXPECT_EQ(_sPrimitive::pSceneManagerCurrent, &other);
     HyEnv::setCurrent(33);
     EXPECT_EQ(g_pEnv, second);
     EXPECT_EQ(HyEnv::_currentIndex, 9u);

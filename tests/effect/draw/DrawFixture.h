@@ -16,6 +16,7 @@
 #include "src/scene/Camera.h"
 #include "src/scene/GL/PolyVertex.h"
 #include "src/scene/MatrixStack.h"
+#include "src/scene/Primitive.h"
 #include "src/scene/SceneManager.h"
 
 namespace drawtest {
@@ -36,25 +37,25 @@ struct Packet {
     uint64_t key = 0;
 };
 
-// The pass's callback and shape packets in its list, then its primitives.
+// The pass's packets in the order they were queued.
 inline std::vector<Packet> packetsOf(const _sSceneManager* pass) {
     std::vector<Packet> out;
     for (uint32_t i = 0; i < pass->ulPacketNumber; ++i) {
         const scenePacket* packet = pass->pPacketList[i];
-        Packet p{packet->kind, 0, {}, nullptr, false, 0, 0, nullptr, nullptr};
+        Packet p{packet->kind, 0, {}, nullptr, false, 0, 0, nullptr, nullptr, packet->key};
         if (packet->kind == scenePacket::kKIND_CALLBACK) {
             p.proc = packet->callback.proc;
             p.data = packet->callback.data;
-            p.key = packet->key;
+        } else if (packet->kind == scenePacket::kKIND_PRIMITIVE) {
+            const _sAttribute* a = packet->primitive.pAttribute;
+            p.type = packet->primitive.usPrimitiveType;
+            p.texture = a->pTexture;
+            p.alpha = a->bEnableAlphaBlend;
+            p.blendPreset = a->uBlendMode;
+            p.sortGroup = a->usSortGroup;
+            const auto* v = static_cast<const Vertex*>(packet->primitive.pVertex);
+            p.vertices.assign(v, v + packet->primitive.usVertexNumber);
         }
-        if (packet->kind != scenePacket::kKIND_PRIMITIVE) out.push_back(std::move(p));
-    }
-    for (const pending::Queued& q : pending::pendingQueue()) {
-        if (q.pass != pass) continue;
-        Packet p{q.kind, q.type, {}, q.attribute.pTexture, q.attribute.bEnableAlphaBlend, q.attribute.uBlendMode,
-                 q.attribute.usSortGroup, nullptr, nullptr};
-        p.vertices.resize(q.vertices.size() / sizeof(Vertex));
-        if (!q.vertices.empty()) std::memcpy(p.vertices.data(), q.vertices.data(), q.vertices.size());
         out.push_back(std::move(p));
     }
     return out;
@@ -75,6 +76,7 @@ protected:
 
     void SetUp() override {
         scenePacket::pPacketData = scenePacket::packet_list;
+        _sPrimitive::initializeWorkBuffer(0x100000, 2048);
         pass.createPacketList(2048);
         engineCamera.fFar = 100.0f;
         pass.ulSlotNumber = kNumber;
@@ -95,9 +97,8 @@ protected:
         pass.destroyPacketList();
         scenePacket::pPacketData = scenePacket::packet_list;
         _sScene::bPacketOverflow = false;
-        pending::pendingQueue().clear();
-        pending::Primitive::reset();
-        pending::Primitive::pSceneManagerCurrent = nullptr;
+        _sPrimitive::terminateWorkBuffer();
+        _sPrimitive::pSceneManagerCurrent = nullptr;
         HyEnv::_bAutoAttachCamera = true;
         HyEnv::_cameraResourceIndex = 0;
         HyPrimitiveSetType(0, 0);

@@ -93,7 +93,9 @@ TEST_F(PrimLow, GroupsOfPerPrimitiveWithAShortLastAndNoneForZero) {
     const Case cases[] = {{10, 4, {4, 4, 2}}, {3, 4, {3}}, {0, 4, {}}, {8, 0, {}}};
     const auto v = numbered(12);
     for (const Case& c : cases) {
-        pending::pendingQueue().clear();
+        _sPrimitive::reset();
+        scenePacket::pPacketData = scenePacket::packet_list;
+        pass.ulPacketNumber = 0;
         HyPrimitiveSetType(5, 0);
         HyPrimitiveSetTextureVertex(v.data(), c.total, c.per, nullptr);
         const auto packets = primitivesOf(&pass);

@@ -10,7 +10,6 @@
 #include "src/scene/SceneManager.h"
 #include "src/serial/SceneDatabase.h"
 
-bool VkkDataInst::_bAutoAttachCamera = true;
 bool VkkDataInst::_bEnableBackgroundDeserialize = false;
 
 namespace {

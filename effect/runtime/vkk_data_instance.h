@@ -18,6 +18,8 @@
 
 #include "effect/core/iz_chunk.h"
 #include "effect/core/vkd_records.h"
+#include "effect/draw/VelkoraCameraResource.h"
+#include "effect/draw/hy_resource.h"
 #include "effect/runtime/EffectStandIn.h"
 #include "effect/runtime/vkk_base.h"
 
@@ -101,8 +103,8 @@ public:
     uint8_t GetSlotFlags(uint32_t slot) const { return slot < slotNum && slotFlags ? slotFlags[slot] : 0; }
 
     // Cameras attached from resources are shown on their pass at once while
-    // this is on (on at start).
-    static bool _bAutoAttachCamera;
+    // this is on (on at start). The drawing environments' flag: one switch.
+    static inline bool& _bAutoAttachCamera = HyEnv::_bAutoAttachCamera;
     // Off at start; nothing turns it on, and attaching does not read it.
     static bool _bEnableBackgroundDeserialize;
 

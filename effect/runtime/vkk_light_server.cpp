@@ -8,7 +8,7 @@ VkkLightServer* g_defaultLightServer = nullptr;
 
 HyLight* newLight() {
     auto* light = new HyLight();
-    if (light != nullptr) light->color[0] = light->color[1] = _sSerial::_sVector4d::zero;
+    if (light != nullptr) light->vDiffuse = light->vSpecular = _sSerial::_sVector4d::zero;
     return light;
 }
 
@@ -71,10 +71,10 @@ void VkkLightServer::ServerExec() {
 
 void VkkLightServer::copyPack(_VkkLightPack* destination, const _VkkLightPack* source) {
     if (destination->ambient != nullptr) {
-        destination->ambient->type = 0;
+        destination->ambient->ulLightKind = 0;
         if (source->ambient != nullptr) {
-            destination->ambient->color[0] = source->ambient->color[0];
-            destination->ambient->color[1] = source->ambient->color[1];
+            destination->ambient->vDiffuse = source->ambient->vDiffuse;
+            destination->ambient->vSpecular = source->ambient->vSpecular;
         }
     }
     destination->ambientUsed = source->ambientUsed;
@@ -84,10 +84,10 @@ void VkkLightServer::copyPack(_VkkLightPack* destination, const _VkkLightPack* s
         if (to == nullptr || from == nullptr) continue;
         destination->used[s] = source->used[s];
         destination->permitted[s] = source->permitted[s];
-        to->type = from->type;
-        to->direction = from->direction;
-        to->color[0] = from->color[0];
-        to->color[1] = from->color[1];
+        to->ulLightKind = from->ulLightKind;
+        to->vDirection = from->vDirection;
+        to->vDiffuse = from->vDiffuse;
+        to->vSpecular = from->vSpecular;
     }
 }
 
@@ -144,7 +144,7 @@ void VkkLightServer::Release(uint32_t slot, uint32_t level) {
         return;
     }
     pack.ambientUsed = 0;
-    if (pack.ambient != nullptr) pack.ambient->color[0] = {0.0f, 0.0f, 0.0f, 1.0f};
+    if (pack.ambient != nullptr) pack.ambient->vDiffuse = {0.0f, 0.0f, 0.0f, 1.0f};
 }
 
 HyLight* VkkLightServer::GetLight(uint32_t slot) const {

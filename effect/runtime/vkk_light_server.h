@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "effect/runtime/EffectStandIn.h"
+#include "effect/draw/hy_resource.h"
 #include "effect/runtime/vkk_base.h"
 
 class VkkLightServer : public _vkkBase {

@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "effect/runtime/vkk_data_instance.h"
+#include "src/serial/SceneDatabase.h"
+#include "src/serial/Texture.h"
 
 _vkkMomBase::_vkkMomBase(_vkkTrunkStatus* trunkStatus, _vkkBranchStatus* branchStatus, _vkkLeafStatus* leafStatus)
     : dataInst(trunkStatus != nullptr ? trunkStatus->dataInst : nullptr),

@@ -17,7 +17,8 @@
 #include "effect/core/iz_matrix.h"
 #include "effect/core/kf_vector.h"
 #include "effect/core/vkd_records.h"
-#include "effect/runtime/EffectStandIn.h"
+#include "effect/draw/hy_object3d.h"
+#include "effect/draw/hy_resource.h"
 #include "effect/runtime/vkk_base.h"
 
 class VkkDataInst;

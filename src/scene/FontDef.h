@@ -11,6 +11,7 @@ enum VariantTypeID : uint32_t {
     kTYPE_UNSIGNED_INTEGER = 1,
     kTYPE_FLOAT = 2,
     kTYPE_STRING = 3,
+    kTYPE_MAX = 4,
 };
 
 // 8 bytes as stored; here the string form holds a full pointer, so nothing

@@ -12,7 +12,7 @@ TEST(LightServer, SlotsAreClaimedInOrderWhilePermitted) {
     EXPECT_EQ(server.GetStackCount(), 20u);
     EXPECT_EQ(server.GetCurrentStackNum(), 0u);
     ASSERT_NE(server.GetLight(0), nullptr);
-    EXPECT_EQ(server.GetLight(0)->color[0].w, 0.0f);  // new lights are black
+    EXPECT_EQ(server.GetLight(0)->vDiffuse.w, 0.0f);  // new lights are black
     EXPECT_NE(server.GetLight(8), server.GetLight(7));
     EXPECT_EQ(server.GetLight(8), server.GetLight(1000));  // any larger slot: the ambient light
 
@@ -28,9 +28,9 @@ TEST(LightServer, SlotsAreClaimedInOrderWhilePermitted) {
     EXPECT_EQ(server.PublishID(), -1);
 
     EXPECT_EQ(server.CheckAmbientID(), 1);
-    server.GetLight(8)->color[0] = {0.5f, 0.5f, 0.5f, 0.5f};
+    server.GetLight(8)->vDiffuse = {0.5f, 0.5f, 0.5f, 0.5f};
     server.Release(8, 0);
-    const auto& ambient = server.GetLight(8)->color[0];
+    const auto& ambient = server.GetLight(8)->vDiffuse;
     EXPECT_EQ(ambient.x, 0.0f);
     EXPECT_EQ(ambient.w, 1.0f);
 }
@@ -38,10 +38,10 @@ TEST(LightServer, SlotsAreClaimedInOrderWhilePermitted) {
 TEST(LightServer, PushCopiesThePackAndPopGoesBackToItAsItWas) {
     VkkLightServer server;
     HyLight* base = server.GetLight(2);
-    base->type = 2;
-    base->direction = {0.0f, 0.0f, -1.0f};
-    base->color[1] = {1.0f, 0.5f, 0.25f, 1.0f};
-    server.GetLight(8)->color[0] = {0.2f, 0.2f, 0.2f, 1.0f};
+    base->ulLightKind = 2;
+    base->vDirection = {0.0f, 0.0f, -1.0f};
+    base->vSpecular = {1.0f, 0.5f, 0.25f, 1.0f};
+    server.GetLight(8)->vDiffuse = {0.2f, 0.2f, 0.2f, 1.0f};
     EXPECT_EQ(server.PublishID(), 0);
     server.SetPermission(1, 0);
 
@@ -49,23 +49,23 @@ TEST(LightServer, PushCopiesThePackAndPopGoesBackToItAsItWas) {
     EXPECT_EQ(server.GetCurrentStackNum(), 1u);
     HyLight* copy = server.GetLight(2);
     ASSERT_NE(copy, base);
-    EXPECT_EQ(copy->type, 2u);
-    EXPECT_EQ(copy->direction.z, -1.0f);
-    EXPECT_EQ(copy->color[1].y, 0.5f);
-    EXPECT_EQ(server.GetLight(8)->color[0].x, 0.2f);
-    EXPECT_EQ(server.GetLight(8)->type, 0u);
+    EXPECT_EQ(copy->ulLightKind, 2u);
+    EXPECT_EQ(copy->vDirection.z, -1.0f);
+    EXPECT_EQ(copy->vSpecular.y, 0.5f);
+    EXPECT_EQ(server.GetLight(8)->vDiffuse.x, 0.2f);
+    EXPECT_EQ(server.GetLight(8)->ulLightKind, 0u);
     // Slot 0 used and slot 1 refused below: so here too.
     EXPECT_EQ(server.PublishID(), 2);
 
     // What the draw does stays in the pushed pack.
-    copy->color[1] = {0.0f, 0.0f, 0.0f, 0.0f};
-    copy->type = 0;
+    copy->vSpecular = {0.0f, 0.0f, 0.0f, 0.0f};
+    copy->ulLightKind = 0;
     EXPECT_EQ(server.PublishID(), 3);
     ASSERT_EQ(server.Pop(), 1);
     EXPECT_EQ(server.GetCurrentStackNum(), 0u);
     EXPECT_EQ(server.GetLight(2), base);
-    EXPECT_EQ(base->type, 2u);
-    EXPECT_EQ(base->color[1].y, 0.5f);
+    EXPECT_EQ(base->ulLightKind, 2u);
+    EXPECT_EQ(base->vSpecular.y, 0.5f);
     EXPECT_EQ(server.PublishID(), 2);
     EXPECT_EQ(server.Pop(), 0);  // at the bottom
 

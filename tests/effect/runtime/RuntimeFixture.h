@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "anim/AnimDatabase.h"
+#include "effect/draw/DalventTextTable.h"
+#include "effect/draw/VelkoraCameraResource.h"
 #include "effect/runtime/EffectStandIn.h"
+#include "effect/runtime/vkk_data_instance.h"
 #include "runtime/object/ClassObject.h"
 #include "src/scene/Scene.h"
 #include "tests/src/serial/SceneLoadSupport.h"

@@ -29,7 +29,7 @@ class _vkkSprite;
 class _vkkBranch;
 class _vkkLeaf;
 struct _vkkPrimitiveControl;
-struct _vkkChainRequest;
+struct _vkkBranchChain;
 
 struct _vkkTrunkStatus {
     IzMatrix coordMatrix;
@@ -48,7 +48,7 @@ struct _vkkTrunkStatus {
     uint8_t envIndex;
     _vkkBranch** branches;
     uint32_t branchNum;
-    _vkkChainRequest* chains;
+    _vkkBranchChain* chains;
     uint32_t xyClipOut;
     uint32_t zClipOut;
     float startWait;
@@ -107,6 +107,9 @@ struct _vkkLeafStatus {
     uint16_t emitIndex;
     uint16_t flags;
     VkkLeafData leafControl;
+
+    // Type 4: the texture behind the sprite; type 8: `texture`; else null.
+    void* GetTexturePtr() const;
 };
 
 class _vkkMomBase : public _vkkBase {

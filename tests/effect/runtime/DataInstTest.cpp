@@ -6,6 +6,8 @@
 // replacements and hostile blocks.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <climits>
 #include <cstring>
 
@@ -132,8 +134,7 @@ protected:
 };
 
 TEST_F(DataInstResources, EachChunkBecomesTheInstanceOfItsKind) {
-    KivVelkoraSystem system;
-    KivVelkoraSystem::_pInstance = &system;
+    std::unique_ptr<KivVelkoraSystem> system(KivVelkoraSystem::initialize(0, nullptr, nullptr, -1));
     Block block = blockOf({{runtimefixture::sceneChunk(true), 10},
                            {runtimefixture::sceneChunk(false), 11},
                            {runtimefixture::motionChunk(40), 12},
@@ -181,7 +182,7 @@ TEST_F(DataInstResources, EachChunkBecomesTheInstanceOfItsKind) {
 
         HyDalventFont* font = inst.GetFont(3);
         ASSERT_NE(font, nullptr);
-        EXPECT_EQ(system.getDalventTextTable("board", &inst), font->table);
+        EXPECT_EQ(system->getDalventTextTable("board", &inst), font->table);
 
         // A lookup wanting another kind finds nothing.
         EXPECT_EQ(inst.GetTexture(0), nullptr);
@@ -202,7 +203,7 @@ TEST_F(DataInstResources, EachChunkBecomesTheInstanceOfItsKind) {
     EXPECT_EQ(_sSceneDatabase::get(modelId), nullptr);
     EXPECT_EQ(_sSceneDatabase::get(textureId), nullptr);
     EXPECT_EQ(vrl::AnimDatabase::_pAnimDatabaseArray[0], nullptr);
-    EXPECT_EQ(system.getDalventTextTable("board", nullptr), nullptr);
+    EXPECT_EQ(system->getDalventTextTable("board", nullptr), nullptr);
     EXPECT_EQ(HyContainer::PendingCount(), 4u);
     HyContainer::DeleteCheck();
     EXPECT_EQ(HyContainer::PendingCount(), 4u);

@@ -1,0 +1,161 @@
+#include "effect/runtime/vkk_system.h"
+
+#include <new>
+
+#include "anim/AnimDatabase.h"
+#include "effect/draw/hy_env.h"
+#include "effect/runtime/vkk_base.h"
+#include "effect/runtime/vkk_data_instance.h"
+#include "effect/runtime/vkk_mom_server.h"
+#include "runtime/object/SerializeHandler.h"
+#include "runtime/object/Serializer.h"
+#include "src/scene/SceneManager.h"
+
+KivVelkoraSystem* KivVelkoraSystem::_pInstance = nullptr;
+uint32_t g_heapID = 0;
+bool _gpVkkInit = false;
+uint32_t _gVkkRuntimeMode = 0;
+HyTextureSurface* _gpVkkStencilBuf = nullptr;
+
+// ---- library globals -------------------------------------------------------------------------------
+
+void VkkInitVelkoraSystem(IzHeap* heap) {
+    if (_gpVkkInit) return;
+    _gpVkkInit = true;
+    _gVkkRuntimeMode = 0;
+    _gpVkkHeap = heap;
+    _gpVkkStencilBuf = nullptr;
+}
+
+void VkkExitVelkoraSystem() {
+    if (!_gpVkkInit) return;
+    _gpVkkHeap = nullptr;
+    _gpVkkInit = false;
+}
+
+void VkkSetRuntimeMode(uint32_t mode) { _gVkkRuntimeMode = mode; }
+uint32_t VkkGetRuntimeMode() { return _gVkkRuntimeMode; }
+void* _vkkSystemHeapAlloc(uint32_t size, uint32_t) { return new (std::nothrow) uint8_t[size]; }
+void _vkkSystemHeapFree(void* p) { delete[] static_cast<uint8_t*>(p); }
+void _vkkPrintHeapLog() {}
+void VkkSetStencilBuffer(HyTextureSurface* surface) { _gpVkkStencilBuf = surface; }
+HyTextureSurface* _vkkGetStencilBuffer() { return _gpVkkStencilBuf; }
+
+// ---- the system object -----------------------------------------------------------------------------
+
+KivVelkoraSystem* KivVelkoraSystem::initialize(uint32_t heapId, _sSceneManager* sceneManager,
+                                               _sFontManager* fontManager, int32_t containerCount) {
+    g_heapID = heapId;
+    const uint32_t count = containerCount == -1 ? 512u : static_cast<uint32_t>(containerCount);
+    _pInstance = new KivVelkoraSystem(heapId, sceneManager, count, fontManager);
+    return _pInstance;
+}
+
+KivVelkoraSystem::KivVelkoraSystem(uint32_t heapId, _sSceneManager* sceneManager, uint32_t containerCount,
+                                   _sFontManager* fontManager) {
+    HyContainer::Init(containerCount);
+    wtdHandler = new pelorin::SerializeHandlerBinary();
+    pelorin::Serializer::registerHandler(wtdHandler, "wtd");
+    dalvent_text_table_pelorin::Libdalvent_text_table_pelorin::registerLibrary();
+    heap = new IzHeap(heapId);
+    VkkInitVelkoraSystem(heap);
+    VkkSetRuntimeMode(0);
+    momServer = new VkkMomServer();
+    initializeMomentums();
+    VkkSetDefaultMomentumServer(momServer);
+    sceneManagerCount = 0;
+    sceneManagers = new _sSceneManager*[kSceneManagerMax]();
+    fontManagers = new _sFontManager*[kSceneManagerMax]();
+    if (sceneManager != nullptr) addSceneManager(sceneManager, fontManager, true);
+    nameMap = new std::map<std::string, void*>();
+    textTables = new std::map<std::pair<std::string, VkkDataInst*>, DalventTextTable*>();
+    if (HyEnv::g_pSceneDatabaseMap == nullptr)
+        HyEnv::g_pSceneDatabaseMap = new std::map<_sSerial::_sSceneDatabase*, uint32_t>();
+}
+
+KivVelkoraSystem::~KivVelkoraSystem() {
+    delete HyEnv::g_pSceneDatabaseMap;
+    HyEnv::g_pSceneDatabaseMap = nullptr;
+    delete textTables;
+    delete nameMap;
+    delete[] sceneManagers;
+    delete[] fontManagers;
+    sceneManagerCount = 0;
+    // Only the default server's place is given back when it is ours.
+    if (_vkkGetDefaultMomentumServer() == momServer) VkkEraseDefaultMomentumServer();
+    delete momServer;
+    HyEnv::TerminateHyEnv();
+    VkkExitVelkoraSystem();
+    delete heap;
+    HyContainer::DeleteAll();
+    vrl::AnimDatabase::terminate();
+    // The handler is ours: a serializer must not keep a deleted one.
+    pelorin::Serializer::unregisterHandler(wtdHandler);
+    delete wtdHandler;
+    if (_pInstance == this) _pInstance = nullptr;
+}
+
+void KivVelkoraSystem::preTrunkDraw() {
+    for (uint32_t i = 0; i < sceneManagerCount; ++i)
+        if (sceneManagers[i] != nullptr && !sceneManagers[i]->isBeginPacketList()) sceneManagers[i]->beginPacketList();
+}
+
+void KivVelkoraSystem::postTrunkDraw() { HyContainer::DeleteCheck(); }
+
+int KivVelkoraSystem::addSceneManager(_sSceneManager* sceneManager, _sFontManager* fontManager, bool isDefault) {
+    if (sceneManagerCount >= kSceneManagerMax || sceneManager == nullptr) return 0;
+    const uint32_t at = sceneManagerCount;
+    sceneManagers[at] = sceneManager;
+    if (isDefault) defaultSceneManager = sceneManager->ulSlotNumber;
+    HyEnv* env = HyEnv::createHyEnv(sceneManager, isDefault);
+    if (fontManager != nullptr) {
+        if (env != nullptr) env->SetFontManager(fontManager);
+        fontManagers[at] = fontManager;
+    }
+    ++sceneManagerCount;
+    return 1;
+}
+
+void KivVelkoraSystem::removeSceneManager(uint32_t number) {
+    if (HyEnv* env = HyEnv::get(number)) {
+        env->SetSceneManager(nullptr);
+        env->SetFontManager(nullptr);
+    }
+    for (uint32_t i = 0; i < kSceneManagerMax; ++i) {
+        if (sceneManagers[i] != nullptr && sceneManagers[i]->ulSlotNumber == number) {
+            sceneManagers[i] = nullptr;
+            fontManagers[i] = nullptr;
+        }
+    }
+}
+
+void KivVelkoraSystem::attachCamera(uint8_t index) { HyEnv::setCameraResourceIndex(index); }
+
+void KivVelkoraSystem::addDalventTextTable(VkkDataInst* dataInst, DalventTextTable* table) {
+    if (table == nullptr) return;
+    textTables->emplace(std::make_pair(std::string(table->_strName.getText()), dataInst), table);
+}
+
+DalventTextTable* KivVelkoraSystem::getDalventTextTable(const char* name, VkkDataInst* dataInst) const {
+    auto at = textTables->find(std::make_pair(std::string(name != nullptr ? name : ""), dataInst));
+    return at != textTables->end() ? at->second : nullptr;
+}
+
+void KivVelkoraSystem::removeDalventTextTable(const char* name, VkkDataInst* dataInst) {
+    textTables->erase(std::make_pair(std::string(name != nullptr ? name : ""), dataInst));
+}
+
+void KivVelkoraSystem::toQVBlendModeAndFactor(int code, _sScene::BLEND_MODE* mode, _sScene::BLEND_FACTOR* source,
+                                              _sScene::BLEND_FACTOR* destination) {
+    HyBlendModeAndFactor(code, mode, source, destination);
+}
+
+void KivVelkoraSystem::setEnableBackgroundDeserialize(bool flag) { VkkDataInst::_bEnableBackgroundDeserialize = flag; }
+bool KivVelkoraSystem::isEnableBackgroundDeserialize() { return VkkDataInst::_bEnableBackgroundDeserialize; }
+void KivVelkoraSystem::setEnableAutoAttachCamera(bool flag) { VkkDataInst::_bAutoAttachCamera = flag; }
+bool KivVelkoraSystem::isEnableAutoAttachCamera() { return VkkDataInst::_bAutoAttachCamera; }
+
+void KivVelkoraSystem::initializeMomentums() { initializeMomentums(momServer); }
+
+// Each module issue adds its classes here, in registration order.
+void KivVelkoraSystem::initializeMomentums(VkkMomServer*) {}

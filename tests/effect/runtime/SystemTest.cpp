@@ -1,0 +1,160 @@
+// The system object: set-up and tear-down of the library, the pass tables,
+// the text-table map, the blend mapping, the switches and the globals.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "effect/draw/hy_env.h"
+#include "effect/runtime/vkk_data_instance.h"
+#include "effect/runtime/vkk_mom_server.h"
+#include "effect/runtime/vkk_system.h"
+#include "runtime/object/Serializer.h"
+#include "src/scene/SceneManager.h"
+#include "tests/effect/runtime/RuntimeFixture.h"
+
+namespace {
+
+class System : public ::testing::Test {
+protected:
+    void SetUp() override { runtimefixture::start(); }
+    void TearDown() override {
+        system.reset();
+        runtimefixture::stop();
+    }
+    KivVelkoraSystem& make(_sSceneManager* pass = nullptr) {
+        system.reset(KivVelkoraSystem::initialize(7, pass, nullptr, -1));
+        return *system;
+    }
+    std::unique_ptr<KivVelkoraSystem> system;
+};
+
+}  // namespace
+
+TEST_F(System, InitializeSetsTheLibraryUpAndTheDestructorTakesItDown) {
+    ASSERT_EQ(_vkkGetDefaultMomentumServer(), nullptr);
+    KivVelkoraSystem& s = make();
+    EXPECT_EQ(KivVelkoraSystem::_pInstance, &s);
+    EXPECT_EQ(g_heapID, 7u);
+    EXPECT_EQ(HyContainer::_deleteListSize, 512u);  // -1 means 512
+    EXPECT_NE(pelorin::Serializer::getHandlerByExtension("wtd"), nullptr);
+    EXPECT_TRUE(_gpVkkInit);
+    EXPECT_NE(_gpVkkHeap, nullptr);
+    EXPECT_EQ(static_cast<IzHeap*>(_gpVkkHeap)->id, 7u);
+    EXPECT_EQ(_vkkGetDefaultMomentumServer(), s.GetMomentumServer());
+    EXPECT_NE(HyEnv::g_pSceneDatabaseMap, nullptr);
+
+    system.reset();
+    EXPECT_EQ(KivVelkoraSystem::_pInstance, nullptr);
+    EXPECT_EQ(pelorin::Serializer::getHandlerByExtension("wtd"), nullptr);
+    EXPECT_FALSE(_gpVkkInit);
+    EXPECT_EQ(_gpVkkHeap, nullptr);
+    EXPECT_EQ(_vkkGetDefaultMomentumServer(), nullptr);
+    EXPECT_EQ(HyEnv::g_pSceneDatabaseMap, nullptr);
+    EXPECT_EQ(HyContainer::_deleteListSize, 0u);
+}
+
+TEST_F(System, TheFortyNinthSceneManagerIsRefused) {
+    KivVelkoraSystem& s = make();
+    std::vector<std::unique_ptr<_sSceneManager>> passes;
+    for (uint32_t i = 0; i < 49; ++i) {
+        passes.push_back(std::make_unique<_sSceneManager>());
+        passes.back()->ulSlotNumber = i + 1;
+        EXPECT_EQ(s.addSceneManager(passes.back().get(), nullptr, i == 3), i < 48 ? 1 : 0) << i;
+    }
+    EXPECT_EQ(s.GetSceneManagerCount(), 48u);
+    EXPECT_EQ(s.GetDefaultSceneManagerNumber(), 4u);
+    EXPECT_NE(HyEnv::get(48), nullptr);
+    EXPECT_EQ(HyEnv::get(49), nullptr);
+
+    s.removeSceneManager(10);
+    EXPECT_EQ(s.GetSceneManager(9), nullptr);
+    EXPECT_EQ(s.GetSceneManagerCount(), 48u);  // the count stays
+    EXPECT_EQ(HyEnv::get(10)->GetSceneManager(), nullptr);
+    EXPECT_EQ(s.addSceneManager(passes[9].get(), nullptr, false), 0);  // places are not reused
+    system.reset();
+}
+
+TEST_F(System, PreTrunkDrawBeginsThePassesThatHaveNotBegun) {
+    _sSceneManager pass;
+    pass.ulSlotNumber = 2;
+    pass.createPacketList(16);
+    KivVelkoraSystem& s = make(&pass);
+    EXPECT_EQ(s.GetDefaultSceneManagerNumber(), 2u);
+    EXPECT_FALSE(pass.isBeginPacketList());
+    s.preTrunkDraw();
+    EXPECT_TRUE(pass.isBeginPacketList());
+    s.postTrunkDraw();
+    system.reset();
+    pass.destroyPacketList();
+}
+
+TEST_F(System, TextTableMapKeepsTheFirstEntryOfAKey) {
+    KivVelkoraSystem& s = make();
+    auto* first = pelorin::createObject<DalventTextTable>();
+    auto* second = pelorin::createObject<DalventTextTable>();
+    auto* unnamed = pelorin::createObject<DalventTextTable>();
+    first->_strName.set("board");
+    second->_strName.set("board");
+    auto* inst = reinterpret_cast<VkkDataInst*>(0x10);
+    auto* other = reinterpret_cast<VkkDataInst*>(0x20);
+    s.addDalventTextTable(inst, first);
+    s.addDalventTextTable(inst, second);
+    s.addDalventTextTable(other, second);
+    s.addDalventTextTable(inst, unnamed);
+    EXPECT_EQ(s.getDalventTextTable("board", inst), first);
+    EXPECT_EQ(s.getDalventTextTable("board", other), second);
+    EXPECT_EQ(s.getDalventTextTable(nullptr, inst), unnamed);
+    EXPECT_EQ(s.getDalventTextTable("", inst), unnamed);
+    s.removeDalventTextTable("board", inst);
+    EXPECT_EQ(s.getDalventTextTable("board", inst), nullptr);
+    EXPECT_EQ(s.getDalventTextTable("board", other), second);
+    s.removeDalventTextTable("none", inst);
+    for (auto* t : {first, second, unnamed}) t->unlink();
+}
+
+TEST_F(System, BlendCodesMapToTheAddEquationAndTheirFactors) {
+    const uint32_t want[10][2] = {{0, 0}, {2, 0}, {0, 6}, {4, 5}, {4, 1}, {0, 2}, {0, 2}, {7, 0}, {8, 9}, {8, 1}};
+    for (int code = 1; code <= 9; ++code) {
+        _sScene::BLEND_MODE mode = 9;
+        _sScene::BLEND_FACTOR source = 99, destination = 99;
+        KivVelkoraSystem::toQVBlendModeAndFactor(code, &mode, &source, &destination);
+        EXPECT_EQ(mode, 0u) << code;
+        EXPECT_EQ(source, want[code][0]) << code;
+        EXPECT_EQ(destination, want[code][1]) << code;
+    }
+    for (int code : {0, 10, -1}) {
+        _sScene::BLEND_MODE mode = 9;
+        _sScene::BLEND_FACTOR source = 99, destination = 98;
+        KivVelkoraSystem::toQVBlendModeAndFactor(code, &mode, &source, &destination);
+        EXPECT_EQ(mode, 9u);
+        EXPECT_EQ(source, 99u);
+        EXPECT_EQ(destination, 98u);
+    }
+}
+
+TEST_F(System, SwitchesAndGlobals) {
+    EXPECT_FALSE(KivVelkoraSystem::isEnableBackgroundDeserialize());
+    KivVelkoraSystem::setEnableBackgroundDeserialize(true);
+    EXPECT_TRUE(VkkDataInst::_bEnableBackgroundDeserialize);
+    KivVelkoraSystem::setEnableBackgroundDeserialize(false);
+    EXPECT_TRUE(KivVelkoraSystem::isEnableAutoAttachCamera());
+    KivVelkoraSystem::setEnableAutoAttachCamera(false);
+    EXPECT_FALSE(HyEnv::_bAutoAttachCamera);
+    KivVelkoraSystem::setEnableAutoAttachCamera(true);
+
+    IzHeap a(1), b(2);
+    VkkInitVelkoraSystem(&a);
+    VkkSetRuntimeMode(3);
+    VkkInitVelkoraSystem(&b);  // a second call changes nothing
+    EXPECT_EQ(_gpVkkHeap, &a);
+    EXPECT_EQ(VkkGetRuntimeMode(), 3u);
+    VkkExitVelkoraSystem();
+    EXPECT_EQ(_gpVkkHeap, nullptr);
+    EXPECT_FALSE(_gpVkkInit);
+    VkkSetRuntimeMode(0);
+    void* p = _vkkSystemHeapAlloc(64, 16);
+    EXPECT_NE(p, nullptr);
+    _vkkSystemHeapFree(p);
+    _vkkSystemHeapFree(nullptr);
+}

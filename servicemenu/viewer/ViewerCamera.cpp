@@ -10,17 +10,6 @@ using _sSerial::_sVector3d;
 
 namespace {
 
-float windowAspect() {
-    return _sSystem::ulWindowSizeY != 0
-               ? static_cast<float>(_sSystem::ulWindowSizeX) / static_cast<float>(_sSystem::ulWindowSizeY)
-               : 1.0f;
-}
-
-_sVector3d normalised(const _sVector3d& v) {
-    float length = v.getLength();
-    return length > 0.0f ? v * (1.0f / length) : v;
-}
-
 // v turned by angle radians about the unit axis (right-handed).
 _sVector3d rotated(const _sVector3d& v, const _sVector3d& axis, float angle) {
     float c = std::cos(angle), s = std::sin(angle);
@@ -31,10 +20,21 @@ bool held(unsigned long bits) { return _sInterface::checkStsAll(_sInterface::POR
 
 }  // namespace
 
+float _sViewerCamera::getWindowAspect() {
+    return _sSystem::ulWindowSizeY != 0
+               ? static_cast<float>(_sSystem::ulWindowSizeX) / static_cast<float>(_sSystem::ulWindowSizeY)
+               : 1.0f;
+}
+
+_sVector3d _sViewerCamera::normalize(const _sVector3d& v) {
+    float length = v.getLength();
+    return length > 0.0f ? v * (1.0f / length) : v;
+}
+
 _sViewerCamera::_sViewerCamera() : _sViewerCamera(1.0f, 1000.0f, 40.0f) {}
 
 _sViewerCamera::_sViewerCamera(float near, float far, float fovDegrees)
-    : fNear(near), fFar(far), fFov(fovDegrees), fAspect(windowAspect()) {
+    : fNear(near), fFar(far), fFov(fovDegrees), fAspect(getWindowAspect()) {
     pCamera = new _sCamera();
     pCameraOwned = pCamera;
 }
@@ -51,7 +51,7 @@ void _sViewerCamera::reset() {
     pCamera->setPerspective(fFov * kDegree, fAspect, fNear, fFar);
 }
 
-void _sViewerCamera::updateDirection() { pCamera->vDirection = normalised(pCamera->vTarget - pCamera->vEye); }
+void _sViewerCamera::updateDirection() { pCamera->vDirection = normalize(pCamera->vTarget - pCamera->vEye); }
 
 void _sViewerCamera::setTranslation(long dx, long dy, float scale) {
     if (pCamera == nullptr) return;
@@ -66,7 +66,7 @@ void _sViewerCamera::setTranslation(long dx, long dy, float scale) {
 
 bool _sViewerCamera::dolly(float amount) {
     _sVector3d toTarget = pCamera->vTarget - pCamera->vEye;
-    _sVector3d direction = normalised(toTarget);
+    _sVector3d direction = normalize(toTarget);
     _sVector3d eye = pCamera->vEye + direction * amount;
     _sVector3d left = pCamera->vTarget - eye;
     if (left.dot(direction) <= 0.0f || left.getLength() < kNearestToTarget) return false;
@@ -76,8 +76,8 @@ bool _sViewerCamera::dolly(float amount) {
 
 void _sViewerCamera::orbit(long dx, long dy) {
     const float (*m)[4] = pCamera->mtxView.m;
-    _sVector3d horizontal = normalised({m[0][0], m[0][1], m[0][2]});
-    _sVector3d up = normalised(pCamera->vUp);
+    _sVector3d horizontal = normalize({m[0][0], m[0][1], m[0][2]});
+    _sVector3d up = normalize(pCamera->vUp);
     _sVector3d offset = pCamera->vEye - pCamera->vTarget;
     offset = rotated(offset, horizontal, static_cast<float>(dy) * kOrbitScale);
     offset = rotated(offset, up, static_cast<float>(dx) * kOrbitScale);
@@ -104,7 +104,7 @@ void _sViewerCamera::procMain() {
     updateDirection();
     pCamera->setLookAt();
     // Looking along the up vector leaves the view undefined: keep the last one.
-    if (std::fabs(pCamera->vDirection.dot(normalised(pCamera->vUp))) > kUpLimit) {
+    if (std::fabs(pCamera->vDirection.dot(normalize(pCamera->vUp))) > kUpLimit) {
         pCamera->vEye = eye;
         pCamera->vTarget = target;
         updateDirection();

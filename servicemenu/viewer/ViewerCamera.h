@@ -41,6 +41,11 @@ public:
     // dy along its vertical one, each times the scale.
     void setTranslation(long dx, long dy, float scale);
 
+    // The window's width over its height (1 without a height).
+    static float getWindowAspect();
+    // The vector at length 1; the zero vector stays.
+    static _sSerial::_sVector3d normalize(const _sSerial::_sVector3d& v);
+
     void setViewer(_sViewer* viewer) { pViewer = viewer; }
     _sViewer* getViewer() const { return pViewer; }
     float getDistance() const { return fDistance; }

@@ -11,15 +11,6 @@
 
 using _sSerial::_sVector3d;
 
-namespace {
-
-_sVector3d normalised(const _sVector3d& v) {
-    float length = v.getLength();
-    return length > 0.0f ? v * (1.0f / length) : v;
-}
-
-}  // namespace
-
 _sViewerLight::_sViewerLight() {
     pLight = new _sLight();
     if (pLight == nullptr) return;
@@ -31,10 +22,7 @@ _sViewerLight::_sViewerLight() {
     pLight->vDiffuse = {1.0f, 1.0f, 1.0f, 1.0f};
     pLight->vSpecular = {1.0f, 1.0f, 1.0f, 1.0f};
     pLight->setLookAt();
-    float aspect = _sSystem::ulWindowSizeY != 0
-                       ? static_cast<float>(_sSystem::ulWindowSizeX) / static_cast<float>(_sSystem::ulWindowSizeY)
-                       : 1.0f;
-    pLight->setPerspective(40.0f * _sViewerCamera::kDegree, aspect, 1.0f, 2500.0f);
+    pLight->setPerspective(40.0f * _sViewerCamera::kDegree, _sViewerCamera::getWindowAspect(), 1.0f, 2500.0f);
 }
 
 _sViewerLight::~_sViewerLight() {
@@ -68,7 +56,7 @@ void _sViewerLight::procRotate() {
                   static_cast<float>(kRotatePeriod);
     float s = kRotateRadius * std::sin(angle);
     pLight->vEye = {s, s, kRotateRadius * std::cos(angle)};
-    pLight->vDirection = normalised(-pLight->vEye);
+    pLight->vDirection = _sViewerCamera::normalize(-pLight->vEye);
 }
 
 void _sViewerLight::procCamera() {
@@ -76,5 +64,5 @@ void _sViewerLight::procCamera() {
     _sCamera* camera = pViewer->getCamera()->getCamera();
     if (camera == nullptr) return;
     pLight->vEye = camera->vEye;
-    pLight->vDirection = normalised(camera->vTarget - camera->vEye);
+    pLight->vDirection = _sViewerCamera::normalize(camera->vTarget - camera->vEye);
 }

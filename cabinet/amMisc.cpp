@@ -1,10 +1,10 @@
 #include "cabinet/amMisc.h"
 
-#include <sys/time.h>
-
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+
+#include "device/board/Devices.h"
 
 const char* amMiscVersion = "\namMisc Ver.0.03 Build:" __DATE__ " " __TIME__ "\n";
 int32_t amMiscDebugLevel = 0;
@@ -186,12 +186,13 @@ void amDebugSay(int32_t level, const char* format, ...) {
 
 // ---- time stamps ----------------------------------------------------------------
 
+// The cabinet clock's steady microseconds: stamps are only ever compared,
+// and a test's virtual clock moves them on without waiting.
 AM_TIMEVAL* amTimerGet(AM_TIMEVAL* destination) {
     if (!destination) return nullptr;
-    struct timeval tv;
-    gettimeofday(&tv, nullptr);
-    destination->tv_sec = static_cast<int32_t>(tv.tv_sec);
-    destination->tv_usec = static_cast<int32_t>(tv.tv_usec);
+    uint64_t us = device::devices().clock->nowUs();
+    destination->tv_sec = static_cast<int32_t>(us / 1000000u);
+    destination->tv_usec = static_cast<int32_t>(us % 1000000u);
     return destination;
 }
 

@@ -47,6 +47,7 @@ void amDebugDumpEx(const char* title, const char* prefix, uint32_t base, const v
 // error while the module's debug level is above 0.
 void amDebugSay(int32_t level, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
+// Stamps of the cabinet clock's steady time, for differences.
 AM_TIMEVAL* amTimerGet(AM_TIMEVAL* destination);
 int32_t amTimerDiffUsec(const AM_TIMEVAL* earlier, const AM_TIMEVAL* later);
 int32_t amTimerDiffSec(const AM_TIMEVAL* earlier, const AM_TIMEVAL* later);

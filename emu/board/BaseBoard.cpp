@@ -472,6 +472,11 @@ uint64_t BaseBoard::executeLocked(const uint32_t* w, int32_t* result, uint32_t* 
 
 // ---- behaviour and observation ------------------------------------------
 
+bool BaseBoard::present() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return present_ && sram_;
+}
+
 void BaseBoard::setPresent(bool present) {
     std::lock_guard<std::mutex> lock(mutex_);
     present_ = present;

@@ -120,6 +120,9 @@ public:
     std::vector<CommandRecord> commands() const;
     void clearCommands();
     bool started() const;
+    // Whether the board's driver node opens: the board is fitted and its
+    // memories are loaded.
+    bool present() const;
     uint32_t pendingAnswers() const;
     uint32_t openDescriptors() const;
 

@@ -150,15 +150,17 @@ Shell::Answer Shell::answerLocked(const std::vector<std::string>& argv) {
                       "01:00.0 VGA compatible controller: nVidia Corporation NV43 [GeForce 6600] (rev a2)\n"
                       "02:02.0 Multimedia audio controller: Creative Labs SB Audigy LS\n"
                       "02:08.0 Processor: Motorola MPC8272\n"};
-    if (program == kLsmod && argv.size() == 1)
-        return Answer{0,
-                      "Module                  Size  Used by\n"
-                      "basebd                 20480  1\n"
-                      "i2c_dev                 9216  0\n"};
+    if (program == kLsmod && argv.size() == 1) return lsmodLocked();
     if ((program == kTouch && argv.size() == 2) || (program == kBusybox && argv.size() == 3 && argv[1] == "touch"))
         return Answer{touchLocked(argv.back()) ? 0 : 1, ""};
     // What a missing program gives when its execution fails.
     return Answer{127, ""};
+}
+
+Shell::Answer Shell::lsmodLocked() const {
+    std::string out = "Module                  Size  Used by\n";
+    if (cabinet_.board().present()) out += "basebd                 20480  1\n";
+    return Answer{0, out + "i2c_dev                 9216  0\n"};
 }
 
 bool Shell::touchLocked(const std::string& path) {

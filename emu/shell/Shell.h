@@ -82,6 +82,8 @@ private:
     };
 
     Answer answerLocked(const std::vector<std::string>& argv);
+    // The loaded modules: the base board's driver while the board is there.
+    Answer lsmodLocked() const;
     bool fileLocked(const std::string& path, std::string* contents) const;
     bool touchLocked(const std::string& path);
 

@@ -1,6 +1,9 @@
 #include "servicemenu/pages/TclOsFacts.h"
 
+#include <cstring>
 #include <vector>
+
+#include "device/shell/Runner.h"
 
 namespace tclos {
 
@@ -123,6 +126,14 @@ bool listed(std::string_view text, std::string_view needle) {
         return !found;
     });
     return found;
+}
+
+bool toolLists(const char* tool, const char* needle) {
+    const char* argv[] = {tool, nullptr};
+    std::string out(65536, '\0');
+    if (device::runner().run(argv, out.data(), uint32_t(out.size())) < 0) return false;
+    out.resize(std::strlen(out.c_str()));
+    return listed(out, needle);
 }
 
 }  // namespace tclos

@@ -1,6 +1,6 @@
 // What the system information takes from the cabinet's system files and
 // tools, worked out in C++ from their text (never through a shell). Every
-// function stays inside the text it is given.
+// parser stays inside the text it is given.
 #pragma once
 
 #include <cstdint>
@@ -31,5 +31,9 @@ std::string cutLines(std::string_view text, std::string_view needle);
 std::string soundBoard(std::string_view lspci);
 // Whether the PCI list has a line holding needle.
 bool listed(std::string_view text, std::string_view needle);
+// Whether a tool, run from its argument vector through the command runner,
+// lists a line holding needle ("lsmod" and "basebd": the base board's
+// driver is loaded).
+bool toolLists(const char* tool, const char* needle);
 
 }  // namespace tclos

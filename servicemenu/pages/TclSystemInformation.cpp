@@ -18,16 +18,6 @@ constexpr unsigned long kDECIDE_PRESS = kTCL_EVENT_DECIDE;
 
 const char* kRegionList[] = {"JP", "US", "EX", nullptr};
 
-// Whether a tool's output has a line holding needle (the tool run from an
-// argument vector, its output read here).
-bool toolLists(const char* tool, const char* needle) {
-    const char* argv[] = {tool, nullptr};
-    std::string out(65536, '\0');
-    if (device::runner().run(argv, out.data(), uint32_t(out.size())) < 0) return false;
-    out.resize(std::strlen(out.c_str()));
-    return tclos::listed(out, needle);
-}
-
 // count hexadecimal characters from text at *at; false when they are not
 // all there or do not start with a digit.
 bool hexField(const std::string& text, size_t* at, size_t count, unsigned* value) {
@@ -143,13 +133,13 @@ void TCL_SYSTEM_INFORMATION_MENU::OnEnter() {
         m_StorageSize.SetDisabled(1);
     }
 
-    if (!toolLists("/sbin/lspci", "MPC8272")) {
+    if (!tclos::toolLists("/sbin/lspci", "MPC8272")) {
         m_BaseBoard.SetVisible(0);
         m_BaseSerial.SetVisible(0);
         m_BaseFirm.SetVisible(0);
     } else {
         std::snprintf(m_text[kBASE_FIRM], kTEXT_SIZE, "-.--");
-        if (toolLists("/sbin/lsmod", "basebd")) {
+        if (tclos::toolLists("/sbin/lsmod", "basebd")) {
             char serial[17] = {};
             char firm[32] = {};
             if (amOsinfoGetBaseBoardSerialId(serial) == 0)

@@ -234,3 +234,18 @@ TEST(DebugDump, SixteenBytesALine) {
 }
 
 }  // namespace
+
+namespace {
+
+class CabinetTimer : public cabinettest::EmuFixture {};
+
+TEST_F(CabinetTimer, StampsFollowTheCabinetClock) {
+    AM_TIMEVAL a{}, b{};
+    amTimerGet(&a);
+    cabinet_.clock().advanceUs(1499999);
+    amTimerGet(&b);
+    EXPECT_EQ(amTimerDiffUsec(&a, &b), 1499999);
+    EXPECT_EQ(amTimerDiffSec(&a, &b), 1);
+}
+
+}  // namespace

@@ -165,6 +165,17 @@ extern "C" void courtsideFuzzSeeds(std::vector<std::string>* seeds) {
     r.entries.push_back({Bytes(24, 0x11), -1});
     seeds->push_back(build(r).bytes());
 
+    // Hostile resources: sizes past the end of the block, by either kind of
+    // chunk, and a count claiming more entries than the block holds.
+    Resources hostile;
+    hostile.entries.push_back({Bytes{'P', 'E', 'L', 'X', 1, 0, 0, 0, 0xF0, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}, 1});
+    hostile.entries.push_back({Bytes{'Q', 'Q', 'Q', 'Q', 0xFF, 0xFF, 0xFF, 0xFF}, -1});
+    hostile.entries.push_back({Bytes(4, 0), 0x7FFFFFFF});
+    Block claims = build(hostile);
+    seeds->push_back(claims.bytes());
+    claims.put32(0x14, 0x40000000u);
+    seeds->push_back(claims.bytes());
+
     Data empty;
     seeds->push_back(build(empty).bytes());
 }

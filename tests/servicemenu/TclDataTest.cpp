@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cabinet/amBackup.h"
+#include "cabinet/amCredit.h"
 #include "cabinet/amEeprom.h"
 #include "emu/shell/Shell.h"
 #include "servicemenu/pages/TclData.h"
@@ -18,6 +19,7 @@ namespace {
 class TclDataTest : public cabinettest::EmuFixture {
 protected:
     void TearDown() override {
+        amCreditExit();
         amBackupExit();
         amEepromExit();
         EmuFixture::TearDown();
@@ -109,6 +111,46 @@ TEST_F(TclDataTest, StaticRecordSavedAndLoadedThroughTheEeprom) {
     uint8_t eeprom = 0;
     ASSERT_EQ(amEepromRead(14, &eeprom, 1), 0);
     EXPECT_EQ(eeprom, 2);
+}
+
+TEST_F(TclDataTest, CreditSaveTakesTheLiveCreditsAndWritesBothRecords) {
+    // The backup record lies in the base board's SRAM.
+    startChannel(0, 0x15);
+    ASSERT_EQ(amEepromInit(), 0);
+    ASSERT_EQ(amBackupInit(), 0);
+    AM_SYSDATAwH_STATIC st{};
+    AM_SYSDATAwH_NETWORK_TYPE type{};
+    AM_SYSDATAwH_NETWORK eth0{}, eth1{};
+    AM_SYSDATAwH_CREDIT credit{};
+    credit.m_Config = {99, 9, 2, 1, 1, 0, 1, 0, {1, 1}, 0, 2, {1, 1, 1, 1, 1, 1, 1, 1}, {}};
+    AM_SYSDATAwH_BACKUP backup{};
+    std::memset(&backup.m_Bookkeeping, 0xEE, sizeof(backup.m_Bookkeeping));
+    ASSERT_EQ(amCreditInit(&credit.m_Config, nullptr, nullptr), 0);
+    amCreditAddCoin(1, 5);         // two credits and one coin toward the next
+    amCreditAddService(0, 1);
+    amCreditBookAddCoin(2, 5, 2);
+    amCreditBookAddService(1);
+    AM_CREDIT_DATA live[AM_CREDIT_PLAYERS];
+    AM_CREDIT_BOOKKEEPING book;
+    ASSERT_EQ(amCreditLoadData(live), 0);
+    ASSERT_EQ(amCreditLoadBookkeeping(&book), 0);
+    ASSERT_EQ(live[1].credit, 2);
+
+    TCL_DATA data(&st, &type, &eth0, nullptr, &eth1, &credit, &backup);
+    EXPECT_EQ(data.m_CreditConfig.Save(), 0);
+    EXPECT_EQ(std::memcmp(backup.m_CreditData, live, sizeof(live)), 0);
+    EXPECT_EQ(std::memcmp(&backup.m_Bookkeeping, &book, sizeof(book)), 0);
+    EXPECT_EQ(amCreditIsModified(1), 0u) << "nothing left for the arcade manager's write-back";
+    EXPECT_EQ(amCreditIsModified(2), 0u);
+
+    AM_SYSDATAwH_CREDIT creditBack{};
+    AM_SYSDATAwH_BACKUP backupBack{};
+    EXPECT_EQ(amBackupRecordReadDup(amSysDataRecord_Credit, &creditBack), 0);
+    EXPECT_EQ(amBackupRecordReadDup(amSysDataRecord_Backup, &backupBack), 0);
+    EXPECT_EQ(std::memcmp(&creditBack, &credit, sizeof(credit)), 0);
+    EXPECT_EQ(std::memcmp(&backupBack, &backup, sizeof(backup)), 0);
+    EXPECT_EQ(backupBack.m_Bookkeeping.counter[2], 5u);
+    EXPECT_EQ(backupBack.m_Bookkeeping.counter[AM_CREDIT_BOOK_CREDITS], 3u);
 }
 
 struct Facts {

@@ -140,6 +140,7 @@ _sSerial::_sSceneDatabase* buildScene(const SceneOptions& options) {
         db->texture.setArraySize(1);
         db->texture.data[0] = texture;
     }
+    if (!options.shapes) return db;
 
     _sState* opaque = makeState("opaque", 0);
     _sState* glass = options.translucent ? makeState("glass", 2) : nullptr;

@@ -41,6 +41,9 @@ using Bytes = std::vector<uint8_t>;
 struct SceneOptions {
     // The texture image, the texture and the opaque state's texture link.
     bool textured = true;
+    // Off: a texture-only scene (texture image and texture as above, no
+    // states, geometry, display list, shape header or skeleton).
+    bool shapes = true;
     // The glass state and the second shape.
     bool translucent = true;
     bool skeleton = true;

@@ -1,0 +1,52 @@
+#include "servicemenu/pages/Qx4Page.h"
+
+#include "servicemenu/tcl/TclDraw.h"
+#include "servicemenu/tcl/TclTest.h"
+#include "src/system/InterfaceJvs.h"
+
+namespace {
+
+void put(long column, long row, const char* text, unsigned long colour) {
+    if (TCL_DRAW::m_this)
+        TCL_DRAW::m_this->DrawText(TCL_LOCATOR(int(column), int(row)), text, colour, TCL_TEXT_ALIGN_LEFT, 0);
+}
+
+}  // namespace
+
+TCL_LOCATOR QX4_TCL_MENU::OnRender(const TCL_LOCATOR& at) {
+    TCL_LOCATOR next = TCL_MENU::OnRender(at);
+    put(10, 14, "SELECT WITH SERVICE BUTTON", kTCL_COLOR_WHITE);
+    put(10, 15, "  AND PRESS TEST BUTTON", kTCL_COLOR_WHITE);
+    return next;
+}
+
+qx4_testitem::qx4_testitem() : TCL_ITEM(nullptr) {}
+
+void qx4_testitem::OnTick(unsigned long) { exec(); }
+
+TCL_LOCATOR qx4_testitem::OnRender(const TCL_LOCATOR& at) {
+    draw();
+    return at;
+}
+
+void qx4_testitem::exec() {
+    using J = _sInterfaceJvs;
+    // The base board's TEST (0x2) comes on every bound port; an I/O board's
+    // (0x1) on its players' ports.
+    if (J::checkTrgOn(J::PORT_0, 0x2) || J::checkTrgOn(J::PORT_0, 0x1) || J::checkTrgOn(J::PORT_1, 0x1)) {
+        TCL_MENU* menu = GetParentMenu();
+        TCL_TEST* test = menu ? menu->GetParentTest() : nullptr;
+        if (test) test->DeleteMenu();
+    }
+}
+
+void qx4_testitem::draw() {
+    qx4put(10, 10, "mojimoji");
+    qx4put(10, 12, "PRESS TEST TO EXIT");
+}
+
+void qx4_testitem::qx4put(long column, long row, const char* text) { put(column, row, text, kTCL_COLOR_WHITE); }
+
+void qx4_testitem::qx4put_disabled(long column, long row, const char* text) {
+    put(column, row, text, kTCL_COLOR_GREY);
+}

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "anim/SceneObject.h"
+#include "src/scene/SceneManager.h"
 #include "src/system/System.h"
 
 namespace vrl {

@@ -9,7 +9,7 @@
 #include "anim/Environment.h"
 #include "anim/SceneElementProperty.h"
 #include "src/scene/Node.h"
-#include "src/scene/RendererStandIn.h"
+#include "src/scene/Model.h"
 #include "src/serial/Math.h"
 
 namespace vrl {

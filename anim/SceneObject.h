@@ -25,7 +25,7 @@
 #include "anim/AnimDatabase.h"
 #include "anim/Animation.h"
 #include "anim/Environment.h"
-#include "src/scene/RendererStandIn.h"
+#include "src/scene/Model.h"
 #include "src/scene/Tree.h"
 #include "src/serial/SceneDatabase.h"
 

@@ -93,9 +93,9 @@ int32_t ifconfigMask(std::string_view ifconfig, uint32_t* mask) {
     return parseIpv4(withoutFirst(field(line, 4), "Mask:"), mask) ? 1 : -1;
 }
 
-int32_t routeGateway(std::string_view route, uint32_t* gateway) {
+int32_t routeGateway(std::string_view route, uint32_t* gateway, std::string_view interface) {
     std::string_view line;
-    if (!findLine(route, "default", "eth0", {}, 0, &line)) return 0;
+    if (interface.empty() || !findLine(route, "default", interface, {}, 0, &line)) return 0;
     return parseIpv4(field(line, 2), gateway) ? 1 : -1;
 }
 
@@ -118,6 +118,48 @@ int32_t nameservers(std::string_view resolv, uint32_t* primary, uint32_t* second
     return parseIpv4(two, secondary) ? 1 : -1;
 }
 
-bool dhcpClientListed(std::string_view ps) { return findLine(ps, "dhcpcd", "eth0", "grep", 0, nullptr); }
+bool dhcpClientListed(std::string_view ps, std::string_view interface) {
+    return !interface.empty() && findLine(ps, "dhcpcd", interface, "grep", 0, nullptr);
+}
+
+uint32_t dhcpClientIds(std::string_view ps, std::string_view interface, uint32_t* ids, uint32_t max) {
+    uint32_t count = 0;
+    if (interface.empty()) return 0;
+    std::string_view rest = ps;
+    while (!rest.empty()) {
+        size_t end = rest.find('\n');
+        std::string_view line = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        if (!contains(line, "dhcpcd") || !contains(line, interface)) continue;
+        std::string_view id = field(line, 1);
+        if (id.empty() || id.size() > 9 || id.find_first_not_of("0123456789") != std::string_view::npos) continue;
+        // The command is field 5 (id, user, size, state, command), its
+        // arguments after it; the interface must be one of them.
+        std::string_view command = field(line, 5);
+        size_t slash = command.rfind('/');
+        bool client = (slash == std::string_view::npos ? command : command.substr(slash + 1)) == "dhcpcd";
+        bool exact = false;
+        size_t pos = client ? static_cast<size_t>(command.data() - line.data()) + command.size() : line.size();
+        while (pos < line.size() && !exact) {
+            while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t')) ++pos;
+            size_t start = pos;
+            while (pos < line.size() && line[pos] != ' ' && line[pos] != '\t') ++pos;
+            exact = pos > start && line.substr(start, pos - start) == interface;
+        }
+        if (!client || !exact) continue;
+        uint32_t value = 0;
+        for (char c : id) value = value * 10 + static_cast<uint32_t>(c - '0');
+        if (value == 0) continue;
+        if (count < max && ids) ids[count] = value;
+        ++count;
+    }
+    return count;
+}
+
+std::string_view ifconfigHwaddr(std::string_view ifconfig) {
+    std::string_view line;
+    if (!findLine(ifconfig, "HWaddr", {}, {}, 0, &line)) return {};
+    return field(line, 5);
+}
 
 }  // namespace cabinet::osinfo

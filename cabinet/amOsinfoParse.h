@@ -22,11 +22,20 @@ std::string_view field(std::string_view line, uint32_t n);
 // line, -1 when it has one that does not give an address.
 int32_t ifconfigAddress(std::string_view ifconfig, uint32_t* address);
 int32_t ifconfigMask(std::string_view ifconfig, uint32_t* mask);
-int32_t routeGateway(std::string_view route, uint32_t* gateway);
+int32_t routeGateway(std::string_view route, uint32_t* gateway, std::string_view interface = "eth0");
 // 0 without a nameserver line (both 0), 1 filled, -1 unparsable (what was
 // read before stays filled).
 int32_t nameservers(std::string_view resolv, uint32_t* primary, uint32_t* secondary);
-// Whether a process list shows a DHCP client for eth0.
-bool dhcpClientListed(std::string_view ps);
+// Whether a process list shows a DHCP client for the interface.
+bool dhcpClientListed(std::string_view ps, std::string_view interface = "eth0");
+// The process ids of the DHCP clients of exactly that interface in a busybox
+// process list: lines whose command (field 5) is dhcpcd (any folder) with
+// the interface as a whole word among its arguments, the id a plain decimal
+// in the first field. At most max ids
+// go to ids; the count found.
+uint32_t dhcpClientIds(std::string_view ps, std::string_view interface, uint32_t* ids, uint32_t max);
+// The hardware address of an ifconfig output: field 5 of its "HWaddr" line,
+// empty without one.
+std::string_view ifconfigHwaddr(std::string_view ifconfig);
 
 }  // namespace cabinet::osinfo

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <string>
 
 extern char** environ;
 
@@ -16,6 +17,52 @@ namespace device {
 namespace {
 
 bool usable(const char* const* argv) { return argv && argv[0] && argv[0][0] == '/'; }
+
+// The real system's launches, collects and file writes.
+struct RealSystem {
+    static int32_t launch(const char* const* argv) {
+        if (!usable(argv)) return -1;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        pid_t pid = -1;
+        int err = posix_spawn(&pid, argv[0], &actions, nullptr, const_cast<char* const*>(argv), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        return err == 0 && pid > 0 ? static_cast<int32_t>(pid) : -1;
+    }
+
+    static int32_t collect(int32_t id) {
+        if (id <= 0) return -1;
+        int status = 0;
+        while (waitpid(static_cast<pid_t>(id), &status, 0) < 0) {
+            if (errno != EINTR) return -1;
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    static int32_t writeFile(const char* path, const char* data, uint32_t size) {
+        if (!path || path[0] != '/' || (!data && size)) return -1;
+        std::string fresh = std::string(path) + ".new";
+        int fd = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0) return -1;
+        uint32_t done = 0;
+        while (done < size) {
+            ssize_t n = ::write(fd, data + done, size - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            done += static_cast<uint32_t>(n);
+        }
+        bool whole = done == size && ::fsync(fd) == 0;
+        if (::close(fd) != 0) whole = false;
+        if (!whole || ::rename(fresh.c_str(), path) != 0) {
+            ::unlink(fresh.c_str());
+            return -1;
+        }
+        return 0;
+    }
+};
 
 class RealRunner final : public CommandRunner {
 public:
@@ -109,12 +156,23 @@ public:
         buffer[got] = 0;
         return static_cast<int32_t>(got);
     }
+
+    int32_t launch(const char* const* argv) override { return RealSystem::launch(argv); }
+    int32_t collect(int32_t id) override { return RealSystem::collect(id); }
+    int32_t writeFile(const char* path, const char* data, uint32_t size) override {
+        return RealSystem::writeFile(path, data, size);
+    }
 };
 
 RealRunner g_real;
+
 std::atomic<RunnerSource> g_source{nullptr};
 
 }  // namespace
+
+int32_t CommandRunner::launch(const char* const*) { return -1; }
+int32_t CommandRunner::collect(int32_t) { return -1; }
+int32_t CommandRunner::writeFile(const char*, const char*, uint32_t) { return -1; }
 
 CommandRunner& realRunner() { return g_real; }
 

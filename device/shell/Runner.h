@@ -25,6 +25,16 @@ public:
     // Reads up to capacity - 1 bytes of a system file into buffer (always
     // terminated); the count, or -1 when it does not open.
     virtual int32_t readFile(const char* path, char* buffer, uint32_t capacity) = 0;
+
+    // Starts argv with every standard stream on the null device and does
+    // not wait: an id (above 0) for collect, or -1 when it could not start.
+    // Every id is collected once. A runner without this refuses it.
+    virtual int32_t launch(const char* const* argv);
+    // Waits for a launched command: its exit status (0..255), or -1.
+    virtual int32_t collect(int32_t id);
+    // Puts size bytes of data in place of a system file's contents (written
+    // beside it, then renamed over it, so a reader never sees half); 0 or -1.
+    virtual int32_t writeFile(const char* path, const char* data, uint32_t size);
 };
 
 // The installed source's runner when it has one, the real runner otherwise.

@@ -55,6 +55,32 @@ void VirtualClock::setWallTime(int64_t seconds, int32_t utcOffset) {
     utcOffset_ = utcOffset;
 }
 
+bool VirtualClock::setLocalTime(const std::tm& local) {
+    std::tm fields = local;
+    fields.tm_isdst = -1;
+    std::lock_guard<std::mutex> lock(wallMutex_);
+    int32_t offset = utcOffset_;
+    if (!wallSet_) {
+        // The host's zone at that time becomes the clock's.
+        std::tm probe = local;
+        probe.tm_isdst = -1;
+        time_t t = mktime(&probe);
+        std::tm back{};
+        if (t == static_cast<time_t>(-1) || !localtime_r(&t, &back)) return false;
+        offset = static_cast<int32_t>(back.tm_gmtoff);
+    }
+    time_t utc = timegm(&fields);
+    // timegm moves fields that were out of range: such a time is refused.
+    if (fields.tm_year != local.tm_year || fields.tm_mon != local.tm_mon || fields.tm_mday != local.tm_mday ||
+        fields.tm_hour != local.tm_hour || fields.tm_min != local.tm_min || fields.tm_sec != local.tm_sec)
+        return false;
+    wallSet_ = true;
+    wallSeconds_ = static_cast<int64_t>(utc) - offset;
+    wallAtUs_ = nowUs();
+    utcOffset_ = offset;
+    return true;
+}
+
 BaseBoard::BaseBoard(VirtualClock& clock) : clock_(clock) {
     // Fixed contents of the two information blocks; words 192 and 196 are
     // what the property read picks out.

@@ -43,6 +43,9 @@ public:
     int64_t epochSeconds() override;
     bool localTime(int64_t seconds, std::tm* out) override;
     void setWallTime(int64_t seconds, int32_t utcOffset = 0);
+    // Sets the clock to a local calendar time (the set zone, else the
+    // host's); false, the clock unchanged, when it is no time of the day.
+    bool setLocalTime(const std::tm& local);
 
 private:
     std::atomic<uint64_t> now_{1000000000u};

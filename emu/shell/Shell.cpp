@@ -25,43 +25,18 @@ int32_t copyOut(const std::string& text, char* output, uint32_t capacity) {
     return static_cast<int32_t>(n);
 }
 
-// The broadcast address of address/mask, or 0.0.0.0 when either is no address.
-std::string broadcast(const std::string& address, const std::string& mask) {
-    unsigned a[4], m[4];
-    if (std::sscanf(address.c_str(), "%u.%u.%u.%u", &a[0], &a[1], &a[2], &a[3]) != 4 ||
-        std::sscanf(mask.c_str(), "%u.%u.%u.%u", &m[0], &m[1], &m[2], &m[3]) != 4)
-        return "0.0.0.0";
-    char text[32];
-    std::snprintf(text, sizeof(text), "%u.%u.%u.%u", (a[0] | ~m[0]) & 255, (a[1] | ~m[1]) & 255,
-                  (a[2] | ~m[2]) & 255, (a[3] | ~m[3]) & 255);
-    return text;
-}
-
-std::string networkOf(const std::string& address, const std::string& mask) {
-    unsigned a[4], m[4];
-    if (std::sscanf(address.c_str(), "%u.%u.%u.%u", &a[0], &a[1], &a[2], &a[3]) != 4 ||
-        std::sscanf(mask.c_str(), "%u.%u.%u.%u", &m[0], &m[1], &m[2], &m[3]) != 4)
-        return "0.0.0.0";
-    char text[32];
-    std::snprintf(text, sizeof(text), "%u.%u.%u.%u", a[0] & m[0] & 255, a[1] & m[1] & 255, a[2] & m[2] & 255,
-                  a[3] & m[3] & 255);
-    return text;
-}
-
-std::string pad(const std::string& s, size_t width) { return s.size() >= width ? s + " " : s + std::string(width - s.size(), ' '); }
-
 }  // namespace
 
 Shell::Shell(Cabinet& cabinet) : cabinet_(cabinet) {}
 
-Shell::Network Shell::network() const {
+Shell::Network Shell::network(int interface) const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return net_;
+    return interface == 1 ? eth1_ : net_;
 }
 
-void Shell::setNetwork(const Network& network) {
+void Shell::setNetwork(const Network& network, int interface) {
     std::lock_guard<std::mutex> lock(mutex_);
-    net_ = network;
+    (interface == 1 ? eth1_ : net_) = network;
 }
 
 void Shell::script(const std::vector<std::string>& argv, int32_t status, const std::string& output) {
@@ -100,48 +75,10 @@ Shell::Answer Shell::answerLocked(const std::vector<std::string>& argv) {
     auto scripted = scripts_.find(argv);
     if (scripted != scripts_.end()) return scripted->second;
 
-    const std::string& program = argv[0];
-    bool addressShown = !net_.address.empty() && (!net_.dhcpClient || net_.lease);
+    Answer system;
+    if (systemLocked(argv, &system)) return system;
 
-    if (program == kBusybox && argv.size() == 2 && argv[1] == "ps") {
-        std::string out = "  PID  Uid        VSZ Stat Command\n"
-                          "    1 root       1420 S   init\n";
-        if (net_.dhcpClient) out += "  212 root       1208 S   /sbin/dhcpcd eth0\n";
-        out += "  300 root      98000 S   ./courtside\n";
-        return Answer{0, out};
-    }
-    if (program == kIfconfig && argv.size() == 2 && argv[1] == "eth0") {
-        std::string out = "eth0      Link encap:Ethernet  HWaddr 02:43:53:00:00:01\n";
-        if (addressShown)
-            out += "          inet addr:" + net_.address + "  Bcast:" + broadcast(net_.address, net_.mask) +
-                   "  Mask:" + net_.mask + "\n"
-                   "          UP BROADCAST RUNNING MULTICAST  MTU:1500  Metric:1\n";
-        else
-            out += "          UP BROADCAST MULTICAST  MTU:1500  Metric:1\n";
-        return Answer{0, out};
-    }
-    if (program == kRoute && argv.size() == 1) {
-        std::string out = "Kernel IP routing table\n"
-                          "Destination     Gateway         Genmask         Flags Metric Ref    Use Iface\n";
-        if (addressShown) {
-            out += pad(networkOf(net_.address, net_.mask), 16) + pad("*", 16) + pad(net_.mask, 16) +
-                   "U     0      0        0 eth0\n";
-            if (!net_.gateway.empty())
-                out += pad("default", 16) + pad(net_.gateway, 16) + pad("0.0.0.0", 16) + "UG    0      0        0 eth0\n";
-        }
-        return Answer{0, out};
-    }
-    if (program == kDhcpcd && argv.size() == 2 && argv[1] == "eth0") {
-        net_.dhcpClient = true;
-        net_.lease = net_.dhcpServer;
-        return Answer{0, ""};
-    }
-    if (program == kDhcpcd && argv.size() == 3 && argv[1] == "-k" && argv[2] == "eth0") {
-        if (!net_.dhcpClient) return Answer{1, ""};
-        net_.dhcpClient = false;
-        net_.lease = false;
-        return Answer{0, ""};
-    }
+    const std::string& program = argv[0];
     if (program == kLspci && argv.size() == 1)
         return Answer{0,
                       "00:00.0 Host bridge: Intel Corporation 82865G/PE/P DRAM Controller/Host-Hub Interface (rev 02)\n"
@@ -201,6 +138,51 @@ int32_t Shell::start(const char* const* argv) {
     return 0;
 }
 
+int32_t Shell::launch(const char* const* argv) {
+    if (!argv || !argv[0] || argv[0][0] != '/') return -1;
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<std::string> v = toVector(argv);
+    history_.push_back(v);
+    // The command has run by the time it is collected.
+    launched_[++nextLaunch_] = answerLocked(v).status;
+    return nextLaunch_;
+}
+
+int32_t Shell::collect(int32_t id) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = launched_.find(id);
+    if (it == launched_.end()) return -1;
+    int32_t status = it->second;
+    launched_.erase(it);
+    return status;
+}
+
+size_t Shell::pendingLaunches() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return launched_.size();
+}
+
+int32_t Shell::writeFile(const char* path, const char* data, uint32_t size) {
+    if (!path || (!data && size)) return -1;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (std::string(path) != kResolvConf) return -1;
+    std::string contents(data ? data : "", size);
+    files_[path] = contents;
+    hidden_.erase(path);
+    writes_.emplace_back(path, contents);
+    return 0;
+}
+
+std::vector<std::pair<std::string, std::string>> Shell::writes() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return writes_;
+}
+
+int64_t Shell::hardwareClock() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return hardwareClock_;
+}
+
 bool Shell::fileLocked(const std::string& path, std::string* contents) const {
     if (hidden_.count(path)) return false;
     auto it = files_.find(path);
@@ -234,7 +216,8 @@ bool Shell::fileLocked(const std::string& path, std::string* contents) const {
         if (contents) *contents = f->second;
         return true;
     }
-    if (path == kDhcpCache && net_.dhcpClient && net_.lease) {
+    if ((path == kDhcpCache && net_.dhcpClient && net_.lease) ||
+        (path == kDhcpCacheEth1 && eth1_.dhcpClient && eth1_.lease)) {
         if (contents) *contents = "";
         return true;
     }

@@ -26,9 +26,10 @@ void QX4_TCL_MAIN_MENU::OnTick(unsigned long events) {
     m_GameAvailable.Tick(&m_GameTest);
 }
 
-// PLACEHOLDER: a completed uninstall on the storage page clears the flag
-// once that page lands.
-void QX4_TCL_MAIN_MENU::OnCoExit() {}
+// After an uninstall the game is gone at once, not at the next look.
+void QX4_TCL_MAIN_MENU::OnCoExit() {
+    if (m_StorageInformation.GetUninstallItem()->GetUninstalled()) m_GameAvailable.Clear();
+}
 
 TCL_MENU_CustomMAIN::TCL_MENU_CustomMAIN() {
     arcade::_sArcadeContext& c = arcade::_sArcadeManager::_arcadeContext;

@@ -4,7 +4,9 @@
 #pragma once
 
 #include "servicemenu/pages/Qx4Page.h"
+#include "servicemenu/pages/TclCoinAssignments.h"
 #include "servicemenu/pages/TclGameTestLink.h"
+#include "servicemenu/pages/TclStorageInformation.h"
 #include "servicemenu/pages/TclSystemInformation.h"
 
 class TCL_DATA;
@@ -24,11 +26,9 @@ public:
 protected:
     TCL_SYSTEM_INFORMATION_MENU m_SystemInformation;
     TCL_LINK_ITEM m_SystemInformationLink;
-    // PLACEHOLDER: the storage information and coin assignment pages show the
-    // default page until they land.
-    qx4_testmenu m_StorageInformation;
+    TCL_STORAGE_INFORMATION_MENU m_StorageInformation;
     TCL_LINK_ITEM m_StorageInformationLink;
-    qx4_testmenu m_CoinAssignments;
+    TCL_COIN_ASSIGNMENTS_MENU m_CoinAssignments;
     TCL_LINK_ITEM m_CoinAssignmentsLink;
     TCL_GAMETEST_LINK_ITEM m_GameTest;
     TCL_LINK_ITEM m_Exit;

@@ -44,6 +44,8 @@ void TCL_MAIN_MENU::OnTick(unsigned long events) {
     m_GameAvailable.Tick(&m_GameTest);
 }
 
-// PLACEHOLDER: a completed uninstall on the storage page clears the flag
-// once that page lands.
-void TCL_MAIN_MENU::OnCoExit() { std::printf("TCL_MAIN_MENU::OnCoExit\n"); }
+// After an uninstall the game is gone at once, not at the next look.
+void TCL_MAIN_MENU::OnCoExit() {
+    std::printf("TCL_MAIN_MENU::OnCoExit\n");
+    if (m_StorageInformation.GetUninstallItem()->GetUninstalled()) m_GameAvailable.Clear();
+}

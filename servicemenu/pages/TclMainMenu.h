@@ -3,7 +3,11 @@
 #pragma once
 
 #include "servicemenu/pages/Qx4Page.h"
+#include "servicemenu/pages/TclClockSetting.h"
+#include "servicemenu/pages/TclNetworkSetting.h"
+#include "servicemenu/pages/TclCoinAssignments.h"
 #include "servicemenu/pages/TclGameTestLink.h"
+#include "servicemenu/pages/TclStorageInformation.h"
 #include "servicemenu/pages/TclSystemInformation.h"
 
 class TCL_MAIN_MENU : public TCL_MENU {
@@ -22,9 +26,9 @@ protected:
     TCL_TITLE_ITEM m_Title;
     TCL_SYSTEM_INFORMATION_MENU m_SystemInformation;
     TCL_LINK_ITEM m_SystemInformationLink;
-    // PLACEHOLDER: pages not built yet show the default page until they land.
-    qx4_testmenu m_StorageInformation;
+    TCL_STORAGE_INFORMATION_MENU m_StorageInformation;
     TCL_LINK_ITEM m_StorageInformationLink;
+    // PLACEHOLDER: pages not built yet show the default page until they land.
     qx4_testmenu m_JvsTest;
     TCL_LINK_ITEM m_JvsTestLink;
     qx4_testmenu m_MonitorTest;
@@ -33,11 +37,11 @@ protected:
     TCL_LINK_ITEM m_SpeakerTestLink;
     qx4_testmenu m_FontTest;
     TCL_LINK_ITEM m_FontTestLink;
-    qx4_testmenu m_CoinAssignments;
+    TCL_COIN_ASSIGNMENTS_MENU m_CoinAssignments;
     TCL_LINK_ITEM m_CoinAssignmentsLink;
-    qx4_testmenu m_ClockSetting;
+    TCL_CLOCK_SETTING_MENU m_ClockSetting;
     TCL_LINK_ITEM m_ClockSettingLink;
-    qx4_testmenu m_NetworkSetting;
+    TCL_NETWORK_SETTING_MENU m_NetworkSetting;
     TCL_LINK_ITEM m_NetworkSettingLink;
     TCL_GAMETEST_LINK_ITEM m_GameTest;
     TCL_LINK_ITEM m_Exit;

@@ -99,7 +99,7 @@ public:
     void SetMinValue(int minimum) { m_min = minimum; }
     void SetMaxValue(int maximum) { m_max = maximum; }
     // Up by one, to the minimum past the maximum; there is no step down.
-    void IncrementValue();
+    virtual void IncrementValue();
     void OnDecide() override;
     const char* GetCaption() override;
 

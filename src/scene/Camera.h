@@ -2,8 +2,9 @@
 // near and far distances and the frustum planes. A scene pass draws through
 // the camera attached to it; node trees cull their models against it.
 //
-// PLACEHOLDER in part: setPerspectiveOffsetCenter, setFrustum and setOrtho
-// land with the scene passes.
+// Elements are m[row][column]. setFrustum and setPerspectiveOffsetCenter put
+// the -1 and the depth term in the transposed places compared with
+// setPerspective; their callers use the matrices in that form.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +22,12 @@ public:
     // mtxView from vEye, vTarget and vUp.
     void setLookAt();
     void setPerspective(float fovy, float aspect, float near, float far);
+    // Offsets are fractions of the half extents; the vertical axis is
+    // flipped (m[1][1] negative).
+    void setPerspectiveOffsetCenter(float fovy, float aspect, float near, float far, float offsetX, float offsetY);
+    // Vertical bounds before horizontal ones. Neither touches fovy or aspect.
+    void setFrustum(float top, float bottom, float left, float right, float near, float far);
+    void setOrtho(float bottom, float top, float left, float right, float near, float far);
     // The six world-space planes from fFovy, fAspect, fNear, fFar and the
     // view, whatever the projection is.
     void updateViewFrustum();

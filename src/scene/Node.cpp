@@ -178,7 +178,7 @@ void _sVBModelNode::putConsole(char* indent, unsigned long index) { _sModelNode:
 
 void _sVBModelNode::setModel(_sModel* m) {
     if (m != nullptr && pModel != nullptr && m != pModel) {
-        const _sVertexBlendModel* held = getVertexBlendModel();
+        _sVertexBlendModel* held = getVertexBlendModel();
         static_cast<_sVertexBlendModel*>(m)->setVertexBlendMtx(held->getVertexBlendMtxList(),
                                                                held->getVertexBlendMtxNumber());
     }

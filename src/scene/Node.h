@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "src/scene/RendererStandIn.h"
+#include "src/scene/Model.h"
 #include "src/serial/Math.h"
 #include "src/serial/Resource.h"
 

@@ -3,15 +3,18 @@
 // render-target attachments, flags and packet list; and scenePacket, the
 // per-frame arena its lists point into.
 //
-// PLACEHOLDER in part: the record, the slot table, the list storage, the
-// viewport and fog the render state reads stand; registration, opening the
-// list, the add operations, sorting and execution land with the scene
-// passes. executePacketList does nothing until then, and addModel records
-// the models it is given in a queue of their own instead of packets.
+// Everything a pass draws in a frame is a packet: a model's shape list, a
+// callback or an immediate primitive, with a 64-bit key
+// (layer << 60) + (sort group << 44) + depth part, so one ascending sort
+// orders the pass: opaque near to far, transparent far to near, then the
+// user layers. Packets come from one arena of 4096 a frame; a full list or
+// an exhausted arena drops the packet and sets _sScene::bPacketOverflow.
+// Nothing here allocates while queuing or executing. The add operations
+// run on the game thread in the draw phase, execution on the main thread;
+// the frame hand-off keeps them apart.
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "src/scene/Scene.h"
 #include "src/serial/Math.h"
@@ -19,6 +22,7 @@
 class _sCamera;
 class _sModel;
 class _sAttribute;
+class _sPrimitive;
 
 // x, y (from the top), width, height; the sixth word is the height of the
 // surface y is measured on, -1 for the window's.
@@ -39,6 +43,7 @@ struct scenePacket {
     static constexpr uint32_t kKIND_PRIMITIVE = 3;
     static constexpr uint32_t kPacketMax = 4096;
 
+    // Its size follows its pointers; nothing stores a packet.
     uint32_t kind;
     uint64_t key;
     union {
@@ -69,7 +74,7 @@ struct scenePacket {
 
 class _sSceneManager {
 public:
-    using ExecuteProc = void (*)(void* pass, void* data);
+    using ExecuteProc = _sScene::CallbackProc;
 
     enum : uint32_t {
         kFLAG_ENTRY = 0x1,
@@ -87,6 +92,18 @@ public:
         kFLAG_NO_SORT_ATTR = 0x4000,
         kFLAG_ORTHO_SCALE = 0x8000,
     };
+    static constexpr uint32_t kDefaultPacketListSize = 1024;
+    // Callback types: 0 to 4 the user layers 2 to 6; 256 first and 258 last
+    // of layer 0, 257 first and 259 last of layer 1; any other as 256.
+    enum : uint32_t {
+        kCALLBACK_USER0 = 0,
+        kCALLBACK_OPAQUE_FIRST = 256,
+        kCALLBACK_TRANSPARENT_FIRST = 257,
+        kCALLBACK_OPAQUE_LAST = 258,
+        kCALLBACK_TRANSPARENT_LAST = 259,
+    };
+    // Packet depths stay inside [kDepthEpsilon, 1 - kDepthEpsilon].
+    static constexpr float kDepthEpsilon = 1.1920929e-7f;
 
     _sSceneManager() = default;
     // Does not free the packet list; terminate does.
@@ -100,6 +117,11 @@ public:
     // The pass being executed, else null.
     static _sSceneManager* getCurrent();
 
+    // Registers the pass (slot 0: the first free slot from 1) and sets its
+    // defaults: a list of 1024, the window's viewport, colour and depth
+    // clears to 0xFF204080, no fog with far 1.0. A slot outside the table,
+    // or no free slot, registers nothing and changes nothing.
+    void initialize(uint32_t slot);
     // Frees the list, clears the slot (when it still holds this pass), slot
     // number 0, flag 0x1 off.
     void terminate();
@@ -108,33 +130,101 @@ public:
     void destroyPacketList();
     // All entries null, flag 0x2 off; the count stays.
     void initializePacketList();
+    // Empties the list; unless it is already open, takes the attached
+    // camera's snapshot and opens it.
+    void beginPacketList();
     bool isBeginPacketList() const { return (ulFlags & kFLAG_BEGIN_PACKET_LIST) != 0; }
-    void executePacketList();
 
     void attachCamera(_sCamera* camera) { pCamera = camera; }
     _sCamera* getAttachedCamera() const { return pCamera; }
-
-    // Marks the model queued and records it (see above).
-    void addModel(_sModel* model);
-    // The recorded models, in the order they came.
-    const std::vector<_sModel*>& getModelQueue() const { return modelQueue; }
-    void clearModelQueue() { modelQueue.clear(); }
+    void attachColorBuffer(_sSerial::_sTexture* texture) { pColorBuffer = texture; }
+    void attachFrameBuffer(_sSceneFrameBuffer* frameBuffer) { pFrameBuffer = frameBuffer; }
+    // Null clears the depth buffer and the depth-only flag.
+    void attachDepthBuffer(_sSerial::_sTexture* texture, bool depthOnly);
+    // Recorded only.
+    void attachShadowMapSceneManager(_sSceneManager* pass) { pShadowMapSceneManager = pass; }
+    void setCopyClearMode(bool on, const _sSerial::_sColor8& colour);
 
     void setViewport(uint32_t x, uint32_t y, uint32_t width, uint32_t height);
     void setViewport(const _sViewport* viewport);
     void getViewport(_sViewport* viewport) const;
     // y bottom-up: surface height (the window's for -1) - y - height.
     void getViewport(uint32_t* x, uint32_t* y, uint32_t* width, uint32_t* height) const;
+    // Insets and reductions of the viewport for the clear.
+    void setScissor(uint32_t x, uint32_t y, uint32_t width, uint32_t height);
+    void getScissor(uint32_t* x, uint32_t* y, uint32_t* width, uint32_t* height) const;
+    void setOrthoScaleWindowSize(uint32_t width, uint32_t height);
+    void setViewportClearMode(bool clearColor, bool clearDepth, const _sSerial::_sColor8& colour);
+    void setBackgroundColor(const _sSerial::_sColor8& colour) { backgroundColor = colour; }
+    const _sSerial::_sColor8& getBackgroundColor() const { return backgroundColor; }
+    bool isEnableClearColor() const { return (ulFlags & kFLAG_CLEAR_COLOR) != 0; }
+    bool isEnableClearDepth() const { return (ulFlags & kFLAG_CLEAR_DEPTH) != 0; }
 
+    // Every fog setter runs updateFog.
     void setFog(_sScene::FOG_KIND kind, float density, float fogNear, float fogFar, const _sSerial::_sColor8& colour);
+    void setFogType(_sScene::FOG_KIND kind);
+    void setFogDensity(float density);
+    void setFogNear(float fogNear);
+    void setFogFar(float fogFar);
+    void setFogColor(const _sSerial::_sColor8& colour);
     void getFog(_sScene::FOG_KIND* kind, float* density, float* fogNear, float* fogFar,
                 _sSerial::_sColor8* colour) const;
+    _sScene::FOG_KIND getFogType() const { return fogKind; }
+    float getFogDensity() const { return fFogDensity; }
+    float getFogNear() const { return fFogNear; }
+    float getFogFar() const { return fFogFar; }
+    const _sSerial::_sColor8& getFogColor() const { return fogColor; }
     // far 0.1 when near equals far; scale and bias; flag 0x8.
     void updateFog();
 
+    // The pass switches.
+    _sSceneManager* enableDither(bool enable);
+    _sSceneManager* enableWireFrame(bool enable);
     // False switches the depth test off after direct rendering.
     _sSceneManager* enableDepthBuffer(bool enable);
     bool isEnableDepthBuffer() const { return (ulFlags & kFLAG_DEPTH_BUFFER_OFF) == 0; }
+    // False keys every shape and primitive packet as transparent.
+    _sSceneManager* enableSortAttr(bool enable);
+    _sSceneManager* setEnableExecutePacket(bool enable);
+    _sSceneManager* setEnableSortPacket(bool enable);
+    _sSceneManager* enableOrthoScale(bool enable);
+
+    // Pixels from the viewport's top-left corner, y down; z = w / 16777215.
+    // Through the snapshot; a null world is the unit matrix.
+    void getProject(_sSerial::_sVector3d* out, const _sSerial::_sVector3d* point,
+                    const _sSerial::_sMatrix34* world) const;
+    // Through the attached camera's current matrices (nothing without one);
+    // world is not used.
+    void getUnProject(_sSerial::_sVector3d* out, const _sSerial::_sVector3d* screenPoint,
+                      const _sSerial::_sMatrix34* world) const;
+
+    // An older interface: diagnostics only.
+    void createDepthList(uint32_t n);
+    void destroyDepthList();
+    void initializeDepthList();
+    void setDepthSortNumber(uint32_t n);
+    uint32_t getDepthSortNumber() const;
+
+    // Packets. A model without a shape header queues nothing.
+    void addModel(_sModel* model);
+    void addShapeList(_sModel* model, uint16_t firstShape, uint16_t shapeCount, float depth, uint32_t layer);
+    void addCallBack(uint32_t type, _sScene::CallbackProc procedure, void* data);
+    void addPrimitive(_sPrimitive* primitive);
+    static uint64_t getSortKey(float depth, uint32_t layer, uint16_t sortGroup);
+    // In [0, 1].
+    float getCameraDistance(const _sModel* model) const;
+    void sortPacket();
+    void executePacketList();
+    void executePacketListStart();
+    void executePacketListEnd();
+    void drawShape(_sModel* model, uint16_t firstShape, uint16_t shapeCount);
+    void drawPrimitivePacket(const scenePacket* packet);
+    void setUserExecutePacketList(ExecuteProc procedure, void* data);
+    void setExecutePacketListEndCallback(ExecuteProc procedure, void* data);
+    // The projection of screen-space models over the viewport (x, y, w,
+    // h): window pixels, y down, to clip space; with ortho scale the
+    // authored screen fills the viewport's height.
+    _sSerial::_sMatrix44 getScreenMatrix() const;
 
     uint32_t ulSlotNumber = 0;
     uint32_t ulFlags = 0;
@@ -176,5 +266,19 @@ public:
     void* pExecuteEndData = nullptr;
 
 private:
-    std::vector<_sModel*> modelQueue;
+    // The next arena packet appended to the list; null (and the overflow
+    // flag) when either is full.
+    scenePacket* takePacket();
+    void setFlag(uint32_t bit, bool on) { ulFlags = on ? (ulFlags | bit) : (ulFlags & ~bit); }
+    _sSceneManager* switchFlag(uint32_t bit, bool on) {
+        setFlag(bit, on);
+        return this;
+    }
 };
+
+// The phase callbacks: the transparent flag (0x4000 of _sSystem::ulFlags)
+// off and on.
+void callbackOpaqueProc(void* data);
+void callbackTransparentProc(void* data);
+// The list order: a's key below b's.
+bool greaterScenePacket(const scenePacket* a, const scenePacket* b);

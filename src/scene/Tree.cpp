@@ -4,6 +4,7 @@
 #include <string>
 
 #include "src/scene/Debug.h"
+#include "src/scene/SceneManager.h"
 #include "src/serial/Bone.h"
 #include "src/serial/SceneDatabase.h"
 #include "src/serial/ShapeHeader.h"

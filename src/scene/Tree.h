@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "src/scene/Node.h"
-#include "src/scene/RendererStandIn.h"
+#include "src/scene/Model.h"
 #include "src/serial/Math.h"
 
 // A multi-map from key to value that keeps the entries of one key in

@@ -14,6 +14,7 @@
 #include "src/serial/SceneDatabase.h"
 #include "tests/src/serial/SerialTestSupport.h"
 #include "tests/support/AnimFixture.h"
+#include "tests/support/PacketQueue.h"
 #include "tests/support/SkeletonFixture.h"
 
 namespace animplay {
@@ -58,9 +59,14 @@ class Play : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { serialtest::startObjectSystem(); }
 
-    void SetUp() override { scene = skeletonfixture::build(character()); }
+    void SetUp() override {
+        scene = skeletonfixture::build(character());
+        manager.createPacketList(16);
+    }
 
     void TearDown() override {
+        testsupport::clearPackets(manager);
+        manager.destroyPacketList();
         objects.clear();
         vrl::AnimDatabase::terminate();
         if (scene != nullptr) scene->unlink();

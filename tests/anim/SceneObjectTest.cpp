@@ -289,9 +289,9 @@ TEST_F(SceneObjects, ModelsMove) {
     // World = Hip's world * quad's local.
     const _sMatrix34 want = node(o, 0, "Hip")->mtxW * quad->mtxL;
     EXPECT_EQ(quad->mtxW, want);
-    ASSERT_EQ(manager.getModelQueue().size(), 3u);
-    EXPECT_EQ(manager.getModelQueue()[0], model);
-    manager.clearModelQueue();
+    const std::vector<_sModel*> queued = testsupport::queuedModels(manager);
+    ASSERT_EQ(queued.size(), 3u);
+    EXPECT_EQ(queued[0], model);
 }
 
 }  // namespace

@@ -294,6 +294,50 @@ TEST(OsinfoParse, HostileOutputsGiveTheirAnswersInBounds) {
     }
 }
 
+TEST(OsinfoParse, DhcpClientIdsOfExactlyThatInterface) {
+    using namespace cabinet::osinfo;
+    const struct {
+        const char* what;
+        std::string ps;
+        const char* interface;
+        std::vector<uint32_t> ids;
+    } cases[] = {
+        {"the cabinet's list", "  PID  Uid VSZ Stat Command\n  212 root 1208 S   /sbin/dhcpcd eth0\n", "eth0", {212}},
+        {"both interfaces", " 212 root 1 S /sbin/dhcpcd eth0\n 213 root 1 S dhcpcd -R eth1\n", "eth1", {213}},
+        {"two clients", " 7 root 1 S dhcpcd eth0\n 9 root 1 S /usr/sbin/dhcpcd -R eth0\n", "eth0", {7, 9}},
+        {"a longer name is another interface", " 7 root 1 S dhcpcd eth01\n", "eth0", {}},
+        {"a grep for it", " 8 root 1 S grep dhcpcd eth0\n", "eth0", {}},
+        {"another program naming it", " 8 root 1 S /bin/logger dhcpcd eth0\n", "eth0", {}},
+        {"a client whose name only ends so", " 8 root 1 S /sbin/mydhcpcd eth0\n", "eth0", {}},
+        {"an id that is no number", " -1 root 1 S dhcpcd eth0\n x7 root 1 S dhcpcd eth0\n", "eth0", {}},
+        {"id 0", " 0 root 1 S dhcpcd eth0\n", "eth0", {}},
+        {"an id too long", " 12345678901 root 1 S dhcpcd eth0\n", "eth0", {}},
+        {"no interface", " 7 root 1 S dhcpcd eth0\n", "", {}},
+    };
+    for (const auto& c : cases) {
+        uint32_t ids[4] = {};
+        uint32_t n = dhcpClientIds(c.ps, c.interface, ids, 4);
+        EXPECT_EQ(std::vector<uint32_t>(ids, ids + (n < 4 ? n : 4)), c.ids) << c.what;
+    }
+    EXPECT_EQ(dhcpClientIds(" 7 root 1 S dhcpcd eth0\n 9 root 1 S dhcpcd eth0\n", "eth0", nullptr, 0), 2u);
+}
+
+TEST(OsinfoParse, OtherInterfacesAndTheHardwareAddress) {
+    using namespace cabinet::osinfo;
+    const std::string route = "default 10.0.0.254 0.0.0.0 UG 0 0 0 eth1\ndefault 192.168.1.1 0.0.0.0 UG 0 0 0 eth0\n";
+    uint32_t g = 0;
+    EXPECT_EQ(routeGateway(route, &g, "eth1"), 1);
+    EXPECT_EQ(g, ip(10, 0, 0, 254));
+    EXPECT_EQ(routeGateway(route, &g), 1);
+    EXPECT_EQ(g, ip(192, 168, 1, 1));
+    EXPECT_EQ(routeGateway(route, &g, ""), 0);
+    EXPECT_TRUE(dhcpClientListed(" 9 root 1 S dhcpcd eth1\n", "eth1"));
+    EXPECT_FALSE(dhcpClientListed(" 9 root 1 S dhcpcd eth1\n", "eth0"));
+    EXPECT_EQ(ifconfigHwaddr("eth1      Link encap:Ethernet  HWaddr 02:43:53:00:00:02\n"), "02:43:53:00:00:02");
+    EXPECT_EQ(ifconfigHwaddr("eth1      Link encap:Ethernet\n"), "");
+    EXPECT_EQ(ifconfigHwaddr("HWaddr\n"), "");
+}
+
 class BaseBoardInfo : public EmuFixture {};
 
 TEST_F(BaseBoardInfo, SerialAndFirmwareComeFromTheSystemInformation) {

@@ -14,6 +14,7 @@
 #include "runtime/object/System.h"
 #include "tests/fuzz/FuzzSupport.h"
 #include "tests/support/AnimFixture.h"
+#include "tests/support/PacketQueue.h"
 #include "tests/support/SkeletonFixture.h"
 
 namespace {
@@ -103,6 +104,7 @@ void play(AnimDatabase* db) {
     camera.fFar = 100.0f;
     _sSceneManager manager;
     manager.attachCamera(&camera);
+    manager.createPacketList(256);
     for (bool perBone : {false, true}) {
         SceneObject o(&manager, character(), perBone, SceneObject::kALL_SKELETON, 4, 2, 3);
         const uint32_t ids[3] = {o.addResource(db, 0, false, false), o.addResource(db, 0, true, false),
@@ -130,10 +132,11 @@ void play(AnimDatabase* db) {
         }
         o.updateLocalMatrixOnly();
         o.updateAnimationState();
-        manager.clearModelQueue();
+        testsupport::clearPackets(manager);
         o.destroyAnimation(ids[1]);
         o.destroyAllAnimation();
     }
+    manager.destroyPacketList();
 }
 
 }  // namespace

@@ -18,6 +18,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int32_t r = nameservers(text, &a, &b);
     if (r < -1 || r > 1) __builtin_trap();
     dhcpClientListed(text);
+    dhcpClientListed(text, "eth1");
+    routeGateway(text, &a, "eth1");
+    uint32_t ids[4];
+    uint32_t n = dhcpClientIds(text, "eth0", ids, 4);
+    for (uint32_t i = 0; i < n && i < 4; ++i)
+        if (ids[i] == 0) __builtin_trap();
+    std::string_view hw = ifconfigHwaddr(text);
+    if (!hw.empty() && (hw.data() < text.data() || hw.data() + hw.size() > text.data() + text.size())) __builtin_trap();
     std::string_view line;
     for (uint32_t n = 0; n < 3 && findLine(text, "e", {}, {}, n, &line); ++n) {
         // A line is a piece of the text.

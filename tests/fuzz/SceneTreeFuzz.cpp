@@ -14,6 +14,7 @@
 #include "src/serial/Bone.h"
 #include "src/serial/Skeleton.h"
 #include "tests/fuzz/FuzzSupport.h"
+#include "tests/support/PacketQueue.h"
 #include "tests/support/SkeletonFixture.h"
 
 namespace {
@@ -73,7 +74,7 @@ void exercise(_sSceneDatabase* db, _sSceneManager* manager) {
     b.update();
     check(b);
     a.reportRoot();
-    manager->clearModelQueue();
+    testsupport::clearPackets(*manager);
 }
 
 }  // namespace
@@ -92,7 +93,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         camera.setPerspective(1.0f, 1.0f, 1.0f, 100.0f);
         _sSceneManager manager;
         manager.attachCamera(&camera);
+        manager.createPacketList(256);
         exercise(db, &manager);
+        manager.destroyPacketList();
     }
     if (root != nullptr) root->unlink();
     return 0;

@@ -59,22 +59,9 @@ protected:
         return count;
     }
     // Every drawn row with its colour.
-    std::vector<std::pair<std::string, unsigned long>> rows() {
-        draw_.clear();
-        test_.OnRender(TCL_LOCATOR(0, 0));
-        std::vector<std::pair<std::string, unsigned long>> r;
-        for (const auto& t : draw_.texts) r.emplace_back(t.text, t.colour);
-        return r;
-    }
-    bool shown(const std::string& text) {
-        auto r = rows();
-        return std::any_of(r.begin(), r.end(), [&](const auto& row) { return row.first.find(text) != std::string::npos; });
-    }
-    unsigned long colourOf(const std::string& text) {
-        for (const auto& row : rows())
-            if (row.first.find(text) != std::string::npos) return row.second;
-        return 0;
-    }
+    std::vector<std::pair<std::string, unsigned long>> rows() { return testsupport::renderRows(test_, draw_); }
+    bool shown(const std::string& text) { return testsupport::rendered(test_, draw_, text); }
+    unsigned long colourOf(const std::string& text) { return testsupport::renderedColour(test_, draw_, text); }
     void developMode() {
         std::ofstream(stateDir_ + "/cabinet.conf") << "develop = 1\n";
         cabinet_.close();

@@ -2,6 +2,26 @@
 
 namespace testsupport {
 
+std::vector<std::pair<std::string, unsigned long>> renderRows(TCL_TEST& test, RecordingDraw& draw) {
+    draw.clear();
+    test.OnRender(TCL_LOCATOR(0, 0));
+    std::vector<std::pair<std::string, unsigned long>> rows;
+    for (const auto& t : draw.texts) rows.emplace_back(t.text, t.colour);
+    return rows;
+}
+
+bool rendered(TCL_TEST& test, RecordingDraw& draw, const std::string& text) {
+    for (const auto& row : renderRows(test, draw))
+        if (row.first.find(text) != std::string::npos) return true;
+    return false;
+}
+
+unsigned long renderedColour(TCL_TEST& test, RecordingDraw& draw, const std::string& text) {
+    for (const auto& row : renderRows(test, draw))
+        if (row.first.find(text) != std::string::npos) return row.second;
+    return 0;
+}
+
 void RecordingDraw::DrawText(int column, int row, unsigned long colour, const char* text) {
     texts.push_back({column, row, colour, TCL_TEXT_ALIGN_LEFT, 0, text != nullptr ? text : "<null>", false});
 }

@@ -4,10 +4,12 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "servicemenu/tcl/TclDraw.h"
 #include "servicemenu/tcl/TclSound.h"
+#include "servicemenu/tcl/TclTest.h"
 
 namespace testsupport {
 
@@ -49,6 +51,14 @@ public:
     std::vector<DrawnText> texts;
     std::vector<DrawnShape> shapes;
 };
+
+// The stack's top menu rendered from the cell (0, 0) into a cleared draw:
+// every text row with its colour.
+std::vector<std::pair<std::string, unsigned long>> renderRows(TCL_TEST& test, RecordingDraw& draw);
+// Whether a rendered row holds text.
+bool rendered(TCL_TEST& test, RecordingDraw& draw, const std::string& text);
+// The colour of the first rendered row holding text, or 0 when none does.
+unsigned long renderedColour(TCL_TEST& test, RecordingDraw& draw, const std::string& text);
 
 class RecordingSound : public TCL_SOUND {
 public:

@@ -12,19 +12,11 @@
 #include "src/system/ArcadeManager.h"
 #include "tests/cabinet/EmuFixture.h"
 #include "tests/game/data/BackupRecords.h"
+#include "tests/support/WallTime.h"
 
 namespace backuptest {
 
-inline int64_t epochOf(int year, int month, int day, int hour, int minute, int second) {
-    std::tm t{};
-    t.tm_year = year - 1900;
-    t.tm_mon = month - 1;
-    t.tm_mday = day;
-    t.tm_hour = hour;
-    t.tm_min = minute;
-    t.tm_sec = second;
-    return static_cast<int64_t>(timegm(&t));
-}
+using testsupport::epochOf;
 
 class BackupFixture : public cabinettest::EmuFixture {
 protected:

@@ -15,6 +15,7 @@
 #include "src/serial/Bone.h"
 #include "src/serial/Skeleton.h"
 #include "tests/src/serial/SerialTestSupport.h"
+#include "tests/support/PacketQueue.h"
 #include "tests/support/SkeletonFixture.h"
 
 using namespace _sSerial;
@@ -82,7 +83,10 @@ class SceneTree : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { serialtest::startObjectSystem(); }
 
+    void SetUp() override { manager.createPacketList(64); }
     void TearDown() override {
+        testsupport::clearPackets(manager);
+        manager.destroyPacketList();
         _sTree::_fpPostInitialize = nullptr;
         _sTree::_fpPreDestroy = nullptr;
         if (db != nullptr) db->unlink();
@@ -218,7 +222,7 @@ TEST_F(SceneTree, ASkeletonWithoutBonesLeavesTheTreeEmptyAndCallsNoHook) {
     EXPECT_EQ(t.getNodeNumber(_sNode::kTYPE_NODE), 0u);
     t.update();
     t.addScene();
-    EXPECT_TRUE(manager.getModelQueue().empty());
+    EXPECT_TRUE(testsupport::queuedModels(manager).empty());
 }
 
 TEST_F(SceneTree, ADuplicateNameIsFoundOnlyByOccurrenceAndRenamingMovesTheEntry) {
@@ -245,7 +249,7 @@ TEST_F(SceneTree, ADuplicateNameIsFoundOnlyByOccurrenceAndRenamingMovesTheEntry)
     // Still drawn, in id order.
     t.addScene();
     tree = &t;
-    EXPECT_EQ(names(manager.getModelQueue()), (std::vector<std::string>{"hand", "thumb"}));
+    EXPECT_EQ(names(testsupport::queuedModels(manager)), (std::vector<std::string>{"hand", "thumb"}));
     tree = nullptr;
 }
 
@@ -277,20 +281,22 @@ TEST_F(SceneTree, HiddenSwitchedOffAndCulledModelsAreNotQueued) {
 
     t.update();
     t.addScene();
-    EXPECT_EQ(names(manager.getModelQueue()), (std::vector<std::string>{"front", "behind", "far"}));
-    for (_sModel* m : manager.getModelQueue()) EXPECT_TRUE(m->ulModelFlags & _sModel::kFLAG_QUEUED);
+    EXPECT_EQ(names(testsupport::queuedModels(manager)), (std::vector<std::string>{"front", "behind", "far"}));
+    for (_sModel* m : testsupport::queuedModels(manager)) EXPECT_TRUE(m->ulModelFlags & _sModel::kFLAG_QUEUED);
 
-    manager.clearModelQueue();
+    testsupport::clearPackets(manager);
     t.setEnableCulling(true);
     EXPECT_EQ(t.ulTreeFlags, _sTree::kFLAG_CULLING);
     t.update();
     t.addScene();
-    EXPECT_EQ(names(manager.getModelQueue()), (std::vector<std::string>{"front"}));
+    EXPECT_EQ(names(testsupport::queuedModels(manager)), (std::vector<std::string>{"front"}));
 
     // Another pass takes the models; the tree's own pass camera culls them.
     _sSceneManager other;
+    other.createPacketList(4);
     t.addScene(&other);
-    EXPECT_EQ(names(other.getModelQueue()), (std::vector<std::string>{"front"}));
+    EXPECT_EQ(names(testsupport::queuedModels(other)), (std::vector<std::string>{"front"}));
+    other.destroyPacketList();
     t.setEnableCulling(false);
     EXPECT_EQ(t.ulTreeFlags, 0u);
     tree = nullptr;
@@ -363,7 +369,7 @@ TEST_F(SceneTree, AppendBoneGraftsLevelsAlongFirstChildrenAndSharesTheSkinningAr
     t.update();
     EXPECT_EQ(where(t.getNodeWorldMatrix(6)), (_sVector3d{1, 1, 0}));
     t.addScene();
-    EXPECT_EQ(names(manager.getModelQueue()),
+    EXPECT_EQ(names(testsupport::queuedModels(manager)),
               (std::vector<std::string>{"root", "head", "armL", "handL", "armR", "t0", "t2"}));
 
     // The first bone's own siblings stay behind: t1 brings t3, not t2.
@@ -414,7 +420,7 @@ TEST_F(SceneTree, RemoveNodeTakesTheNodeItsSubtreeAndItsLaterSiblings) {
     EXPECT_EQ(t.modelTable.size(), 1u);
     t.update();
     t.addScene();
-    EXPECT_EQ(names(manager.getModelQueue()), (std::vector<std::string>{"root"}));
+    EXPECT_EQ(names(testsupport::queuedModels(manager)), (std::vector<std::string>{"root"}));
     t.removeNode();
     EXPECT_EQ(t.pRoot, nullptr);
     EXPECT_TRUE(t.modelTable.empty());
@@ -551,7 +557,7 @@ TEST_F(SceneTree, BoneDataThatLiesBuildsWhatItCanAndNothingOutsideItsTables) {
     t.update();
     t.addScene();
     // Unreachable models are still in the id table.
-    EXPECT_EQ(names(manager.getModelQueue()), (std::vector<std::string>{"root", "self", "second root", "past the array"}));
+    EXPECT_EQ(names(testsupport::queuedModels(manager)), (std::vector<std::string>{"root", "self", "second root", "past the array"}));
 
     const uint32_t before = t.getNodeNumber(_sNode::kTYPE_NODE);
     t.appendBone(t.pRoot->ulNodeID, db->getSkeleton(1)->getBoneByName("l0"), db->getSkeleton(1));

@@ -61,9 +61,9 @@ void _sViewer::initializeViewer() {
 void _sViewer::initializeSceneManager() {
     pSceneManager = new _sSceneManager();
     if (pSceneManager == nullptr) return;
-    viewer_pending::initialize(*pSceneManager, 0);
+    pSceneManager->initialize(0);
     if (pCamera != nullptr) pSceneManager->attachCamera(pCamera->getCamera());
-    viewer_pending::setViewportClearMode(*pSceneManager, true, true, _sSerial::_sColor8{kClearColor});
+    pSceneManager->setViewportClearMode(true, true, _sSerial::_sColor8{kClearColor});
 }
 
 int _sViewer::procMain() {
@@ -102,7 +102,7 @@ void _sViewer::procLight() {
 }
 
 void _sViewer::beginEntry() {
-    if (pSceneManager != nullptr) viewer_pending::beginPacketList(*pSceneManager);
+    if (pSceneManager != nullptr) pSceneManager->beginPacketList();
 }
 
 void _sViewer::procFix() {

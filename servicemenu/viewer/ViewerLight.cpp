@@ -3,10 +3,10 @@
 #include <cmath>
 #include <numbers>
 
-#include "servicemenu/viewer/PendingRenderer.h"
 #include "servicemenu/viewer/Viewer.h"
 #include "servicemenu/viewer/ViewerCamera.h"
 #include "src/scene/Camera.h"
+#include "src/scene/Light.h"
 #include "src/system/System.h"
 
 using _sSerial::_sVector3d;

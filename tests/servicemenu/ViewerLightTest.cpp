@@ -6,11 +6,11 @@
 #include <cstring>
 #include <numbers>
 
-#include "servicemenu/viewer/PendingRenderer.h"
 #include "servicemenu/viewer/Viewer.h"
 #include "servicemenu/viewer/ViewerCamera.h"
 #include "servicemenu/viewer/ViewerLight.h"
 #include "src/scene/Camera.h"
+#include "src/scene/Light.h"
 #include "src/system/System.h"
 
 namespace {
@@ -57,6 +57,9 @@ TEST_F(ViewerLightTest, StartsInSlotOneOverTheOriginAndGivesTheSlotBack) {
     EXPECT_EQ(l->ulLightID, 1u);
     EXPECT_EQ(_sLight::get(1), l);
     EXPECT_TRUE(l->bEnable);
+    EXPECT_EQ(l->ulLightKind, 1u);
+    EXPECT_EQ(_sLight::lightInfo.ucLightNumber, 1);
+    EXPECT_EQ(_sLight::lightInfo.ucLightID[0], 1);
     EXPECT_EQ(l->vEye, (_sVector3d{0, 1000, 0}));
     EXPECT_EQ(l->vDirection, _sVector3d::unitPY);
     EXPECT_EQ(l->vAmbient, (_sVector4d{0.8f, 0.8f, 0.8f, 1.0f}));
@@ -71,6 +74,7 @@ TEST_F(ViewerLightTest, StartsInSlotOneOverTheOriginAndGivesTheSlotBack) {
 
     delete light;
     EXPECT_EQ(_sLight::get(1), nullptr);
+    EXPECT_EQ(_sLight::lightInfo.ucLightNumber, 0) << "switched off as it went";
 }
 
 TEST_F(ViewerLightTest, RotateCirclesWithTheFrameCount) {

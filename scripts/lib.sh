@@ -7,13 +7,14 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # packages: compilers and build tools; the libraries' headers; the virtual X
 # server, xdpyinfo (x11-utils) and xwd (x11-apps); Mesa's GLX and drivers;
 # clang 19 and its runtimes (libFuzzer) for the fuzz preset, the first clang
-# in Debian 12 with -fcheck-new; Eigen for the benchmarks' comparisons.
+# in Debian 12 with -fcheck-new; Eigen for the benchmarks' comparisons;
+# ImageMagick, the independent DDS encoder of the texture tests.
 PACKAGES=(
   g++ cmake ninja-build ccache pkg-config
   libgl-dev libopengl-dev libx11-dev libxext-dev libxxf86vm-dev
   libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libeigen3-dev
   xserver-xorg-core xserver-xorg-video-dummy x11-utils x11-apps
-  libglx-mesa0 libgl1-mesa-dri clang-19 libclang-rt-19-dev
+  libglx-mesa0 libgl1-mesa-dri clang-19 libclang-rt-19-dev imagemagick
 )
 
 as_root() {

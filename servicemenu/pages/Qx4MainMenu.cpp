@@ -1,6 +1,7 @@
 #include "servicemenu/pages/Qx4MainMenu.h"
 
 #include "servicemenu/pages/TclData.h"
+#include "servicemenu/pages/TclGameTestMenu.h"
 #include "servicemenu/pages/TclOsFacts.h"
 #include "servicemenu/tcl/TclDraw.h"
 #include "src/system/ArcadeManager.h"
@@ -35,6 +36,7 @@ TCL_MENU_CustomMAIN::TCL_MENU_CustomMAIN() {
     arcade::_sArcadeContext& c = arcade::_sArcadeManager::_arcadeContext;
     m_pData = new TCL_DATA(&c.staticData, &c.networkType, &c.eth0, nullptr, &c.eth1, &c.credit, &c.backup);
     m_pMainMenu = new QX4_TCL_MAIN_MENU;
+    m_pGameTestMenu = new TCL_GAME_TEST_MENU;
     m_pTitle = new TCL_TITLE_ITEM("GAME TEST MENU");
     m_pPage[0] = new qx4_input_test;
     m_pPage[1] = new qx4_output_test;
@@ -57,6 +59,7 @@ TCL_MENU_CustomMAIN::~TCL_MENU_CustomMAIN() {
     for (TCL_LINK_ITEM* link : m_pLink) delete link;
     for (TCL_MENU* page : m_pPage) delete page;
     delete m_pTitle;
+    delete m_pGameTestMenu;
     delete m_pMainMenu;
     delete m_pData;
 }

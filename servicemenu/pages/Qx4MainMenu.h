@@ -10,6 +10,7 @@
 #include "servicemenu/pages/TclSystemInformation.h"
 
 class TCL_DATA;
+class TCL_GAME_TEST_MENU;
 
 class QX4_TCL_MAIN_MENU : public QX4_TCL_MENU {
 public:
@@ -49,10 +50,12 @@ public:
 
     TCL_MENU* GetPageMenu(int n) { return n >= 0 && n < kPAGE_COUNT ? m_pPage[n] : nullptr; }
     QX4_TCL_MAIN_MENU* GetMainMenu() { return m_pMainMenu; }
+    TCL_GAME_TEST_MENU* GetGameTestMenu() { return m_pGameTestMenu; }
 
 protected:
     TCL_DATA* m_pData;
     QX4_TCL_MAIN_MENU* m_pMainMenu;
+    TCL_GAME_TEST_MENU* m_pGameTestMenu;   // built and never shown
     TCL_TITLE_ITEM* m_pTitle;
     TCL_MENU* m_pPage[kPAGE_COUNT];
     TCL_LINK_ITEM* m_pLink[kPAGE_COUNT];

@@ -78,7 +78,7 @@ TCL_SWITCH_DATA::TCL_SWITCH_DATA(uint8_t* switches, _AM_JVS_NODE_INFO* nodeInfo,
 }
 TCL_SWITCH_DATA::~TCL_SWITCH_DATA() { m_this = nullptr; }
 
-TCL_JVS_CONTEXT::TCL_JVS_CONTEXT() : m_Word(0), m_NodeCount(0), m_Node{} { m_this = this; }
+TCL_JVS_CONTEXT::TCL_JVS_CONTEXT() : m_Word(0), m_NodeCount(0), m_Node{}, m_pRequest{}, m_pAnswer{} { m_this = this; }
 TCL_JVS_CONTEXT::~TCL_JVS_CONTEXT() { m_this = nullptr; }
 
 // ---- operating-system facts -----------------------------------------------------

@@ -111,8 +111,11 @@ public:
     ~TCL_JVS_CONTEXT();
 
     uint32_t m_Word;
-    uint32_t m_NodeCount;
+    uint32_t m_NodeCount;   // outside data: readers hold it to kNODE_MAX
     _AM_JVS_NODE_INFO m_Node[kNODE_MAX];
+    // Each node's last input request and its answer, as the parsers take them.
+    const AM_JVS_REQ* m_pRequest[kNODE_MAX];
+    const AM_JVS_ACK* m_pAnswer[kNODE_MAX];
     static TCL_JVS_CONTEXT* m_this;
 };
 

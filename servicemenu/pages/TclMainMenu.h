@@ -6,7 +6,9 @@
 #include "servicemenu/pages/TclClockSetting.h"
 #include "servicemenu/pages/TclNetworkSetting.h"
 #include "servicemenu/pages/TclCoinAssignments.h"
+#include "servicemenu/pages/TclDisplayTest.h"
 #include "servicemenu/pages/TclGameTestLink.h"
+#include "servicemenu/pages/TclJvsTest.h"
 #include "servicemenu/pages/TclStorageInformation.h"
 #include "servicemenu/pages/TclSystemInformation.h"
 
@@ -28,14 +30,13 @@ protected:
     TCL_LINK_ITEM m_SystemInformationLink;
     TCL_STORAGE_INFORMATION_MENU m_StorageInformation;
     TCL_LINK_ITEM m_StorageInformationLink;
-    // PLACEHOLDER: pages not built yet show the default page until they land.
-    qx4_testmenu m_JvsTest;
+    TCL_JVS_TEST_MENU m_JvsTest;
     TCL_LINK_ITEM m_JvsTestLink;
-    qx4_testmenu m_MonitorTest;
+    TCL_MONITOR_TEST_MENU m_MonitorTest;
     TCL_LINK_ITEM m_MonitorTestLink;
-    qx4_testmenu m_SpeakerTest;
+    TCL_SPEAKER_TEST_MENU m_SpeakerTest;
     TCL_LINK_ITEM m_SpeakerTestLink;
-    qx4_testmenu m_FontTest;
+    TCL_FONT_TEST_MENU m_FontTest;
     TCL_LINK_ITEM m_FontTestLink;
     TCL_COIN_ASSIGNMENTS_MENU m_CoinAssignments;
     TCL_LINK_ITEM m_CoinAssignmentsLink;

@@ -1,5 +1,6 @@
 #include "servicemenu/tcl/TclItem.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -23,6 +24,19 @@ void compose(char* out, size_t size, std::initializer_list<const char*> texts) {
 const char* orNull(const char* text) { return text != nullptr ? text : kNULL_TEXT; }
 
 }  // namespace
+
+int TclFormat(char* out, size_t size, const char* format, ...) {
+    if (size == 0) return 0;
+    va_list args;
+    va_start(args, format);
+    int n = std::vsnprintf(out, size, format, args);
+    va_end(args);
+    if (n < 0) {
+        out[0] = '\0';
+        return 0;
+    }
+    return n < int(size) ? n : int(size) - 1;
+}
 
 // TCL_ITEM
 

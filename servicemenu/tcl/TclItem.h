@@ -8,8 +8,14 @@
 #include "servicemenu/tcl/TclDraw.h"
 #include "servicemenu/tcl/TclLocator.h"
 
+#include <cstddef>
+
 class TCL_MENU;
 class TCL_TEST;
+
+// printf into a caption buffer, cut at its size like every composed caption;
+// the length written.
+int TclFormat(char* out, size_t size, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
 class TCL_ITEM {
 public:

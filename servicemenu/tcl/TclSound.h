@@ -2,9 +2,16 @@
 // instance. This program makes none, so callers that want sound find none.
 #pragma once
 
-// Buffer parameters and sample data; only a back end looks into them.
-struct TclSoundConfig;
-struct TclSoundData;
+// Buffer parameters and sample data, as a page hands them to a back end.
+struct TclSoundConfig {
+    int channels;
+    int rate;   // samples per second
+    int bits;   // per sample
+};
+struct TclSoundData {
+    int bytes;
+    void* samples;
+};
 
 class TCL_SOUND {
 public:

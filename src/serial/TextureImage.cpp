@@ -5,7 +5,7 @@
 
 #include "runtime/object/Reflection.h"
 #include "src/scene/Debug.h"
-#include "src/serial/GlhStandIn.h"
+#include "src/scene/GL/GlhUtil.h"
 #include "src/serial/SerialLibrary.h"
 
 namespace _sSerial {

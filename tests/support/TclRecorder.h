@@ -42,6 +42,11 @@ public:
 
     // A screen on its side, which the program itself never sets up.
     void setVertical(long vertical) { m_vertical = vertical; }
+    // A screen of another size in the engine's units, as other engines have.
+    void setScreen(int width, int height) {
+        m_width = width;
+        m_height = height;
+    }
     void clear();
     // The texts in drawing order, each as "column,row:text".
     std::vector<std::string> cells() const;

@@ -11,7 +11,7 @@
 
 #include "src/scene/Debug.h"
 #include "src/scene/GL/Render.h"
-#include "src/serial/GlhStandIn.h"
+#include "src/scene/GL/GlhUtil.h"
 #include "src/system/WinProc.h"
 
 namespace qv {
@@ -495,6 +495,10 @@ void glh_helper::init_extensions() {
                                                     : _sRender::wrap_tableNormal;
         }
     }
+
+    // The image reader's copy: the scene classes reach it without the engine.
+    dds::g_features.textureLod = texture_lod != 0;
+    dds::g_features.textureFloat = texture_float != 0;
 
     if (contains(extensions, "GL_EXT_separate_specular_color")) {
         glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SEPARATE_SPECULAR_COLOR);

@@ -529,8 +529,6 @@ void _sRender::setTexture(uint32_t unit, uint32_t target, uint32_t name) {
     }
 }
 
-void _sRender::setVertexBuffer(_sSerial::_sGeometry*) {}
-
 // ---- getters -------------------------------------------------------------------
 
 void _sRender::getEnableAlphaBlend(bool* enable) { *enable = bk_isAlphaBlend; }

@@ -11,16 +11,23 @@
 #include <cstdint>
 
 #include "src/scene/Camera.h"
+#include "src/scene/GL/Shader.h"
 #include "src/scene/Scene.h"
 #include "src/serial/Math.h"
 
 struct _sViewport;
 class _sModel;
+class _sShader;
+struct _sPolyVertexP;
+struct _sPolyVertexPC;
+struct _sPolyVertexPT;
+struct _sPolyVertexPCT;
 
 namespace _sSerial {
 class _sState;
 class _sDisplayList;
 class _sGeometry;
+class _sTexture;
 }  // namespace _sSerial
 
 class _sRender {
@@ -41,6 +48,8 @@ public:
     static const uint32_t wrap_tableWithBorder[4];
     static const uint32_t wrap_tableWithMirrorAndBorder[4];
     static const uint32_t* wrap_table;
+    // Magnification filter codes: 0 nearest, 1 linear.
+    static const uint32_t filter_table[2];
 
     // The cache, as initializeRenderStatus leaves it.
     static bool bk_isAlphaBlend;
@@ -150,9 +159,58 @@ public:
     static void setCurrentDisplayList(const _sSerial::_sDisplayList* list) { pCurrentDisplayList = list; }
     static void initializeRenderStatus();
 
+    // ---- material, texture and geometry binding ----
+    // Culling, depth test, blending (the model's forced mode, else the
+    // state's), alpha by fill type (or forced alpha), the state's textures
+    // and the depth bias with the model's sort group x 128 added.
+    static void loadState(const _sSerial::_sState* state, const _sModel* model);
+    // The state's textures on units 0 to n - 1; 2D texturing off on units n
+    // to 15.
+    static void executeTexture(const _sSerial::_sState* state);
+    // Binds a texture on a unit with its sampling, recorded the first time
+    // into a GL display list that later binds replay; its UV scale, offset
+    // and set go to the constant store on every call. Null switches the
+    // unit off. Units from 16 up are refused.
+    static void loadTexture(uint32_t unit, const _sSerial::_sTexture* texture);
     // A texture on a unit (GL_TEXTURE_2D etc.), or that target off for
     // name 0. Not cached.
     static void setTexture(uint32_t unit, uint32_t target, uint32_t name);
+    // The minification filter from the two codes; true when it mipmaps.
+    // Codes outside the table set nothing.
+    static bool setTextureMinMipFilter(uint32_t target, uint8_t minFilter, uint8_t mipFilter);
+    // Binds the geometry's buffers and components and draws every primitive
+    // list of the display list with 16-bit indices.
+    static void loadDisplayList(const _sSerial::_sDisplayList* list);
+    // The descriptor's components, in record order from offset, onto the
+    // generic attributes the input record names (-1: skipped, the offset
+    // still advances).
+    static void setVertexAttr(_sVertexShader::tag_VerrtexAttr* record, uint32_t descriptor, uint32_t stride,
+                              void* offset);
+    // Disables the attribute arrays the last setVertexAttr enabled.
+    static void unsetVertexAttr();
+    using VertexElementCallback = void (*)(void* data);
+    // Replaces the attribute setup of loadDisplayList; null switches back.
+    static void setSetVertexElementCallBack(VertexElementCallback callback, void* data);
+    static VertexElementCallback pSetVertexElementCallbackProc;
+    static void* pSetVertexElementCallbackData;
+    // The manager's shader for the descriptor, bound with its constants.
+    static void loadShader(uint32_t descriptor, uint32_t ignored);
+    static void loadShader(const _sShader* shader, uint32_t ignored);
+    // Immediate primitives: the fixed shader of the record's layout, the
+    // texture (or none) on unit 0, then one GL vertex per record, fed both
+    // to the fixed-function inputs and to the generic attributes the bound
+    // program reads.
+    static void drawPrimitive(_sScene::PRIMITIVE_TYPE type, uint32_t count, const _sPolyVertexP* vertices);
+    static void drawPrimitive(_sScene::PRIMITIVE_TYPE type, uint32_t count, const _sPolyVertexPC* vertices);
+    static void drawPrimitive(_sScene::PRIMITIVE_TYPE type, uint32_t count, const _sPolyVertexPT* vertices,
+                              const _sSerial::_sTexture* texture);
+    static void drawPrimitive(_sScene::PRIMITIVE_TYPE type, uint32_t count, const _sPolyVertexPCT* vertices,
+                              const _sSerial::_sTexture* texture);
+    // The same four layouts by descriptor (0x1, 0x9, 0x21, 0x29) without
+    // touching shader or texture; any other descriptor draws nothing.
+    static void drawVerticesUP(_sScene::PRIMITIVE_TYPE type, uint32_t count, const void* vertices,
+                               uint32_t descriptor);
+    static void drawModel(const _sModel* model);
     static void setVertexBuffer(_sSerial::_sGeometry* geometry);
 
     // Getters answer from the cache.

@@ -62,6 +62,7 @@ const uint32_t _sRender::wrap_tableWithBorder[4] = {GL_REPEAT, 0, GL_CLAMP_TO_ED
 const uint32_t _sRender::wrap_tableWithMirrorAndBorder[4] = {GL_REPEAT, GL_MIRRORED_REPEAT, GL_CLAMP_TO_EDGE,
                                                              GL_CLAMP_TO_BORDER};
 const uint32_t* _sRender::wrap_table = _sRender::wrap_tableNormal;
+const uint32_t _sRender::filter_table[2] = {GL_NEAREST, GL_LINEAR};
 
 uint32_t _sRender::getNativePrimitiveType(_sScene::PRIMITIVE_TYPE type) {
     return type < 9 ? g_PrimitiveTypeList[type] : kInvalidPrimitive;

@@ -5,6 +5,7 @@
 
 #include "src/scene/Debug.h"
 #include "src/scene/GL/Render.h"
+#include "src/scene/GL/RenderModel.h"
 #include "src/scene/GL/SceneFrameBuffer.h"
 #include "src/scene/Model.h"
 #include "src/scene/PendingH26.h"
@@ -112,6 +113,6 @@ void _sSceneManager::drawPrimitivePacket(const scenePacket* packet) {
     _sRender::setMaterialColor({colour.getR() * kByte, colour.getG() * kByte, colour.getB() * kByte,
                                 colour.getA() * kByte});
     attribute->exec();
-    pendingDrawVerticesUP(packet->primitive.usPrimitiveType, packet->primitive.usVertexNumber,
-                          packet->primitive.pVertex, attribute->ulVertexFlags);
+    _sRender::drawVerticesUP(packet->primitive.usPrimitiveType, packet->primitive.usVertexNumber,
+                             packet->primitive.pVertex, attribute->ulVertexFlags);
 }

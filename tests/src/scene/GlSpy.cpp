@@ -372,4 +372,81 @@ GLXFBConfigSGIX* glXChooseFBConfigSGIX(Display* display, int screen, int* attrib
     FORWARD(glXChooseFBConfigSGIX, display, screen, attributes, count);
 }
 
+// Textures, display lists, attribute arrays and draws.
+
+void glTexParameteri(GLenum target, GLenum name, GLint value) {
+    note("glTexParameteri(0x%04X,0x%04X,%d)", target, name, value);
+    FORWARD(glTexParameteri, target, name, value);
+}
+
+void glTexParameterf(GLenum target, GLenum name, GLfloat value) {
+    note("glTexParameterf(0x%04X,0x%04X,%g)", target, name, value);
+    FORWARD(glTexParameterf, target, name, value);
+}
+
+void glTexImage2D(GLenum target, GLint level, GLint internal, GLsizei width, GLsizei height, GLint border,
+                  GLenum format, GLenum type, const void* pixels) {
+    note("glTexImage2D(0x%04X,%d,0x%04X,%d,%d,0x%04X,0x%04X)", target, level, internal, width, height, format, type);
+    FORWARD(glTexImage2D, target, level, internal, width, height, border, format, type, pixels);
+}
+
+void glCompressedTexImage2DARB(GLenum target, GLint level, GLenum internal, GLsizei width, GLsizei height,
+                               GLint border, GLsizei size, const void* data) {
+    note("glCompressedTexImage2DARB(0x%04X,%d,0x%04X,%d,%d,%d)", target, level, internal, width, height, size);
+    FORWARD(glCompressedTexImage2DARB, target, level, internal, width, height, border, size, data);
+}
+
+GLuint glGenLists(GLsizei range) {
+    note("glGenLists(%d)", range);
+    FORWARD(glGenLists, range);
+}
+
+void glNewList(GLuint list, GLenum mode) {
+    note("glNewList(0x%04X)", mode);
+    FORWARD(glNewList, list, mode);
+}
+
+void glEndList() {
+    note("glEndList()");
+    FORWARD(glEndList);
+}
+
+void glCallList(GLuint list) {
+    note("glCallList()");
+    FORWARD(glCallList, list);
+}
+
+void glBindBufferARB(GLenum target, GLuint buffer) {
+    note("glBindBufferARB(0x%04X)", target);
+    FORWARD(glBindBufferARB, target, buffer);
+}
+
+void glEnableVertexAttribArrayARB(GLuint index) {
+    note("glEnableVertexAttribArrayARB(%u)", index);
+    FORWARD(glEnableVertexAttribArrayARB, index);
+}
+
+void glDisableVertexAttribArrayARB(GLuint index) {
+    note("glDisableVertexAttribArrayARB(%u)", index);
+    FORWARD(glDisableVertexAttribArrayARB, index);
+}
+
+void glVertexAttribPointerARB(GLuint index, GLint size, GLenum type, GLboolean normalised, GLsizei stride,
+                              const void* pointer) {
+    note("glVertexAttribPointerARB(%u,%d,0x%04X,%d,%d,%zu)", index, size, type, normalised, stride,
+         reinterpret_cast<size_t>(pointer));
+    FORWARD(glVertexAttribPointerARB, index, size, type, normalised, stride, pointer);
+}
+
+void glDrawRangeElements(GLenum mode, GLuint start, GLuint end, GLsizei count, GLenum type, const void* offset) {
+    note("glDrawRangeElements(0x%04X,%u,%u,%d,0x%04X,%zu)", mode, start, end, count, type,
+         reinterpret_cast<size_t>(offset));
+    FORWARD(glDrawRangeElements, mode, start, end, count, type, offset);
+}
+
+void glBegin(GLenum mode) {
+    note("glBegin(0x%04X)", mode);
+    FORWARD(glBegin, mode);
+}
+
 }  // extern "C"

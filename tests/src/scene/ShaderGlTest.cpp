@@ -33,6 +33,7 @@ using _sSerial::_sMatrix34;
 using _sSerial::_sMatrix44;
 using _sSerial::_sVector4d;
 using Attr = _sVertexShader::tag_VerrtexAttr;
+using shadertest::near;
 using shadertest::TempDir;
 using testsupport::ScopedEnv;
 using testsupport::StdoutCapture;
@@ -426,15 +427,6 @@ public:
     std::unique_ptr<_sPixelShader> ps;
     std::unique_ptr<_sShader> shader;
 };
-
-::testing::AssertionResult near(const _sVector4d& got, const _sVector4d& want) {
-    if (std::fabs(got.x - want.x) < 1e-6f && std::fabs(got.y - want.y) < 1e-6f && std::fabs(got.z - want.z) < 1e-6f &&
-        std::fabs(got.w - want.w) < 1e-6f)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "(" << got.x << ", " << got.y << ", " << got.z << ", " << got.w
-                                         << ") instead of (" << want.x << ", " << want.y << ", " << want.z << ", "
-                                         << want.w << ")";
-}
 
 TEST_F(ShaderGl, LightConstantsReachBothProgramsAsTheStoreSays) {
     manager = std::make_unique<_sShaderManager>();

@@ -1,15 +1,19 @@
 // What the shader suites share: a temporary folder of source files, a
-// working directory for a scope, and the repository's data root.
+// working directory for a scope, the repository's data root, and the
+// comparison of constant vectors.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "src/scene/GL/ShaderConstantTable.h"
+#include "src/serial/Math.h"
 
 namespace shadertest {
 
@@ -74,6 +78,16 @@ inline std::string describe(const _sShaderConstantTable::ShaderParam& p) {
     return "{" + std::to_string(p.paramIndex) + ", " + std::to_string(p.elementNumber) + ", " +
            std::to_string(p.componentNumber) + ", " + std::to_string(p.registerNumber) + ", " +
            std::to_string(p.paramKind) + "}";
+}
+
+// Every component within 1e-6.
+inline ::testing::AssertionResult near(const _sSerial::_sVector4d& got, const _sSerial::_sVector4d& want) {
+    if (std::fabs(got.x - want.x) < 1e-6f && std::fabs(got.y - want.y) < 1e-6f && std::fabs(got.z - want.z) < 1e-6f &&
+        std::fabs(got.w - want.w) < 1e-6f)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "(" << got.x << ", " << got.y << ", " << got.z << ", " << got.w
+                                         << ") instead of (" << want.x << ", " << want.y << ", " << want.z << ", "
+                                         << want.w << ")";
 }
 
 }  // namespace shadertest

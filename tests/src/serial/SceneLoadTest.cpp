@@ -11,7 +11,6 @@
 
 #include "runtime/object/Serializer.h"
 #include "runtime/thread/ThreadPool.h"
-#include "src/serial/DdsImage.h"
 #include "src/serial/SceneDatabase.h"
 #include "src/scene/Scene.h"
 #include "src/system/EngineStandIn.h"
@@ -492,64 +491,6 @@ TEST_F(SceneLoad, AnExplicitIdThatIsTakenIsRefusedForABackgroundLoad) {
     _sSceneDatabase::LoadObj job(file.data(), uint32_t(file.size()), 0, 4);
     EXPECT_FALSE(job.create());
     EXPECT_EQ(_sSceneDatabase::get(4), holder);
-}
-
-// ---- DDS headers ---------------------------------------------------------------------------------
-
-void putWord(Bytes& b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t(v >> (8 * i));
-}
-
-TEST(DdsHeader, HostileHeadersAreRefusedBeforeAnyLevelIsTrusted) {
-    const Bytes good = scenefixture::makeDds(4, 4);
-    _sSerial::DdsImage image;
-    ASSERT_TRUE(parseDds(good.data(), good.size(), image));
-    EXPECT_EQ(image.width, 4u);
-    EXPECT_EQ(image.levelCount, 1u);
-    EXPECT_EQ(image.level(0, 0).offset, 128u);
-    EXPECT_EQ(image.level(0, 0).size, 64u);
-    const Bytes cube = scenefixture::makeDds(4, 4, true);
-    ASSERT_TRUE(parseDds(cube.data(), cube.size(), image));
-    EXPECT_TRUE(image.cubeMap);
-    EXPECT_EQ(image.level(5, 0).offset, 128u + 5 * 64);
-
-    struct Case {
-        const char* what;
-        size_t at;  // SIZE_MAX: truncate to `value` bytes
-        uint32_t value;
-    } cases[] = {
-        {"short file", SIZE_MAX, 100},
-        {"one texel missing", SIZE_MAX, 128 + 60},
-        {"header size", 4, 125},
-        {"zero width", 16, 0},
-        {"huge height", 12, 0x40000000},
-        {"mip count beyond the chain", 28, 4},
-        {"pixel format size", 76, 31},
-        {"unknown fourCC", 80, 0x4},
-        {"odd masks", 92, 0x7C00},
-        {"cube without all faces", 112, 0x200 | 0x400},
-        {"volume", 112, 0x200000},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        Bytes bad = good;
-        if (c.at == SIZE_MAX) {
-            bad.resize(c.value);
-        } else {
-            putWord(bad, c.at, c.value);
-            if (c.at == 28) putWord(bad, 8, 0x1 | 0x2 | 0x4 | 0x1000 | 0x20000);
-        }
-        EXPECT_FALSE(parseDds(bad.data(), bad.size(), image));
-    }
-    // A mip count the bytes hold is fine: 4 x 4 has three levels.
-    Bytes chain = good;
-    putWord(chain, 8, 0x1 | 0x2 | 0x4 | 0x1000 | 0x20000);
-    putWord(chain, 28, 3);
-    EXPECT_FALSE(parseDds(chain.data(), chain.size(), image));
-    chain.resize(chain.size() + 16 + 4, 0);
-    ASSERT_TRUE(parseDds(chain.data(), chain.size(), image));
-    EXPECT_EQ(image.levelCount, 3u);
-    EXPECT_EQ(image.level(0, 2).size, 4u);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include "servicemenu/tcl/TclItem.h"
 #include "servicemenu/tcl/TclMenu.h"
 #include "servicemenu/tcl/TclTest.h"
-#include "src/system/EngineStandIn.h"
+#include "src/system/Fix.h"
 #include "src/system/System.h"
 
 // The program hooks the engine calls; a benchmark has none.

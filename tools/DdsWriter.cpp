@@ -6,8 +6,14 @@ namespace ddswriter {
 
 namespace {
 
-void putWord(std::vector<uint8_t>& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+void putBytes(std::vector<uint8_t>& out, uint32_t v, int count) {
+    for (int i = 0; i < count; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+void putWord(std::vector<uint8_t>& out, uint32_t v) { putBytes(out, v, 4); }
+
+uint32_t toA4R4G4B4(uint32_t argb) {
+    return (argb >> 16 & 0xF000) | (argb >> 12 & 0x0F00) | (argb >> 8 & 0x00F0) | (argb >> 4 & 0x000F);
 }
 
 }  // namespace
@@ -38,14 +44,26 @@ std::vector<uint8_t> head(const Head& h) {
     return out;
 }
 
-std::vector<uint8_t> write(uint32_t width, uint32_t height, const std::vector<uint32_t>& texels, bool cubeMap) {
+std::vector<uint8_t> write(uint32_t width, uint32_t height, const std::vector<uint32_t>& texels, bool cubeMap,
+                           Format format) {
+    const bool small = format == Format::A4R4G4B4;
     Head h;
     h.width = width;
     h.height = height;
     h.cubeMap = cubeMap;
+    if (small) {
+        h.bitCount = 16;
+        h.masks[0] = 0x0F00u;
+        h.masks[1] = 0x00F0u;
+        h.masks[2] = 0x000Fu;
+        h.masks[3] = 0xF000u;
+    }
     std::vector<uint8_t> out = head(h);
     const size_t count = static_cast<size_t>(width) * height * (cubeMap ? 6 : 1);
-    for (size_t i = 0; i < count; ++i) putWord(out, i < texels.size() ? texels[i] : 0);
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t texel = i < texels.size() ? texels[i] : 0;
+        putBytes(out, small ? toA4R4G4B4(texel) : texel, small ? 2 : 4);
+    }
     return out;
 }
 

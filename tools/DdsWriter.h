@@ -1,6 +1,7 @@
-// Writes DDS images: 32-bit A8R8G8B8 ones without mipmaps (the page images
-// of font databases and the textures of test scenes), and the 128-byte head
-// of any other kind, for tests that lay out the levels behind it.
+// Writes DDS images: uncompressed ones without mipmaps, 32-bit A8R8G8B8 or
+// 16-bit A4R4G4B4 (the page images of font databases and the textures of
+// test scenes), and the 128-byte head of any other kind, for tests that lay
+// out the levels behind it.
 #pragma once
 
 #include <cstdint>
@@ -8,9 +9,16 @@
 
 namespace ddswriter {
 
+enum class Format {
+    A8R8G8B8,
+    // The top four bits of each channel.
+    A4R4G4B4,
+};
+
 // width x height texels 0xAARRGGBB a face, rows from the top; a cube map has
 // its six faces one after the other. Texels missing at the end are 0.
-std::vector<uint8_t> write(uint32_t width, uint32_t height, const std::vector<uint32_t>& texels, bool cubeMap = false);
+std::vector<uint8_t> write(uint32_t width, uint32_t height, const std::vector<uint32_t>& texels, bool cubeMap = false,
+                           Format format = Format::A8R8G8B8);
 
 constexpr uint32_t fourCC(const char (&c)[5]) {
     return uint32_t(uint8_t(c[0])) | uint32_t(uint8_t(c[1])) << 8 | uint32_t(uint8_t(c[2])) << 16 |

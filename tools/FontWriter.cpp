@@ -125,7 +125,9 @@ dalvent::Database* build(const FontSpec& spec) {
     return db;
 }
 
-Bytes writeDds(const PageImage& page) { return ddswriter::write(page.width, page.height, page.texels); }
+Bytes writeDds(const PageImage& page) {
+    return ddswriter::write(page.width, page.height, page.texels, false, page.format);
+}
 
 Bytes writePages(const std::vector<PageImage>& pages) {
     auto* scene = pelorin::createObject<_sSerial::_sSceneDatabase>();
@@ -153,7 +155,7 @@ Bytes writePages(const std::vector<PageImage>& pages) {
             texture->fileName.set(fileName.c_str());
             texture->width = pages[i].width;
             texture->height = pages[i].height;
-            texture->format = 1;
+            texture->format = pages[i].format == ddswriter::Format::A4R4G4B4 ? 2 : 1;
             // Glyphs are sampled inside their boxes: clamped, filtered, one level.
             texture->wrapU = 2;
             texture->wrapV = 2;

@@ -2,7 +2,7 @@
 // font (header texts and metrics, glyphs with their kerning pairs, glyph page
 // images) and its file in the object system's chunk format, plain ("dxo") or
 // LZW-compressed ("dxz"), in either byte order. The page images become one
-// scene file with a texture a page (32-bit DDS images), as the font's
+// scene file with a texture a page (DDS images), as the font's
 // texture resource. For the tools that make fonts and for tests.
 //
 //     fontwriter::FontSpec spec;
@@ -20,6 +20,7 @@
 
 #include "font/Database.h"
 #include "font/Glyph.h"
+#include "tools/DdsWriter.h"
 
 namespace fontwriter {
 
@@ -47,11 +48,13 @@ struct GlyphSpec {
     std::optional<uint16_t> kerning_info_cnt;
 };
 
-// One glyph page: width × height texels 0xAARRGGBB, rows from the top.
+// One glyph page: width × height texels 0xAARRGGBB, rows from the top,
+// stored in the DDS format given (texture format 1, or 2 for A4R4G4B4).
 struct PageImage {
     uint16_t width = 0;
     uint16_t height = 0;
     std::vector<uint32_t> texels;
+    ddswriter::Format format = ddswriter::Format::A8R8G8B8;
 };
 
 // The stored fields of one dalvent::Database. The glyphs are stored in the
@@ -88,7 +91,7 @@ dalvent::Database* build(const FontSpec& spec);
 // "page0", "page1" ... hold the pages; empty when it cannot be made.
 Bytes writePages(const std::vector<PageImage>& pages);
 
-// A 32-bit DDS image (A8R8G8B8, no mipmaps) of the page.
+// The page's DDS image (no mipmaps).
 Bytes writeDds(const PageImage& page);
 
 // The database's file: extension "dxo" (plain) or "dxz" (LZW). Empty when

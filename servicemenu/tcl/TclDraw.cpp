@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "src/system/EngineStandIn.h"
+#include "src/system/Fix.h"
 
 TCL_DRAW* TCL_DRAW::m_this = nullptr;
 

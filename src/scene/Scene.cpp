@@ -11,7 +11,7 @@
 #include "src/scene/Primitive.h"
 #include "src/scene/SceneManager.h"
 #include "src/serial/SceneDatabase.h"
-#include "src/system/EngineStandIn.h"
+#include "src/system/Fix.h"
 #include "src/system/System.h"
 #include "src/system/WinProc.h"
 

@@ -10,7 +10,6 @@
 #include "src/scene/GL/ShaderManager.h"
 #include "src/scene/Scene.h"
 #include "src/serial/SceneDatabase.h"
-#include "src/system/EngineStandIn.h"
 #include "src/system/System.h"
 
 namespace _sSerial {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "src/system/EngineStandIn.h"
+#include "src/scene/Debug.h"
 #include "src/system/Joystick.h"
 #include "src/system/System.h"
 #include "src/system/WinProc.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "device/board/Devices.h"
-#include "src/system/EngineStandIn.h"
+#include "src/scene/Debug.h"
 
 _sInterfaceJvs::__sDevInfo _sInterfaceJvs::devList[_sInterfaceJvs::DEVICE_MAX];
 uint32_t _sInterfaceJvs::ulPortList[_sInterfaceJvs::kPorts];

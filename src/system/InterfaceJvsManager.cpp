@@ -8,7 +8,7 @@
 #include "cabinet/amDipsw.h"
 #include "cabinet/amLib.h"
 #include "device/board/Devices.h"
-#include "src/system/EngineStandIn.h"
+#include "src/scene/Debug.h"
 
 int32_t _sInterfaceJvsManager::_nDetectNodes = 0;
 bool _sInterfaceJvsManager::_bBaseBDAvailable = false;

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "src/system/EngineStandIn.h"
+#include "src/scene/Debug.h"
 #include "src/system/Interface.h"
 
 int32_t g_nJS = 0;

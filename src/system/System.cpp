@@ -12,9 +12,11 @@
 #include <cstring>
 
 #include "runtime/thread/ThreadPool.h"
+#include "src/scene/Debug.h"
+#include "src/scene/MatrixStack.h"
 #include "src/scene/Scene.h"
 #include "src/serial/SceneDatabase.h"
-#include "src/system/EngineStandIn.h"
+#include "src/system/Fix.h"
 #include "src/system/MemoryManager.h"
 #include "src/system/WinProc.h"
 

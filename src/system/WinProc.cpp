@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <string>
 
+#include "src/scene/Debug.h"
 #include "src/scene/Scene.h"
-#include "src/system/EngineStandIn.h"
 #include "src/system/System.h"
 
 Display* g_pDisplay = nullptr;

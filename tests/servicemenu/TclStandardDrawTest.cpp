@@ -10,7 +10,7 @@
 #include "servicemenu/tcl/TclItem.h"
 #include "servicemenu/tcl/TclMenu.h"
 #include "servicemenu/tcl/TclTest.h"
-#include "src/system/EngineStandIn.h"
+#include "src/system/Fix.h"
 
 namespace {
 

@@ -14,7 +14,6 @@
 #include "runtime/object/Serializer.h"
 #include "src/serial/SceneDatabase.h"
 #include "src/scene/Scene.h"
-#include "src/system/EngineStandIn.h"
 #include "tests/src/serial/SerialTestSupport.h"
 
 namespace loadtest {

@@ -13,7 +13,6 @@
 #include "runtime/thread/ThreadPool.h"
 #include "src/serial/SceneDatabase.h"
 #include "src/scene/Scene.h"
-#include "src/system/EngineStandIn.h"
 #include "src/system/System.h"
 #include "tests/src/serial/SceneLoadSupport.h"
 #include "tests/support/SceneFixture.h"

@@ -1,0 +1,39 @@
+// Screenshots for picture tests: the inside of a window read with XGetImage
+// on the test's own X connection (the read xwd makes), of a program's window
+// (tests/support/X11Window.h) or of a fixture's. The window must be mapped
+// and on screen; what GL drew is there once the frame was swapped and the
+// drawing finished.
+//
+//     testsupport::WindowImage shot = testsupport::captureWindow(display, window);
+//     ASSERT_TRUE(shot.ok());
+//     EXPECT_EQ(shot.at(10, 20), 0xFF8080u);
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+struct WindowImage {
+    int width = 0;
+    int height = 0;
+    // 0xRRGGBB a pixel, rows from the top.
+    std::vector<uint32_t> pixels;
+
+    bool ok() const { return width > 0 && height > 0; }
+    // 0xFFFFFFFF outside the image.
+    uint32_t at(int x, int y) const;
+    // Pixels of the rectangle with exactly that colour.
+    int count(int x, int y, int w, int h, uint32_t rgb) const;
+    // A binary PPM of the image, for looking at a failure.
+    bool savePpm(const std::string& path) const;
+};
+
+// Empty (ok() false) when the window cannot be read: not mapped, not
+// viewable, or no such window.
+WindowImage captureWindow(Display* display, Window window);
+
+}  // namespace testsupport

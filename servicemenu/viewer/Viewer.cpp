@@ -7,6 +7,7 @@
 #include "servicemenu/viewer/ViewerLight.h"
 #include "src/scene/Scene.h"
 #include "src/scene/SceneManager.h"
+#include "src/system/Fix.h"
 #include "src/system/Interface.h"
 #include "src/system/MemoryManager.h"
 #include "src/system/System.h"
@@ -17,7 +18,7 @@ uint32_t _sViewer::_partitionBufferNumber = 1;
 namespace {
 
 constexpr uint32_t kSceneVersion = 0x04112904;
-constexpr uint32_t kFixWhite = 7;
+constexpr _sFix::FIX_COLOR_TYPE kFixWhite = static_cast<_sFix::FIX_COLOR_TYPE>(7);
 
 }  // namespace
 
@@ -37,7 +38,7 @@ void _sViewer::initializeViewer() {
     _sScene::ulFSAASample = 0;
     _sSystem::setTitleName("_sView");
     preInitialize();
-    viewer_pending::fixInitialize(false, nullptr);
+    _sFix::initialize(false, nullptr);
 
     _sIdManager::initialize();
     pTaskManager = new _sTaskManager();
@@ -106,9 +107,9 @@ void _sViewer::beginEntry() {
 }
 
 void _sViewer::procFix() {
-    viewer_pending::fixPut(0, 0, kFixWhite, "FPS %d/%d", static_cast<int>(_sSystem::getFPS()),
-                           static_cast<int>(_sSystem::ulCount.load()));
-    viewer_pending::fixPut(40, 1, kFixWhite, "LIGHT[%s]", pLight != nullptr ? pLight->getModeName() : "");
+    _sFix::put(0, 0, kFixWhite, "FPS %d/%d", static_cast<int>(_sSystem::getFPS()),
+               static_cast<int>(_sSystem::ulCount.load()));
+    _sFix::put(40, 1, kFixWhite, "LIGHT[%s]", pLight != nullptr ? pLight->getModeName() : "");
 }
 
 void _sViewer::terminateViewer() {

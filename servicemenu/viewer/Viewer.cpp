@@ -1,10 +1,10 @@
 #include "servicemenu/viewer/Viewer.h"
 
 #include "servicemenu/viewer/IdManager.h"
-#include "servicemenu/viewer/PendingRenderer.h"
 #include "servicemenu/viewer/TaskManager.h"
 #include "servicemenu/viewer/ViewerCamera.h"
 #include "servicemenu/viewer/ViewerLight.h"
+#include "src/scene/Primitive.h"
 #include "src/scene/Scene.h"
 #include "src/scene/SceneManager.h"
 #include "src/system/Fix.h"
@@ -55,7 +55,7 @@ void _sViewer::initializeViewer() {
     if (pLight != nullptr) pLight->setViewer(this);
 
     initializeSceneManager();
-    viewer_pending::initializeWorkBuffer(kWorkBufferBytes, kWorkBufferAttributes);
+    _sPrimitive::initializeWorkBuffer(kWorkBufferBytes, kWorkBufferAttributes);
     initialize();
 }
 
@@ -128,6 +128,6 @@ void _sViewer::terminateViewer() {
         delete pSceneManager;
         pSceneManager = nullptr;
     }
-    viewer_pending::terminateWorkBuffer();
+    _sPrimitive::terminateWorkBuffer();
     _sInterface::terminate();
 }

@@ -19,8 +19,8 @@ public:
 
     // The clear colour of the viewer's scene pass (0xAARRGGBB).
     static constexpr uint32_t kClearColor = 0xff8080c0;
-    static constexpr unsigned long kWorkBufferBytes = 0x400000;
-    static constexpr unsigned long kWorkBufferAttributes = 0x1000;
+    static constexpr uint32_t kWorkBufferBytes = 0x400000;
+    static constexpr uint32_t kWorkBufferAttributes = 0x1000;
     static constexpr unsigned long kQuitButton = 0x10;   // engine input, port 1
 
     _sViewer() = default;

@@ -17,6 +17,7 @@
 #include "servicemenu/viewer/ViewerCamera.h"
 #include "servicemenu/viewer/ViewerLight.h"
 #include "src/scene/Light.h"
+#include "src/scene/Primitive.h"
 #include "src/scene/Scene.h"
 #include "src/scene/SceneManager.h"
 #include "src/system/Interface.h"
@@ -131,6 +132,8 @@ TEST_F(ViewerOnDisplay, ThreeFramesShowThePassAndTheTextsThenTheQuitRequestEndsI
     EXPECT_EQ(app.getTaskManager()->getListCount(), 4u);
     EXPECT_EQ(app.getTaskManager()->getLevelCount(), 4u);
     EXPECT_EQ(app.getCamera()->getCamera()->vEye, (_sSerial::_sVector3d{0, 0, 40}));
+    EXPECT_EQ(_sPrimitive::getVertexMaxSize(), 0x400000u);
+    EXPECT_EQ(_sPrimitive::getAttributeMaxNumber(), 0x1000u);
 
     for (int frame = 0; frame < 3; ++frame) _sSystem::execute();
     EXPECT_EQ(app.draws, 3);
@@ -162,6 +165,8 @@ TEST_F(ViewerOnDisplay, ThreeFramesShowThePassAndTheTextsThenTheQuitRequestEndsI
     EXPECT_EQ(_sSceneManager::get(slot), nullptr);
     EXPECT_EQ(_sLight::get(1), nullptr);
     EXPECT_EQ(_sTaskManager::pInstanceList[1], nullptr);
+    EXPECT_EQ(_sPrimitive::getVertexMaxSize(), 0u);
+    EXPECT_EQ(_sPrimitive::getAttributeMaxNumber(), 0u);
 }
 
 }  // namespace

@@ -1,0 +1,82 @@
+// The game test pages of the root menu: each a one-item page menu whose item
+// reads the switches itself and draws at fixed cells.
+#pragma once
+
+#include <cstdint>
+
+#include "servicemenu/pages/Qx4Page.h"
+
+class qx4_input_test_item : public qx4_testitem {
+public:
+    static constexpr int kSWITCHES = 10;
+    qx4_input_test_item();
+    void exec() override;
+    void draw() override;
+
+private:
+    uint8_t m_state[2][kSWITCHES];
+};
+
+class qx4_output_test_item : public qx4_testitem {
+public:
+    // Draws that a lock flip blocks the next one (draw runs twice a frame).
+    static constexpr int kGUARD = 7;
+    static constexpr int kLEAVE_TICKS = 30;
+    void exec() override;
+    void draw() override;
+
+private:
+    int m_cursor = 3;   // 1 and 2 the locks, 3 EXIT
+    int m_leaveCount = 0;
+    bool m_leaving = false;
+    int m_guard[2] = {0, 0};
+};
+
+class qx4_game_assignment_item : public qx4_testitem {
+public:
+    static constexpr int kEXIT = 13;
+    void exec() override;
+    void draw() override;
+
+private:
+    void change();
+
+    bool m_changed = false;
+    int m_cursor = kEXIT;
+};
+
+class qx4_close_setting_item : public qx4_testitem {
+public:
+    static constexpr int32_t kLAST_CODE = 40;
+    void exec() override;
+    void draw() override;
+    // "19:00" to "29:00" for codes 0 to 40; "--:--" for any other.
+    static const char* timeText(int32_t code);
+
+private:
+    static int exitLine(int32_t type);
+
+    bool m_changed = false;
+    int m_cursor = -1;
+};
+
+class qx4_backup_data_clear_item : public qx4_testitem {
+public:
+    void exec() override;
+    void draw() override;
+
+private:
+    int m_cursor = 1;   // 0 YES, 1 NO
+    bool m_done = false;
+    bool m_failed = false;
+};
+
+class qx4_input_test : public qx4_pagemenu<qx4_input_test_item> {};
+class qx4_output_test : public qx4_pagemenu<qx4_output_test_item> {};
+class qx4_game_assignment : public qx4_pagemenu<qx4_game_assignment_item> {};
+class qx4_close_setting : public qx4_pagemenu<qx4_close_setting_item> {};
+class qx4_backup_data_clear : public qx4_pagemenu<qx4_backup_data_clear_item> {};
+// PLACEHOLDER: the card test and bookkeeping show the default page until
+// their own items land.
+class qx4_card_common : public qx4_pagemenu<qx4_testitem> {};
+class qx4_bookkeeping : public qx4_pagemenu<qx4_testitem> {};

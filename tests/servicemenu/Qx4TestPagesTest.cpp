@@ -1,0 +1,522 @@
+// The game test pages of the root menu on the emulated cabinet: each page
+// menu pushed alone on a menu stack with the recording draw engine, its
+// switches set in the JVS layer's port words the way the JVS layer leaves
+// them after a frame, the settings in the game data's EEPROM image and SRAM.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "device/board/QbbDriver.h"
+#include "servicemenu/card/CardManager.h"
+#include "servicemenu/pages/Qx4TestPages.h"
+#include "servicemenu/tcl/TclTest.h"
+#include "src/system/InterfaceJvs.h"
+#include "tests/game/data/BackupFixture.h"
+#include "tests/support/JvsPortsSaved.h"
+#include "tests/support/TclRecorder.h"
+
+namespace {
+
+using J = _sInterfaceJvs;
+
+constexpr uint32_t kUP = 0x20000000, kDOWN = 0x10000000, kSHOT1 = 0x02000000, kSHOT2 = 0x01000000;
+constexpr uint32_t kTEST = 0x1, kSERVICE = 0x40000000;
+constexpr uint32_t kBOARD_TEST = 0x2, kBOARD_SERVICE = 0x4;
+constexpr unsigned long kWhite = 0xffffffff, kGrey = 0x808080ff;
+
+class Qx4Pages : public backuptest::BackupFixture {
+protected:
+    void SetUp() override {
+        BackupFixture::SetUp();
+        jvsPorts_.save();
+        for (uint32_t i = 0; i < J::kPorts; ++i) J::ulPortList[i] = i;
+        release();
+        backup_ = start(backup::kPROGRAM_SERVICE_MENU);
+        g_pBackup = backup_.get();
+        for (int s = 0; s < 2; ++s) cardManager::m_isJVSOutput_[s] = cardManager::m_isJVSLock_[s] = 0;
+    }
+    void TearDown() override {
+        release();
+        while (test_.OnTick(0) > 0) test_.DeleteMenu();
+        pages_.clear();
+        for (int s = 0; s < 2; ++s) cardManager::m_isJVSOutput_[s] = cardManager::m_isJVSLock_[s] = 0;
+        g_pBackup = nullptr;
+        backup_.reset();
+        jvsPorts_.restore();
+        BackupFixture::TearDown();
+    }
+
+    // Port 1 is device 0, port 2 device 1.
+    static void hold(uint32_t port1, uint32_t port2 = 0) {
+        J::devList[0].ulStatus = port1;
+        J::devList[1].ulStatus = port2;
+    }
+    static void trigger(uint32_t port1, uint32_t port2 = 0) {
+        J::devList[0].ulTrigger = port1;
+        J::devList[1].ulTrigger = port2;
+    }
+    static void release() {
+        for (auto& d : J::devList) d.ulStatus = d.ulTrigger = d.ulRepeat = 0;
+    }
+    // A frame: one tick and the two draws.
+    int frame() {
+        int depth = test_.OnTick(0);
+        render();
+        render();
+        return depth;
+    }
+    // A press (switch on for a frame) and a released frame; the depth after.
+    int press(uint32_t port1, uint32_t port2 = 0) {
+        hold(port1, port2);
+        trigger(port1, port2);
+        frame();
+        release();
+        return frame();
+    }
+    void enter(TCL_MENU* page) {
+        ASSERT_EQ(test_.AddMenu(page), 0);
+        frame();
+    }
+    void render() {
+        draw_.clear();
+        test_.OnRender(TCL_LOCATOR(10, 3));
+    }
+    std::string text(int column, int row) {
+        render();
+        const testsupport::DrawnText* t = draw_.at(column, row);
+        return t ? t->text : std::string();
+    }
+    // The row the arrow stands on, -1 without one.
+    int arrowRow(int column) {
+        render();
+        for (const auto& t : draw_.texts)
+            if (t.text == "->" && t.column == column) return t.row;
+        return -1;
+    }
+    // EEPROM bus transactions since the last call.
+    size_t eepromWrites() {
+        size_t n = cabinet_.eeprom().transactions().size();
+        cabinet_.eeprom().clearTransactions();
+        return n;
+    }
+
+    // A page menu that lives until the stack is emptied.
+    template <class P>
+    P* make() {
+        pages_.push_back(std::make_unique<P>());
+        return static_cast<P*>(pages_.back().get());
+    }
+
+    std::unique_ptr<backup> backup_;
+    testsupport::RecordingDraw draw_;
+    std::vector<std::unique_ptr<TCL_MENU>> pages_;
+    TCL_TEST test_;
+
+private:
+    testsupport::JvsPortsSaved jvsPorts_;
+};
+
+// ---- INPUT TEST --------------------------------------------------------------------
+
+TEST_F(Qx4Pages, InputTestShowsEachPanelsSwitchesAndTheBaseBoardRows) {
+    struct Case {
+        const char* name;
+        uint32_t port1, port2;
+        std::vector<std::pair<std::pair<int, int>, std::string>> cells;   // (column, row) text
+    };
+    const Case cases[] = {
+        {"UP on panel 2", 0, kUP, {{{28, 6}, "OFF"}, {{33, 6}, " ON"}, {{28, 7}, "OFF"}, {{33, 7}, "OFF"}}},
+        {"START and card switch on panel 1", 0x80000000 | 0x00400000, 0,
+         {{{28, 12}, " ON"}, {{28, 13}, " ON"}, {{33, 12}, "OFF"}, {{28, 6}, "OFF"}}},
+        {"base board TEST only", kBOARD_TEST, 0, {{{31, 14}, " ON"}, {{31, 15}, "OFF"}}},
+        {"base board SERVICE only", kBOARD_SERVICE, 0, {{{31, 14}, "OFF"}, {{31, 15}, " ON"}}},
+        {"panel 2 TEST", 0, kTEST, {{{31, 14}, " ON"}, {{31, 15}, "OFF"}}},
+        {"nothing", 0, 0, {{{31, 14}, "OFF"}, {{31, 15}, "OFF"}, {{28, 10}, "OFF"}}},
+    };
+    auto* page = make<qx4_input_test>();
+    enter(page);
+    EXPECT_EQ(text(10, 3), "INPUT TEST");
+    EXPECT_EQ(text(10, 13), "CARD INSERTED SW");
+    EXPECT_EQ(text(10, 20), "PRESS TEST AND SERVICE BUTTON TO EXIT");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        hold(c.port1, c.port2);
+        EXPECT_EQ(frame(), 1);
+        for (const auto& cell : c.cells) EXPECT_EQ(text(cell.first.first, cell.first.second), cell.second);
+        release();
+    }
+}
+
+TEST_F(Qx4Pages, InputTestLeavesOnlyOnTestAndServiceTogether) {
+    struct Step {
+        uint32_t held1, trig1, held2, trig2;
+    };
+    struct Case {
+        const char* name;
+        Step step;
+        bool leaves;
+    };
+    const Case cases[] = {
+        {"TEST alone", {kTEST, kTEST, 0, 0}, false},
+        {"SERVICE alone", {kSERVICE, kSERVICE, 0, 0}, false},
+        {"base board TEST alone", {kBOARD_TEST, kBOARD_TEST, 0, 0}, false},
+        {"TEST held, SERVICE pressed", {kTEST | kSERVICE, kSERVICE, 0, 0}, true},
+        {"SERVICE held, TEST pressed", {kTEST | kSERVICE, kTEST, 0, 0}, true},
+        {"base board SERVICE held, panel 2 TEST pressed", {kBOARD_SERVICE, 0, kTEST, kTEST}, true},
+        {"base board TEST held, base board SERVICE pressed", {kBOARD_TEST | kBOARD_SERVICE, kBOARD_SERVICE, 0, 0},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* page = make<qx4_input_test>();
+        enter(page);
+        hold(c.step.held1, c.step.held2);
+        trigger(c.step.trig1, c.step.trig2);
+        test_.OnTick(0);
+        release();
+        EXPECT_EQ(test_.OnTick(0), c.leaves ? 0 : 1);
+        while (test_.OnTick(0) > 0) test_.DeleteMenu();
+    }
+}
+
+// ---- OUTPUT TEST -------------------------------------------------------------------
+
+TEST_F(Qx4Pages, OutputTestFlipsALockOncePerPushAndLeavesWithBothOff31TicksAfterExit) {
+    auto* page = make<qx4_output_test>();
+    enter(page);
+    EXPECT_EQ(arrowRow(10), 18) << "the first visit starts on EXIT";
+    press(kDOWN);
+    EXPECT_EQ(arrowRow(10), 10);
+    EXPECT_EQ(text(29, 10), "OFF");
+
+    // One push over a frame's two draws, and the guard's frames after it.
+    press(kTEST);
+    EXPECT_EQ(text(29, 10), " ON");
+    EXPECT_EQ(cardManager::m_isJVSOutput_[0], 1);
+    EXPECT_EQ(cardManager::m_isJVSLock_[0], 1);
+    EXPECT_EQ(cardManager::m_isJVSLock_[1], 0);
+    for (int i = 0; i < 4; ++i) frame();
+    press(0, kSHOT1);
+    EXPECT_EQ(text(29, 10), "OFF") << "SHOT1 on panel 2 flips it back";
+    EXPECT_EQ(cardManager::m_isJVSLock_[0], 0);
+    for (int i = 0; i < 4; ++i) frame();
+
+    press(0, kDOWN);
+    EXPECT_EQ(arrowRow(10), 11);
+    press(kBOARD_TEST);
+    EXPECT_EQ(text(29, 11), " ON");
+    EXPECT_EQ(cardManager::m_isJVSLock_[1], 1);
+
+    // EXIT with a lock on: 31 ticks with the cursor frozen, then both off.
+    press(kSERVICE);
+    EXPECT_EQ(arrowRow(10), 18);
+    hold(kTEST);
+    trigger(kTEST);
+    EXPECT_EQ(frame(), 1);
+    release();
+    int ticks = 0;
+    while (frame() == 1 && ticks < 100) {
+        ++ticks;
+        if (ticks == 10) {
+            press(kUP);
+            ticks += 2;
+            EXPECT_EQ(arrowRow(10), 18) << "frozen while leaving";
+        }
+    }
+    EXPECT_EQ(ticks, 31);
+    EXPECT_EQ(cardManager::m_isJVSOutput_[0], 0);
+    EXPECT_EQ(cardManager::m_isJVSOutput_[1], 0);
+
+    // The cursor is kept for the next visit.
+    enter(page);
+    EXPECT_EQ(arrowRow(10), 18);
+    EXPECT_EQ(text(29, 11), "OFF");
+}
+
+TEST_F(Qx4Pages, OutputTestGuardKeepsATriggerSeenByBothDrawsFromFlippingTwice) {
+    auto* page = make<qx4_output_test>();
+    enter(page);
+    press(kUP);
+    press(kUP);
+    ASSERT_EQ(arrowRow(10), 10);
+    trigger(kSHOT1);
+    test_.OnTick(0);
+    for (int i = 0; i < 7; ++i) render();
+    EXPECT_EQ(cardManager::m_isJVSOutput_[0], 1) << "the flip's draw and six more hold off a second flip";
+    trigger(kSHOT1);
+    render();
+    release();
+    EXPECT_EQ(cardManager::m_isJVSOutput_[0], 0) << "the eighth flips";
+}
+
+// ---- GAME ASSIGNMENT ---------------------------------------------------------------
+
+TEST_F(Qx4Pages, GameAssignmentCyclesEachSettingThroughItsTexts) {
+    struct Case {
+        int downs;   // from EXIT
+        int row;
+        std::vector<std::string> shown;   // before and after each decide
+    };
+    backup_->setDoubles(true);
+    const Case cases[] = {
+        {1, 7, {"ADVERTISE SOUND   [ OFF ]", "ADVERTISE SOUND   [  ON ]", "ADVERTISE SOUND   [ OFF ]"}},
+        {3, 9,
+         {"CARD R/W 1P USE   [ ON ]", "CARD R/W 1P USE   [ OFF ]", "CARD R/W 1P USE   [ OUT OF SERVICE ]",
+          "CARD R/W 1P USE   [ ON ]"}},
+        {7, 14,
+         {"DIFFICULTY        [ NORMAL ]", "DIFFICULTY        [ HARD ]", "DIFFICULTY        [ VERY HARD ]",
+          "DIFFICULTY        [ EASY ]", "DIFFICULTY        [ NORMAL ]"}},
+        {11, 18, {"TIE BREAK (VS)    [ OFF ]", "TIE BREAK (VS)    [ ON ]", "TIE BREAK (VS)    [ ONLY ]",
+                  "TIE BREAK (VS)    [ OFF ]"}},
+        {12, 19, {"SERVER (VS)       [ RANDOM ]", "SERVER (VS)       [ CHALLENGER ]", "SERVER (VS)       [ RANDOM ]"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        auto* page = make<qx4_game_assignment>();
+        enter(page);
+        for (int i = 0; i < c.downs; ++i) press(kDOWN);
+        ASSERT_EQ(arrowRow(2), c.row);
+        // Start from the case's first text.
+        for (int i = 0; i < 8 && text(5, c.row) != c.shown[0]; ++i) press(kSHOT1);
+        for (size_t i = 0; i < c.shown.size(); ++i) {
+            EXPECT_EQ(text(5, c.row), c.shown[i]) << i;
+            press(kSHOT1);
+        }
+        test_.DeleteMenu();
+        test_.OnTick(0);
+    }
+    auto* page = make<qx4_game_assignment>();
+    enter(page);
+    press(kUP);
+    press(kUP);
+    press(kUP);
+    press(kUP);
+    press(kUP);
+    press(kUP);
+    ASSERT_EQ(arrowRow(2), 15);
+    std::vector<int> counts;
+    for (int i = 0; i < 7; ++i) {
+        counts.push_back(backup_->getMatch_cpu());
+        press(0, kTEST);
+    }
+    for (size_t i = 1; i < counts.size(); ++i) EXPECT_EQ(counts[i], counts[i - 1] % 6 + 1);
+}
+
+TEST_F(Qx4Pages, GameAssignmentSkipsAndGreysTheMatchCountsTheRulesTurnOff) {
+    auto* page = make<qx4_game_assignment>();
+    enter(page);
+    EXPECT_EQ(arrowRow(2), 22) << "the first visit starts on EXIT";
+    press(kDOWN);
+    EXPECT_EQ(arrowRow(2), 7);
+    press(kUP);
+    press(kUP);
+    EXPECT_EQ(arrowRow(2), 20) << "UP from ADVERTISE SOUND wraps to EXIT, then DEUCE";
+
+    struct Case {
+        bool doubles;
+        int tiebreak;
+        int fromRow, downTo, upBack;
+        bool vsGrey, dblGrey;
+    };
+    const Case cases[] = {
+        {false, 0, 16, 18, 16, false, true},   // MATCH COUNT (VS) down to TIE BREAK
+        {false, 2, 15, 18, 15, true, true},    // CPU down to TIE BREAK and back
+        {true, 2, 15, 17, 15, true, false},    // only VS skipped
+        {true, 0, 15, 16, 15, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.doubles) + " " + std::to_string(c.tiebreak));
+        backup_->setDoubles(c.doubles);
+        backup_->setTiebreak(c.tiebreak);
+        for (int i = 0; i < 20 && arrowRow(2) != c.fromRow; ++i) press(kDOWN);
+        ASSERT_EQ(arrowRow(2), c.fromRow);
+        press(0, kDOWN);
+        EXPECT_EQ(arrowRow(2), c.downTo);
+        press(kUP);
+        EXPECT_EQ(arrowRow(2), c.upBack);
+        render();
+        EXPECT_EQ(draw_.at(5, 16)->colour, c.vsGrey ? kGrey : kWhite);
+        EXPECT_EQ(draw_.at(5, 17)->colour, c.dblGrey ? kGrey : kWhite);
+        if (c.vsGrey) {
+            EXPECT_EQ(draw_.at(5, 16)->text, "MATCH COUNT (VS)  [ - ]");
+        }
+        if (c.dblGrey) {
+            EXPECT_EQ(draw_.at(5, 17)->text, "MATCH COUNT (DBL) [ - ]");
+        }
+    }
+}
+
+TEST_F(Qx4Pages, GameAssignmentWritesTheImageOnceOnLeavingAndOnlyAfterAChange) {
+    std::vector<uint8_t> before = backuptest::imageData(rom());
+    ASSERT_FALSE(before.empty());
+    {
+        auto* page = make<qx4_game_assignment>();
+        enter(page);
+        eepromWrites();
+        EXPECT_EQ(press(kBOARD_TEST), 0);
+        EXPECT_EQ(eepromWrites(), 0u) << "no decide, no write";
+        EXPECT_EQ(backuptest::imageData(rom()), before);
+    }
+    // A reference write's bus traffic.
+    backup_->updateBackup_eeprom_data();
+    size_t oneWrite = eepromWrites();
+    ASSERT_GT(oneWrite, 0u);
+
+    auto* page = make<qx4_game_assignment>();
+    enter(page);
+    for (int i = 0; i < 7; ++i) press(kDOWN);
+    ASSERT_EQ(arrowRow(2), 14);
+    int difficulty = backup_->getDifficulty();
+    press(kTEST);
+    press(kTEST);
+    EXPECT_EQ(backup_->getDifficulty(), (difficulty + 2) % 4);
+    EXPECT_EQ(eepromWrites(), 0u) << "the settings wait for EXIT";
+    press(kUP);
+    for (int i = 0; i < 8; ++i) press(kDOWN);
+    ASSERT_EQ(arrowRow(2), 22);
+    EXPECT_EQ(press(kSHOT1), 0);
+    EXPECT_EQ(eepromWrites(), oneWrite);
+
+    auto again = std::make_unique<backup>(backup::kPROGRAM_GAME);
+    again->init();
+    EXPECT_EQ(again->getDifficulty(), (difficulty + 2) % 4) << "the stored image holds the change";
+}
+
+// ---- CLOSE SETTING -----------------------------------------------------------------
+
+TEST_F(Qx4Pages, CloseSettingTimeTextsRunFrom1900To2900) {
+    EXPECT_STREQ(qx4_close_setting_item::timeText(0), "19:00");
+    EXPECT_STREQ(qx4_close_setting_item::timeText(1), "19:15");
+    EXPECT_STREQ(qx4_close_setting_item::timeText(19), "23:45");
+    EXPECT_STREQ(qx4_close_setting_item::timeText(20), "24:00");
+    EXPECT_STREQ(qx4_close_setting_item::timeText(40), "29:00");
+    EXPECT_STREQ(qx4_close_setting_item::timeText(41), "--:--");
+    EXPECT_STREQ(qx4_close_setting_item::timeText(-1), "--:--");
+    EXPECT_STREQ(qx4_close_setting_item::timeText(255), "--:--");
+}
+
+TEST_F(Qx4Pages, CloseSettingStepsTypesAndTimesAndKeepsTheDayTimes) {
+    backup_->setClose_setting_everyday(0);
+    auto* page = make<qx4_close_setting>();
+    enter(page);
+    EXPECT_EQ(arrowRow(2), 17) << "the schedule's EXIT line first";
+    EXPECT_EQ(text(10, 7), "SCHEDULE TYPE    OFF");
+    EXPECT_EQ(text(15, 8), "");
+    press(kDOWN);
+    EXPECT_EQ(arrowRow(2), 7);
+    press(kTEST);
+    EXPECT_EQ(text(10, 7), "SCHEDULE TYPE    EVERY DAY");
+    EXPECT_EQ(text(15, 8), "CLOSE");
+
+    // Every day at 29:00: one decide wraps it to 19:00.
+    backup_->setClose_setting_time(40, 0);
+    press(kDOWN);
+    EXPECT_EQ(arrowRow(2), 9);
+    EXPECT_EQ(text(15, 9), "29:00");
+    press(kSHOT1);
+    EXPECT_EQ(text(15, 9), "19:00");
+    EXPECT_EQ(backup_->getClose_setting_time(0), 0);
+
+    // Holding SHOT1 steps at the JVS layer's repeat.
+    hold(kSHOT1);
+    for (int i = 0; i < 3; ++i) {
+        J::devList[0].ulRepeat = kSHOT1;
+        frame();
+        J::devList[0].ulRepeat = 0;
+        frame();
+    }
+    release();
+    EXPECT_EQ(text(15, 9), "19:45");
+
+    // WEEK: the seven day lines; then OFF keeps them for the next WEEK.
+    press(kUP);
+    press(kTEST);
+    EXPECT_EQ(text(10, 7), "SCHEDULE TYPE    WEEK");
+    press(kDOWN);
+    press(kDOWN);
+    press(kDOWN);
+    EXPECT_EQ(arrowRow(2), 11);
+    press(kTEST);
+    std::string tuesday = text(5, 11);
+    EXPECT_EQ(tuesday.substr(0, 4), "TUE ");
+    press(kUP);
+    press(kUP);
+    press(kUP);
+    press(kTEST);
+    EXPECT_EQ(text(10, 7), "SCHEDULE TYPE    OFF");
+    EXPECT_EQ(arrowRow(2), 7);
+    EXPECT_EQ(text(5, 11), "");
+    press(kDOWN);
+    EXPECT_EQ(arrowRow(2), 17);
+    press(kUP);
+    press(kTEST);
+    press(kTEST);
+    EXPECT_EQ(text(5, 11), tuesday);
+
+    // EXIT writes the image.
+    cabinet_.eeprom().clearTransactions();
+    press(kUP);
+    ASSERT_EQ(arrowRow(2), 17);
+    EXPECT_EQ(press(kTEST), 0);
+    EXPECT_GT(eepromWrites(), 0u);
+    auto again = std::make_unique<backup>(backup::kPROGRAM_GAME);
+    again->init();
+    EXPECT_EQ(again->getClose_setting_everyday(), 2);
+}
+
+TEST_F(Qx4Pages, CloseSettingLeftWithoutAChangeWritesNothing) {
+    auto* page = make<qx4_close_setting>();
+    enter(page);
+    eepromWrites();
+    EXPECT_EQ(press(kTEST), 0);
+    EXPECT_EQ(eepromWrites(), 0u);
+}
+
+// ---- BACKUP DATA CLEAR -------------------------------------------------------------
+
+TEST_F(Qx4Pages, BackupDataClearClearsOnYesAndLeavesOnTheNextDecide) {
+    backup_->setTotal_coin(77);
+    backup_->updateBackup_sram_data_all();
+    {
+        auto* page = make<qx4_backup_data_clear>();
+        enter(page);
+        EXPECT_EQ(arrowRow(12), 8) << "NO first";
+        EXPECT_EQ(press(kTEST), 0);
+        EXPECT_EQ(backup_->getTotal_coin(), 77u) << "NO clears nothing";
+    }
+    auto* page = make<qx4_backup_data_clear>();
+    enter(page);
+    EXPECT_EQ(arrowRow(12), 8) << "a visit left with NO starts on NO";
+    press(kUP);
+    EXPECT_EQ(arrowRow(12), 7);
+    EXPECT_EQ(press(kSHOT1), 1);
+    EXPECT_EQ(text(15, 8), "COMPLETED");
+    EXPECT_EQ(text(10, 25), "PRESS TEST BUTTON TO EXIT");
+    EXPECT_EQ(text(10, 26), "");
+    EXPECT_EQ(backup_->getTotal_coin(), 0u);
+    auto again = std::make_unique<backup>(backup::kPROGRAM_GAME);
+    again->init();
+    EXPECT_EQ(again->getTotal_coin(), 0u) << "the cleared image reached the SRAM";
+    press(kDOWN);
+    EXPECT_EQ(arrowRow(12), 7) << "frozen once done";
+    EXPECT_EQ(press(kTEST), 0);
+    enter(page);
+    EXPECT_EQ(arrowRow(12), 8);
+    EXPECT_EQ(text(15, 8), "NO  (CANCEL)");
+}
+
+TEST_F(Qx4Pages, BackupDataClearShowsFailedWhenTheSramWriteFails) {
+    auto* page = make<qx4_backup_data_clear>();
+    enter(page);
+    press(kDOWN);
+    board().failRequest(qbb::kIoctlSramWrite, true);
+    press(kTEST);
+    board().failRequest(qbb::kIoctlSramWrite, false);
+    EXPECT_EQ(text(15, 8), "FAILED");
+    EXPECT_EQ(press(kTEST), 0);
+}
+
+}  // namespace

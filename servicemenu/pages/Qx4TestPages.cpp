@@ -2,11 +2,14 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
+#include <string>
 
 #include "cabinet/amCredit.h"
 #include "game/data/Backup.h"
 #include "servicemenu/card/CardManager.h"
 #include "src/system/InterfaceJvs.h"
+#include "src/system/InterfaceJvsManager.h"
 
 namespace {
 
@@ -344,4 +347,187 @@ void qx4_backup_data_clear_item::draw() {
         qx4put(10, 26, "   AND PRESS TEST BUTTON");
     }
     qx4put(12, 7 + m_cursor, "->");
+}
+
+// ---- BOOKKEEPING -------------------------------------------------------------------
+
+namespace {
+
+constexpr uint32_t kOVERFLOW = 0xFFFFFFFF;
+
+// label followed by the number in its format, or by OVERFLOW.
+std::string counted(const std::string& label, const char* format, uint32_t value) {
+    if (value == kOVERFLOW) return label + "OVERFLOW";
+    char number[32];
+    std::snprintf(number, sizeof number, format, static_cast<unsigned>(value));
+    return label + number;
+}
+
+std::string timed(const std::string& label, uint32_t seconds) {
+    if (seconds == kOVERFLOW) return label + "OVERFLOW";
+    unsigned long d, h, m, s;
+    qx4_bookkeeping_item::getDHMS(seconds, d, h, m, s);
+    char text[40];
+    std::snprintf(text, sizeof text, "%4lud%2luh%2lum%2lus", d, h, m, s);
+    return label + text;
+}
+
+std::string rated(const std::string& label, uint32_t part, uint32_t total) {
+    int tenths = qx4_bookkeeping_item::rateTenths(part, total);
+    char text[40];
+    std::snprintf(text, sizeof text, "%3d.%d%%", tenths / 10, tenths % 10);
+    return label + text;
+}
+
+// A sum of counters, OVERFLOW when one of them has or the sum would.
+uint32_t total(std::initializer_list<uint32_t> counts) {
+    uint64_t sum = 0;
+    for (uint32_t c : counts) {
+        if (c == kOVERFLOW) return kOVERFLOW;
+        sum += c;
+    }
+    return sum >= kOVERFLOW ? kOVERFLOW : static_cast<uint32_t>(sum);
+}
+
+const char* const kCharacters[backup::kCHARACTER_NUM] = {
+    "VANTRELL   (SUI)", "KOBRISK    (USA)", "MORVO      (ESP)", "TESKAVIRON (ARG)",
+    "GULLFEN    (GBR)", "PRUK       (GER)", "STRELL     (USA)", "JAVORNE    (AUS)",
+    "OBREL      (CRO)", "WISK       (USA)", "CALVANTO   (ESP)", "BREMOULIN  (FRA)",
+};
+
+}  // namespace
+
+void qx4_bookkeeping_item::getDHMS(unsigned long seconds, unsigned long& days, unsigned long& hours,
+                                   unsigned long& minutes, unsigned long& secs) {
+    days = seconds / 86400;
+    hours = seconds / 3600 % 24;
+    minutes = seconds / 60 % 60;
+    secs = seconds % 60;
+}
+
+int qx4_bookkeeping_item::rateTenths(uint32_t part, uint32_t total) {
+    if (total == 0) return 0;
+    float product = static_cast<float>(part) / static_cast<float>(total) * 1000.0f;
+    // A part far above its total (a damaged counter) stays a number.
+    if (product >= 2147483520.0f) return 2147483520;
+    return static_cast<int>(product);
+}
+
+uint32_t qx4_bookkeeping_item::averagePlayTime(uint32_t side1, uint32_t side2, uint32_t games) {
+    if (games == 0) return 0;
+    if (side1 == kOVERFLOW || side2 == kOVERFLOW) return kOVERFLOW;
+    if (games == 1) return total({side1, side2});
+    return (side1 / 2 + side2 / 2) / games * 2;
+}
+
+void qx4_bookkeeping_item::exec() {
+    if (m_page > kLAST_PAGE) m_page = 0;
+    if (g_pBackup) g_pBackup->updateCredit();
+    if (!isDecide()) return;
+    if (m_page == kLAST_PAGE) {
+        m_page = kLAST_PAGE + 1;
+        leave();
+    } else {
+        m_page = m_page == 0 ? 21 : (m_page + 1) % 25;
+    }
+}
+
+void qx4_bookkeeping_item::draw() {
+    int page = m_page > kLAST_PAGE ? kLAST_PAGE : m_page;
+    char header[32];
+    std::snprintf(header, sizeof header, "BOOKKEEPING (%d/%d)", page == 0 ? 1 : page - 19, 5);
+    qx4put(15, 1, header);
+    if (g_pBackup) {
+        switch (page) {
+        case 0: drawCoins(); break;
+        case 21: drawGames(); break;
+        case 22: drawHistogram(); break;
+        case 23: drawModes(); break;
+        default: drawCharacters(); break;
+        }
+    }
+    qx4put(10, 27, page == kLAST_PAGE ? "PRESS TEST BUTTON TO EXIT" : "PRESS TEST BUTTON TO CONTINUE");
+}
+
+void qx4_bookkeeping_item::drawCoins() {
+    const backup& b = *g_pBackup;
+    int chutes = _sInterfaceJvsManager::_nDetectNodes > 1 ? 4 : 2;
+    uint32_t coins[4] = {};
+    for (int c = 0; c < chutes; ++c) {
+        coins[c] = b.getCoin(c);
+        char label[40];
+        std::snprintf(label, sizeof label, "COIN%d             ", c + 1);
+        qx4put(15, 3 + c, counted(label, "%u", coins[c]).c_str());
+    }
+    qx4put(15, 7, counted("TOTAL COINS       ", "%u", total({coins[0], coins[1], coins[2], coins[3]})).c_str());
+    uint32_t credit = b.getCredit(), service = b.getService_credit();
+    qx4put(15, 9, counted("COIN    CREDIT    ", "%u", credit).c_str());
+    qx4put(15, 10, counted("SERVICE CREDIT    ", "%u", service).c_str());
+    qx4put(15, 11, counted("TOTAL   CREDIT    ", "%u", total({credit, service})).c_str());
+}
+
+void qx4_bookkeeping_item::drawGames() {
+    const backup& b = *g_pBackup;
+    uint32_t games = b.getNum_of_play();
+    qx4put(15, 3, counted("NUMBER OF GAMES           ", "%8u", games).c_str());
+    qx4put(15, 4, counted("1P ALL CARD PLAY          ", "%8u", b.getCard_play(0)).c_str());
+    qx4put(15, 5, counted("2P ALL CARD PLAY          ", "%8u", b.getCard_play(1)).c_str());
+    qx4put(15, 6, counted("NEW    CARD PLAY          ", "%8u", b.getNew_card()).c_str());
+    qx4put(15, 7, counted("PULLING CARD OUT          ", "%8u", b.getPulling_card_out()).c_str());
+    uint64_t cards = uint64_t(b.getCard_play(0)) + b.getCard_play(1);
+    uint32_t cardPlays = cards >= kOVERFLOW ? kOVERFLOW : static_cast<uint32_t>(cards);
+    qx4put(15, 9, rated("CARD PLAYER                 ", cardPlays, games).c_str());
+
+    uint32_t all = b.getTotal_time(), play = b.getTotal_play_time();
+    uint32_t ai = b.getAi_play_time(), vs = b.getVs_play_time(), dbl = b.getDoubles_play_time();
+    qx4put(15, 11, timed("TOTAL TIME          ", all).c_str());
+    qx4put(15, 13, timed("TOTAL PLAY TIME     ", play).c_str());
+    qx4put(15, 14, timed("   1P PLAY TIME     ", ai).c_str());
+    qx4put(15, 15, timed("   VS  PLAY TIME    ", vs).c_str());
+    qx4put(15, 16, timed("   DBL PLAY TIME    ", dbl).c_str());
+    qx4put(15, 18, rated("PLAY TIME RATE              ", play, all).c_str());
+    qx4put(15, 19, rated("  1P TIME RATE              ", ai, all).c_str());
+    qx4put(15, 20, rated("  VS  TIME RATE             ", vs, all).c_str());
+    qx4put(15, 21, rated("  DBL TIME RATE             ", dbl, all).c_str());
+    uint32_t average = averagePlayTime(b.getTotal_play_time_player(0), b.getTotal_play_time_player(1), games);
+    qx4put(15, 23, timed("AVERAGE  PLAY TIME  ", average).c_str());
+    qx4put(15, 24, timed("LONGEST  PLAY TIME  ", b.getLongest_play_time()).c_str());
+    qx4put(15, 25, timed("SHORTEST PLAY TIME  ", b.getShortest_play_time()).c_str());
+}
+
+void qx4_bookkeeping_item::drawHistogram() {
+    const backup& b = *g_pBackup;
+    qx4put(15, 3, "[TIME HISTOGRAM]");
+    for (uint32_t zone = 0; zone < backup::kPLAY_TIME_ZONE_NUM; ++zone) {
+        char label[40];
+        if (zone == 0)
+            std::snprintf(label, sizeof label, "      - %2d'59 ", 3);
+        else if (zone + 1 == backup::kPLAY_TIME_ZONE_NUM)
+            std::snprintf(label, sizeof label, "%2d'00 -       ", 20);
+        else
+            std::snprintf(label, sizeof label, "%2u'00 - %2u'59 ", zone + 3, zone + 3);
+        qx4put(15, 4 + zone, counted(label, "%8u", b.getPlay_time_zone(zone)).c_str());
+    }
+}
+
+void qx4_bookkeeping_item::drawModes() {
+    const backup& b = *g_pBackup;
+    qx4put(15, 3, "[1P GAME DATA]");
+    qx4put(15, 4, counted("TOURNAMENT MODE PLAY COUNT  ", "%8u", b.getTournament_mode_play_count()).c_str());
+    qx4put(15, 5, counted("CHALLENGE  MODE PLAY COUNT  ", "%8u", b.getChallenge_mode_play_count()).c_str());
+    qx4put(15, 7, "[2P GAME DATA]");
+    qx4put(15, 8, counted("VS  MODE PLAY COUNT  ", "%8u", b.getVs_mode_play_count()).c_str());
+    qx4put(15, 9, counted("DBL MODE PLAY COUNT  ", "%8u", b.getDoubles_mode_play_count()).c_str());
+}
+
+void qx4_bookkeeping_item::drawCharacters() {
+    const backup& b = *g_pBackup;
+    qx4put(15, 3, "[CHARACTER DATA]");
+    qx4put(15, 4, "         SELECT   VS WIN  VS LOSE");
+    for (uint32_t c = 0; c < backup::kCHARACTER_NUM; ++c) {
+        int32_t i = static_cast<int32_t>(c);
+        std::string line = counted(std::string(kCharacters[c]) + " ", "%8u", b.getSelect_player(i)) +
+                           counted(" ", "%8u", b.getVs_win_player(i)) + counted(" ", "%8u", b.getVs_lose_player(i));
+        qx4put(5, 5 + c, line.c_str());
+    }
 }

@@ -71,12 +71,36 @@ private:
     bool m_failed = false;
 };
 
+class qx4_bookkeeping_item : public qx4_testitem {
+public:
+    static constexpr int kLAST_PAGE = 24;
+    void exec() override;
+    void draw() override;
+    static void getDHMS(unsigned long seconds, unsigned long& days, unsigned long& hours, unsigned long& minutes,
+                        unsigned long& secs);
+    // part / total in tenths of a percent, in single precision; 0 without a
+    // total.
+    static int rateTenths(uint32_t part, uint32_t total);
+    // The average play time of g games from both sides' totals;
+    // 0xFFFFFFFF when it cannot be told.
+    static uint32_t averagePlayTime(uint32_t side1, uint32_t side2, uint32_t games);
+
+private:
+    void drawCoins();
+    void drawGames();
+    void drawHistogram();
+    void drawModes();
+    void drawCharacters();
+
+    int m_page = 0;   // 0, 21 to 24 while shown; 25 a finished visit
+};
+
 class qx4_input_test : public qx4_pagemenu<qx4_input_test_item> {};
 class qx4_output_test : public qx4_pagemenu<qx4_output_test_item> {};
 class qx4_game_assignment : public qx4_pagemenu<qx4_game_assignment_item> {};
 class qx4_close_setting : public qx4_pagemenu<qx4_close_setting_item> {};
 class qx4_backup_data_clear : public qx4_pagemenu<qx4_backup_data_clear_item> {};
-// PLACEHOLDER: the card test and bookkeeping show the default page until
-// their own items land.
+class qx4_bookkeeping : public qx4_pagemenu<qx4_bookkeeping_item> {};
+// PLACEHOLDER: the card test shows the default page until its own item
+// lands.
 class qx4_card_common : public qx4_pagemenu<qx4_testitem> {};
-class qx4_bookkeeping : public qx4_pagemenu<qx4_testitem> {};

@@ -13,7 +13,9 @@
 #include "servicemenu/card/CardManager.h"
 #include "servicemenu/pages/Qx4TestPages.h"
 #include "servicemenu/tcl/TclTest.h"
+#include "src/system/ArcadeManager.h"
 #include "src/system/InterfaceJvs.h"
+#include "src/system/InterfaceJvsManager.h"
 #include "tests/game/data/BackupFixture.h"
 #include "tests/support/JvsPortsSaved.h"
 #include "tests/support/TclRecorder.h"
@@ -517,6 +519,199 @@ TEST_F(Qx4Pages, BackupDataClearShowsFailedWhenTheSramWriteFails) {
     board().failRequest(qbb::kIoctlSramWrite, false);
     EXPECT_EQ(text(15, 8), "FAILED");
     EXPECT_EQ(press(kTEST), 0);
+}
+
+
+// ---- BOOKKEEPING -------------------------------------------------------------------
+
+namespace bookkeeping {
+
+// Offsets of the counters in the bookkeeping image.
+constexpr uint32_t kGAMES = 676, kCARD1 = 680, kCARD2 = 684, kTOTAL_TIME = 696, kPLAY_TIME = 700;
+constexpr uint32_t kSIDE1_TIME = 704, kSIDE2_TIME = 708, kAI_TIME = 712, kZONE0 = 732, kVS_COUNT = 812;
+constexpr uint32_t kSELECT0 = 820;
+
+}  // namespace bookkeeping
+
+class Bookkeeping : public Qx4Pages {
+protected:
+    void SetUp() override {
+        Qx4Pages::SetUp();
+        saved_ = arcade::_sArcadeManager::_arcadeContext.backup.m_Bookkeeping;
+        nodes_ = _sInterfaceJvsManager::_nDetectNodes;
+    }
+    void TearDown() override {
+        arcade::_sArcadeManager::_arcadeContext.backup.m_Bookkeeping = saved_;
+        _sInterfaceJvsManager::_nDetectNodes = nodes_;
+        Qx4Pages::TearDown();
+    }
+    // The cabinet's coin and credit counters, which the page copies each tick.
+    static void cabinetCounters(std::vector<uint32_t> counters) {
+        auto& book = arcade::_sArcadeManager::_arcadeContext.backup.m_Bookkeeping;
+        for (size_t i = 0; i < counters.size() && i < 8; ++i) book.counter[i] = counters[i];
+    }
+    // Cells of a screen, from column 15 (5 for the characters).
+    std::vector<std::string> lines(int column, int first, int last) {
+        std::vector<std::string> out;
+        for (int row = first; row <= last; ++row) out.push_back(text(column, row));
+        return out;
+    }
+
+    AM_CREDIT_BOOKKEEPING saved_{};
+    int32_t nodes_ = 0;
+};
+
+TEST_F(Bookkeeping, CoinScreenShowsTwoOrFourChutesAndEveryOverflowForm) {
+    struct Case {
+        const char* name;
+        int32_t nodes;
+        std::vector<uint32_t> counters;   // chutes 1-4, total coins, credit, service, total credit
+        std::vector<std::string> rows;    // rows 3 to 11
+    };
+    const uint32_t X = 0xFFFFFFFF;
+    const Case cases[] = {
+        {"one board", 1, {5, 7, 100, 100, 0, 12, 3, 0},
+         {"COIN1             5", "COIN2             7", "", "", "TOTAL COINS       12", "",
+          "COIN    CREDIT    12", "SERVICE CREDIT    3", "TOTAL   CREDIT    15"}},
+        {"two boards", 2, {5, 7, 1, 2, 0, 0, 0, 0},
+         {"COIN1             5", "COIN2             7", "COIN3             1", "COIN4             2",
+          "TOTAL COINS       15", "", "COIN    CREDIT    0", "SERVICE CREDIT    0", "TOTAL   CREDIT    0"}},
+        {"an overflowed chute", 1, {X, 1, 0, 0, 0, 3000000000u, 2000000000u, 0},
+         {"COIN1             OVERFLOW", "COIN2             1", "", "", "TOTAL COINS       OVERFLOW", "",
+          "COIN    CREDIT    3000000000", "SERVICE CREDIT    2000000000", "TOTAL   CREDIT    OVERFLOW"}},
+        {"a sum past the top", 1, {0xFFFFFFF0u, 0x10, 0, 0, 0, X, 0, 0},
+         {"COIN1             4294967280", "COIN2             16", "", "", "TOTAL COINS       OVERFLOW", "",
+          "COIN    CREDIT    OVERFLOW", "SERVICE CREDIT    0", "TOTAL   CREDIT    OVERFLOW"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        _sInterfaceJvsManager::_nDetectNodes = c.nodes;
+        cabinetCounters(c.counters);
+        auto* page = make<qx4_bookkeeping>();
+        enter(page);
+        EXPECT_EQ(text(15, 1), "BOOKKEEPING (1/5)");
+        EXPECT_EQ(lines(15, 3, 11), c.rows);
+        EXPECT_EQ(text(10, 27), "PRESS TEST BUTTON TO CONTINUE");
+        test_.DeleteMenu();
+        test_.OnTick(0);
+    }
+}
+
+TEST_F(Bookkeeping, GamesScreenShowsTimesRatesAndTheAverage) {
+    using namespace bookkeeping;
+    struct Case {
+        const char* name;
+        std::vector<std::pair<uint32_t, uint32_t>> counters;
+        std::vector<std::pair<int, std::string>> rows;
+    };
+    const uint32_t kDHMS = 86400 + 3600 + 60 + 1;
+    const Case cases[] = {
+        {"no games",
+         {},
+         {{3, "NUMBER OF GAMES                  0"},
+          {9, "CARD PLAYER                   0.0%"},
+          {11, "TOTAL TIME             0d 0h 0m 0s"},
+          {18, "PLAY TIME RATE                0.0%"},
+          {23, "AVERAGE  PLAY TIME     0d 0h 0m 0s"}}},
+        {"1d 1h 1m 1s and 59 s",
+         {{kTOTAL_TIME, kDHMS}, {kPLAY_TIME, 45031}, {kAI_TIME, 59}, {kGAMES, 3}, {kCARD1, 1}, {kCARD2, 1}},
+         {{11, "TOTAL TIME             1d 1h 1m 1s"},
+          {13, "TOTAL PLAY TIME        0d12h30m31s"},
+          {14, "   1P PLAY TIME        0d 0h 0m59s"},
+          {9, "CARD PLAYER                  66.6%"},
+          {18, "PLAY TIME RATE               50.0%"},
+          {19, "  1P TIME RATE                0.0%"}}},
+        {"one game: the two sides' sum",
+         {{kGAMES, 1}, {kSIDE1_TIME, 100}, {kSIDE2_TIME, 21}},
+         {{23, "AVERAGE  PLAY TIME     0d 0h 2m 1s"}}},
+        {"three games: halves first",
+         {{kGAMES, 3}, {kSIDE1_TIME, 301}, {kSIDE2_TIME, 301}},
+         {{23, "AVERAGE  PLAY TIME     0d 0h 3m20s"}}},
+        {"overflowed counters",
+         {{kGAMES, 0xFFFFFFFF}, {kTOTAL_TIME, 0xFFFFFFFF}, {kSIDE1_TIME, 0xFFFFFFFF}, {kAI_TIME, 0xFFFFFFFF}},
+         {{3, "NUMBER OF GAMES           OVERFLOW"},
+          {11, "TOTAL TIME          OVERFLOW"},
+          {14, "   1P PLAY TIME     OVERFLOW"},
+          {19, "  1P TIME RATE              100.0%"},
+          {23, "AVERAGE  PLAY TIME  OVERFLOW"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (uint32_t offset : {kGAMES, kCARD1, kCARD2, kTOTAL_TIME, kPLAY_TIME, kSIDE1_TIME, kSIDE2_TIME, kAI_TIME})
+            backup_->writeLong_sram(offset, 0);
+        for (const auto& [offset, value] : c.counters) backup_->writeLong_sram(offset, value);
+        auto* page = make<qx4_bookkeeping>();
+        enter(page);
+        press(kTEST);
+        EXPECT_EQ(text(15, 1), "BOOKKEEPING (2/5)");
+        for (const auto& [row, line] : c.rows) EXPECT_EQ(text(15, row), line) << row;
+        test_.DeleteMenu();
+        test_.OnTick(0);
+    }
+}
+
+TEST_F(Bookkeeping, FiveDecidesLeaveAndTheNextVisitStartsOnTheFirstScreen) {
+    using namespace bookkeeping;
+    backup_->writeLong_sram(kZONE0, 9);
+    backup_->writeLong_sram(kZONE0 + 4 * 17, 0xFFFFFFFF);
+    backup_->writeLong_sram(kVS_COUNT, 4);
+    backup_->writeLong_sram(kSELECT0, 2);
+    auto* page = make<qx4_bookkeeping>();
+    enter(page);
+    const struct {
+        const char* header;
+        int column, row;
+        const char* line;
+    } screens[] = {
+        {"BOOKKEEPING (1/5)", 15, 7, "TOTAL COINS       0"},
+        {"BOOKKEEPING (2/5)", 15, 3, "NUMBER OF GAMES                  0"},
+        {"BOOKKEEPING (3/5)", 15, 4, "      -  3'59        9"},
+        {"BOOKKEEPING (4/5)", 15, 8, "VS  MODE PLAY COUNT         4"},
+        {"BOOKKEEPING (5/5)", 5, 5, "VANTRELL   (SUI)        2        0        0"},
+    };
+    for (const auto& s : screens) {
+        SCOPED_TRACE(s.header);
+        EXPECT_EQ(text(15, 1), s.header);
+        EXPECT_EQ(text(s.column, s.row), s.line);
+        if (std::string(s.header) == "BOOKKEEPING (3/5)") {
+            EXPECT_EQ(text(15, 5), " 4'00 -  4'59        0");
+            EXPECT_EQ(text(15, 21), "20'00 -       OVERFLOW");
+        }
+        if (std::string(s.header) == "BOOKKEEPING (5/5)") {
+            EXPECT_EQ(text(5, 16), "BREMOULIN  (FRA)        0        0        0");
+            EXPECT_EQ(text(10, 27), "PRESS TEST BUTTON TO EXIT");
+        }
+        int depth = press(kTEST);
+        EXPECT_EQ(depth, std::string(s.header) == "BOOKKEEPING (5/5)" ? 0 : 1);
+    }
+    enter(page);
+    EXPECT_EQ(text(15, 1), "BOOKKEEPING (1/5)");
+}
+
+TEST(BookkeepingRates, MatchAPlainFloatReference) {
+    const uint32_t counts[] = {0, 1, 2, 3, 7, 999, 1000, 65535, 16777217, 0x7FFFFFFF, 0xFFFFFFFE, 0xFFFFFFFF};
+    for (uint32_t total : counts)
+        for (uint32_t part : counts) {
+            if (part > total) continue;
+            int expected = 0;
+            if (total != 0) {
+                float a = float(part), b = float(total);
+                expected = int(a / b * 1000.0f);
+            }
+            EXPECT_EQ(qx4_bookkeeping_item::rateTenths(part, total), expected) << part << "/" << total;
+        }
+    EXPECT_EQ(qx4_bookkeeping_item::rateTenths(0xFFFFFFFF, 1), 2147483520) << "a damaged part stays a number";
+}
+
+TEST(BookkeepingTimes, DaysHoursMinutesSeconds) {
+    struct Case {
+        unsigned long seconds, d, h, m, s;
+    } cases[] = {{0, 0, 0, 0, 0}, {59, 0, 0, 0, 59}, {90061, 1, 1, 1, 1}, {4294967294ul, 49710, 6, 28, 14}};
+    for (const Case& c : cases) {
+        unsigned long d, h, m, s;
+        qx4_bookkeeping_item::getDHMS(c.seconds, d, h, m, s);
+        EXPECT_EQ((std::vector<unsigned long>{d, h, m, s}), (std::vector<unsigned long>{c.d, c.h, c.m, c.s})) << c.seconds;
+    }
 }
 
 }  // namespace

@@ -13,10 +13,14 @@ void put(long column, long row, const char* text, unsigned long colour) {
 
 }  // namespace
 
+void qx4_put_guides(long row) {
+    put(10, row, "SELECT WITH SERVICE BUTTON", kTCL_COLOR_WHITE);
+    put(10, row + 1, "  AND PRESS TEST BUTTON", kTCL_COLOR_WHITE);
+}
+
 TCL_LOCATOR QX4_TCL_MENU::OnRender(const TCL_LOCATOR& at) {
     TCL_LOCATOR next = TCL_MENU::OnRender(at);
-    put(10, 14, "SELECT WITH SERVICE BUTTON", kTCL_COLOR_WHITE);
-    put(10, 15, "  AND PRESS TEST BUTTON", kTCL_COLOR_WHITE);
+    qx4_put_guides(14);
     return next;
 }
 

@@ -6,6 +6,9 @@
 #include "servicemenu/tcl/TclItem.h"
 #include "servicemenu/tcl/TclMenu.h"
 
+// "SELECT WITH SERVICE BUTTON" at (10, row), "  AND PRESS TEST BUTTON" below.
+void qx4_put_guides(long row);
+
 class QX4_TCL_MENU : public TCL_MENU {
 public:
     // The items, then "SELECT WITH SERVICE BUTTON" and "  AND PRESS TEST

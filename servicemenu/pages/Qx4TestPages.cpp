@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cabinet/amCredit.h"
+#include "servicemenu/tcl/TclItem.h"
 #include "game/data/Backup.h"
 #include "servicemenu/card/CardManager.h"
 #include "src/system/InterfaceJvs.h"
@@ -529,5 +530,70 @@ void qx4_bookkeeping_item::drawCharacters() {
         std::string line = counted(std::string(kCharacters[c]) + " ", "%8u", b.getSelect_player(i)) +
                            counted(" ", "%8u", b.getVs_win_player(i)) + counted(" ", "%8u", b.getVs_lose_player(i));
         qx4put(5, 5 + c, line.c_str());
+    }
+}
+
+// ---- CARD TEST ---------------------------------------------------------------------
+
+TCL_LOCATOR QX4_CARD_TCL_MENU::OnRender(const TCL_LOCATOR& at) {
+    TCL_LOCATOR next = TCL_MENU::OnRender(at);
+    qx4_put_guides(24);
+    return next;
+}
+
+qx4_card_common::qx4_card_common()
+    : m_pItem{new TCL_TITLE_ITEM("CARD TEST"),      new TCL_LINK_ITEM(" READ TEST", &m_read),
+              new TCL_LINK_ITEM(" WRITE TEST", &m_write), new TCL_STRING_ITEM(" ", ""),
+              new TCL_LINK_ITEM(" CARD DATA RESTORE MODE", &m_repair), new TCL_STRING_ITEM(" ", ""),
+              new TCL_LINK_ITEM(" EXIT", nullptr),  new TCL_STRING_ITEM(" ", "")} {
+    for (TCL_ITEM* item : m_pItem) AddItem(item);
+    SetCursor(3);
+}
+
+qx4_card_common::~qx4_card_common() {
+    for (TCL_ITEM* item : m_pItem) delete item;
+}
+
+qx4_card_item::qx4_card_item(const char* title, long mode) : m_title(title), m_mode(mode) { resetCardManager(); }
+
+void qx4_card_item::resetCardManager() {
+    cardManager* m = ref_pCardManager;
+    if (!m) return;
+    m->m_mode = cardManager::MODE_NONE;
+    for (long s = 0; s < cardManager::kSides; ++s) m->m_state[s] = m->m_wait[s] = m->m_lock[s] = 0;
+}
+
+void qx4_card_item::exec() {
+    bool decide = false;
+    if (!m_leaving) {
+        // One row: UP and DOWN keep the cursor on EXIT.
+        if (isUp() || isDown()) m_cursor = 1;
+        decide = J::checkTrgOn(J::PORT_0, kBOARD_TEST);
+    }
+    if (triggered(kTEST | kSHOT1)) decide = true;
+    if (decide) {
+        m_leaveCount = 0;
+        // Leaving waits until both sides are idle.
+        if (m_cursor == 1) m_leaving = !ref_pCardManager || ref_pCardManager->isExit();
+        return;
+    }
+    if (m_leaving && ++m_leaveCount > kLEAVE_TICKS) {
+        m_leaving = false;
+        m_leaveCount = 0;
+        leave();
+        resetCardManager();
+    }
+}
+
+void qx4_card_item::draw() {
+    qx4put(10, 2, m_title);
+    qx4put(13, 24, "EXIT");
+    qx4put(10, 25, "");
+    qx4put(10, 26, "PRESS TEST TO EXIT");
+    qx4put(10, 24, "->");
+    if (cardManager* m = ref_pCardManager) {
+        m->m_mode = m_mode;
+        m->exec(0);
+        m->exec(1);
     }
 }

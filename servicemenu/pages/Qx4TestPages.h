@@ -101,6 +101,63 @@ class qx4_game_assignment : public qx4_pagemenu<qx4_game_assignment_item> {};
 class qx4_close_setting : public qx4_pagemenu<qx4_close_setting_item> {};
 class qx4_backup_data_clear : public qx4_pagemenu<qx4_backup_data_clear_item> {};
 class qx4_bookkeeping : public qx4_pagemenu<qx4_bookkeeping_item> {};
-// PLACEHOLDER: the card test shows the default page until its own item
-// lands.
-class qx4_card_common : public qx4_pagemenu<qx4_testitem> {};
+
+// ---- the card test -----------------------------------------------------------------
+
+// The card test menu's class: the guide lines at rows 24 and 25.
+class QX4_CARD_TCL_MENU : public TCL_MENU {
+public:
+    TCL_LOCATOR OnRender(const TCL_LOCATOR& at) override;
+    int getCursor() { return m_cursor; }
+    int getCursorMax() { return GetCursorAvailableItemCount(); }
+};
+
+// A card page: both sides run the card manager's test of one mode; EXIT
+// leaves 31 ticks after a decide taken while both sides are idle.
+class qx4_card_item : public qx4_testitem {
+public:
+    static constexpr long kLEAVE_TICKS = 30;
+    qx4_card_item(const char* title, long mode);
+    void exec() override;
+    void draw() override;
+
+private:
+    static void resetCardManager();
+
+    const char* m_title;
+    long m_mode;
+    long m_cursor = 1;   // EXIT, the only row
+    long m_leaveCount = 0;
+    bool m_leaving = false;
+};
+
+class qx4_card_read_item : public qx4_card_item {
+public:
+    qx4_card_read_item() : qx4_card_item("READ TEST", 1) {}
+};
+class qx4_card_write_item : public qx4_card_item {
+public:
+    qx4_card_write_item() : qx4_card_item("WRITE TEST", 2) {}
+};
+class qx4_card_repair_item : public qx4_card_item {
+public:
+    qx4_card_repair_item() : qx4_card_item("CARD DATA RESTORE MODE", 3) {}
+};
+
+class qx4_card_read : public qx4_pagemenu<qx4_card_read_item> {};
+class qx4_card_write : public qx4_pagemenu<qx4_card_write_item> {};
+class qx4_card_repair : public qx4_pagemenu<qx4_card_repair_item> {};
+
+class qx4_card_common : public QX4_CARD_TCL_MENU {
+public:
+    qx4_card_common();
+    ~qx4_card_common() override;
+    qx4_card_common(const qx4_card_common&) = delete;
+    qx4_card_common& operator=(const qx4_card_common&) = delete;
+
+private:
+    qx4_card_read m_read;
+    qx4_card_write m_write;
+    qx4_card_repair m_repair;
+    TCL_ITEM* m_pItem[8];
+};

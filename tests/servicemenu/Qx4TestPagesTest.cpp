@@ -715,3 +715,66 @@ TEST(BookkeepingTimes, DaysHoursMinutesSeconds) {
 }
 
 }  // namespace
+
+// ---- CARD TEST ---------------------------------------------------------------------
+
+namespace {
+
+TEST_F(Qx4Pages, CardTestMenuOpensOnExitAndAPageLeaves31TicksAfterItsDecide) {
+    ASSERT_EQ(ref_pCardManager, nullptr);
+    auto* menu = make<qx4_card_common>();
+    enter(menu);
+    render();
+    EXPECT_EQ(draw_.cells(), (std::vector<std::string>{"10,3:CARD TEST", "10,5:   READ TEST", "10,6:   WRITE TEST",
+                                                        "10,7: ", "10,8:   CARD DATA RESTORE MODE", "10,9: ",
+                                                        "10,10:-> EXIT", "10,11: ",
+                                                        "10,24:SELECT WITH SERVICE BUTTON",
+                                                        "10,25:  AND PRESS TEST BUTTON"}));
+    struct Case {
+        int ups;   // from EXIT
+        const char* title;
+        int row;   // of its link
+    } cases[] = {{1, "CARD DATA RESTORE MODE", 8}, {2, "WRITE TEST", 6}, {3, "READ TEST", 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        for (int i = 0; i < c.ups; ++i) {
+            test_.OnTick(kTCL_KEY_UP);
+            test_.OnTick(0);
+        }
+        test_.OnTick(kTCL_KEY_DECIDE);
+        EXPECT_EQ(test_.OnTick(0), 2);
+        EXPECT_EQ(text(10, 2), c.title);
+        EXPECT_EQ(text(10, 24), "->");
+        EXPECT_EQ(text(13, 24), "EXIT");
+        EXPECT_EQ(text(10, 26), "PRESS TEST TO EXIT");
+        press(kDOWN);
+        hold(0, kSHOT1);
+        trigger(0, kSHOT1);
+        EXPECT_EQ(frame(), 2);
+        release();
+        int ticks = 0;
+        while (frame() == 2 && ticks < 100) ++ticks;
+        EXPECT_EQ(ticks, 31);
+        EXPECT_EQ(text(10, c.row), std::string("-> ") + c.title) << "back on the card test menu";
+        for (int i = 0; i < c.ups; ++i) {
+            test_.OnTick(kTCL_KEY_DOWN);
+            test_.OnTick(0);
+        }
+    }
+    test_.OnTick(kTCL_KEY_DECIDE);
+    EXPECT_EQ(test_.OnTick(0), 0) << "EXIT leaves the card test menu";
+}
+
+TEST_F(Qx4Pages, ASecondDecideWhileLeavingStartsTheWaitOver) {
+    auto* page = make<qx4_card_read>();
+    enter(page);
+    press(kTEST);
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(frame(), 1);
+    press(kBOARD_TEST);
+    EXPECT_EQ(press(kTEST), 1) << "the base board's TEST is not a decide while leaving; TEST is";
+    int ticks = 0;
+    while (frame() == 1 && ticks < 100) ++ticks;
+    EXPECT_EQ(ticks, 30);
+}
+
+}  // namespace

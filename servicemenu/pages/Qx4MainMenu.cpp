@@ -1,4 +1,5 @@
 #include "servicemenu/pages/Qx4MainMenu.h"
+#include "servicemenu/pages/Qx4TestPages.h"
 
 #include "servicemenu/pages/TclData.h"
 #include "servicemenu/pages/TclGameTestMenu.h"

@@ -13,10 +13,14 @@ void put(long column, long row, const char* text, unsigned long colour) {
 
 }  // namespace
 
+void qx4_put_guides(long row) {
+    put(10, row, "SELECT WITH SERVICE BUTTON", kTCL_COLOR_WHITE);
+    put(10, row + 1, "  AND PRESS TEST BUTTON", kTCL_COLOR_WHITE);
+}
+
 TCL_LOCATOR QX4_TCL_MENU::OnRender(const TCL_LOCATOR& at) {
     TCL_LOCATOR next = TCL_MENU::OnRender(at);
-    put(10, 14, "SELECT WITH SERVICE BUTTON", kTCL_COLOR_WHITE);
-    put(10, 15, "  AND PRESS TEST BUTTON", kTCL_COLOR_WHITE);
+    qx4_put_guides(14);
     return next;
 }
 
@@ -33,11 +37,27 @@ void qx4_testitem::exec() {
     using J = _sInterfaceJvs;
     // The base board's TEST (0x2) comes on every bound port; an I/O board's
     // (0x1) on its players' ports.
-    if (J::checkTrgOn(J::PORT_0, 0x2) || J::checkTrgOn(J::PORT_0, 0x1) || J::checkTrgOn(J::PORT_1, 0x1)) {
-        TCL_MENU* menu = GetParentMenu();
-        TCL_TEST* test = menu ? menu->GetParentTest() : nullptr;
-        if (test) test->DeleteMenu();
-    }
+    if (J::checkTrgOn(J::PORT_0, 0x2) || J::checkTrgOn(J::PORT_0, 0x1) || J::checkTrgOn(J::PORT_1, 0x1)) leave();
+}
+
+void qx4_testitem::leave() {
+    TCL_MENU* menu = GetParentMenu();
+    TCL_TEST* test = menu ? menu->GetParentTest() : nullptr;
+    if (test) test->DeleteMenu();
+}
+
+bool qx4_testitem::isUp() { return _sInterfaceJvs::checkTrgOn(_sInterfaceJvs::PORT_0, 0x20000000); }
+
+bool qx4_testitem::isDown() {
+    using J = _sInterfaceJvs;
+    constexpr unsigned long kMask = 0x40000000 | 0x01000000 | 0x10000000;
+    return J::checkTrgOn(J::PORT_0, 0x4) || J::checkTrgOn(J::PORT_0, kMask) || J::checkTrgOn(J::PORT_1, kMask);
+}
+
+bool qx4_testitem::isDecide() {
+    using J = _sInterfaceJvs;
+    constexpr unsigned long kMask = 0x1 | 0x02000000;
+    return J::checkTrgOn(J::PORT_0, 0x2) || J::checkTrgOn(J::PORT_0, kMask) || J::checkTrgOn(J::PORT_1, kMask);
 }
 
 void qx4_testitem::draw() {

@@ -6,6 +6,9 @@
 #include "servicemenu/tcl/TclItem.h"
 #include "servicemenu/tcl/TclMenu.h"
 
+// "SELECT WITH SERVICE BUTTON" at (10, row), "  AND PRESS TEST BUTTON" below.
+void qx4_put_guides(long row);
+
 class QX4_TCL_MENU : public TCL_MENU {
 public:
     // The items, then "SELECT WITH SERVICE BUTTON" and "  AND PRESS TEST
@@ -30,6 +33,15 @@ public:
 protected:
     void qx4put(long column, long row, const char* text);
     void qx4put_disabled(long column, long row, const char* text);
+
+    // The pages' common switch reads: UP on port 1; the base board's SERVICE
+    // or SERVICE, SHOT2, DOWN on either port; the base board's TEST or TEST,
+    // SHOT1 on either port.
+    static bool isUp();
+    static bool isDown();
+    static bool isDecide();
+    // Requests the pop of the page's menu.
+    void leave();
 };
 
 // A page menu: one page item, made, added and deleted by the menu.
@@ -45,13 +57,3 @@ protected:
 };
 
 class qx4_testmenu : public qx4_pagemenu<qx4_testitem> {};
-
-// PLACEHOLDER: the game's pages show the default page until their own items
-// land.
-class qx4_input_test : public qx4_pagemenu<qx4_testitem> {};
-class qx4_output_test : public qx4_pagemenu<qx4_testitem> {};
-class qx4_game_assignment : public qx4_pagemenu<qx4_testitem> {};
-class qx4_card_common : public qx4_pagemenu<qx4_testitem> {};
-class qx4_close_setting : public qx4_pagemenu<qx4_testitem> {};
-class qx4_bookkeeping : public qx4_pagemenu<qx4_testitem> {};
-class qx4_backup_data_clear : public qx4_pagemenu<qx4_testitem> {};

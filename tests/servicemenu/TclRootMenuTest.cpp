@@ -114,10 +114,12 @@ TEST_F(RootMenu, APageLeavesOnEitherBoardsTest) {
         {0, 0x40000000, false}, // SERVICE
     };
     start();
+    // The default page, which every game test page replaces.
+    qx4_testmenu page;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.port) + " " + std::to_string(c.bits));
-        for (int i = 0; i < 8 && text(10, 5) != "-> INPUT TEST"; ++i) press(kTCL_KEY_DOWN);
-        EXPECT_EQ(press(kTCL_KEY_DECIDE), 2);
+        EXPECT_GE(test_.AddMenu(&page), 0);
+        EXPECT_EQ(test_.OnTick(0), 2);
         EXPECT_EQ(screen(), (std::vector<std::string>{"10,10:mojimoji", "10,12:PRESS TEST TO EXIT"}));
         J::devList[c.port].ulTrigger = c.bits;
         test_.OnTick(0);
@@ -130,7 +132,7 @@ TEST_F(RootMenu, APageLeavesOnEitherBoardsTest) {
             J::devList[0].ulTrigger = 0;
             EXPECT_EQ(test_.OnTick(0), 1);
         }
-        EXPECT_EQ(text(10, 5), "-> INPUT TEST") << "back on the root with its cursor";
+        EXPECT_EQ(text(10, 12), "-> EXIT") << "back on the root with its cursor";
     }
 }
 

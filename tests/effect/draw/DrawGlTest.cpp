@@ -94,11 +94,7 @@ protected:
     HyTexture* texture = nullptr;
 };
 
-// The particle quad's six vertices reach the pass as a triangle list (the
-// unit tests read its corners back), but a triangle list does not show on
-// the display yet, through this path or a plain textured one: its pixels
-// are not checked until the renderer draws lists.
-TEST_F(DrawGl, ATexturedStripShowsWhereItWasQueued) {
+TEST_F(DrawGl, ATexturedStripAndAParticleShowWhereTheyWereQueued) {
     if (HasFatalFailure() || IsSkipped()) return;
     env->AddCallback();
     // The strip over the left half, every corner on the checker's first
@@ -121,9 +117,17 @@ TEST_F(DrawGl, ATexturedStripShowsWhereItWasQueued) {
 
     EXPECT_TRUE(near(pixel(8, 8), {0x20, 0x40, 0xC0}));
     EXPECT_TRUE(near(pixel(24, 56), {0x20, 0x40, 0xC0}));
-    // The right half keeps the pass's clear colour.
+    // The particle covers pixels 40 to 55 across and 24 to 39 down, green.
+    EXPECT_TRUE(near(pixel(41, 25), {0x00, 0xFF, 0x00}));
+    EXPECT_TRUE(near(pixel(48, 32), {0x00, 0xFF, 0x00}));
+    EXPECT_TRUE(near(pixel(54, 38), {0x00, 0xFF, 0x00}));
+    // The rest of the right half keeps the pass's clear colour.
     EXPECT_TRUE(near(pixel(60, 4), {0x20, 0x40, 0x80}));
     EXPECT_TRUE(near(pixel(40, 60), {0x20, 0x40, 0x80}));
+    EXPECT_TRUE(near(pixel(38, 32), {0x20, 0x40, 0x80}));
+    EXPECT_TRUE(near(pixel(57, 32), {0x20, 0x40, 0x80}));
+    EXPECT_TRUE(near(pixel(48, 22), {0x20, 0x40, 0x80}));
+    EXPECT_TRUE(near(pixel(48, 41), {0x20, 0x40, 0x80}));
     // The end-of-frame callback ran: the pool is free again.
     EXPECT_EQ(env->GetPrimitiveCount(), 0u);
 }

@@ -126,66 +126,50 @@ VkmGoalPath::VkmGoalPath(_vkkMomBase* mom, const IzRecord<_vkmGoalList>& list, L
 
 bool VkmGoalPath::fetch(int32_t i, bool newDuration, bool* timed) {
     const uint32_t n = static_cast<uint32_t>(i);
-    if (m_layout == kGOAL || m_layout == kPLAIN) {
-        float durationField;
-        if (m_layout == kGOAL) {
-            const auto* g = m_mom->ParamListItem<_vkmGoalRecord>(m_list, m_list->count, m_list->entries, n);
-            if (g == nullptr) return false;
-            goal = VkmVec(g->value);
-            curve = g->curve;
-            durationField = g->duration;
-            exponent = g->exponent;
-            ease = g->ease;
-            space = g->space;
-            node = g->node;
-            next = g->next;
-            nextIndex = g->nextIndex;
+    // What every goal record carries; only the translate forms name a space.
+    const auto takeCommon = [this](const auto& g) {
+        curve = g.curve;
+        ease = g.ease;
+        if constexpr (requires { g.space; }) {
+            space = g.space;
+            node = g.node;
         } else {
-            const auto* g = m_mom->ParamListItem<_vkmPlainGoalRecord>(m_list, m_list->count, m_list->entries, n);
-            if (g == nullptr) return false;
-            goal = VkmVec(g->value);
-            curve = g->curve;
-            durationField = g->duration;
-            exponent = g->exponent;
-            ease = g->ease;
             space = 0;
             node = 0;
-            next = g->next;
-            nextIndex = g->nextIndex;
         }
-        duration = durationField;
-        remaining = durationField;
-        *timed = durationField != 0.0f;
+        next = g.next;
+        nextIndex = g.nextIndex;
+    };
+    const auto takeFixed = [&](const auto* g) {
+        if (g == nullptr) return false;
+        takeCommon(*g);
+        goal = VkmVec(g->value);
+        exponent = g->exponent;
+        duration = g->duration;
+        remaining = g->duration;
+        *timed = g->duration != 0.0f;
         return true;
-    }
+    };
+    if (m_layout == kGOAL)
+        return takeFixed(m_mom->ParamListItem<_vkmGoalRecord>(m_list, m_list->count, m_list->entries, n));
+    if (m_layout == kPLAIN)
+        return takeFixed(m_mom->ParamListItem<_vkmPlainGoalRecord>(m_list, m_list->count, m_list->entries, n));
     const float* range;
     const float* durations;
     const float* exponents;
-    if (m_layout == kRANDOM) {
-        const auto* g = m_mom->ParamListItem<_vkmRandomGoalRecord>(m_list, m_list->count, m_list->entries, n);
+    const auto takeRandom = [&](const auto* g) {
         if (g == nullptr) return false;
+        takeCommon(*g);
         range = g->range;
         durations = g->duration;
         exponents = g->exponent;
-        curve = g->curve;
-        ease = g->ease;
-        space = g->space;
-        node = g->node;
-        next = g->next;
-        nextIndex = g->nextIndex;
-    } else {
-        const auto* g = m_mom->ParamListItem<_vkmPlainRandomGoalRecord>(m_list, m_list->count, m_list->entries, n);
-        if (g == nullptr) return false;
-        range = g->range;
-        durations = g->duration;
-        exponents = g->exponent;
-        curve = g->curve;
-        ease = g->ease;
-        space = 0;
-        node = 0;
-        next = g->next;
-        nextIndex = g->nextIndex;
-    }
+        return true;
+    };
+    const bool found =
+        m_layout == kRANDOM
+            ? takeRandom(m_mom->ParamListItem<_vkmRandomGoalRecord>(m_list, m_list->count, m_list->entries, n))
+            : takeRandom(m_mom->ParamListItem<_vkmPlainRandomGoalRecord>(m_list, m_list->count, m_list->entries, n));
+    if (!found) return false;
     const VkmDraw draw(*m_mom, m_mode);
     if (newDuration) {
         duration = draw(durations[0], durations[1], 0);

@@ -56,6 +56,7 @@ Framework::Framework(const RenderConfig* config, const AdxSetup& adx) : adx_(adx
     gameThread_ = new quorin::AtomicThreadID;
     resumeGate_ = new quorin::Event(false);
     resumeGate_->set();
+    inputSampled_ = new quorin::Event(false);
     _sFix::initialize(false, nullptr);
     Scene::initialize(config);
     initializeManagers();
@@ -70,6 +71,7 @@ Framework::~Framework() {
     delete drawDone_;
     delete renderDone_;
     delete resumeGate_;
+    delete inputSampled_;
     delete mainThread_;
     delete gameThread_;
     terminateManagersBeforeEffects();
@@ -120,7 +122,17 @@ void Framework::threadMain() {
     Loader::initialize();
     procInitialize();
     renderDone_->set();
+    // The first update reads the sample taken at construction; each later
+    // one the sample of the pre-scene callback that followed the last draw
+    // phase, taken while this thread waits here and so never read and
+    // written at once.
+    bool first = true;
     for (;;) {
+        if (!first) {
+            inputSampled_->wait(-1);
+            inputSampled_->reset();
+        }
+        first = false;
         if (Loader::instance_ != nullptr) Loader::instance_->exec();
         inUpdate_ = true;
         bool end = procUpdate();
@@ -147,11 +159,15 @@ void Framework::threadMain() {
 
 void Framework::preSceneCallback(void* data) {
     Framework* self = static_cast<Framework*>(data);
-    _sInterface::execute();
     self->preScene_->set();
     self->drawDone_->wait(-1);
     self->drawDone_->reset();
     self->preScene_->reset();
+    // Sampled only once the draw phase has ended, while the game thread
+    // waits for the sample before its next update: the update of frame N+1
+    // reads exactly what was sampled here, in frame N.
+    _sInterface::execute();
+    self->inputSampled_->set();
     Scene::preRender();
 }
 

@@ -2,6 +2,7 @@
 
 #include "sceneframe/Loader.h"
 #include "sceneframe/Scene.h"
+#include "sceneframe/SceneDatabase.h"
 #include "sceneframe/VkManager.h"
 #include "src/scene/Scene.h"
 #include "src/system/Fix.h"
@@ -21,18 +22,24 @@ namespace {
 // The deferred managers in the orders the framework runs them. Member
 // classes join these lists as they are built.
 void initializeManagers() {
-    // scene databases, texture lists, batches, scene objects, textures,
-    // effect resources, effect handles
+    SceneDatabase::initializeManager();
+    // texture lists, batches, scene objects, textures
+    VkResource::initializeManager();
+    VkHandle::initializeManager();
 }
 
 void executeManagers() {
-    // effect handles, effect resources, textures, texture lists, batches,
-    // scene objects, scene databases
+    VkHandle::executeManager();
+    VkResource::executeManager();
+    // textures, texture lists, batches, scene objects
+    SceneDatabase::executeManager();
 }
 
 void terminateManagersBeforeEffects() {
-    // textures, scene objects, batches, scene databases, effect handles,
-    // effect resources
+    // textures, scene objects, batches
+    SceneDatabase::terminateManager();
+    VkHandle::terminateManager();
+    VkResource::terminateManager();
 }
 
 void terminateManagersAfterEffects() {

@@ -206,4 +206,23 @@ TEST_F(Pipeline, NoticeLinesOfAFrameReachTheOverlayOfItsRender) {
     expectEndInOrder(lines);
 }
 
+// 300 frames of databases, resources and handles made, steered and dropped
+// on the game thread while the main thread initialises, attaches and
+// deletes them (run under the tsan preset too).
+TEST_F(Pipeline, ThreeHundredFramesOfDatabasesAndEffectsAcrossTheThreads) {
+    std::vector<Line> lines = run("effects");
+    auto count = [&](const std::string& what) {
+        for (const Line& l : lines) {
+            if (l.what == what) return l.frame;
+        }
+        ADD_FAILURE() << "no " << what;
+        return -1;
+    };
+    EXPECT_EQ(count("effects-wrong"), 0);
+    EXPECT_GT(count("effects-initialised"), 200);
+    EXPECT_GT(count("effects-ready"), 300);
+    EXPECT_GT(count("effects-flips"), 0);
+    expectEndInOrder(lines);
+}
+
 }  // namespace

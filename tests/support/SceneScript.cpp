@@ -13,6 +13,10 @@
 //            that spell the callback's number; each update from the second
 //            on first waits (bounded) until the next pre-scene callback has
 //            begun, then logs "input-<number>" with the number it reads
+//   effects  300 frames in which the game thread creates, steers and drops
+//            scene databases, effect resources and handles while the main
+//            thread initialises, attaches and deletes them; it logs
+//            "effects-<what> <count>" lines at the end (EffectsScript.cpp)
 //   notice   each update and draw phase puts a notice line; after each
 //            render the overlay's dump (COURTSIDE_FIX_DUMP) is copied to
 //            "<dump>.<frame>"
@@ -34,6 +38,12 @@
 #include "src/scene/Scene.h"
 #include "src/system/Interface.h"
 #include "src/system/System.h"
+
+// The effects scenario (EffectsScript.cpp).
+void effectsInitialize();
+bool effectsUpdate(int frame);
+void effectsDraw();
+void effectsTerminate(void (*log)(const char* what, int count));
 
 namespace {
 
@@ -182,6 +192,7 @@ bool KScene::procInitialize() {
     note("game", KScene::Framework::isSubThread() && !KScene::Framework::isMainThread() ? "initialize" : "initialize-wrong-thread", 0);
     if (gScenario == "slow") std::this_thread::sleep_for(std::chrono::seconds(1));
     if (gScenario == "suspend") gThird = std::thread(suspender);
+    if (gScenario == "effects") effectsInitialize();
     note("game", "initialize-end", 0);
     return true;
 }
@@ -208,6 +219,7 @@ bool KScene::procUpdate() {
     }
     if (gScenario == "notice") KScene::Fix::put(1, 2, "update %d", frame);
     if (gScenario == "frames" && frame == 2) KScene::Framework::suspend();
+    if (gScenario == "effects") return effectsUpdate(frame);
     int last = gScenario == "first" ? 1 : 6;
     return frame >= last;
 }
@@ -218,11 +230,13 @@ bool KScene::procDraw() {
         KScene::Fix::put(4, 5, 2, "draw %d", updates());
         KScene::Scene::executeInDrawPhase();
     }
+    if (gScenario == "effects") effectsDraw();
     note("game", "draw-end", updates());
     return true;
 }
 
 bool KScene::procTerminate() {
+    if (gScenario == "effects") effectsTerminate([](const char* what, int count) { note("game", what, count); });
     note("game", "terminate", updates());
     {
         std::lock_guard<std::mutex> lock(gLock);

@@ -4,6 +4,7 @@
 
 #include "anim/AnimDatabase.h"
 #include "effect/core/vkk_chunk.h"
+#include "effect/runtime/vkk_text_tables.h"
 #include "runtime/object/ClassObject.h"
 #include "runtime/object/ObjectDatabase.h"
 #include "runtime/object/Serializer.h"
@@ -248,7 +249,7 @@ void VkkDataInst::attachObject(pelorin::Object* root, const char* name, uint32_t
             return;
         }
         fillSlot(slot, instance, kTAG_HDFT);
-        if (KivVelkoraSystem::_pInstance != nullptr) KivVelkoraSystem::_pInstance->addDalventTextTable(this, table);
+        if (VkkTextTableMap* map = _vkkGetTextTableMap()) map->add(this, table);
         return;
     }
     if (auto* resource = pelorin::dynamicCast<VelkoraCameraResource>(root)) {
@@ -319,9 +320,10 @@ void VkkDataInst::_detachResource(uint32_t slot) {
             break;
         case kTAG_HDFT: {
             auto* font = static_cast<HyDalventFont*>(instance);
-            if (KivVelkoraSystem::_pInstance != nullptr && font->table != nullptr) {
+            VkkTextTableMap* map = _vkkGetTextTableMap();
+            if (map != nullptr && font->table != nullptr) {
                 const char* name = font->table->_strName.getText();
-                KivVelkoraSystem::_pInstance->removeDalventTextTable(name[0] != '\0' ? name : nullptr, this);
+                map->remove(name[0] != '\0' ? name : nullptr, this);
             }
             font->Destroy();
             break;

@@ -20,7 +20,6 @@
 #include "effect/core/vkd_records.h"
 #include "effect/draw/VelkoraCameraResource.h"
 #include "effect/draw/hy_resource.h"
-#include "effect/runtime/vkk_system.h"
 #include "effect/runtime/vkk_base.h"
 
 class VkkDataInst : public _vkkBase {

@@ -121,7 +121,7 @@ protected:
         empty = build(emptyData);
     }
     void TearDown() override {
-        KivVelkoraSystem::_pInstance = nullptr;
+        VkkSetTextTableMap(nullptr);
         runtimefixture::stop();
     }
 
@@ -134,7 +134,8 @@ protected:
 };
 
 TEST_F(DataInstResources, EachChunkBecomesTheInstanceOfItsKind) {
-    std::unique_ptr<KivVelkoraSystem> system(KivVelkoraSystem::initialize(0, nullptr, nullptr, -1));
+    VkkTextTableMap tables;
+    VkkSetTextTableMap(&tables);
     Block block = blockOf({{runtimefixture::sceneChunk(true), 10},
                            {runtimefixture::sceneChunk(false), 11},
                            {runtimefixture::motionChunk(40), 12},
@@ -182,7 +183,7 @@ TEST_F(DataInstResources, EachChunkBecomesTheInstanceOfItsKind) {
 
         HyDalventFont* font = inst.GetFont(3);
         ASSERT_NE(font, nullptr);
-        EXPECT_EQ(system->getDalventTextTable("board", &inst), font->table);
+        EXPECT_EQ(tables.get("board", &inst), font->table);
 
         // A lookup wanting another kind finds nothing.
         EXPECT_EQ(inst.GetTexture(0), nullptr);
@@ -199,11 +200,11 @@ TEST_F(DataInstResources, EachChunkBecomesTheInstanceOfItsKind) {
         }
     }
     // Gone with the instance: the databases from the table, the table from
-    // the system object, the motion from the registry.
+    // the text-table map, the motion from the registry.
     EXPECT_EQ(_sSceneDatabase::get(modelId), nullptr);
     EXPECT_EQ(_sSceneDatabase::get(textureId), nullptr);
     EXPECT_EQ(vrl::AnimDatabase::_pAnimDatabaseArray[0], nullptr);
-    EXPECT_EQ(system->getDalventTextTable("board", nullptr), nullptr);
+    EXPECT_EQ(tables.size(), 0u);
     EXPECT_EQ(HyContainer::PendingCount(), 4u);
     HyContainer::DeleteCheck();
     EXPECT_EQ(HyContainer::PendingCount(), 4u);

@@ -11,7 +11,7 @@
 #include "anim/AnimDatabase.h"
 #include "effect/draw/DalventTextTable.h"
 #include "effect/draw/VelkoraCameraResource.h"
-#include "effect/runtime/vkk_system.h"
+#include "effect/runtime/vkk_text_tables.h"
 #include "effect/runtime/vkk_data_instance.h"
 #include "runtime/object/ClassObject.h"
 #include "src/scene/Scene.h"

@@ -10,10 +10,10 @@
 #include <cstdint>
 #include <map>
 #include <string>
-#include <utility>
 
 #include "effect/core/iz_base.h"
 #include "effect/draw/DalventTextTable.h"
+#include "effect/runtime/vkk_text_tables.h"
 #include "src/scene/Scene.h"
 
 class VkkDataInst;
@@ -57,7 +57,8 @@ public:
     void attachCamera(uint8_t index);
 
     // (name, data instance) -> table; the first entry of a key stays. A null
-    // name is the empty one.
+    // name is the empty one. The map is the runtime's current one while the
+    // object lives.
     void addDalventTextTable(VkkDataInst* dataInst, DalventTextTable* table);
     DalventTextTable* getDalventTextTable(const char* name, VkkDataInst* dataInst) const;
     void removeDalventTextTable(const char* name, VkkDataInst* dataInst);
@@ -72,6 +73,7 @@ public:
     static bool isEnableAutoAttachCamera();
 
     void initializeMomentums();
+    // Every module family's rows, in the module table's order.
     static void initializeMomentums(VkkMomServer* server);
 
     VkkMomServer* GetMomentumServer() const { return momServer; }
@@ -90,7 +92,7 @@ private:
     _sSceneManager** sceneManagers = nullptr;
     _sFontManager** fontManagers = nullptr;
     std::map<std::string, void*>* nameMap = nullptr;
-    std::map<std::pair<std::string, VkkDataInst*>, DalventTextTable*>* textTables = nullptr;
+    VkkTextTableMap* textTables = nullptr;
     pelorin::SerializeHandler* wtdHandler = nullptr;
 };
 

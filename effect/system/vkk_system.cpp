@@ -1,9 +1,10 @@
-#include "effect/runtime/vkk_system.h"
+#include "effect/system/vkk_system.h"
 
 #include <new>
 
 #include "anim/AnimDatabase.h"
 #include "effect/draw/hy_env.h"
+#include "effect/module/vkm_transform_table.h"
 #include "effect/runtime/vkk_base.h"
 #include "effect/runtime/vkk_data_instance.h"
 #include "effect/runtime/vkk_mom_server.h"
@@ -68,7 +69,8 @@ KivVelkoraSystem::KivVelkoraSystem(uint32_t heapId, _sSceneManager* sceneManager
     fontManagers = new _sFontManager*[kSceneManagerMax]();
     if (sceneManager != nullptr) addSceneManager(sceneManager, fontManager, true);
     nameMap = new std::map<std::string, void*>();
-    textTables = new std::map<std::pair<std::string, VkkDataInst*>, DalventTextTable*>();
+    textTables = new VkkTextTableMap();
+    VkkSetTextTableMap(textTables);
     if (HyEnv::g_pSceneDatabaseMap == nullptr)
         HyEnv::g_pSceneDatabaseMap = new std::map<_sSerial::_sSceneDatabase*, uint32_t>();
 }
@@ -76,6 +78,7 @@ KivVelkoraSystem::KivVelkoraSystem(uint32_t heapId, _sSceneManager* sceneManager
 KivVelkoraSystem::~KivVelkoraSystem() {
     delete HyEnv::g_pSceneDatabaseMap;
     HyEnv::g_pSceneDatabaseMap = nullptr;
+    if (_vkkGetTextTableMap() == textTables) VkkSetTextTableMap(nullptr);
     delete textTables;
     delete nameMap;
     delete[] sceneManagers;
@@ -132,17 +135,15 @@ void KivVelkoraSystem::removeSceneManager(uint32_t number) {
 void KivVelkoraSystem::attachCamera(uint8_t index) { HyEnv::setCameraResourceIndex(index); }
 
 void KivVelkoraSystem::addDalventTextTable(VkkDataInst* dataInst, DalventTextTable* table) {
-    if (table == nullptr) return;
-    textTables->emplace(std::make_pair(std::string(table->_strName.getText()), dataInst), table);
+    textTables->add(dataInst, table);
 }
 
 DalventTextTable* KivVelkoraSystem::getDalventTextTable(const char* name, VkkDataInst* dataInst) const {
-    auto at = textTables->find(std::make_pair(std::string(name != nullptr ? name : ""), dataInst));
-    return at != textTables->end() ? at->second : nullptr;
+    return textTables->get(name, dataInst);
 }
 
 void KivVelkoraSystem::removeDalventTextTable(const char* name, VkkDataInst* dataInst) {
-    textTables->erase(std::make_pair(std::string(name != nullptr ? name : ""), dataInst));
+    textTables->remove(name, dataInst);
 }
 
 void KivVelkoraSystem::toQVBlendModeAndFactor(int code, _sScene::BLEND_MODE* mode, _sScene::BLEND_FACTOR* source,
@@ -157,5 +158,27 @@ bool KivVelkoraSystem::isEnableAutoAttachCamera() { return VkkDataInst::_bAutoAt
 
 void KivVelkoraSystem::initializeMomentums() { initializeMomentums(momServer); }
 
-// Each module issue adds its classes here, in registration order.
-void KivVelkoraSystem::initializeMomentums(VkkMomServer*) {}
+namespace {
+
+using AttachFamily = int (*)(VkkMomServer*);
+
+// The module families in the order of their first row in the module table;
+// each registers its own rows in table order. The ids each family brings:
+//   transform                          0-11, 20-30, 40-50
+//   placement, camera, screen, notice  60-63, 150, 450-452, 500, 550, 602-606, 611
+//   particles                          100, 101, 103
+//   sparkling tail, line, thunder      102, 105, 600
+//   tails and belts                    120-122
+//   send-parameter, material colour,
+//   texture animation, UV              200-206, 250-255 (no 252), 300-303, 700-712
+//   font set and text boxes            1000-1002
+constexpr AttachFamily kFamilies[] = {
+    &VkmAttachTransformMomentums,
+};
+
+}  // namespace
+
+void KivVelkoraSystem::initializeMomentums(VkkMomServer* server) {
+    if (server == nullptr) return;
+    for (AttachFamily attach : kFamilies) attach(server);
+}

@@ -6,9 +6,13 @@
 #include <vector>
 
 #include "effect/draw/hy_env.h"
+#include "effect/module/vkm_rotate.h"
+#include "effect/module/vkm_scale.h"
+#include "effect/module/vkm_transform_table.h"
+#include "effect/module/vkm_translate.h"
 #include "effect/runtime/vkk_data_instance.h"
 #include "effect/runtime/vkk_mom_server.h"
-#include "effect/runtime/vkk_system.h"
+#include "effect/system/vkk_system.h"
 #include "runtime/object/Serializer.h"
 #include "src/scene/SceneManager.h"
 #include "tests/effect/runtime/RuntimeFixture.h"
@@ -43,6 +47,7 @@ TEST_F(System, InitializeSetsTheLibraryUpAndTheDestructorTakesItDown) {
     EXPECT_EQ(static_cast<IzHeap*>(_gpVkkHeap)->id, 7u);
     EXPECT_EQ(_vkkGetDefaultMomentumServer(), s.GetMomentumServer());
     EXPECT_NE(HyEnv::g_pSceneDatabaseMap, nullptr);
+    EXPECT_NE(_vkkGetTextTableMap(), nullptr);
 
     system.reset();
     EXPECT_EQ(KivVelkoraSystem::_pInstance, nullptr);
@@ -51,7 +56,45 @@ TEST_F(System, InitializeSetsTheLibraryUpAndTheDestructorTakesItDown) {
     EXPECT_EQ(_gpVkkHeap, nullptr);
     EXPECT_EQ(_vkkGetDefaultMomentumServer(), nullptr);
     EXPECT_EQ(HyEnv::g_pSceneDatabaseMap, nullptr);
+    EXPECT_EQ(_vkkGetTextTableMap(), nullptr);
     EXPECT_EQ(HyContainer::_deleteListSize, 0u);
+}
+
+TEST_F(System, TheDefaultServerResolvesEveryRegisteredModuleId) {
+    struct Row {
+        unsigned long id;
+        VkkMomSetUp setUp;
+    };
+    const Row rows[] = {
+        {0, &_vkmTranslateNormal::SetUp},     {1, &_vkmTranslateAdd::SetUp},
+        {2, &_vkmTranslateAccel::SetUp},      {3, &_vkmTranslateRandomNormal::SetUp},
+        {4, &_vkmTranslateRandomAdd::SetUp},  {5, &_vkmTranslateRandomAccel::SetUp},
+        {6, &_vkmTranslateSin::SetUp},        {7, &_vkmTranslateRandomSin::SetUp},
+        {8, &_vkmTranslateGoal::SetUp},       {9, &_vkmTranslateSpline::SetUp},
+        {10, &_vkmTranslateAddGoal::SetUp},   {11, &_vkmTranslateRandomGoal::SetUp},
+        {20, &_vkmRotateNormal::SetUp},       {21, &_vkmRotateAdd::SetUp},
+        {22, &_vkmRotateAccel::SetUp},        {23, &_vkmRotateRandomNormal::SetUp},
+        {24, &_vkmRotateRandomAdd::SetUp},    {25, &_vkmRotateRandomAccel::SetUp},
+        {26, &_vkmRotateSin::SetUp},          {27, &_vkmRotateRandomSin::SetUp},
+        {28, &_vkmRotateGoal::SetUp},         {29, &_vkmRotateRandomGoal::SetUp},
+        {30, &_vkmRotateAddGoal::SetUp},      {40, &_vkmScaleNormal::SetUp},
+        {41, &_vkmScaleAdd::SetUp},           {42, &_vkmScaleAccel::SetUp},
+        {43, &_vkmScaleRandomNormal::SetUp},  {44, &_vkmScaleRandomAdd::SetUp},
+        {45, &_vkmScaleRandomAccel::SetUp},   {46, &_vkmScaleSin::SetUp},
+        {47, &_vkmScaleRandomSin::SetUp},     {48, &_vkmScaleGoal::SetUp},
+        {49, &_vkmScaleRandomGoal::SetUp},    {50, &_vkmScaleAddGoal::SetUp},
+    };
+    KivVelkoraSystem& s = make();
+    VkkMomServer* server = _vkkGetDefaultMomentumServer();
+    ASSERT_EQ(server, s.GetMomentumServer());
+    for (const Row& r : rows) EXPECT_EQ(server->_GetMomentumSetup(r.id), r.setUp) << r.id;
+    // Between the families and past them nothing answers.
+    for (unsigned long id : {12ul, 19ul, 31ul, 39ul, 51ul, 252ul}) EXPECT_EQ(server->_GetMomentumSetup(id), nullptr) << id;
+    // Registering again adds nothing: every id is taken.
+    VkkMomServer again;
+    KivVelkoraSystem::initializeMomentums(&again);
+    for (const Row& r : rows) EXPECT_EQ(again._GetMomentumSetup(r.id), r.setUp) << r.id;
+    EXPECT_EQ(VkmAttachTransformMomentums(&again), 0);
 }
 
 TEST_F(System, TheFortyNinthSceneManagerIsRefused) {

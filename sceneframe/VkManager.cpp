@@ -5,7 +5,7 @@
 
 #include "effect/core/iz_matrix.h"
 #include "effect/runtime/vkk_data_instance.h"
-#include "effect/runtime/vkk_system.h"
+#include "effect/system/vkk_system.h"
 #include "effect/runtime/vkk_trunk.h"
 #include "sceneframe/Framework.h"
 #include "src/scene/Debug.h"

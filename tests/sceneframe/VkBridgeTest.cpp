@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "effect/runtime/vkk_trunk.h"
+#include "effect/system/vkk_system.h"
 #include "sceneframe/VkManager.h"
 #include "src/scene/FontDef.h"
 #include "tests/effect/runtime/RuntimeFixture.h"

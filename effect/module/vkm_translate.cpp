@@ -285,6 +285,7 @@ void _vkmTranslateSpline::ExecCalling1st(IzMatrix* m, float) {
         IzInterpolationKBSpline::SetKey(&keys[i], time, k->position[0], k->position[1], k->position[2], k->shape[0],
                                         k->shape[1], k->shape[2], k->shape[3], k->shape[4]);
     }
+    keyTime = time;
     if (spline.Create(keys, static_cast<int32_t>(count)) == 0) SetFailed();
     delete[] keys;
     if (IsDebug() != 0) {
@@ -304,7 +305,10 @@ void _vkmTranslateSpline::Exec(IzMatrix* m, float r) {
 }
 
 void _vkmTranslateSpline::Draw(IzMatrix* m, float r) {
-    if (!IsFailed()) _vkmTranslateBase::Draw(m, r);
+    if (IsFailed()) return;
+    _vkmTranslateBase::Draw(m, r);
+    if (VkmApplied(*this) && IsDebug() != 0 && (kind == 0 || kind == 1))
+        _vkkDebugDrawKBSpline(&spline, keyTime, &debugMatrix, 100);
 }
 
 // ---- AddGoal ----------------------------------------------------------------------------------------

@@ -5,8 +5,9 @@
 // the variants the game bound to the trunk (or the table's defaults).
 //
 // A leaf whose resource is not a text table of the data instance, a text
-// index outside the table, or palette data that does not lie in the data
-// block fails the module for its whole life: it never draws.
+// index outside the table, or colour data that does not lie in the data
+// block fails the module for its whole life: it never draws. A null colour
+// or palette pointer is white.
 #pragma once
 
 #include <cstdint>

@@ -14,6 +14,7 @@
 #include "device/serial/SerialLines.h"
 #include "servicemenu/shell/Qx4TestMain.h"
 #include "servicemenu/tcl/TclDraw.h"
+#include "src/system/ArcadeBackup.h"
 #include "src/system/ArcadeManager.h"
 #include "src/system/Interface.h"
 #include "src/system/InterfaceJvs.h"
@@ -116,6 +117,7 @@ void ServiceMenuHarness::stop() {
     if (!ended()) _sSystem::terminate();
     draw_.reset();
     M::terminate();
+    arcade::_sArcadeBackup::terminate();
     arcade::_sArcadeManager::terminate();
     amCreditExit();
     amLibExit();

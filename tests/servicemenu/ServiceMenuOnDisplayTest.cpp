@@ -17,6 +17,13 @@
 #include <thread>
 #include <vector>
 
+#include "cabinet/amLib.h"
+#include "cabinet/bcLib.h"
+#include "emu/board/Cabinet.h"
+#include "emu/shell/Shell.h"
+#include "game/data/Backup.h"
+#include "src/system/ArcadeBackup.h"
+#include "src/system/ArcadeManager.h"
 #include "tests/support/Display.h"
 #include "tests/support/WindowCapture.h"
 #include "tests/support/X11Window.h"
@@ -73,6 +80,7 @@ protected:
 
     Window start(const std::string& conf = "") {
         std::ofstream(state_ + "/cabinet.conf") << conf;
+        std::ofstream(state_ + "/control", std::ios::trunc).flush();
         EXPECT_TRUE(x_.start(SERVICEMENU_EXE, {}, {{"CABINET_EMU", state_}, {"COURTSIDE_FIX_DUMP", dump_}}));
         Window w = x_.waitForWindow(kTitle);
         EXPECT_NE(w, 0u);
@@ -106,6 +114,24 @@ protected:
         return waitForScreen([&](const std::vector<std::string>& lines) { return lines == both; });
     }
 
+    // A tap, then a frame that shows the line in both renders.
+    bool tapUntil(const std::string& tap, const std::string& line) {
+        control(tap);
+        return waitForLine(line);
+    }
+    bool tapUntilRoot(const std::string& tap, int arrow) {
+        control(tap);
+        return waitForRoot(arrow);
+    }
+    // From the root menu with the arrow on a row, into the page of that row.
+    bool openPage(int from, int row, const std::string& title) {
+        for (int at = from; at != row;) {
+            at = at == 12 ? 5 : at + 1;
+            if (!tapUntilRoot("tap 1 DOWN", at)) return false;
+        }
+        return tapUntil("tap test", title);
+    }
+
     // The value of key= in the outputs file.
     std::string output(const std::string& key) {
         std::ifstream in(state_ + "/outputs");
@@ -126,6 +152,7 @@ protected:
         EXPECT_TRUE(exists(state_ + "/tmp/vornboot/test"));
     }
 
+    // Started again after an end, on the same state directory.
     X11Program x_;
     std::string dir_, state_, dump_;
     std::vector<std::string> lines_;
@@ -229,6 +256,113 @@ TEST_F(ServiceMenuOnDisplay, ScreenshotOfTheRootMenu) {
         EXPECT_GT(glyphs, t.columns * 8);
         EXPECT_LT(glyphs, t.columns * 8 * 16);
     }
+    x_.sendDelete(w);
+    expectCleanEnd();
+}
+
+// ---- the game test pages ----------------------------------------------------------
+
+// Game settings written by the game's own data object are what the
+// assignment page shows, and a change made there survives a restart.
+class GamePagesOnDisplay : public ServiceMenuOnDisplay {
+protected:
+    // The game's data on the cabinet of the state directory, as the game
+    // leaves them.
+    void writeAsTheGame(void (*set)(backup&)) {
+        emu::Cabinet cabinet;
+        ASSERT_TRUE(cabinet.open(state_.c_str())) << cabinet.openError();
+        emu::Cabinet::activate(&cabinet);
+        emu::Shell shell(cabinet);
+        emu::Shell::activate(&shell);
+        arcade::_sArcadeManager::initialize();
+        {
+            backup game(backup::kPROGRAM_GAME);
+            game.init();
+            set(game);
+            EXPECT_EQ(game.updateBackup_eeprom_data(), 0);
+        }
+        arcade::_sArcadeBackup::terminate();
+        arcade::_sArcadeManager::terminate();
+        amLibExit();
+        bcLibExit();
+        emu::Shell::activate(nullptr);
+        emu::Cabinet::activate(nullptr);
+        cabinet.close();
+    }
+    // The assignment page's line of a row as the overlay gets it.
+    static std::string line(int row, const std::string& text) { return "5 " + std::to_string(row) + " 7 " + text; }
+    // Out of the assignment page with the cursor on a line, then EXIT.
+    void leaveAndEnd(int ups) {
+        for (int i = 0; i < ups; ++i) control("tap 1 UP\nwait 3");
+        ASSERT_TRUE(waitForLine("2 22 7 ->")) << testing::PrintToString(lines_);
+        control("tap test");
+        ASSERT_TRUE(waitForRoot(7)) << testing::PrintToString(lines_);
+        for (int row = 8; row <= 12; ++row) ASSERT_TRUE(tapUntilRoot("tap 1 DOWN", row));
+        control("tap test");
+        expectCleanEnd();
+    }
+};
+
+TEST_F(GamePagesOnDisplay, SettingsTheGameWroteAreShownUnchanged) {
+    writeAsTheGame([](backup& game) {
+        game.setDifficulty(3);
+        game.setEvent(true);
+        game.setTiebreak(1);
+        game.setDeuce(2);
+    });
+    ASSERT_NE(start(), 0u);
+    ASSERT_TRUE(waitForRoot());
+    ASSERT_TRUE(openPage(12, 7, "15 5 7 GAME ASSIGNMENT")) << testing::PrintToString(lines_);
+    for (const std::string& l :
+         {line(8, "EVENT MODE        [  ON ]"), line(14, "DIFFICULTY        [ VERY HARD ]"),
+          line(18, "TIE BREAK (VS)    [ ON ]"), line(20, "DEUCE             [ 14TIMES ]")})
+        EXPECT_EQ(std::count(lines_.begin(), lines_.end(), l), 2) << l << testing::PrintToString(lines_);
+    ASSERT_TRUE(waitForLine("2 22 7 ->"));
+    leaveAndEnd(0);
+}
+
+TEST_F(GamePagesOnDisplay, ADifficultyChangedOnThePageIsKeptOverARestart) {
+    writeAsTheGame([](backup& game) { game.setDifficulty(1); });
+    ASSERT_NE(start(), 0u);
+    ASSERT_TRUE(waitForRoot());
+    ASSERT_TRUE(openPage(12, 7, "15 5 7 GAME ASSIGNMENT"));
+    ASSERT_TRUE(waitForLine(line(14, "DIFFICULTY        [ NORMAL ]")));
+    // Seven lines down from EXIT; SHOT1 changes it.
+    for (int i = 0; i < 7; ++i) control("tap 1 DOWN\nwait 3");
+    ASSERT_TRUE(waitForLine("2 14 7 ->")) << testing::PrintToString(lines_);
+    ASSERT_TRUE(tapUntil("tap 1 PUSH1", line(14, "DIFFICULTY        [ HARD ]")));
+    leaveAndEnd(7);
+
+    ASSERT_NE(start(), 0u);
+    ASSERT_TRUE(waitForRoot());
+    ASSERT_TRUE(openPage(12, 7, "15 5 7 GAME ASSIGNMENT"));
+    EXPECT_TRUE(waitForLine(line(14, "DIFFICULTY        [ HARD ]"))) << testing::PrintToString(lines_);
+    leaveAndEnd(0);
+}
+
+// The card read test with a card of this game put into reader 1 and taken
+// out again: both counts are 1, and the 1P slot's lock bit was set meanwhile.
+TEST_F(GamePagesOnDisplay, ReadTestWithAGameCardInReader1) {
+    Window w = start();
+    ASSERT_NE(w, 0u);
+    ASSERT_TRUE(waitForRoot());
+    ASSERT_TRUE(openPage(12, 8, "10 3 7 CARD TEST"));
+    ASSERT_TRUE(tapUntil("tap 1 UP", "10 8 7 -> CARD DATA RESTORE MODE"));
+    ASSERT_TRUE(tapUntil("tap 1 UP", "10 6 7 -> WRITE TEST"));
+    ASSERT_TRUE(tapUntil("tap 1 UP", "10 5 7 -> READ TEST"));
+    ASSERT_TRUE(tapUntil("tap test", "10 2 7 READ TEST")) << testing::PrintToString(lines_);
+
+    control("card 1 new alice");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    while (output("board1.outputs") != "40" && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(output("board1.outputs"), "40") << "the 1P slot locked while its card is read";
+    while (output("board1.outputs") != "00" && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(output("board1.outputs"), "00");
+    control("card 1 remove");
+    EXPECT_TRUE(waitForLine("14 11 7 DETECTED CARD(S) : [1]  DETECTED 1 CARD.")) << testing::PrintToString(lines_);
+    EXPECT_TRUE(waitForLine("14 12 7 READ CARD(S)     : [1]  READ DATA FROM 1 CARD."));
     x_.sendDelete(w);
     expectCleanEnd();
 }

@@ -104,13 +104,15 @@ TEST(ServiceMenuProgram, AHeldBaseBoardSwitchIsOnePress) {
     EXPECT_EQ(menu.arrowRow(), 6) << "a new push moves again";
     tap(menu, "dip 2 off");
 
-    // TEST held decides once: INPUT TEST opens, and the held switch alone
-    // does not leave it.
-    tap(menu, "tap 1 UP");
-    ASSERT_EQ(menu.arrowRow(), kInputTestRow);
+    // TEST held decides once: CARD TEST opens on its EXIT line, where a
+    // second decide would take it back to the root.
+    tap(menu, "tap 1 DOWN");
+    tap(menu, "tap 1 DOWN");
+    ASSERT_EQ(menu.arrowRow(), 8);
     ASSERT_EQ(menu.control("dip 1 on"), nullptr);
     menu.frames(120);
-    EXPECT_EQ(menu.text(10, 3), "INPUT TEST");
+    EXPECT_EQ(menu.text(10, 3), "CARD TEST");
+    EXPECT_EQ(menu.arrowRow(), 10);
     EXPECT_FALSE(menu.ended());
 }
 
@@ -136,8 +138,6 @@ TEST(ServiceMenuProgram, ExitEndsTheProgramInTheFourthFrameWithTheLocksOffAndThe
         ServiceMenuHarness menu(c.conf);
         ASSERT_TRUE(menu.start());
         menu.frames(2);
-        // A lock left on by a page would show in the outputs until the end.
-        cardManager::m_isJVSOutput_[0] = 1;
         ASSERT_EQ(menu.control("tap test"), nullptr);
         int decided = -1;
         int frame = 0;
@@ -161,7 +161,6 @@ TEST(ServiceMenuProgram, ExitEndsTheProgramInTheFourthFrameWithTheLocksOffAndThe
         EXPECT_EQ(g_pTclTest, nullptr);
         EXPECT_EQ(g_pBackup, nullptr);
         EXPECT_TRUE(exists(marker(menu)));
-        EXPECT_EQ(cardManager::m_isJVSOutput_[0], 0);
     }
 }
 

@@ -342,6 +342,10 @@ IzRotation _vkmPlacePolygonShaped::_Establishment(const KfVector& normal, const 
                             q2.w * q1.w - q2.x * q1.x - q2.y * q1.y - q2.z * q1.z};
     IzMatrix m;
     q.get(&m);
+    // The angles are read from the transpose: the quaternion's matrix acts
+    // on column vectors, and the rotation the angles rebuild (z, then y,
+    // then x) must put the leaf's axes where the quaternion does.
+    IzMatrixTranspose(&m);
     const float c = std::sqrt(m[0] * m[0] + m[1] * m[1]);
     float x, y, z;
     if (c > 1.9073486e-6f) {

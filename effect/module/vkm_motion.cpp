@@ -497,8 +497,8 @@ void _vkmSimpleNoticeByFrame::ExecCallingNow(IzMatrix*, float) {
     if (previous <= nextDue && nextDue <= current) {
         VkmSendNotice(*this, n.interval, VkmTruncate(n.value1), VkmTruncate(n.value2));
         if (++index >= m_notices.size()) {
-            if (repeatsLeft != -1) --repeatsLeft;
-            if (repeatsLeft < 0) status |= kSTATUS_ENDING;
+            // -1 repeats for ever.
+            if (repeatsLeft != -1 && --repeatsLeft < 0) status |= kSTATUS_ENDING;
             index = 0;
         }
         nextDue += m_notices[index].interval;

@@ -10,6 +10,11 @@
 
 #include "effect/draw/hy_object3d.h"
 #include "effect/module/vkm_motion.h"
+#include "effect/module/vkm_scene_table.h"
+#include "effect/runtime/vkk_branch.h"
+#include "effect/runtime/vkk_leaf.h"
+#include "effect/runtime/vkk_mom_server.h"
+#include "effect/runtime/vkk_trunk.h"
 #include "tests/effect/draw/DrawFixture.h"
 #include "tests/effect/module/ModuleRig.h"
 #include "tests/effect/runtime/RuntimeFixture.h"
@@ -496,4 +501,75 @@ TEST(NoticeNMByMotion, HandsTheNodeMatrixOnlyForNodesOfTheTree) {
     }
     db->unlink();
     g_messages.clear();
+}
+
+// ---- in a playing effect -----------------------------------------------------------------------------
+
+// A trunk over a builder effect: a leaf with a fixture model and a 30-frame
+// motion runs the motion set and a frame notice; their messages reach the
+// trunk's callback beside the trunk's own.
+TEST_F(MotionModules, MessagesOfAPlayingEffectReachTheTrunksCallback) {
+    using namespace effectbuilder;
+    Data d;
+    Trunk& t = d.trunks.emplace_back().emplace();
+    t.record.end = -1.0f;
+    Branch& b = t.branches.emplace_back();
+    b.record.flags = 0x1;
+    b.record.end = -1.0f;
+    Leaf& l = b.leaves.emplace_back();
+    l.record.objectType = 0;
+    l.record.lifeMin = -1.0f;
+    l.record.lifeMax = -1.0f;
+    l.record.duration = -1.0f;
+    l.record.probability = 100.0f;
+    l.record.countMin = 1.0f;
+    l.record.countMax = -1.0f;
+    l.record.nearSq = -1.0f;
+    l.record.farSq = -1.0f;
+    l.record.inheritRotation = 1;
+    l.resources[0] = {0};
+    l.resources[1] = {1};
+    MomList& list = l.lists.emplace_back();
+    Mom& motion = list.moms.emplace_back();
+    motion.record.id = 500;
+    motion.param = setParam({.infos = {{.start = 0, .end = 5}}});
+    Mom& notice = list.moms.emplace_back();
+    notice.record.id = 606;
+    notice.param = frameNotices(0, {3.0f});
+    Block block = build(d);
+
+    Block res = runtimefixture::resourceBlock({{runtimefixture::sceneChunk(true), 1}, {runtimefixture::motionChunk(30), 2}});
+    VkkDataInst inst(block.chunk());
+    ASSERT_EQ(inst.AttachResource(res.chunk(), nullptr), 1u);
+    ASSERT_NE(inst.GetModel(0), nullptr);
+    ASSERT_NE(inst.GetMotion(1), nullptr);
+    VkkMomServer server;
+    ASSERT_EQ(VkmAttachMotionMomentums(&server), 5);
+    {
+        VkkTrunk trunk(1.0f);
+        trunk.SetMessageCallBack(&record);
+        ASSERT_EQ(trunk.Start(&inst, 0, nullptr, &server, nullptr), 1);
+        std::vector<float> frames;
+        for (int i = 0; i < 12; ++i) {
+            trunk.ServerExec(1.0f);
+            trunk.ServerDraw();
+            trunk.ServerPostExec();
+            const _vkkLeaf* leaf = trunk.TrunkStatus().branches[0]->branchStatus.leafLists[0];
+            ASSERT_NE(leaf, nullptr);
+            ASSERT_NE(leaf->leafStatus.object, nullptr);
+            EXPECT_EQ(leaf->leafStatus.object->motion, inst.GetMotion(1));
+            frames.push_back(leaf->leafStatus.object->motionFrame);
+        }
+        EXPECT_EQ(frames, (std::vector<float>{0, 1, 2, 3, 4, 0, 1, 2, 3, 4, 0, 1}));
+    }
+    std::vector<Message> notices;
+    for (const Message& m : g_messages)
+        if (m.kind == 3) notices.push_back(m);
+    ASSERT_EQ(notices.size(), 3u);
+    EXPECT_EQ(notices[0].a, 6);  // the frame notice at counter 3 (value 2 x 3)
+    EXPECT_EQ(notices[0].frame, 3.0f);
+    EXPECT_EQ(notices[1].a, 7);  // the motion set's ends
+    EXPECT_EQ(notices[1].b, 8);
+    EXPECT_EQ(notices[1].frame, 4.0f);
+    EXPECT_EQ(notices[2].frame, 9.0f);
 }

@@ -254,3 +254,9 @@ bool VkmPlainGoalStep(_vkkMomBase& m, VkmGoalPath& path, float r, bool add, bool
     path.current = outcome == VkmGoalPath::kEND ? path.goal : VkmLerp(path.start, path.goal, u);
     return true;
 }
+
+uint32_t VkmEasyRandom(const _vkkMomBase& m, bool branchCounter) {
+    const float counter = branchCounter ? m.GetBranchCounter() : m.GetMyCounter();
+    const uint32_t emit = m.leafStatus != nullptr ? m.leafStatus->emitIndex : 0u;
+    return static_cast<uint32_t>(_vkkGetEasyRndInteger(static_cast<uint32_t>(VkmTruncate(counter)) + emit)) & 0xFFu;
+}

@@ -285,3 +285,7 @@ private:
 // goes to path.current. random: the RandomGoal first-tick redraw. False
 // when the module has failed.
 bool VkmPlainGoalStep(_vkkMomBase& m, VkmGoalPath& path, float r, bool add, bool random, int32_t mode);
+
+// The table random keyed by a counter (the module's own, or the branch's)
+// truncated, plus the leaf's emission index: 0 to 255.
+uint32_t VkmEasyRandom(const _vkkMomBase& m, bool branchCounter);

@@ -1,4 +1,5 @@
-// Fuzz target: the transform modules over any parameter block. The first
+// Fuzz target: the transform, placement, camera, screen, motion and notice
+// modules over any parameter block, on an environment showing a camera. The first
 // bytes pick the module, the tick step, the record flags and the window; the
 // rest is the module's parameter block inside a built effect block, so the
 // references it holds (goal and key lists) lead anywhere in that block. A
@@ -10,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "effect/draw/hy_object3d.h"
+#include "effect/draw/hy_resource.h"
+#include "effect/module/vkm_scene_table.h"
 #include "effect/module/vkm_transform_table.h"
 #include "effect/runtime/vkk_data_instance.h"
 #include "effect/runtime/vkk_mom_base.h"
@@ -22,13 +26,42 @@ float stepOf(uint8_t b) {
     return kSteps[b & 7];
 }
 
+// Every family's rows, the transform rows first.
+const std::vector<VkmMomentumRow>& allRows() {
+    static const std::vector<VkmMomentumRow> rows = [] {
+        std::vector<VkmMomentumRow> out;
+        for (auto family : {&VkmTransformMomentums, &VkmPlacementMomentums, &VkmCameraMomentums, &VkmScreenMomentums,
+                            &VkmMotionMomentums}) {
+            size_t n = 0;
+            const VkmMomentumRow* r = family(&n);
+            out.insert(out.end(), r, r + n);
+        }
+        return out;
+    }();
+    return rows;
+}
+
+void ignoreMessage(unsigned long, float, long, long) {}
+
+// An environment of no pass that shows a camera, made once.
+HyEnv* cameraEnv() {
+    static _sCamera engineCamera;
+    static HyEnv* env = [] {
+        auto* e = new HyEnv();
+        engineCamera.vEye = {0.0f, 1.0f, 10.0f};
+        engineCamera.vDirection = {0.0f, 0.0f, -1.0f};
+        e->SetCamera(new HyCamera(&engineCamera));
+        return e;
+    }();
+    return env;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 4 || size > 4096) return 0;
-    size_t count = 0;
-    const VkmMomentumRow* rows = VkmTransformMomentums(&count);
-    const VkmMomentumRow& row = rows[data[0] % count];
+    const std::vector<VkmMomentumRow>& rows = allRows();
+    const VkmMomentumRow& row = rows[data[0] % rows.size()];
     const float r = stepOf(data[1]);
 
     using namespace effectbuilder;
@@ -57,6 +90,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     trunk.execRate = r;
     branch.counter = static_cast<float>(data[1]) * 1000.0f;
     leafStatus.emitIndex = data[2];
+    leafStatus.emitCount = static_cast<uint16_t>(data[2] + (data[1] >> 3));
+    static constexpr uint32_t kTypes[] = {0, 4, 5, 6, 7, 8, 0, 8};
+    leafStatus.objectType = kTypes[(data[1] >> 3) & 7];
+    static HyTexture texture(nullptr, 0);
+    leafStatus.texture = &texture;
+    leafStatus.leafControl = inst.GetCurrentLeafData();
+    trunk.messageCallBack = (data[3] & 0x40) != 0 ? &ignoreMessage : nullptr;
+    static HyObject3D followed(nullptr, nullptr);
+    branch.coordObject = (data[3] & 0x20) != 0 ? &followed : nullptr;
+    // With or without a camera to work on; left as found.
+    HyEnv* const before = g_pEnv;
+    if ((data[3] & 0x10) != 0) g_pEnv = cameraEnv();
 
     std::unique_ptr<_vkkMomBase> m(row.setUp(&trunk, &branch, &leafStatus));
     if (!m) return 0;
@@ -69,7 +114,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (i == 7) m->_setMomentumControlId(1, 0, 0);
         if (i == 9) m->_setMomentumControlId(1, 1, data[size - 1]);
         if (i == 15) m->initializeState(0.0f);
+        if (i == 17) m->SetExternControlParam(0, static_cast<float>(data[size - 1]));
+        if (i == 19) m->_setMomentumControlId(1, 2, data[size - 1]);
+        if (i % 5 == 4) {
+            m->ClearExternControlParam();
+            followed.motionFrame = static_cast<float>((i * 7) % 23);
+        }
     }
+    m.reset();
+    if (g_pEnv != nullptr) g_pEnv->SetCurrentScreen(nullptr);
+    g_pEnv = before;
     return 0;
 }
 
@@ -79,7 +133,14 @@ extern "C" void courtsideFuzzSeeds(std::vector<std::string>* seeds) {
         for (float w : words) s.append(reinterpret_cast<const char*>(&w), 4);
         seeds->push_back(s);
     };
-    for (uint8_t row = 0; row < 34; ++row) seed(row, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20});
+    for (uint8_t row = 0; row < 49; ++row) seed(row, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20});
+    // The scene families with a camera, a callback and a followed object.
+    for (uint8_t row = 34; row < 49; ++row) {
+        std::string s = {static_cast<char>(row), 0x28, 3, static_cast<char>(0xF0)};
+        const float words[] = {2, 0, 1, 10, 0, 0, 3, 1, 1, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+        s.append(reinterpret_cast<const char*>(words), sizeof(words));
+        seeds->push_back(s);
+    }
     // Small integers read as references: lists pointing into the block.
     std::string list = {8, 0, 0, static_cast<char>(0x80)};
     const uint32_t words[] = {0x20, 0, 2, 0x28, 0x30, 0x38};

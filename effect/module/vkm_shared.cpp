@@ -2,14 +2,10 @@
 
 #include <cmath>
 
+#include "effect/core/iz_convert.h"
 #include "src/scene/Random.h"
 
-int32_t VkmTruncate(float v) {
-    // What the original hardware's truncation gives for values it cannot
-    // represent.
-    if (!(v > -2147483648.5f && v < 2147483648.0f)) return INT32_MIN;
-    return static_cast<int32_t>(v);
-}
+int32_t VkmTruncate(float v) { return IzTruncate(v); }
 
 IzRotation VkmBinaryAngles(const KfVector& d) {
     return {VkmBinaryAngle(d.x), VkmBinaryAngle(d.y), VkmBinaryAngle(d.z)};

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "effect/draw/PendingParticle.h"
+#include "effect/draw/kf_particle_billboard.h"
 #include "effect/draw/hy_env.h"
 #include "effect/draw/hy_prim_low.h"
 #include "effect/draw/hy_resource.h"
@@ -107,7 +107,7 @@ TEST_F(DrawGl, ATexturedStripAndAParticleShowWhereTheyWereQueued) {
                                       {0, -32, 0, u, u, {0xFFFFFFFFu}}};
     env->SetTexture(texture, 0);
     HyPolygon3DDrawStrip(strip, 4, 0);
-    KfParticleBillboard block;
+    KfParticleBillboard block{};
     HyParticleVertex particle = {16, 0, 0, {0xFF00FF00u}, 16, 16, w, u, w, u, 0, 0};
     block.vertices = &particle;
     block.vertexCount = 1;

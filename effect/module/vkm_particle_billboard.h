@@ -186,7 +186,7 @@ struct _vkmParticleBillboardExParam {
 class VkmParticleSystem {
 public:
     // Pre-roll passes at the first tick, at most.
-    static constexpr int kMaxPreRollPasses = 4096;
+    static constexpr int kMaxPreRollPasses = 1024;
 
     VkmParticleSystem(_vkkMomBase* mom, const _vkmParticlePoolParam* p, IzRecord<_vkmParticlePoolParam> record);
 

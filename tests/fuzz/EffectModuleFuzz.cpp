@@ -1,17 +1,20 @@
-// Fuzz target: the transform modules over any parameter block. The first
-// bytes pick the module, the tick step, the record flags and the window; the
-// rest is the module's parameter block inside a built effect block, so the
-// references it holds (goal and key lists) lead anywhere in that block. A
-// module either refuses its data or runs: ticks, draws, control messages
-// and re-initialisation stay inside the block and never hang.
+// Fuzz target: the transform and particle modules over any parameter block.
+// The first bytes pick the module, the tick step, the record flags and the
+// window; the rest is the module's parameter block inside a built effect
+// block, so the references it holds (goal, key, colour and placement lists)
+// lead anywhere in that block. A module either refuses its data or runs:
+// ticks, draws, control messages and re-initialisation stay inside the
+// block and never hang.
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "effect/module/vkm_particle_table.h"
 #include "effect/module/vkm_transform_table.h"
 #include "effect/runtime/vkk_data_instance.h"
+#include "effect/runtime/vkk_leaf.h"
 #include "effect/runtime/vkk_mom_base.h"
 #include "tests/support/EffectBuilder.h"
 
@@ -27,8 +30,11 @@ float stepOf(uint8_t b) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 4 || size > 4096) return 0;
     size_t count = 0;
-    const VkmMomentumRow* rows = VkmTransformMomentums(&count);
-    const VkmMomentumRow& row = rows[data[0] % count];
+    const VkmMomentumRow* transform = VkmTransformMomentums(&count);
+    std::vector<VkmMomentumRow> rows(transform, transform + count);
+    const VkmMomentumRow* particle = VkmParticleMomentums(&count);
+    rows.insert(rows.end(), particle, particle + count);
+    const VkmMomentumRow& row = rows[data[0] % rows.size()];
     const float r = stepOf(data[1]);
 
     using namespace effectbuilder;
@@ -57,6 +63,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     trunk.execRate = r;
     branch.counter = static_cast<float>(data[1]) * 1000.0f;
     leafStatus.emitIndex = data[2];
+    // A textured quad leaf with its resource lists, for the particle modules.
+    HyTexture texture(nullptr, 0);
+    leafStatus.objectType = _vkkLeaf::kOBJECT_QUAD;
+    leafStatus.texture = &texture;
+    leafStatus.leafControl = inst.GetCurrentLeafData();
+    if (leafStatus.leafControl)
+        leafStatus.resource = const_cast<_vkdResourceList*>(&leafStatus.leafControl->resources[0]);
 
     std::unique_ptr<_vkkMomBase> m(row.setUp(&trunk, &branch, &leafStatus));
     if (!m) return 0;
@@ -80,6 +93,17 @@ extern "C" void courtsideFuzzSeeds(std::vector<std::string>* seeds) {
         seeds->push_back(s);
     };
     for (uint8_t row = 0; row < 34; ++row) seed(row, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20});
+    // The particle modules (rows 34 to 36): small counts, a life, keys and
+    // placements lists led to by small references.
+    for (uint8_t row = 34; row < 37; ++row) {
+        std::string s = {static_cast<char>(row), 0, 3, static_cast<char>(0x80)};
+        uint32_t words[72];
+        const float one = 1.0f;
+        for (uint32_t& w : words) std::memcpy(&w, &one, 4);
+        for (int i : {4, 20, 27, 46, 67, 69, 70}) words[i] = 8;
+        s.append(reinterpret_cast<const char*>(words), sizeof(words));
+        seeds->push_back(s);
+    }
     // Small integers read as references: lists pointing into the block.
     std::string list = {8, 0, 0, static_cast<char>(0x80)};
     const uint32_t words[] = {0x20, 0, 2, 0x28, 0x30, 0x38};

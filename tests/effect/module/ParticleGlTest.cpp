@@ -43,7 +43,9 @@ protected:
     }
 };
 
-TEST_F(ParticleGl, TheBillboardModuleDrawsAtItsPlacement) {
+// Two placements draw the same particle twice, each through its own
+// matrix; the environment's blend code is back afterwards.
+TEST_F(ParticleGl, TheBillboardModuleDrawsAtEachPlacement) {
     if (HasFatalFailure() || IsSkipped()) return;
     env->AddCallback();
     _vkmParticleBillboardParam p = billboardParam();
@@ -52,13 +54,18 @@ TEST_F(ParticleGl, TheBillboardModuleDrawsAtItsPlacement) {
     p.life = 1000.0f;
     p.v0Spread[0] = p.v0Spread[2] = 0.0f;
     p.size = 16.0f;
-    QuadRig rig(billboardBlock(p, {}, {placement(16, 0, 0)}), texture);
+    p.blend = 5;
+    QuadRig rig(billboardBlock(p, {}, {placement(16, 0, 0), placement(-16, 0, 0)}), texture);
     auto m = rig.make<_vkmParticleBillboard>();
+    env->GetAttribute()->blendCode = 1;
     rig.frame(*m, 0.0f);
     ASSERT_FALSE(m->IsFailed());
-    EXPECT_EQ(env->GetPrimitiveCount(), 1u);
+    EXPECT_EQ(env->GetPrimitiveCount(), 2u);
+    EXPECT_EQ(m->Block()->blendMode, 5);
+    EXPECT_EQ(env->GetAttribute()->blendCode, 1);
     _sScene::execute();
     expectSquareAt(40, 24);
+    expectSquareAt(8, 24);
 }
 
 TEST_F(ParticleGl, TheExModuleDrawsAQuadAtItsOrigin) {

@@ -376,6 +376,27 @@ TEST_F(ParticlePoolDraw, ExDrawsFourCornersPerParticleWithTheKeysColour) {
     EXPECT_EQ(vertices, 8u);
 }
 
+// With the camera flag the origin sits relative to the camera: right by x,
+// up by y, towards the camera by z.
+TEST_F(ParticlePoolDraw, TheOriginFollowsTheCamera) {
+    engineCamera.vEye = {0.0f, 0.0f, 10.0f};
+    engineCamera.vTarget = {0.0f, 0.0f, 0.0f};
+    _vkmParticlePoolParam q = poolParam();
+    q.cameraOrigin = 1;
+    q.origin[0] = 2.0f;
+    q.origin[1] = 3.0f;
+    q.origin[2] = 4.0f;
+    q.perEmission = 1;
+    QuadRig rig(poolBlock(q, {colorKey(0, 1, 1, 1)}));
+    auto m = rig.make<_vkmParticleBillboardPV>();
+    IzMatrix matrix = rig.base;
+    m->_serverExec(&matrix, 1.0f);
+    ASSERT_NE(m->pool.active, nullptr);
+    EXPECT_FLOAT_EQ(m->pool.active->position.x, 2.0f);
+    EXPECT_FLOAT_EQ(m->pool.active->position.y, 3.0f);
+    EXPECT_FLOAT_EQ(m->pool.active->position.z, 14.0f);
+}
+
 // ---- shared rules -------------------------------------------------------------------------------------
 
 TEST(ParticleRules, PatternStepsByModeAndTheirRandomStarts) {

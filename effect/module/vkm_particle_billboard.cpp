@@ -314,7 +314,7 @@ void preRoll(VkmParticleSystem& s, Pool& pool, Emit emit) {
     if (!(q.interval > 0.0001f && q.preRoll > 0.0001f)) return;
     float t = 0.0f;
     for (int pass = 0; t < q.preRoll && pass < VkmParticleSystem::kMaxPreRollPasses; ++pass, t += q.interval) {
-        burst(q, emit, [&] { return q.limit == 1 && s.emitted >= IzTruncate(q.limitValue); });
+        burst(q, emit, [&] { return s.Limited(false); });
         pool.ForEachActive([&](VkmParticle* p) { s.PreExec(p, q.interval); });
         pool.ReleaseDead();
     }
@@ -342,6 +342,27 @@ bool VkmParticleSystem::SetUp(bool colorKeysAlways) {
     if ((colorKeysAlways || q.leafColor == 0) && !colors.Load(*mom, listAt(record, q.colorKeys))) return false;
     clock = q.interval;
     return true;
+}
+
+bool VkmParticleSystem::Tick(float r) {
+    step = r;
+    clock += r;
+    running += r;
+    return clock >= param->interval;
+}
+
+bool VkmParticleSystem::Limited(bool byTime) const {
+    const _vkmParticlePoolParam& q = *param;
+    return (byTime && q.limit == 2 && running >= q.limitValue) ||
+           (q.limit == 1 && emitted >= IzTruncate(q.limitValue));
+}
+
+void VkmParticleSystem::BeginDraw(IzMatrix* m, uint32_t type) const {
+    if (param->world == 1 && m != nullptr) IzMatrixUnit(m);
+    HyPrimitiveBegin();
+    HyPrimitiveSetType(type, 1);
+    HyPrimitiveSetTexture(texture, surface);
+    HyPrimitiveSetBlendMode(blend);
 }
 
 float VkmParticleSystem::Between(const float* range) {
@@ -537,10 +558,7 @@ void _vkmParticleBillboardEx::ExecCallingNow(IzMatrix* m, float r) {
     if (IsFailed() || system == nullptr) return;
     VkmParticleSystem& s = *system;
     const _vkmParticlePoolParam& q = *s.param;
-    s.step = r;
-    s.clock += r;
-    s.running += r;
-    if (s.clock >= q.interval) {
+    if (s.Tick(r)) {
         burst(
             q,
             [&] {
@@ -548,10 +566,7 @@ void _vkmParticleBillboardEx::ExecCallingNow(IzMatrix* m, float r) {
                 s.clock = 0.0f;
                 return true;
             },
-            [&] {
-                return (q.limit == 2 && s.running >= q.limitValue) ||
-                       (q.limit == 1 && s.emitted >= IzTruncate(q.limitValue));
-            });
+            [&] { return s.Limited(true); });
     }
     if (m_param->facing == 0) {
         HyCamera* camera = g_pEnv != nullptr ? g_pEnv->GetCurrentCamera() : nullptr;
@@ -569,11 +584,7 @@ void _vkmParticleBillboardEx::ExecCallingNow(IzMatrix* m, float r) {
 void _vkmParticleBillboardEx::DrawCallingNow(IzMatrix* m, float) {
     if (IsFailed() || system == nullptr || pool.active == nullptr) return;
     VkmParticleSystem& s = *system;
-    if (s.param->world == 1 && m != nullptr) IzMatrixUnit(m);
-    HyPrimitiveBegin();
-    HyPrimitiveSetType(1, 1);
-    HyPrimitiveSetTexture(s.texture, s.surface);
-    HyPrimitiveSetBlendMode(s.blend);
+    s.BeginDraw(m, 1);
     HyPrimitiveBeginTextureVertex(4);
     KfVector eye, target;
     VkmCameraPoints(&eye, &target);
@@ -655,12 +666,7 @@ void _vkmParticleBillboardPV::ExecCallingNow(IzMatrix* m, float r) {
     if (IsFailed() || system == nullptr) return;
     VkmParticleSystem& s = *system;
     const _vkmParticlePoolParam& q = *s.param;
-    s.step = r;
-    s.clock += r;
-    s.running += r;
-    const bool limited =
-        (q.limit == 2 && s.running >= q.limitValue) || (q.limit == 1 && s.emitted >= IzTruncate(q.limitValue));
-    if (s.clock >= q.interval && !limited) {
+    if (s.Tick(r) && !s.Limited(true)) {
         burst(q, [&] { return Emit(m) != nullptr; }, [] { return false; });
         s.clock = 0.0f;
     }
@@ -671,11 +677,7 @@ void _vkmParticleBillboardPV::ExecCallingNow(IzMatrix* m, float r) {
 void _vkmParticleBillboardPV::DrawCallingNow(IzMatrix* m, float) {
     if (IsFailed() || system == nullptr || pool.active == nullptr) return;
     VkmParticleSystem& s = *system;
-    if (s.param->world == 1 && m != nullptr) IzMatrixUnit(m);
-    HyPrimitiveBegin();
-    HyPrimitiveSetType(19, 1);
-    HyPrimitiveSetTexture(s.texture, s.surface);
-    HyPrimitiveSetBlendMode(s.blend);
+    s.BeginDraw(m, 19);
     HyPrimitiveBeginParticleVertex();
     pool.ForEachActive([&](_stParticlePV* p) { _ParticleMainExec(p, s.step); });
     HyPrimitiveEndParticleVertex();

@@ -192,6 +192,13 @@ public:
 
     // Pattern, colour keys, scale curve, clock; false when the module fails.
     bool SetUp(bool colorKeysAlways);
+    // Keeps the step and advances the clocks; whether a burst is due.
+    bool Tick(float r);
+    // Whether the emission limit holds (the time limit only when asked).
+    bool Limited(bool byTime) const;
+    // World space: the draw matrix becomes unit. Begins a primitive of
+    // type with the texture, surface and blend mode.
+    void BeginDraw(IzMatrix* m, uint32_t type) const;
     // (table value) lo + (hi - lo) x r.
     static float Between(const float* range);
     // Origin, shape, world offset, velocity, acceleration, size, angle,

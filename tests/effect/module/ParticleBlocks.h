@@ -99,10 +99,11 @@ inline Param poolBlock(const _vkmParticlePoolParam& p, std::vector<Param> colors
                   {offsetof(_vkmParticlePoolParam, colorKeys), std::move(colors)}});
 }
 
-inline Param exBlock(const _vkmParticlePoolParam& pool, std::vector<Param> colors, int32_t facing = 0) {
+inline Param exBlock(const _vkmParticlePoolParam& pool, std::vector<Param> colors, int32_t facing = 0,
+                     std::vector<float> direction = {-1, 1, -1, 1, -1, 1}) {
     Param head;
     head.s32(facing);
-    for (int i = 0; i < 6; ++i) head.f32(i % 2 == 0 ? -1.0f : 1.0f);
+    for (float d : direction) head.f32(d);
     Param tail = poolBlock(pool, std::move(colors));
     // The pool block's links move with it.
     const auto shift = static_cast<uint32_t>(head.bytes.size());

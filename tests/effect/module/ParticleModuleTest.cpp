@@ -376,6 +376,27 @@ TEST_F(ParticlePoolDraw, ExDrawsFourCornersPerParticleWithTheKeysColour) {
     EXPECT_EQ(vertices, 8u);
 }
 
+// Facing 2: each particle's own orientation turns its quad's normal (z)
+// to the drawn direction.
+TEST(ParticlePoolModules, OwnDirectionFacingTurnsZToTheDrawnDirection) {
+    _vkmParticlePoolParam q = poolParam();
+    q.perEmission = 2;
+    QuadRig rig(exBlock(q, {colorKey(0, 1, 1, 1)}, 2, {0, 0, 3, 3, 0, 0}));
+    auto m = rig.make<_vkmParticleBillboardEx>();
+    rig.frame(*m, 0.0f);
+    ASSERT_FALSE(m->IsFailed());
+    ASSERT_NE(m->orientations, nullptr);
+    for (_vkmParticleBillboardEx::_stParticle* p = m->pool.active; p != nullptr;
+         p = static_cast<_vkmParticleBillboardEx::_stParticle*>(p->next)) {
+        const KfVector z = {0, 0, 1, 0};
+        KfVector out;
+        IzMatrixCalcVector(&out, &m->orientations[p->poolIndex], &z);
+        EXPECT_NEAR(out.x, 0.0f, 1e-3f);
+        EXPECT_NEAR(out.y, 1.0f, 1e-3f);
+        EXPECT_NEAR(out.z, 0.0f, 1e-3f);
+    }
+}
+
 // With the camera flag the origin sits relative to the camera: right by x,
 // up by y, towards the camera by z.
 TEST_F(ParticlePoolDraw, TheOriginFollowsTheCamera) {

@@ -289,3 +289,7 @@ bool VkmPlainGoalStep(_vkkMomBase& m, VkmGoalPath& path, float r, bool add, bool
 // The table random keyed by a counter (the module's own, or the branch's)
 // truncated, plus the leaf's emission index: 0 to 255.
 uint32_t VkmEasyRandom(const _vkkMomBase& m, bool branchCounter);
+
+// A leaf colour as 0xAARRGGBB: each channel x 255, truncated, clamped to
+// 0 to 255 (NaN gives 0).
+uint32_t VkmLeafColor(const HyColorReal& c);

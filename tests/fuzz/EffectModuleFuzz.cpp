@@ -1,5 +1,5 @@
-// Fuzz target: the transform, placement, camera, screen, motion and notice
-// modules over any parameter block, on an environment showing a camera. The first
+// Fuzz target: the transform, placement, camera, screen, motion, notice and
+// particle modules over any parameter block, on an environment showing a camera. The first
 // bytes pick the module, the tick step, the record flags and the window; the
 // rest is the module's parameter block inside a built effect block, so the
 // references it holds (goal and key lists) lead anywhere in that block. A
@@ -13,9 +13,11 @@
 
 #include "effect/draw/hy_object3d.h"
 #include "effect/draw/hy_resource.h"
+#include "effect/module/vkm_particle_table.h"
 #include "effect/module/vkm_scene_table.h"
 #include "effect/module/vkm_transform_table.h"
 #include "effect/runtime/vkk_data_instance.h"
+#include "effect/runtime/vkk_leaf.h"
 #include "effect/runtime/vkk_mom_base.h"
 #include "tests/support/EffectBuilder.h"
 
@@ -31,7 +33,7 @@ const std::vector<VkmMomentumRow>& allRows() {
     static const std::vector<VkmMomentumRow> rows = [] {
         std::vector<VkmMomentumRow> out;
         for (auto family : {&VkmTransformMomentums, &VkmPlacementMomentums, &VkmCameraMomentums, &VkmScreenMomentums,
-                            &VkmMotionMomentums}) {
+                            &VkmMotionMomentums, &VkmParticleMomentums}) {
             size_t n = 0;
             const VkmMomentumRow* r = family(&n);
             out.insert(out.end(), r, r + n);
@@ -96,6 +98,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static HyTexture texture(nullptr, 0);
     leafStatus.texture = &texture;
     leafStatus.leafControl = inst.GetCurrentLeafData();
+    // The leaf's resource lists, which the particle modules count.
+    if (leafStatus.leafControl)
+        leafStatus.resource = const_cast<_vkdResourceList*>(&leafStatus.leafControl->resources[0]);
     trunk.messageCallBack = (data[3] & 0x40) != 0 ? &ignoreMessage : nullptr;
     static HyObject3D followed(nullptr, nullptr);
     branch.coordObject = (data[3] & 0x20) != 0 ? &followed : nullptr;
@@ -138,6 +143,17 @@ extern "C" void courtsideFuzzSeeds(std::vector<std::string>* seeds) {
     for (uint8_t row = 34; row < 49; ++row) {
         std::string s = {static_cast<char>(row), 0x28, 3, static_cast<char>(0xF0)};
         const float words[] = {2, 0, 1, 10, 0, 0, 3, 1, 1, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+        s.append(reinterpret_cast<const char*>(words), sizeof(words));
+        seeds->push_back(s);
+    }
+    // The particle modules (rows 49 to 51) on a quad leaf: small counts, a
+    // life, keys and placements lists led to by small references.
+    for (uint8_t row = 49; row < 52; ++row) {
+        std::string s = {static_cast<char>(row), 0x40, 3, static_cast<char>(0x80)};
+        uint32_t words[72];
+        const float one = 1.0f;
+        for (uint32_t& w : words) std::memcpy(&w, &one, 4);
+        for (int i : {4, 20, 27, 46, 67, 69, 70}) words[i] = 8;
         s.append(reinterpret_cast<const char*>(words), sizeof(words));
         seeds->push_back(s);
     }

@@ -227,7 +227,7 @@ _vkmMaterialColorSetByCamDist::_vkmMaterialColorSetByCamDist(_vkkTrunkStatus* t,
 
 void _vkmMaterialColorSetByCamDist::ExecCallingNow(IzMatrix* m, float) {
     const HyCamera* camera = g_pEnv != nullptr ? g_pEnv->GetCurrentCamera() : nullptr;
-    if (camera == nullptr) return;
+    if (camera == nullptr || camera->camera == nullptr) return;
     KfVector at, eye;
     IzMatrixGetTranslate(&at, m);
     camera->GetPosition(&eye);

@@ -3,9 +3,16 @@
 // of each channel of the keyed colour modules.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
+#include "effect/core/vkd_records.h"
 #include "effect/module/vkm_shared.h"
+
+// A parameter record's layout as the data lays it out: its last field at
+// that offset, its size the record's constant.
+#define VKM_RECORD_LAYOUT(R, last, at) \
+    static_assert(offsetof(R, last) == (at) && sizeof(R) == R::kSize && alignof(R) == 4, #R " layout")
 
 // The data's pointer list: a count, then the array of entry references.
 using _vkmPointerList = _vkmGoalList;
@@ -30,6 +37,9 @@ struct _vkmKeyRandomGoal {
     uint32_t next;
     int32_t jump;
 };
+
+VKM_RECORD_LAYOUT(_vkmKeyGoal, jump, 0x18);
+VKM_RECORD_LAYOUT(_vkmKeyRandomGoal, jump, 0x24);
 
 class VkmKeyTrack {
 public:

@@ -64,6 +64,15 @@ struct _vkmColorDistanceKey {
     float color[4];
 };
 
+VKM_RECORD_LAYOUT(_vkmColorNormalParam, blend, 0x14);
+VKM_RECORD_LAYOUT(_vkmColorSinParam, blend, 0x30);
+VKM_RECORD_LAYOUT(_vkmColorRandomNormalParam, blend, 0x28);
+VKM_RECORD_LAYOUT(_vkmColorRandomSinParam, blend, 0x5C);
+VKM_RECORD_LAYOUT(_vkmColorGoalParam, blend, 0x18);
+VKM_RECORD_LAYOUT(_vkmColorRandomGoalParam, blend, 0x1C);
+VKM_RECORD_LAYOUT(_vkmColorCamDistParam, list, 0x08);
+VKM_RECORD_LAYOUT(_vkmColorDistanceKey, color, 0x04);
+
 // The colour, where it goes and how it blends; applied by Exec while the
 // started bit is set.
 class _vkmMaterialColorBase : public _vkmMomBase {

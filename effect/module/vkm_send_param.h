@@ -89,6 +89,18 @@ struct _vkmSendSplineKey {
     float shape[5];
 };
 
+VKM_RECORD_LAYOUT(_vkmSendTarget, id, 0x00);
+VKM_RECORD_LAYOUT(_vkmSendNormalParam, value, 0x04);
+VKM_RECORD_LAYOUT(_vkmSendAddParam, clampMax, 0x14);
+VKM_RECORD_LAYOUT(_vkmSendSinParam, sel, 0x14);
+VKM_RECORD_LAYOUT(_vkmSendRandomNormalParam, mode, 0x0C);
+VKM_RECORD_LAYOUT(_vkmSendRandomAddParam, clampMax, 0x1C);
+VKM_RECORD_LAYOUT(_vkmSendRandomSinParam, sel, 0x28);
+VKM_RECORD_LAYOUT(_vkmSendGoalParam, sel, 0x08);
+VKM_RECORD_LAYOUT(_vkmSendRandomGoalParam, sel, 0x0C);
+VKM_RECORD_LAYOUT(_vkmSendEqualSpaceParam, last, 0x08);
+VKM_RECORD_LAYOUT(_vkmSendSplineKey, shape, 0x08);
+
 // The protocol every variant shares: the target search at the window's
 // first tick, the started bit, and sending the outgoing value once per
 // target id.

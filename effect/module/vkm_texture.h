@@ -66,6 +66,14 @@ struct _vkmTexturePatternEasyParam {  // 254
     uint32_t randomStart;
 };
 
+VKM_RECORD_LAYOUT(_vkmTextureFrameParam, startMode, 0x08);
+VKM_RECORD_LAYOUT(_vkmTextureListParam, loop, 0x04);
+VKM_RECORD_LAYOUT(_vkmTextureListFrame, resource, 0x04);
+VKM_RECORD_LAYOUT(_vkmTextureSurfaceFrame, texture, 0x08);
+VKM_RECORD_LAYOUT(_vkmTexturePatternFrame, cell, 0x14);
+VKM_RECORD_LAYOUT(_vkmTextureSurfaceEasyParam, randomStart, 0x18);
+VKM_RECORD_LAYOUT(_vkmTexturePatternEasyParam, randomStart, 0x24);
+
 // Cell n of a grid of columns x rows (rows 0: square) as left, top, right,
 // bottom; false for a grid without cells or a cell outside it.
 bool VkmCellRect(int32_t columns, int32_t rows, int32_t cell, float* rect);

@@ -38,6 +38,12 @@ struct _vkmUvSetParam {  // 303
     int32_t uvSet;
 };
 
+VKM_RECORD_LAYOUT(_vkmUvCameraParam, pitchKeys, 0x14);
+VKM_RECORD_LAYOUT(_vkmUvAngleKey, rate, 0x08);
+VKM_RECORD_LAYOUT(_vkmUvScrollParam, sel, 0x0C);
+VKM_RECORD_LAYOUT(_vkmUvSinParam, sel, 0x18);
+VKM_RECORD_LAYOUT(_vkmUvSetParam, uvSet, 0x04);
+
 // Adds (u0, v0, u1, v1) to a quad's UV rectangle, or (u0, v0) to a 3D
 // object's UV set; other leaves are left alone.
 void VkmShiftUv(_vkkLeafStatus* leaf, int32_t uvSet, const float* offsets);

@@ -152,3 +152,17 @@ int HyObject3D::Draw() {
     }
     return 1;
 }
+
+void GetNodeWorldOffPos(HyObject3D* object, IzMatrix* parent, long node, KfVector* offset, KfVector* out) {
+    IzMatrix m;
+    if (object == nullptr || offset == nullptr || out == nullptr || node < INT32_MIN || node > INT32_MAX ||
+        !object->GetNodeConverted(&m, parent, static_cast<int>(node)))
+        return;
+    KfVector t;
+    IzMatrixGetTranslate(&t, &m);
+    KfVector d = *offset;
+    IzMatrixCalcVector(&d, &m, offset);
+    out->x = t.x + d.x;
+    out->y = t.y + d.y;
+    out->z = t.z + d.z;
+}

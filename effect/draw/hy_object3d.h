@@ -77,3 +77,8 @@ public:
     float uvOffsetU[2] = {0.0f, 0.0f};
     float uvOffsetV[2] = {0.0f, 0.0f};
 };
+
+// out := the translation of node `node`'s matrix converted into parent, plus
+// offset turned by that matrix; out untouched when the object has no such
+// node.
+void GetNodeWorldOffPos(HyObject3D* object, IzMatrix* parent, long node, KfVector* offset, KfVector* out);

@@ -33,9 +33,13 @@ const VkmMomentumRow* VkmTransformMomentums(size_t* count) {
     return kRows;
 }
 
-int VkmAttachTransformMomentums(VkkMomServer* server) {
+int VkmAttachMomentumRows(VkkMomServer* server, const VkmMomentumRow* rows, size_t count) {
     if (server == nullptr) return 0;
     int n = 0;
-    for (const VkmMomentumRow& r : kRows) n += server->AttachMomentum(r.setUp, r.getId);
+    for (size_t i = 0; i < count; ++i) n += server->AttachMomentum(rows[i].setUp, rows[i].getId);
     return n;
+}
+
+int VkmAttachTransformMomentums(VkkMomServer* server) {
+    return VkmAttachMomentumRows(server, kRows, sizeof(kRows) / sizeof(kRows[0]));
 }

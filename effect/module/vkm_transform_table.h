@@ -12,6 +12,10 @@ struct VkmMomentumRow {
     VkkMomGetId getId;
 };
 
+// Registers count rows with server; the number registered (0 without a
+// server).
+int VkmAttachMomentumRows(VkkMomServer* server, const VkmMomentumRow* rows, size_t count);
+
 // The rows and their number.
 const VkmMomentumRow* VkmTransformMomentums(size_t* count);
 // Registers every row with server; the number registered.

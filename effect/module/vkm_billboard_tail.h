@@ -33,6 +33,7 @@ struct _vkmBillboardTailParam {
     float approach;
     float screenUv[4];  // u left, u right, v top, v bottom
 };
+static_assert(sizeof(_vkmBillboardTailParam) == _vkmBillboardTailParam::kSize);
 
 class _vkmBillboardTail : public _vkmMomBase, public VkmFactory<_vkmBillboardTail, 122> {
 public:

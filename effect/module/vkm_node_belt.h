@@ -19,11 +19,13 @@ struct _vkmNodeBeltParam {
     int32_t blend;
     uint32_t nodes;  // ref to a _vkmNodeBeltList
 };
+static_assert(sizeof(_vkmNodeBeltParam) == _vkmNodeBeltParam::kSize);
 struct _vkmNodeBeltList {
     static constexpr uint32_t kSize = 0x08;
     uint32_t count;
     uint32_t entries;
 };
+static_assert(sizeof(_vkmNodeBeltList) == _vkmNodeBeltList::kSize);
 struct _vkmNodeBeltNode {
     static constexpr uint32_t kSize = 0x24;
     int32_t node;
@@ -32,6 +34,7 @@ struct _vkmNodeBeltNode {
     float alpha;
     float color[3];
 };
+static_assert(sizeof(_vkmNodeBeltNode) == _vkmNodeBeltNode::kSize);
 
 class _vkmNodeBelt : public _vkmMomBase, public VkmFactory<_vkmNodeBelt, 121> {
 public:

@@ -20,6 +20,8 @@
 #include "tests/effect/draw/DrawFixture.h"
 #include "tests/effect/module/ModuleRig.h"
 #include "tests/src/serial/SerialTestSupport.h"
+#include "src/system/System.h"
+#include "tests/support/SceneFixture.h"
 #include "tests/support/SkeletonFixture.h"
 
 using effectbuilder::Param;
@@ -486,4 +488,86 @@ TEST_F(BeltScene, TheTailHeadIsANodeWithItsOffset) {
     ASSERT_EQ(strips.size(), 1u);
     EXPECT_EQ(strips[0].vertices.size(), 6u);
     EXPECT_EQ(env->GetAttributeDepth(), 0);
+}
+
+// ---- screen-position UVs ----------------------------------------------------------------------------
+
+class ScreenUvScene : public BeltScene {
+protected:
+    void SetUp() override {
+        BeltScene::SetUp();
+        width = _sSystem::ulWindowSizeX;
+        height = _sSystem::ulWindowSizeY;
+        _sSystem::ulWindowSizeX = 640;
+        _sSystem::ulWindowSizeY = 480;
+        checker = scenefixture::buildScene();
+        ASSERT_NE(checker, nullptr);
+        texture.database = checker;
+    }
+    void TearDown() override {
+        texture.database = nullptr;
+        checker->unlink();
+        _sSystem::ulWindowSizeX = width;
+        _sSystem::ulWindowSizeY = height;
+        BeltScene::TearDown();
+    }
+    _sSerial::_sSceneDatabase* checker = nullptr;
+    uint32_t width = 0, height = 0;
+};
+
+// Each edge's screen UV moves by its own offset along the direction from
+// edge A's UV to edge B's.
+TEST_F(ScreenUvScene, BlurOffsetsMoveAlongTheBandOnScreen) {
+    _vkmBlurBeltParam p = blur();
+    p.uvMode = 2;
+    auto r0 = rig(raw(p));
+    auto plain = r0->make<_vkmBlurBelt>();
+    run(*r0, *plain, 0, 2);
+    p.edge[0].uvOffset = 0.25f;
+    p.edge[1].uvOffset = -0.5f;
+    auto r1 = rig(raw(p));
+    auto moved = r1->make<_vkmBlurBelt>();
+    run(*r1, *moved, 0, 2);
+    for (int i = 0; i < 5; ++i) {
+        const HyTextureVertex* a = &plain->vertices[2 * i];
+        const float du = a[1].u - a[0].u, dv = a[1].v - a[0].v;
+        const float l = std::sqrt(du * du + dv * dv);
+        ASSERT_GT(l, 0.0f);
+        const HyTextureVertex* b = &moved->vertices[2 * i];
+        EXPECT_NEAR(b[0].u, a[0].u + du / l * 0.25f, 1e-5f) << i;
+        EXPECT_NEAR(b[0].v, a[0].v + dv / l * 0.25f, 1e-5f) << i;
+        EXPECT_NEAR(b[1].u, a[1].u - du / l * 0.5f, 1e-5f) << i;
+        EXPECT_NEAR(b[1].v, a[1].v - dv / l * 0.5f, 1e-5f) << i;
+    }
+}
+
+// After the untwisting swap each vertex keeps the screen UV of its own
+// position: the even vertices, all on one side, stay on one side of the
+// odd ones on screen too.
+TEST_F(ScreenUvScene, TailScreenUvsFollowTheUntwistedVertices) {
+    _vkmBillboardTailParam p{};
+    p.followEnd = -1.0f;
+    p.fadeFrames = 10.0f;
+    p.history = 2;
+    p.segments = 2;
+    p.uvMode = 2;
+    p.node = -1;
+    p.headWidth = p.tailWidth = 10.0f;
+    p.sideMode = 1;
+    p.interpolation = 1;
+    p.alpha = 1.0f;
+    p.screenUv[1] = p.screenUv[3] = 1.0f;
+    auto r = rig(raw(p), 0);
+    r->branch.coordObject = nullptr;
+    auto m = r->make<_vkmBillboardTail>();
+    for (float x : {0.0f, 2.0f, 1.0f}) {
+        IzMatrixUnit(&r->base);
+        IzMatrixTranslateXYZ(&r->base, x, 0.0f, -10.0f);
+        r->tick(*m, x == 0.0f ? 0.0f : (x == 2.0f ? 1.0f : 2.0f));
+    }
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FLOAT_EQ(m->vertices[2 * i].y, 5.0f) << i;
+        EXPECT_NE(m->vertices[2 * i].v, m->vertices[2 * i + 1].v) << i;
+        EXPECT_EQ(m->vertices[2 * i].v < m->vertices[2 * i + 1].v, m->vertices[0].v < m->vertices[1].v) << i;
+    }
 }

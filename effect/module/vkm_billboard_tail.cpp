@@ -14,19 +14,19 @@ _vkmBillboardTail::_vkmBillboardTail(_vkkTrunkStatus* t, _vkkBranchStatus* b, _v
 
 void _vkmBillboardTail::ExecCalling1st(IzMatrix*, float) {
     const _vkmBillboardTailParam& p = *m_param;
-    fadeRate = VkmRaiseFadeRate(p.alpha / p.fadeFrames, p.fadeFrames);
-    const int32_t n = VkmRibbonSize(p.history, 1, 2);
-    pairCount = VkmRibbonSize(p.segments, 1, 2);
+    fadeRate = VkmRaiseFadeRate(p.alpha / p.ribbon.fadeFrames, p.ribbon.fadeFrames);
+    int32_t n = 0;
+    const bool sized = VkmRibbonSizes(p.ribbon, &n, &pairCount);
     vertexCount = 2 * pairCount;
-    blendMode = p.blend;
+    blendMode = p.ribbon.blend;
     spline = p.interpolation == 0;
     // A repeated set-up (after initializeState) replaces the earlier arrays.
     vertices = VkmNewArray<HyTextureVertex>(vertexCount);
     baseAlpha = VkmNewArray<float>(pairCount);
     centres = VkmNewArray<KfVector>(pairCount);
-    const bool sampled = n != 0 && history.Allocate(n, 1, spline);
+    const bool sampled = sized && history.Allocate(n, 1, spline);
     texture = static_cast<HyTexture*>(leafStatus->GetTexturePtr());
-    if (!sampled || pairCount == 0 || vertices == nullptr || baseAlpha == nullptr || centres == nullptr ||
+    if (!sampled || vertices == nullptr || baseAlpha == nullptr || centres == nullptr ||
         texture == nullptr) {
         vertices.reset();
         SetFailed();
@@ -41,33 +41,29 @@ void _vkmBillboardTail::ExecCalling1st(IzMatrix*, float) {
 void _vkmBillboardTail::_SetInit() {
     const _vkmBillboardTailParam& p = *m_param;
     newest = 0;
-    tailCounter = p.start;
+    tailCounter = p.ribbon.start;
     history.ClearValid();
     for (int32_t i = 0; i < pairCount; ++i) {
-        const float a = p.alpha - static_cast<float>(i) * p.alphaDecrease;
+        const float a = p.alpha - static_cast<float>(i) * p.ribbon.alphaDecrease;
         baseAlpha[i] = a < 0.0f ? 0.0f : a;
         HyTextureVertex* pair = &vertices[2 * i];
         for (int k = 0; k < 2; ++k) {
             pair[k].x = pair[k].y = pair[k].z = 0.0f;
             pair[k].color = VkmPackColor(p.color[0], p.color[1], p.color[2], baseAlpha[i]);
         }
-        VkmResetUv(pair, i, pairCount, p.uvMode);
+        VkmResetUv(pair, i, pairCount, p.ribbon.uvMode);
     }
 }
 
 void _vkmBillboardTail::ExecCallingNow(IzMatrix* m, float dt) {
     if (!ready()) return;
     const _vkmBillboardTailParam& p = *m_param;
-    const HyObject3D* object = branchStatus->coordObject;
-    const float now = p.timeSource != 0 && object != nullptr ? object->motionFrame : GetMyCounter();
-    if (now < p.start) return;
-    if (now <= p.start + 0.0001f) _SetInit();
-    if (tailCounter <= p.followEnd || p.followEnd < 0.0f) {
-        _UpdateVertex(dt, m);
-    } else if (tailCounter <= p.followEnd + p.fadeFrames) {
-        _UpdateVertex(dt, m);
-        _FadeOut();
-    }
+    const float now = VkmRibbonTime(*this, p.ribbon);
+    if (now < p.ribbon.start) return;
+    if (now <= p.ribbon.start + 0.0001f) _SetInit();
+    const VkmRibbonStage stage = VkmRibbonStageOf(p.ribbon, tailCounter);
+    if (stage != kVKM_RIBBON_ENDED) _UpdateVertex(dt, m);
+    if (stage == kVKM_RIBBON_FADE) _FadeOut();
     tailCounter += dt;
 }
 
@@ -94,7 +90,7 @@ void _vkmBillboardTail::_UpdateVertex(float dt, const IzMatrix* matrix) {
         return;
     }
     const int32_t n = history.capacity;
-    const float age = tailCounter - p.start;
+    const float age = tailCounter - p.ribbon.start;
     int32_t index = newest;
     if (dt > 0.0001f && history.valid[index] != 0) ++index;
     if (index > 0 && history.valid[index - 1] == 0) --index;
@@ -182,11 +178,11 @@ void _vkmBillboardTail::placePairs(const KfVector& camera) {
         pair[1].x = odd.x;
         pair[1].y = odd.y;
         pair[1].z = odd.z;
-        if (p.uvMode == 1) {
+        if (p.ribbon.uvMode == 1) {
             pair[0].u = pair[1].u = rect[0] + static_cast<float>(i) * (rect[2] - rect[0]) / static_cast<float>(pairCount);
             pair[0].v = rect[1];
             pair[1].v = rect[3];
-        } else if (p.uvMode == 2) {
+        } else if (p.ribbon.uvMode == 2) {
             // Each vertex samples the screen under its own position.
             _CalculateFBUV(even, &pair[0].u, &pair[0].v);
             _CalculateFBUV(odd, &pair[1].u, &pair[1].v);
@@ -196,7 +192,7 @@ void _vkmBillboardTail::placePairs(const KfVector& camera) {
 
 void _vkmBillboardTail::_FadeOut() {
     const _vkmBillboardTailParam& p = *m_param;
-    const float faded = (tailCounter - p.followEnd) * fadeRate;
+    const float faded = (tailCounter - p.ribbon.followEnd) * fadeRate;
     for (int32_t i = 0; i < pairCount; ++i) {
         const uint32_t a = VkmFadeByte((baseAlpha[i] - faded) * 255.0f);
         VkmSetAlpha(&vertices[2 * i].color, a);

@@ -13,15 +13,7 @@
 
 struct _vkmBillboardTailParam {
     static constexpr uint32_t kSize = 0x68;
-    uint32_t timeSource;  // nonzero: the coordinate object's motion frame
-    float start;
-    float followEnd;  // below 0: for ever
-    float fadeFrames;
-    int32_t history;   // samples minus one
-    int32_t segments;  // pairs minus one
-    float alphaDecrease;
-    int32_t uvMode;
-    int32_t blend;
+    _vkmRibbonParam ribbon;
     int32_t node;  // below 0: the leaf's position
     float headWidth;
     float tailWidth;

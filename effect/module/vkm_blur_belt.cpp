@@ -25,16 +25,16 @@ _vkmBlurBelt::_vkmBlurBelt(_vkkTrunkStatus* t, _vkkBranchStatus* b, _vkkLeafStat
 void _vkmBlurBelt::ExecCalling1st(IzMatrix*, float) {
     const _vkmBlurBeltParam& p = *m_param;
     const float alpha = p.edge[0].alpha > p.edge[1].alpha ? p.edge[0].alpha : p.edge[1].alpha;
-    fadeStep = VkmRaiseFadeStep(VkmTruncate(alpha * 255.0f / p.fadeFrames), p.fadeFrames);
-    const int32_t n = VkmRibbonSize(p.history, 1, 2);
-    pairCount = VkmRibbonSize(p.segments, 1, 2);
+    fadeStep = VkmRaiseFadeStep(VkmTruncate(alpha * 255.0f / p.ribbon.fadeFrames), p.ribbon.fadeFrames);
+    int32_t n = 0;
+    const bool sized = VkmRibbonSizes(p.ribbon, &n, &pairCount);
     vertexCount = 2 * pairCount;
-    blendMode = p.blend;
+    blendMode = p.ribbon.blend;
     // A repeated set-up (after initializeState) replaces the earlier arrays.
     vertices = VkmNewArray<HyTextureVertex>(vertexCount);
     baseAlpha = VkmNewArray<int32_t>(vertexCount);
-    const bool sampled = n != 0 && history.Allocate(n, 2, true);
-    if (!sampled || pairCount == 0 || vertices == nullptr || baseAlpha == nullptr) {
+    const bool sampled = sized && history.Allocate(n, 2, true);
+    if (!sampled || vertices == nullptr || baseAlpha == nullptr) {
         vertices.reset();
         SetFailed();
         return;
@@ -47,38 +47,34 @@ void _vkmBlurBelt::ExecCalling1st(IzMatrix*, float) {
 void _vkmBlurBelt::_SetInit() {
     const _vkmBlurBeltParam& p = *m_param;
     newest = 0;
-    bandCounter = p.start;
+    bandCounter = p.ribbon.start;
     history.ClearValid();
     for (int32_t i = 0; i < pairCount; ++i) {
         HyTextureVertex* pair = &vertices[2 * i];
         for (int k = 0; k < 2; ++k) {
             const _vkmBlurBeltEdge& e = p.edge[k];
-            const int32_t a = VkmTruncate((e.alpha - static_cast<float>(i) * p.alphaDecrease) * 255.0f);
+            const int32_t a = VkmTruncate((e.alpha - static_cast<float>(i) * p.ribbon.alphaDecrease) * 255.0f);
             baseAlpha[2 * i + k] = a < 0 ? 0 : a;
             pair[k].x = pair[k].y = pair[k].z = 0.0f;
             pair[k].color = VkmPackColor(e.color[0], e.color[1], e.color[2], 0.0f);
             VkmSetAlpha(&pair[k].color, baseAlpha[2 * i + k] > 255 ? 255u : static_cast<uint32_t>(baseAlpha[2 * i + k]));
         }
-        VkmResetUv(pair, i, pairCount, p.uvMode);
+        VkmResetUv(pair, i, pairCount, p.ribbon.uvMode);
     }
 }
 
 void _vkmBlurBelt::ExecCallingNow(IzMatrix* m, float dt) {
     if (!ready()) return;
-    const HyObject3D* object = branchStatus->coordObject;
-    if (object == nullptr) return;
+    if (branchStatus->coordObject == nullptr) return;
     const _vkmBlurBeltParam& p = *m_param;
-    const float now = p.timeSource != 0 ? object->motionFrame : GetMyCounter();
-    if (now < p.start) return;
-    if (now <= p.start + 0.0001f) _SetInit();
+    const float now = VkmRibbonTime(*this, p.ribbon);
+    if (now < p.ribbon.start) return;
+    if (now <= p.ribbon.start + 0.0001f) _SetInit();
     counterFloor = std::floor(bandCounter);
     bandCounter += dt;
-    if (bandCounter <= p.followEnd || p.followEnd < 0.0f) {
-        _UpdateVertex(dt, m);
-    } else if (bandCounter <= p.followEnd + p.fadeFrames) {
-        _UpdateVertex(dt, m);
-        _FadeOut();
-    }
+    const VkmRibbonStage stage = VkmRibbonStageOf(p.ribbon, bandCounter);
+    if (stage != kVKM_RIBBON_ENDED) _UpdateVertex(dt, m);
+    if (stage == kVKM_RIBBON_FADE) _FadeOut();
 }
 
 void _vkmBlurBelt::ExecCallingAfter(IzMatrix*, float) {
@@ -123,7 +119,7 @@ void _vkmBlurBelt::_UpdateVertex(float dt, const IzMatrix* matrix) {
         history.valid[0] = 1;
         return;
     }
-    float age = bandCounter - m_param->start;
+    float age = bandCounter - m_param->ribbon.start;
     if (dt < 0.0001f) age += 1.0f;
     float step = 0.0f;
     const int32_t index = nextSlot(age, &step);
@@ -149,13 +145,13 @@ void _vkmBlurBelt::placePairs(float age, float step) {
         IzVectorUnit(&d, nullptr);
         HyTextureVertex* pair = &vertices[2 * i];
         for (int k = 0; k < 2; ++k) _RevisionVertex(p.edge[k].profile, &point[k], d, i, p.edge[k].amount);
-        if (p.uvMode == 1) {
+        if (p.ribbon.uvMode == 1) {
             float u = rect[0] + static_cast<float>(i) * (rect[2] - rect[0]) / static_cast<float>(pairCount - 1);
             if (u > rect[2]) u = rect[2];
             pair[0].u = pair[1].u = u;
             pair[0].v = rect[1];
             pair[1].v = rect[3];
-        } else if (p.uvMode == 2) {
+        } else if (p.ribbon.uvMode == 2) {
             for (int k = 0; k < 2; ++k) _CalculateFBUV(point[k], &pair[k].u, &pair[k].v);
             KfVector e = {pair[1].u - pair[0].u, pair[1].v - pair[0].v, 0.0f, 0.0f};
             IzVectorUnit(&e, nullptr);
@@ -198,7 +194,7 @@ void _vkmBlurBelt::_ApproachToPoint(KfVector* a, KfVector* b, const KfVector& ca
 }
 
 void _vkmBlurBelt::_FadeOut() {
-    const int64_t faded = wholeFrames(bandCounter - m_param->followEnd) * fadeStep;
+    const int64_t faded = wholeFrames(bandCounter - m_param->ribbon.followEnd) * fadeStep;
     for (int32_t v = 0; v < vertexCount; ++v) VkmSetAlpha(&vertices[v].color, VkmFadeByteOf(baseAlpha[v] - faded));
 }
 
@@ -206,7 +202,7 @@ void _vkmBlurBelt::DrawCallingNow(IzMatrix*, float) {
     if (!ready() || history.valid[1] == 0) return;
     const _vkmBlurBeltParam& p = *m_param;
     if (IsDebug() != 0) {
-        if (bandCounter <= p.followEnd + p.fadeFrames || p.followEnd < 0.0f) _DrawLine();
+        if (VkmRibbonStageOf(p.ribbon, bandCounter) != kVKM_RIBBON_ENDED) _DrawLine();
         return;
     }
     VkmDrawWorldStrip(texture, blendMode, vertices.get(), static_cast<uint32_t>(vertexCount), true);

@@ -23,15 +23,7 @@ struct _vkmBlurBeltEdge {
 
 struct _vkmBlurBeltParam {
     static constexpr uint32_t kSize = 0x90;
-    uint32_t timeSource;  // nonzero: the coordinate object's motion frame
-    float start;
-    float followEnd;  // below 0: for ever
-    float fadeFrames;
-    int32_t history;   // samples minus one
-    int32_t segments;  // pairs minus one
-    float alphaDecrease;
-    int32_t uvMode;
-    int32_t blend;
+    _vkmRibbonParam ribbon;
     _vkmBlurBeltEdge edge[2];  // A (even vertices), B (odd); B's node below 0: A's
     float approach;
     float screenUv[4];  // u left, u right, v top, v bottom

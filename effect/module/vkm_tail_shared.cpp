@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "effect/draw/hy_env.h"
+#include "effect/draw/hy_object3d.h"
 #include "effect/draw/hy_resource.h"
 #include "effect/runtime/vkk_data_instance.h"
 #include "src/scene/Camera.h"
@@ -11,6 +12,22 @@
 int32_t VkmRibbonSize(int32_t value, int32_t extra, int32_t least) {
     const int64_t n = static_cast<int64_t>(value) + extra;
     return n >= least && n <= kVkmMaxRibbonSize ? static_cast<int32_t>(n) : 0;
+}
+
+VkmRibbonStage VkmRibbonStageOf(const _vkmRibbonParam& p, float counter) {
+    if (counter <= p.followEnd || p.followEnd < 0.0f) return kVKM_RIBBON_FOLLOW;
+    return counter <= p.followEnd + p.fadeFrames ? kVKM_RIBBON_FADE : kVKM_RIBBON_ENDED;
+}
+
+float VkmRibbonTime(const _vkkMomBase& m, const _vkmRibbonParam& p) {
+    const HyObject3D* object = m.branchStatus != nullptr ? m.branchStatus->coordObject : nullptr;
+    return p.timeSource != 0 && object != nullptr ? object->motionFrame : m.GetMyCounter();
+}
+
+bool VkmRibbonSizes(const _vkmRibbonParam& p, int32_t* samples, int32_t* pairs) {
+    *samples = VkmRibbonSize(p.history, 1, 2);
+    *pairs = VkmRibbonSize(p.segments, 1, 2);
+    return *samples != 0 && *pairs != 0;
 }
 
 uint32_t VkmColorByte(float c) {

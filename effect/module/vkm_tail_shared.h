@@ -32,6 +32,32 @@ std::unique_ptr<T[]> VkmNewArray(int32_t n) {
     return std::unique_ptr<T[]>(n > 0 ? new (std::nothrow) T[static_cast<size_t>(n)]() : nullptr);
 }
 
+// The fields a sampled ribbon's block (a tail or a belt) starts with.
+struct _vkmRibbonParam {
+    static constexpr uint32_t kSize = 0x24;
+    uint32_t timeSource;  // nonzero: the coordinate object's motion frame
+    float start;          // nothing before it; reset just at it
+    float followEnd;      // below 0: follows for ever
+    float fadeFrames;
+    int32_t history;   // samples minus one
+    int32_t segments;  // vertex pairs minus one
+    float alphaDecrease;
+    int32_t uvMode;  // 0 fixed, 1 the leaf's rectangle, 2 screen position
+    int32_t blend;
+};
+static_assert(sizeof(_vkmRibbonParam) == _vkmRibbonParam::kSize);
+
+// What a ribbon does at its counter: nothing (ended), follow, or follow and
+// fade.
+enum VkmRibbonStage { kVKM_RIBBON_ENDED, kVKM_RIBBON_FOLLOW, kVKM_RIBBON_FADE };
+VkmRibbonStage VkmRibbonStageOf(const _vkmRibbonParam& p, float counter);
+// The ribbon's time: the followed object's motion frame when the block asks
+// for it and there is one, else the module's own counter.
+float VkmRibbonTime(const _vkkMomBase& m, const _vkmRibbonParam& p);
+// Samples N and pairs P of the block (at least 2 each); false when either
+// is outside the sizes.
+bool VkmRibbonSizes(const _vkmRibbonParam& p, int32_t* samples, int32_t* pairs);
+
 // x 255, truncated, clamped to 0..255.
 uint32_t VkmColorByte(float c);
 // 0xAARRGGBB of four channels (0 to 1).

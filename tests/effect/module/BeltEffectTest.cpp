@@ -17,7 +17,7 @@
 #include "effect/runtime/vkk_leaf.h"
 #include "effect/runtime/vkk_mom_server.h"
 #include "effect/runtime/vkk_trunk.h"
-#include "tests/effect/draw/DrawFixture.h"
+#include "tests/effect/module/RibbonFixture.h"
 #include "tests/src/serial/SerialTestSupport.h"
 #include "tests/support/AnimFixture.h"
 #include "tests/support/EffectBuilder.h"
@@ -25,16 +25,9 @@
 #include "tests/support/SkeletonFixture.h"
 
 using effectbuilder::Param;
+using ribbontest::raw;
 
 namespace {
-
-template <class P>
-Param raw(const P& p) {
-    Param r;
-    r.bytes.resize(sizeof p);
-    std::memcpy(r.bytes.data(), &p, sizeof p);
-    return r;
-}
 
 // Gives its leaf a texture, as a textured leaf's resource would.
 HyTexture g_texture(nullptr, 0);
@@ -50,24 +43,11 @@ public:
     static unsigned long GetId() { return kTextureModule; }
 };
 
-class BeltEffect : public drawtest::Pass {
+class BeltEffect : public ribbontest::SkeletonScene {
 protected:
     void SetUp() override {
-        serialtest::startObjectSystem();
-        drawtest::Pass::SetUp();
-        engineCamera.vTarget = {0.0f, 0.0f, -1.0f};
-        skeletonfixture::Scene scene;
-        scene.skeletons = {{"skeleton",
-                            0,
-                            {{"root", -1, -1, -1, skeletonfixture::move(0, 0, -10)},
-                             {"a", 0, -1, -1, skeletonfixture::move(1, 0, 0)},
-                             {"b", 0, -1, -1, skeletonfixture::move(0, 3, 0)},
-                             {"c", 0, -1, -1, skeletonfixture::move(-1, 0, 0)}}}};
-        db = skeletonfixture::build(scene);
-        ASSERT_NE(db, nullptr);
-        model = new HyModel(db, false);
-        object = new HyObject3D(model, nullptr);
-
+        SkeletonScene::SetUp();
+        if (HasFatalFailure()) return;
         // The clip moves the root along x by one unit a frame.
         animfixture::Database clip;
         animfixture::Node root;
@@ -86,12 +66,12 @@ protected:
     }
     void TearDown() override {
         trunk.reset();
+        // The object goes before its motion.
         delete object;
+        object = nullptr;
         delete motion;
-        delete model;
-        db->unlink();
         vrl::AnimDatabase::terminate();
-        drawtest::Pass::TearDown();
+        SkeletonScene::TearDown();
     }
 
     // One branch that follows the trunk's object (mode 1, no node), one
@@ -140,9 +120,6 @@ protected:
         return out;
     }
 
-    _sSerial::_sSceneDatabase* db = nullptr;
-    HyModel* model = nullptr;
-    HyObject3D* object = nullptr;
     vrl::AnimDatabase* anim = nullptr;
     HyMotion* motion = nullptr;
     VkkMomServer server;
@@ -156,11 +133,11 @@ protected:
 
 TEST_F(BeltEffect, BothBeltsFollowTheAnimatedNodes) {
     _vkmBlurBeltParam blur{};
-    blur.followEnd = -1.0f;
-    blur.fadeFrames = 10.0f;
-    blur.history = 3;
-    blur.segments = 4;
-    blur.blend = 3;
+    blur.ribbon.followEnd = -1.0f;
+    blur.ribbon.fadeFrames = 10.0f;
+    blur.ribbon.history = 3;
+    blur.ribbon.segments = 4;
+    blur.ribbon.blend = 3;
     blur.edge[0] = {1, {0, 0, 0}, {1, 1, 1}, 1.0f, 0, 0.0f, 0.0f};
     blur.edge[1] = {2, {0, 0, 0}, {1, 1, 1}, 1.0f, 0, 0.0f, 0.0f};
     // The node belt runs from node a to node c, ten frames a link.

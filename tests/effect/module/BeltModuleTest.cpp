@@ -19,6 +19,7 @@
 #include "src/scene/Tree.h"
 #include "tests/effect/draw/DrawFixture.h"
 #include "tests/effect/module/ModuleRig.h"
+#include "tests/effect/module/RibbonFixture.h"
 #include "tests/src/serial/SerialTestSupport.h"
 #include "src/system/System.h"
 #include "tests/support/SceneFixture.h"
@@ -26,25 +27,18 @@
 
 using effectbuilder::Param;
 using modulerig::Rig;
+using ribbontest::raw;
 
 namespace {
-
-template <class P>
-Param raw(const P& p) {
-    Param r;
-    r.bytes.resize(sizeof p);
-    std::memcpy(r.bytes.data(), &p, sizeof p);
-    return r;
-}
 
 // N 4, P 5 (S 4), edge A on node 1, edge B on node 2, white, for ever.
 _vkmBlurBeltParam blur() {
     _vkmBlurBeltParam p{};
-    p.followEnd = -1.0f;
-    p.fadeFrames = 10.0f;
-    p.history = 3;
-    p.segments = 4;
-    p.blend = 4;
+    p.ribbon.followEnd = -1.0f;
+    p.ribbon.fadeFrames = 10.0f;
+    p.ribbon.history = 3;
+    p.ribbon.segments = 4;
+    p.ribbon.blend = 4;
     for (int k = 0; k < 2; ++k) {
         p.edge[k].node = 1 + k;
         p.edge[k].color[0] = p.edge[k].color[1] = p.edge[k].color[2] = 1.0f;
@@ -83,35 +77,10 @@ void expectAt(const HyTextureVertex& v, float x, float y, float z) {
     EXPECT_NEAR(v.z, z, 1e-4f);
 }
 
-// A skeleton ten units in front of the camera: root at (0, 0, -10), node 1
-// one unit right of it, node 2 three up, node 3 one left. The branch
-// follows it in coordinate mode 2 (the leaf's matrix, here the unit).
-class BeltScene : public drawtest::Pass {
+// The skeleton's branch follows it in coordinate mode 2 (the leaf's
+// matrix, here the unit).
+class BeltScene : public ribbontest::SkeletonScene {
 protected:
-    void SetUp() override {
-        serialtest::startObjectSystem();
-        drawtest::Pass::SetUp();
-        engineCamera.vTarget = {0.0f, 0.0f, -1.0f};
-        skeletonfixture::Scene scene;
-        scene.skeletons = {{"skeleton",
-                            0,
-                            {{"root", -1, -1, -1, skeletonfixture::move(0, 0, -10)},
-                             {"a", 0, -1, -1, skeletonfixture::move(1, 0, 0)},
-                             {"b", 0, -1, -1, skeletonfixture::move(0, 3, 0)},
-                             {"c", 0, -1, -1, skeletonfixture::move(-1, 0, 0)}}}};
-        db = skeletonfixture::build(scene);
-        ASSERT_NE(db, nullptr);
-        model = new HyModel(db, false);
-        object = new HyObject3D(model, nullptr);
-        ASSERT_EQ(object->GetNodeCount(), 4u);
-    }
-    void TearDown() override {
-        delete object;
-        delete model;
-        db->unlink();
-        drawtest::Pass::TearDown();
-    }
-
     // A rig whose branch follows the object in mode 2, with a textured
     // quad leaf.
     std::unique_ptr<Rig> rig(Param p, uint32_t mode = 2, float end = -1.0f, uint32_t flags = 0) {
@@ -136,9 +105,6 @@ protected:
         m._serverDraw(&unit, 1.0f);
     }
 
-    _sSerial::_sSceneDatabase* db = nullptr;
-    HyModel* model = nullptr;
-    HyObject3D* object = nullptr;
     HyTexture texture{nullptr, 0};
 };
 
@@ -158,7 +124,7 @@ TEST(BlurBelt, TheFadeStepIsRaisedUntilTheFadeCoversAllAlpha) {
     half.tick(*h, 0.0f);
     EXPECT_EQ(h->fadeStep, 26);
     // No fade: no raise, and the set-up ends.
-    p.fadeFrames = 0.0f;
+    p.ribbon.fadeFrames = 0.0f;
     Rig none(raw(p));
     auto n = none.make<_vkmBlurBelt>();
     none.tick(*n, 0.0f);
@@ -213,7 +179,7 @@ TEST_F(BeltScene, StretchProfilesAlongTheBand) {
 
 TEST_F(BeltScene, BlurUvModeOneRunsOverTheSegments) {
     _vkmBlurBeltParam p = blur();
-    p.uvMode = 1;
+    p.ribbon.uvMode = 1;
     auto r = rig(raw(p));
     auto m = r->make<_vkmBlurBelt>();
     run(*r, *m, 0, 2);
@@ -252,8 +218,8 @@ TEST_F(BeltScene, AFullBlurHistoryShiftsOncePerWholeFrame) {
 
 TEST_F(BeltScene, BlurFadesByWholeFramesAndColoursPerEdge) {
     _vkmBlurBeltParam p = blur();
-    p.followEnd = 2.0f;
-    p.alphaDecrease = 0.25f;
+    p.ribbon.followEnd = 2.0f;
+    p.ribbon.alphaDecrease = 0.25f;
     p.edge[1].color[0] = 0.0f;
     auto r = rig(raw(p));
     auto m = r->make<_vkmBlurBelt>();
@@ -303,8 +269,8 @@ TEST_F(BeltScene, TheBlurStripAndItsSilences) {
 TEST_F(BeltScene, BlurSizesItCannotUseFailIt) {
     for (auto [history, segments] : {std::pair{0, 4}, {3, 0}, {65535, 4}, {3, 65535}, {-2, 4}}) {
         _vkmBlurBeltParam p = blur();
-        p.history = history;
-        p.segments = segments;
+        p.ribbon.history = history;
+        p.ribbon.segments = segments;
         auto r = rig(raw(p));
         auto m = r->make<_vkmBlurBelt>();
         run(*r, *m, 0, 1);
@@ -469,10 +435,10 @@ TEST_F(BeltScene, NodeBeltDataItCannotRunFailsIt) {
 
 TEST_F(BeltScene, TheTailHeadIsANodeWithItsOffset) {
     _vkmBillboardTailParam p{};
-    p.followEnd = -1.0f;
-    p.fadeFrames = 10.0f;
-    p.history = 3;
-    p.segments = 2;
+    p.ribbon.followEnd = -1.0f;
+    p.ribbon.fadeFrames = 10.0f;
+    p.ribbon.history = 3;
+    p.ribbon.segments = 2;
     p.node = 2;
     p.offset[0] = 0.5f;
     p.headWidth = p.tailWidth = 2.0f;
@@ -519,7 +485,7 @@ protected:
 // edge A's UV to edge B's.
 TEST_F(ScreenUvScene, BlurOffsetsMoveAlongTheBandOnScreen) {
     _vkmBlurBeltParam p = blur();
-    p.uvMode = 2;
+    p.ribbon.uvMode = 2;
     auto r0 = rig(raw(p));
     auto plain = r0->make<_vkmBlurBelt>();
     run(*r0, *plain, 0, 2);
@@ -546,11 +512,11 @@ TEST_F(ScreenUvScene, BlurOffsetsMoveAlongTheBandOnScreen) {
 // odd ones on screen too.
 TEST_F(ScreenUvScene, TailScreenUvsFollowTheUntwistedVertices) {
     _vkmBillboardTailParam p{};
-    p.followEnd = -1.0f;
-    p.fadeFrames = 10.0f;
-    p.history = 2;
-    p.segments = 2;
-    p.uvMode = 2;
+    p.ribbon.followEnd = -1.0f;
+    p.ribbon.fadeFrames = 10.0f;
+    p.ribbon.history = 2;
+    p.ribbon.segments = 2;
+    p.ribbon.uvMode = 2;
     p.node = -1;
     p.headWidth = p.tailWidth = 10.0f;
     p.sideMode = 1;

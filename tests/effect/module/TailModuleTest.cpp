@@ -12,28 +12,22 @@
 #include "effect/runtime/vkk_leaf.h"
 #include "effect/runtime/vkk_mom_server.h"
 #include "tests/effect/module/ModuleRig.h"
+#include "tests/effect/module/RibbonFixture.h"
 
 using effectbuilder::Param;
 using modulerig::Rig;
+using ribbontest::raw;
 
 namespace {
-
-template <class P>
-Param raw(const P& p) {
-    Param r;
-    r.bytes.resize(sizeof p);
-    std::memcpy(r.bytes.data(), &p, sizeof p);
-    return r;
-}
 
 // N 4, P 5, line mode, width 10 to 0, colour (1, 0.5, 0), alpha 1, for ever.
 _vkmBillboardTailParam tail() {
     _vkmBillboardTailParam p{};
-    p.followEnd = -1.0f;
-    p.fadeFrames = 10.0f;
-    p.history = 3;
-    p.segments = 4;
-    p.blend = 4;
+    p.ribbon.followEnd = -1.0f;
+    p.ribbon.fadeFrames = 10.0f;
+    p.ribbon.history = 3;
+    p.ribbon.segments = 4;
+    p.ribbon.blend = 4;
     p.node = -1;
     p.headWidth = 10.0f;
     p.interpolation = 1;
@@ -131,7 +125,7 @@ TEST(BillboardTail, TheTaperIsAppliedBeforeEachPair) {
 TEST(BillboardTail, ColoursFallAlongTheRibbonAndStopAtZero) {
     _vkmBillboardTailParam p = tail();
     p.alpha = 0.5f;
-    p.alphaDecrease = 0.2f;
+    p.ribbon.alphaDecrease = 0.2f;
     TailRig r(p);
     r.run(1);
     const uint32_t alpha[] = {127, 76, 25, 0, 0};
@@ -159,7 +153,7 @@ TEST(BillboardTail, UvModes) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode);
         _vkmBillboardTailParam p = tail();
-        p.uvMode = c.mode;
+        p.ribbon.uvMode = c.mode;
         TailRig r(p);
         r.run(3);
         for (int i = 0; i < 5; ++i) {
@@ -177,8 +171,8 @@ TEST(BillboardTail, PerPairSidesAreUntwisted) {
     for (int32_t sideMode : {0, 1}) {
         SCOPED_TRACE(sideMode);
         _vkmBillboardTailParam p = tail();
-        p.history = 2;
-        p.segments = 2;
+        p.ribbon.history = 2;
+        p.ribbon.segments = 2;
         p.tailWidth = 10.0f;
         p.sideMode = sideMode;
         TailRig r(p);
@@ -215,7 +209,7 @@ TEST(BillboardTail, TheFadeRateIsRaisedUntilTheFadeReachesZero) {
     // No raise without a fade, and a rate that small steps cannot lift
     // jumps up: the set-up ends either way.
     for (float frames : {0.0f, -3.0f, 1e-30f}) {
-        p.fadeFrames = frames;
+        p.ribbon.fadeFrames = frames;
         TailRig f(p);
         f.run(1);
         EXPECT_FALSE(f.m->IsFailed());
@@ -223,7 +217,7 @@ TEST(BillboardTail, TheFadeRateIsRaisedUntilTheFadeReachesZero) {
             EXPECT_GE(f.m->fadeRate * frames, 1.0f);
         }
     }
-    p.fadeFrames = 10.0f;
+    p.ribbon.fadeFrames = 10.0f;
     p.alpha = -1e30f;
     TailRig low(p);
     low.run(1);
@@ -233,7 +227,7 @@ TEST(BillboardTail, TheFadeRateIsRaisedUntilTheFadeReachesZero) {
 TEST(BillboardTail, AfterTheFollowEndTheRibbonFadesThenFreezes) {
     _vkmBillboardTailParam p = tail();
     p.alpha = 0.5f;
-    p.followEnd = 2.0f;
+    p.ribbon.followEnd = 2.0f;
     TailRig r(p);
     r.run(4);  // counters 0 .. 3: the last builds and fades by one frame
     const uint32_t a = VkmFadeByte((0.5f - r.m->fadeRate) * 255.0f);
@@ -247,7 +241,7 @@ TEST(BillboardTail, AfterTheFollowEndTheRibbonFadesThenFreezes) {
     EXPECT_EQ(r.centreX(0), x);
 
     // No fade: building stops on the first tick after the follow end.
-    p.fadeFrames = 0.0f;
+    p.ribbon.fadeFrames = 0.0f;
     TailRig f(p);
     f.run(3);
     const float last = f.centreX(0);
@@ -258,7 +252,7 @@ TEST(BillboardTail, AfterTheFollowEndTheRibbonFadesThenFreezes) {
 
 TEST(BillboardTail, TheStartTimeResetsAndGatesTheRibbon) {
     _vkmBillboardTailParam p = tail();
-    p.start = 3.0f;
+    p.ribbon.start = 3.0f;
     TailRig r(p);
     r.run(3);
     EXPECT_EQ(r.m->history.valid[0], 0);
@@ -290,8 +284,8 @@ TEST(BillboardTail, SizesTheRibbonCannotUseFailIt) {
         SCOPED_TRACE(c.history);
         SCOPED_TRACE(c.segments);
         _vkmBillboardTailParam p = tail();
-        p.history = c.history;
-        p.segments = c.segments;
+        p.ribbon.history = c.history;
+        p.ribbon.segments = c.segments;
         TailRig r(p);
         if (!c.texture) r.rig.leaf.texture = nullptr;
         EXPECT_FALSE(r.m->IsFailed());
@@ -305,7 +299,7 @@ TEST(BillboardTail, SizesTheRibbonCannotUseFailIt) {
     }
     // The largest sizes are taken.
     _vkmBillboardTailParam p = tail();
-    p.history = 65534;
+    p.ribbon.history = 65534;
     TailRig big(p);
     big.run(2);
     EXPECT_FALSE(big.m->IsFailed());

@@ -6,8 +6,7 @@
 #include "effect/draw/hy_object3d.h"
 
 _vkmBillboardTail::_vkmBillboardTail(_vkkTrunkStatus* t, _vkkBranchStatus* b, _vkkLeafStatus* l)
-    : _vkmMomBase(t, b, l) {
-    callState |= kCALL_DRAWS;
+    : _vkmSampledRibbon(t, b, l) {
     if (!IsFailed()) m_param = Param<_vkmBillboardTailParam>();
     Seal();
 }
@@ -15,24 +14,15 @@ _vkmBillboardTail::_vkmBillboardTail(_vkkTrunkStatus* t, _vkkBranchStatus* b, _v
 void _vkmBillboardTail::ExecCalling1st(IzMatrix*, float) {
     const _vkmBillboardTailParam& p = *m_param;
     fadeRate = VkmRaiseFadeRate(p.alpha / p.ribbon.fadeFrames, p.ribbon.fadeFrames);
-    int32_t n = 0;
-    const bool sized = VkmRibbonSizes(p.ribbon, &n, &pairCount);
-    vertexCount = 2 * pairCount;
-    blendMode = p.ribbon.blend;
     spline = p.interpolation == 0;
-    // A repeated set-up (after initializeState) replaces the earlier arrays.
-    vertices = VkmNewArray<HyTextureVertex>(vertexCount);
+    if (!SetUpRibbon(p.ribbon, p.screenUv, 1, spline)) return;
     baseAlpha = VkmNewArray<float>(pairCount);
     centres = VkmNewArray<KfVector>(pairCount);
-    const bool sampled = sized && history.Allocate(n, 1, spline);
     texture = static_cast<HyTexture*>(leafStatus->GetTexturePtr());
-    if (!sampled || vertices == nullptr || baseAlpha == nullptr || centres == nullptr ||
-        texture == nullptr) {
-        vertices.reset();
-        SetFailed();
+    if (baseAlpha == nullptr || centres == nullptr || texture == nullptr) {
+        FailSetUp();
         return;
     }
-    screen.Set(p.screenUv);
     halfWidth = 0.5f * p.headWidth;
     taperStep = (p.headWidth - p.tailWidth) / (2.0f * static_cast<float>(pairCount - 1));
     _SetInit();
@@ -65,10 +55,6 @@ void _vkmBillboardTail::ExecCallingNow(IzMatrix* m, float dt) {
     if (stage != kVKM_RIBBON_ENDED) _UpdateVertex(dt, m);
     if (stage == kVKM_RIBBON_FADE) _FadeOut();
     tailCounter += dt;
-}
-
-void _vkmBillboardTail::ExecCallingAfter(IzMatrix*, float) {
-    if (ready() && _isKeepAffection() == 0) _SetInit();
 }
 
 void _vkmBillboardTail::_GetNodeWorldPos(KfVector* out, const IzMatrix* matrix) const {
@@ -179,7 +165,8 @@ void _vkmBillboardTail::placePairs(const KfVector& camera) {
         pair[1].y = odd.y;
         pair[1].z = odd.z;
         if (p.ribbon.uvMode == 1) {
-            pair[0].u = pair[1].u = rect[0] + static_cast<float>(i) * (rect[2] - rect[0]) / static_cast<float>(pairCount);
+            const float along = static_cast<float>(i) * (rect[2] - rect[0]);
+            pair[0].u = pair[1].u = rect[0] + along / static_cast<float>(pairCount);
             pair[0].v = rect[1];
             pair[1].v = rect[3];
         } else if (p.ribbon.uvMode == 2) {
@@ -198,9 +185,4 @@ void _vkmBillboardTail::_FadeOut() {
         VkmSetAlpha(&vertices[2 * i].color, a);
         VkmSetAlpha(&vertices[2 * i + 1].color, a);
     }
-}
-
-void _vkmBillboardTail::DrawCallingNow(IzMatrix*, float) {
-    if (!ready() || history.valid[1] == 0) return;
-    VkmDrawWorldStrip(texture, blendMode, vertices.get(), static_cast<uint32_t>(vertexCount), true);
 }

@@ -27,16 +27,15 @@ struct _vkmBillboardTailParam {
 };
 static_assert(sizeof(_vkmBillboardTailParam) == _vkmBillboardTailParam::kSize);
 
-class _vkmBillboardTail : public _vkmMomBase, public VkmFactory<_vkmBillboardTail, 122> {
+class _vkmBillboardTail : public _vkmSampledRibbon, public VkmFactory<_vkmBillboardTail, 122> {
 public:
     _vkmBillboardTail(_vkkTrunkStatus* t, _vkkBranchStatus* b, _vkkLeafStatus* l);
 
     void ExecCalling1st(IzMatrix* m, float r) override;
     void ExecCallingNow(IzMatrix* m, float r) override;
-    void ExecCallingAfter(IzMatrix* m, float r) override;
-    void DrawCallingNow(IzMatrix* m, float r) override;
+    void DrawCallingNow(IzMatrix*, float) override { DrawStrip(); }
 
-    void _SetInit();
+    void _SetInit() override;
     void _UpdateVertex(float dt, const IzMatrix* matrix);
     void _FadeOut();
     void _GetNodeWorldPos(KfVector* out, const IzMatrix* matrix) const;
@@ -44,26 +43,16 @@ public:
     void _ApproachToPoint(KfVector* point, const KfVector& camera) const;
     void _GetLinearPosition(KfVector* out, int32_t i) const;
 
-    int32_t vertexCount = 0;
-    int32_t pairCount = 0;
     float tailCounter = 0.0f;
-    int32_t newest = 0;
     float fadeRate = 0.0f;
-    int32_t surface = 0;
-    int32_t blendMode = 3;
     float halfWidth = 0.0f;
     float taperStep = 0.0f;
-    VkmScreenUv screen;
     bool spline = false;
-    HyTexture* texture = nullptr;
-    std::unique_ptr<HyTextureVertex[]> vertices;
     std::unique_ptr<float[]> baseAlpha;
-    VkmSampleHistory history;
     std::unique_ptr<KfVector[]> centres;
     IzInterpolationKBSpline curve;
 
 private:
-    bool ready() const { return !IsFailed() && vertices != nullptr; }
     void placePairs(const KfVector& camera);
 
     const _vkmBillboardTailParam* m_param = nullptr;

@@ -16,8 +16,8 @@ int64_t wholeFrames(float v) {
 
 }  // namespace
 
-_vkmBlurBelt::_vkmBlurBelt(_vkkTrunkStatus* t, _vkkBranchStatus* b, _vkkLeafStatus* l) : _vkmMomBase(t, b, l) {
-    callState |= kCALL_DRAWS;
+_vkmBlurBelt::_vkmBlurBelt(_vkkTrunkStatus* t, _vkkBranchStatus* b, _vkkLeafStatus* l)
+    : _vkmSampledRibbon(t, b, l) {
     if (!IsFailed()) m_param = Param<_vkmBlurBeltParam>();
     Seal();
 }
@@ -26,21 +26,14 @@ void _vkmBlurBelt::ExecCalling1st(IzMatrix*, float) {
     const _vkmBlurBeltParam& p = *m_param;
     const float alpha = p.edge[0].alpha > p.edge[1].alpha ? p.edge[0].alpha : p.edge[1].alpha;
     fadeStep = VkmRaiseFadeStep(VkmTruncate(alpha * 255.0f / p.ribbon.fadeFrames), p.ribbon.fadeFrames);
-    int32_t n = 0;
-    const bool sized = VkmRibbonSizes(p.ribbon, &n, &pairCount);
-    vertexCount = 2 * pairCount;
-    blendMode = p.ribbon.blend;
-    // A repeated set-up (after initializeState) replaces the earlier arrays.
-    vertices = VkmNewArray<HyTextureVertex>(vertexCount);
+    if (!SetUpRibbon(p.ribbon, p.screenUv, 2, true)) return;
     baseAlpha = VkmNewArray<int32_t>(vertexCount);
-    const bool sampled = sized && history.Allocate(n, 2, true);
-    if (!sampled || vertices == nullptr || baseAlpha == nullptr) {
-        vertices.reset();
-        SetFailed();
+    if (baseAlpha == nullptr) {
+        FailSetUp();
         return;
     }
+    // A leaf without texture draws with none selected.
     texture = static_cast<HyTexture*>(leafStatus->GetTexturePtr());
-    screen.Set(p.screenUv);
     _SetInit();
 }
 
@@ -57,7 +50,8 @@ void _vkmBlurBelt::_SetInit() {
             baseAlpha[2 * i + k] = a < 0 ? 0 : a;
             pair[k].x = pair[k].y = pair[k].z = 0.0f;
             pair[k].color = VkmPackColor(e.color[0], e.color[1], e.color[2], 0.0f);
-            VkmSetAlpha(&pair[k].color, baseAlpha[2 * i + k] > 255 ? 255u : static_cast<uint32_t>(baseAlpha[2 * i + k]));
+            const int32_t a8 = baseAlpha[2 * i + k];
+            VkmSetAlpha(&pair[k].color, a8 > 255 ? 255u : static_cast<uint32_t>(a8));
         }
         VkmResetUv(pair, i, pairCount, p.ribbon.uvMode);
     }
@@ -75,10 +69,6 @@ void _vkmBlurBelt::ExecCallingNow(IzMatrix* m, float dt) {
     const VkmRibbonStage stage = VkmRibbonStageOf(p.ribbon, bandCounter);
     if (stage != kVKM_RIBBON_ENDED) _UpdateVertex(dt, m);
     if (stage == kVKM_RIBBON_FADE) _FadeOut();
-}
-
-void _vkmBlurBelt::ExecCallingAfter(IzMatrix*, float) {
-    if (ready() && _isKeepAffection() == 0) _SetInit();
 }
 
 void _vkmBlurBelt::_GetNodeWorldPos2(KfVector* a, KfVector* b, const IzMatrix* matrix) const {
@@ -199,11 +189,10 @@ void _vkmBlurBelt::_FadeOut() {
 }
 
 void _vkmBlurBelt::DrawCallingNow(IzMatrix*, float) {
-    if (!ready() || history.valid[1] == 0) return;
-    const _vkmBlurBeltParam& p = *m_param;
-    if (IsDebug() != 0) {
-        if (VkmRibbonStageOf(p.ribbon, bandCounter) != kVKM_RIBBON_ENDED) _DrawLine();
+    if (IsDebug() == 0) {
+        DrawStrip();
         return;
     }
-    VkmDrawWorldStrip(texture, blendMode, vertices.get(), static_cast<uint32_t>(vertexCount), true);
+    if (ready() && history.valid[1] != 0 && VkmRibbonStageOf(m_param->ribbon, bandCounter) != kVKM_RIBBON_ENDED)
+        _DrawLine();
 }

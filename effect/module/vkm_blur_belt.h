@@ -30,16 +30,15 @@ struct _vkmBlurBeltParam {
 };
 static_assert(sizeof(_vkmBlurBeltParam) == _vkmBlurBeltParam::kSize);
 
-class _vkmBlurBelt : public _vkmMomBase, public VkmFactory<_vkmBlurBelt, 120> {
+class _vkmBlurBelt : public _vkmSampledRibbon, public VkmFactory<_vkmBlurBelt, 120> {
 public:
     _vkmBlurBelt(_vkkTrunkStatus* t, _vkkBranchStatus* b, _vkkLeafStatus* l);
 
     void ExecCalling1st(IzMatrix* m, float r) override;
     void ExecCallingNow(IzMatrix* m, float r) override;
-    void ExecCallingAfter(IzMatrix* m, float r) override;
     void DrawCallingNow(IzMatrix* m, float r) override;
 
-    void _SetInit();
+    void _SetInit() override;
     void _UpdateVertex(float dt, const IzMatrix* matrix);
     void _FadeOut();
     void _GetNodeWorldPos2(KfVector* a, KfVector* b, const IzMatrix* matrix) const;
@@ -49,23 +48,13 @@ public:
     void _ApproachToPoint(KfVector* a, KfVector* b, const KfVector& camera) const;
     void _DrawLine() {}
 
-    std::unique_ptr<HyTextureVertex[]> vertices;
-    HyTexture* texture = nullptr;
     std::unique_ptr<int32_t[]> baseAlpha;  // per vertex, 0 to 255 scale
     IzInterpolationKBSpline curve[2];
-    VkmSampleHistory history;
-    int32_t vertexCount = 0;
-    int32_t pairCount = 0;
-    int32_t newest = 0;
     int32_t fadeStep = 0;
-    int32_t surface = 0;
-    int32_t blendMode = 3;
     float bandCounter = 0.0f;
     float counterFloor = 0.0f;
-    VkmScreenUv screen;
 
 private:
-    bool ready() const { return !IsFailed() && vertices != nullptr; }
     // The slot a new sample goes to, and the step along the history.
     int32_t nextSlot(float age, float* step);
     void placePairs(float age, float step);

@@ -225,3 +225,36 @@ void VkmSampleHistory::Shift() {
 void VkmSampleHistory::Fit(IzInterpolationKBSpline* spline, int32_t track, int32_t n) const {
     if (track >= 0 && track < tracks && keys[track] != nullptr && n <= capacity) spline->Create(keys[track].get(), n);
 }
+
+_vkmSampledRibbon::_vkmSampledRibbon(_vkkTrunkStatus* t, _vkkBranchStatus* b, _vkkLeafStatus* l)
+    : _vkmMomBase(t, b, l) {
+    callState |= kCALL_DRAWS;
+}
+
+void _vkmSampledRibbon::ExecCallingAfter(IzMatrix*, float) {
+    if (ready() && _isKeepAffection() == 0) _SetInit();
+}
+
+bool _vkmSampledRibbon::SetUpRibbon(const _vkmRibbonParam& p, const float* screenUv, int32_t tracks, bool keys) {
+    int32_t samples = 0;
+    const bool sized = VkmRibbonSizes(p, &samples, &pairCount);
+    vertexCount = 2 * pairCount;
+    blendMode = p.blend;
+    vertices = VkmNewArray<HyTextureVertex>(vertexCount);
+    if (!sized || vertices == nullptr || !history.Allocate(samples, tracks, keys)) {
+        FailSetUp();
+        return false;
+    }
+    screen.Set(screenUv);
+    return true;
+}
+
+void _vkmSampledRibbon::FailSetUp() {
+    vertices.reset();
+    SetFailed();
+}
+
+void _vkmSampledRibbon::DrawStrip() {
+    if (!ready() || history.valid[1] == 0) return;
+    VkmDrawWorldStrip(texture, blendMode, vertices.get(), static_cast<uint32_t>(vertexCount), true);
+}

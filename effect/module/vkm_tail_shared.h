@@ -144,3 +144,37 @@ struct VkmSampleHistory {
     // Rebuilds spline `track` from the first n keys.
     void Fit(IzInterpolationKBSpline* spline, int32_t track, int32_t n) const;
 };
+
+// The base of the ribbons that sample a moving point into a history (the
+// billboard tail, the blur belt): their strip, history and screen UVs, the
+// set-up of those, the reset after the window and the draw.
+class _vkmSampledRibbon : public _vkmMomBase {
+public:
+    // The module draws.
+    _vkmSampledRibbon(_vkkTrunkStatus* t, _vkkBranchStatus* b, _vkkLeafStatus* l);
+    // Unless the record keeps the effect, the ribbon resets every tick.
+    void ExecCallingAfter(IzMatrix* m, float r) override;
+    virtual void _SetInit() = 0;
+
+    std::unique_ptr<HyTextureVertex[]> vertices;
+    HyTexture* texture = nullptr;
+    VkmSampleHistory history;
+    int32_t vertexCount = 0;
+    int32_t pairCount = 0;
+    int32_t newest = 0;
+    int32_t surface = 0;
+    int32_t blendMode = 3;
+    VkmScreenUv screen;
+
+protected:
+    bool ready() const { return !IsFailed() && vertices != nullptr; }
+    // The set-up's strip and history of `tracks` points (keys when asked)
+    // for the block, its blend and its screen rectangle. False, the module
+    // failed, when the sizes are unusable or the arrays cannot be had; a
+    // repeated set-up replaces the earlier arrays.
+    bool SetUpRibbon(const _vkmRibbonParam& p, const float* screenUv, int32_t tracks, bool keys);
+    // Fails the set-up: nothing is built or drawn until it runs again.
+    void FailSetUp();
+    // The strip in world space once two samples are in.
+    void DrawStrip();
+};

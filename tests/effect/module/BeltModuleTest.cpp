@@ -99,6 +99,17 @@ protected:
     static void run(Rig& r, _vkkMomBase& m, int from, int to, float dt = 1.0f) {
         for (int t = from; t <= to; ++t) r.tick(m, static_cast<float>(t), dt);
     }
+    // One strip queued, blend code 4's preset; the attribute level, its
+    // blend code and the matrix stack as they were.
+    void expectOneStrip(size_t vertices, int8_t blendCode) {
+        const auto strips = drawtest::primitivesOf(&pass);
+        ASSERT_EQ(strips.size(), 1u);
+        EXPECT_EQ(strips[0].vertices.size(), vertices);
+        EXPECT_EQ(strips[0].blendPreset, 1u);
+        EXPECT_EQ(env->GetAttributeDepth(), 0);
+        EXPECT_EQ(env->GetAttribute()->blendCode, blendCode);
+        EXPECT_EQ(_sMatrixStack::mtx_stack_count, 0u);
+    }
     void draw(_vkkMomBase& m) {
         IzMatrix unit;
         IzMatrixUnit(&unit);
@@ -242,13 +253,7 @@ TEST_F(BeltScene, TheBlurStripAndItsSilences) {
     EXPECT_TRUE(drawtest::primitivesOf(&pass).empty());
     run(*r, *m, 1, 1);
     draw(*m);
-    const auto strips = drawtest::primitivesOf(&pass);
-    ASSERT_EQ(strips.size(), 1u);
-    EXPECT_EQ(strips[0].vertices.size(), 10u);
-    EXPECT_EQ(strips[0].blendPreset, 1u);
-    EXPECT_EQ(env->GetAttributeDepth(), 0);
-    EXPECT_EQ(env->GetAttribute()->blendCode, 0);
-    EXPECT_EQ(_sMatrixStack::mtx_stack_count, 0u);
+    expectOneStrip(10, 0);
 
     // Debug drawing: nothing.
     auto rd = rig(raw(blur()), 2, -1.0f, _vkkMomBase::kMOM_DEBUG);
@@ -381,13 +386,7 @@ TEST_F(BeltScene, TheNodeBeltDrawsWithoutAnAttributeLevel) {
     r->tick(*m, 0.0f);
     env->GetAttribute()->blendCode = 2;
     draw(*m);
-    const auto strips = drawtest::primitivesOf(&pass);
-    ASSERT_EQ(strips.size(), 1u);
-    EXPECT_EQ(strips[0].vertices.size(), 8u);
-    EXPECT_EQ(strips[0].blendPreset, 1u);
-    EXPECT_EQ(env->GetAttributeDepth(), 0);
-    EXPECT_EQ(env->GetAttribute()->blendCode, 2);
-    EXPECT_EQ(_sMatrixStack::mtx_stack_count, 0u);
+    expectOneStrip(8, 2);
 }
 
 TEST_F(BeltScene, NodeBeltDataItCannotRunFailsIt) {
@@ -444,16 +443,14 @@ TEST_F(BeltScene, TheTailHeadIsANodeWithItsOffset) {
     p.headWidth = p.tailWidth = 2.0f;
     p.interpolation = 1;
     p.alpha = 1.0f;
+    p.ribbon.blend = 4;
     auto r = rig(raw(p));
     auto m = r->make<_vkmBillboardTail>();
     run(*r, *m, 0, 1);
     EXPECT_EQ(m->history.positions[0][1].x, 0.5f);
     EXPECT_EQ(m->history.positions[0][1].y, 3.0f);
     draw(*m);
-    const auto strips = drawtest::primitivesOf(&pass);
-    ASSERT_EQ(strips.size(), 1u);
-    EXPECT_EQ(strips[0].vertices.size(), 6u);
-    EXPECT_EQ(env->GetAttributeDepth(), 0);
+    expectOneStrip(6, 0);
 }
 
 // ---- screen-position UVs ----------------------------------------------------------------------------

@@ -6,10 +6,12 @@
 #include "effect/draw/hy_env.h"
 #include "effect/module/vkm_transform_table.h"
 #include "effect/runtime/vkk_base.h"
+#include "effect/system/PendingTextBox.h"
 #include "effect/runtime/vkk_data_instance.h"
 #include "effect/runtime/vkk_mom_server.h"
 #include "runtime/object/SerializeHandler.h"
 #include "runtime/object/Serializer.h"
+#include "src/scene/Font.h"
 #include "src/scene/SceneManager.h"
 
 KivVelkoraSystem* KivVelkoraSystem::_pInstance = nullptr;
@@ -103,7 +105,11 @@ void KivVelkoraSystem::preTrunkDraw() {
         if (sceneManagers[i] != nullptr && !sceneManagers[i]->isBeginPacketList()) sceneManagers[i]->beginPacketList();
 }
 
-void KivVelkoraSystem::postTrunkDraw() { HyContainer::DeleteCheck(); }
+void KivVelkoraSystem::postTrunkDraw() {
+    for (uint32_t i = 0; i < sceneManagerCount; ++i)
+        if (fontManagers[i] != nullptr) fontManagers[i]->draw();
+    HyContainer::DeleteCheck();
+}
 
 int KivVelkoraSystem::addSceneManager(_sSceneManager* sceneManager, _sFontManager* fontManager, bool isDefault) {
     if (sceneManagerCount >= kSceneManagerMax || sceneManager == nullptr) return 0;
@@ -155,6 +161,12 @@ void KivVelkoraSystem::setEnableBackgroundDeserialize(bool flag) { VkkDataInst::
 bool KivVelkoraSystem::isEnableBackgroundDeserialize() { return VkkDataInst::_bEnableBackgroundDeserialize; }
 void KivVelkoraSystem::setEnableAutoAttachCamera(bool flag) { VkkDataInst::_bAutoAttachCamera = flag; }
 bool KivVelkoraSystem::isEnableAutoAttachCamera() { return VkkDataInst::_bAutoAttachCamera; }
+
+void KivVelkoraSystem::setColorPalleteMax(uint32_t n) {
+    _vkmTextBox::setColorPalleteMax(static_cast<uint8_t>(n < kColorPalleteSize ? n : kColorPalleteSize));
+}
+
+uint32_t KivVelkoraSystem::getColorPalleteMax() { return _vkmTextBox::getColorPalleteMax(); }
 
 void KivVelkoraSystem::initializeMomentums() { initializeMomentums(momServer); }
 

@@ -36,6 +36,7 @@ public:
 class KivVelkoraSystem {
 public:
     static constexpr uint32_t kSceneManagerMax = 48;
+    static constexpr uint32_t kColorPalleteSize = 16;
 
     // containerCount -1 means 512.
     static KivVelkoraSystem* initialize(uint32_t heapId, _sSceneManager* sceneManager, _sFontManager* fontManager,
@@ -71,6 +72,11 @@ public:
     static bool isEnableBackgroundDeserialize();
     static void setEnableAutoAttachCamera(bool flag);
     static bool isEnableAutoAttachCamera();
+
+    // The text boxes' palette size; the palette has 16 entries, so more is
+    // taken as 16.
+    static void setColorPalleteMax(uint32_t n);
+    static uint32_t getColorPalleteMax();
 
     void initializeMomentums();
     // Every module family's rows, in the module table's order.

@@ -14,6 +14,7 @@
 #include "effect/runtime/vkk_mom_server.h"
 #include "effect/system/vkk_system.h"
 #include "runtime/object/Serializer.h"
+#include "src/scene/Font.h"
 #include "src/scene/SceneManager.h"
 #include "tests/effect/runtime/RuntimeFixture.h"
 
@@ -132,6 +133,37 @@ TEST_F(System, PreTrunkDrawBeginsThePassesThatHaveNotBegun) {
     pass.destroyPacketList();
 }
 
+namespace {
+
+class CountingFonts : public _sFontManager {
+public:
+    CountingFonts() { initialize(1, 16); }
+    void drawFonts() override { ++drawn; }
+    int drawn = 0;
+};
+
+}  // namespace
+
+TEST_F(System, PostTrunkDrawDrawsTheFontManagersOfThePassesStillRegistered) {
+    KivVelkoraSystem& s = make();
+    _sSceneManager passes[3];
+    CountingFonts fonts[3];
+    for (uint32_t i = 0; i < 3; ++i) {
+        passes[i].ulSlotNumber = i + 1;
+        ASSERT_EQ(s.addSceneManager(&passes[i], &fonts[i], i == 0), 1);
+        EXPECT_EQ(HyEnv::get(i + 1)->GetFontManager(), &fonts[i]);
+    }
+    s.removeSceneManager(3);
+    EXPECT_EQ(HyEnv::get(3)->GetFontManager(), nullptr);
+    for (CountingFonts& f : fonts) f.ulCharacterNumber = 1;
+    s.postTrunkDraw();
+    EXPECT_EQ(fonts[0].drawn, 1);
+    EXPECT_EQ(fonts[1].drawn, 1);
+    EXPECT_EQ(fonts[2].drawn, 0);
+    EXPECT_EQ(fonts[0].ulCharacterNumber, 0u);  // the frame's text is used up
+    system.reset();
+}
+
 TEST_F(System, TextTableMapKeepsTheFirstEntryOfAKey) {
     KivVelkoraSystem& s = make();
     auto* first = pelorin::createObject<DalventTextTable>();
@@ -174,6 +206,15 @@ TEST_F(System, BlendCodesMapToTheAddEquationAndTheirFactors) {
         EXPECT_EQ(source, 99u);
         EXPECT_EQ(destination, 98u);
     }
+}
+
+TEST(SystemPalette, TheTextBoxPaletteSizeIsForwardedAndKeptWithinThePalette) {
+    EXPECT_EQ(KivVelkoraSystem::getColorPalleteMax(), 2u);
+    for (auto [given, kept] : {std::pair{5u, 5u}, {16u, 16u}, {17u, 16u}, {256u, 16u}, {0u, 0u}}) {
+        KivVelkoraSystem::setColorPalleteMax(given);
+        EXPECT_EQ(KivVelkoraSystem::getColorPalleteMax(), kept) << given;
+    }
+    KivVelkoraSystem::setColorPalleteMax(2);
 }
 
 TEST_F(System, SwitchesAndGlobals) {

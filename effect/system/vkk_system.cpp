@@ -12,7 +12,10 @@
 #include "runtime/object/SerializeHandler.h"
 #include "runtime/object/Serializer.h"
 #include "src/scene/Font.h"
+#include "src/scene/Primitive.h"
 #include "src/scene/SceneManager.h"
+#include "src/system/Fix.h"
+#include "src/system/System.h"
 
 KivVelkoraSystem* KivVelkoraSystem::_pInstance = nullptr;
 uint32_t g_heapID = 0;
@@ -167,6 +170,62 @@ void KivVelkoraSystem::setColorPalleteMax(uint32_t n) {
 }
 
 uint32_t KivVelkoraSystem::getColorPalleteMax() { return _vkmTextBox::getColorPalleteMax(); }
+
+namespace {
+
+constexpr uint32_t kPerformanceFrames = 8;
+constexpr uint32_t kPerformanceFlag = 0x200000;
+// Bars: 300 pixels for one 60 Hz frame of time, or for the whole buffer.
+constexpr float kBarLength = 300.0f;
+constexpr float kFrameMicroseconds = 16666.668f;
+constexpr float kBarHeight = 12.0f;
+
+// A bar from the pixel (x, y) down, filled with the current colour.
+void drawBar(float x, float y, float length) {
+    const float corners[4][3] = {{x, y, 0.0f}, {x, y + kBarHeight, 0.0f}, {x + length, y, 0.0f},
+                                 {x + length, y + kBarHeight, 0.0f}};
+    _sPrimitive::drawPrimitive(corners, 4, _sAttribute::kTRANSFORM_SCREEN, 4, 0x1);
+}
+
+}  // namespace
+
+void KivVelkoraSystem::drawPerformance(long x, long y) {
+    const bool flagWasSet = (_sSystem::ulFlags & kPerformanceFlag) != 0;
+    _sSystem::ulFlags |= kPerformanceFlag;
+
+    for (uint32_t i = 0; i < kSceneManagerMax; ++i)
+        if (sceneManagers[i] != nullptr && sceneManagers[i]->isBeginPacketList())
+            perfSum.packets += sceneManagers[i]->ulPacketNumber;
+    perfSum.cpuTime += _sSystem::ulPrevCPUTime;
+    perfSum.gpuTime += _sSystem::ulPrevGPUTime;
+    perfSum.primitiveBuffer += _sPrimitive::getUsedVertexSize();
+    if (_sSystem::ulCount % kPerformanceFrames == 0) {
+        perfShown = {perfSum.polygons / kPerformanceFrames,  perfSum.strips / kPerformanceFrames,
+                     perfSum.packets / kPerformanceFrames,   perfSum.cpuTime / kPerformanceFrames,
+                     perfSum.gpuTime / kPerformanceFrames,   perfSum.primitiveBuffer / kPerformanceFrames};
+        perfSum = {};
+    }
+
+    const Performance& p = perfShown;
+    _sFix::put(x, y, "Polygon Number   : %8d", static_cast<int>(p.polygons));
+    _sFix::put(x, y + 1, "Strip Number     : %8d", static_cast<int>(p.strips));
+    _sFix::put(x, y + 2, "Packet Number    : %8d", static_cast<int>(p.packets));
+    _sFix::put(x, y + 3, "CPU Time(usec)   : %8d", static_cast<int>(p.cpuTime));
+    _sFix::put(x, y + 4, "GPU Time(usec)   : %8d", static_cast<int>(p.gpuTime));
+    _sFix::put(x, y + 5, "Primitive Buffer : %8d", static_cast<int>(p.primitiveBuffer));
+
+    // Beside the last three rows, on the rows' pixel lines (the overlay's
+    // cells are 8 x 16 from its origin at (8, 8)).
+    const float barX = static_cast<float>((x + 29) * 8);
+    const float barY = static_cast<float>(y * 16 + 56);
+    const uint32_t bufferMax = _sPrimitive::getVertexMaxSize();
+    drawBar(barX, barY, static_cast<float>(p.cpuTime) * kBarLength / kFrameMicroseconds);
+    drawBar(barX, barY + 16.0f, static_cast<float>(p.gpuTime) * kBarLength / kFrameMicroseconds);
+    drawBar(barX, barY + 32.0f,
+            bufferMax != 0 ? static_cast<float>(p.primitiveBuffer) * kBarLength / static_cast<float>(bufferMax) : 0.0f);
+
+    if (!flagWasSet) _sSystem::ulFlags &= ~kPerformanceFlag;
+}
 
 void KivVelkoraSystem::initializeMomentums() { initializeMomentums(momServer); }
 

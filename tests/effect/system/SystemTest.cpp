@@ -2,7 +2,12 @@
 // the text-table map, the blend mapping, the switches and the globals.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "effect/draw/hy_env.h"
@@ -15,8 +20,12 @@
 #include "effect/system/vkk_system.h"
 #include "runtime/object/Serializer.h"
 #include "src/scene/Font.h"
+#include "src/scene/Primitive.h"
 #include "src/scene/SceneManager.h"
+#include "src/system/Fix.h"
+#include "src/system/System.h"
 #include "tests/effect/runtime/RuntimeFixture.h"
+#include "tests/support/ScopedEnv.h"
 
 namespace {
 
@@ -162,6 +171,80 @@ TEST_F(System, PostTrunkDrawDrawsTheFontManagersOfThePassesStillRegistered) {
     EXPECT_EQ(fonts[2].drawn, 0);
     EXPECT_EQ(fonts[0].ulCharacterNumber, 0u);  // the frame's text is used up
     system.reset();
+}
+
+TEST_F(System, DrawPerformanceShowsEightFrameAveragesAndBarsAndPutsTheFlagBack) {
+    const std::string dump = ::testing::TempDir() + "perf_" + std::to_string(getpid()) + ".txt";
+    testsupport::ScopedEnv dumpTo{"COURTSIDE_FIX_DUMP", dump.c_str()};
+    const uint32_t flags = _sSystem::ulFlags, count = _sSystem::ulCount;
+    const uint32_t cpu = _sSystem::ulPrevCPUTime, gpu = _sSystem::ulPrevGPUTime;
+    _sSystem::create();
+    _sFix::initialize(false);
+    ASSERT_TRUE(_sSystem::ulFlags & _sSystem::FLAG_FIX_ACTIVE);
+    _sPrimitive::initializeWorkBuffer(4000, 64);
+    // The counted pass, and another that takes the bars.
+    _sSceneManager pass, bars;
+    pass.ulSlotNumber = 2;
+    pass.createPacketList(16);
+    bars.createPacketList(64);
+    KivVelkoraSystem& s = make(&pass);
+    pass.beginPacketList();
+    bars.beginPacketList();
+    _sPrimitive::pSceneManagerCurrent = &bars;
+
+    for (uint32_t frame = 1; frame <= 8; ++frame) {
+        _sSystem::ulCount = frame;
+        _sSystem::ulPrevCPUTime = 1000 * frame;
+        _sSystem::ulPrevGPUTime = 2000;
+        pass.ulPacketNumber = frame;
+        _sPrimitive::uUsedVertexSize = 100 * frame;
+        s.drawPerformance(3, 2);
+        EXPECT_FALSE(_sSystem::ulFlags & 0x200000u);
+        if (frame != 8) _sFix::execute();
+    }
+    pass.ulPacketNumber = 0;
+    _sFix::execute();
+    std::vector<std::string> lines;
+    std::ifstream in(dump);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "3 2 7 Polygon Number   :        0", "3 3 7 Strip Number     :        0",
+                         "3 4 7 Packet Number    :        4", "3 5 7 CPU Time(usec)   :     4500",
+                         "3 6 7 GPU Time(usec)   :     2000", "3 7 7 Primitive Buffer :      450"}));
+
+    // The last frame's three bars: 12 pixels high from the rows' pixel lines,
+    // 300 pixels a 60 Hz frame, or the whole buffer.
+    ASSERT_EQ(bars.ulPacketNumber, 24u);
+    const float lengths[3] = {4500 * 300 / 16666.668f, 2000 * 300 / 16666.668f, 450 * 300 / 4000.0f};
+    for (uint32_t b = 0; b < 3; ++b) {
+        const scenePacket* packet = bars.pPacketList[21 + b];
+        ASSERT_EQ(packet->kind, scenePacket::kKIND_PRIMITIVE);
+        ASSERT_EQ(packet->primitive.usVertexNumber, 4u);
+        const auto* v = static_cast<const float*>(packet->primitive.pVertex);
+        const float top = 2 * 16 + 56 + 16.0f * b;
+        const float want[4][2] = {{256, top}, {256, top + 12}, {256 + lengths[b], top}, {256 + lengths[b], top + 12}};
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_FLOAT_EQ(v[3 * i], want[i][0]) << b << " " << i;
+            EXPECT_FLOAT_EQ(v[3 * i + 1], want[i][1]) << b << " " << i;
+        }
+    }
+
+    // A flag set before stays set.
+    _sSystem::ulFlags |= 0x200000u;
+    s.drawPerformance(0, 0);
+    EXPECT_TRUE(_sSystem::ulFlags & 0x200000u);
+
+    _sFix::terminate();
+    _sPrimitive::pSceneManagerCurrent = nullptr;
+    _sPrimitive::terminateWorkBuffer();
+    system.reset();
+    pass.destroyPacketList();
+    bars.destroyPacketList();
+    std::remove(dump.c_str());
+    _sSystem::ulFlags = flags;
+    _sSystem::ulCount = count;
+    _sSystem::ulPrevCPUTime = cpu;
+    _sSystem::ulPrevGPUTime = gpu;
 }
 
 TEST_F(System, TextTableMapKeepsTheFirstEntryOfAKey) {

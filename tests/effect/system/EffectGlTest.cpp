@@ -29,15 +29,13 @@
 #include "tests/support/SceneFixture.h"
 
 // Last: GL after gtest (X11 macros).
-#include <GL/gl.h>
+#include "tests/effect/draw/DrawGlSupport.h"
 
 namespace {
 
 constexpr int kSize = 64;
 
-struct Pixel {
-    int r, g, b;
-};
+using drawgl::Pixel;
 
 constexpr Pixel kDark = {0x20, 0x40, 0xC0};   // the checker's first texel
 constexpr Pixel kWhite = {0xFF, 0xFF, 0xFF};  // its second
@@ -64,12 +62,7 @@ protected:
         serialtest::startObjectSystem();
         startWindow(kSize, kSize);
         if (HasFatalFailure()) return;
-        // One world unit a pixel, y up, looking down -z from z = 10.
-        camera.vEye = {0.0f, 0.0f, 10.0f};
-        camera.vTarget = {0.0f, 0.0f, 0.0f};
-        camera.vUp = {0.0f, 1.0f, 0.0f};
-        camera.setLookAt();
-        camera.setOrtho(-32.0f, 32.0f, -32.0f, 32.0f, 1.0f, 100.0f);
+        drawgl::lookDown(camera, kSize);
         _sPrimitive::initializeWorkBuffer(0x100000, 256);
         pass.initialize(1);
         pass.attachCamera(&camera);
@@ -103,13 +96,7 @@ protected:
         _sScene::execute();
     }
 
-    // Window pixel (x, y), y from the top.
-    static Pixel pixel(int x, int y) {
-        unsigned char p[4] = {};
-        glReadBuffer(GL_BACK);
-        glReadPixels(x, kSize - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
-        return {p[0], p[1], p[2]};
-    }
+    static Pixel pixel(int x, int y) { return drawgl::pixel(x, y, kSize); }
 
     _sCamera camera;
     _sSceneManager pass;

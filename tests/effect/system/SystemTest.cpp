@@ -128,18 +128,24 @@ TEST_F(System, TheFortyNinthSceneManagerIsRefused) {
     system.reset();
 }
 
-TEST_F(System, PreTrunkDrawBeginsThePassesThatHaveNotBegun) {
-    _sSceneManager pass;
+TEST_F(System, PreTrunkDrawBeginsThePassesThatHaveNotBegunAndSkipsRemovedOnes) {
+    _sSceneManager pass, removed;
     pass.ulSlotNumber = 2;
+    removed.ulSlotNumber = 3;
     pass.createPacketList(16);
+    removed.createPacketList(16);
     KivVelkoraSystem& s = make(&pass);
     EXPECT_EQ(s.GetDefaultSceneManagerNumber(), 2u);
+    ASSERT_EQ(s.addSceneManager(&removed, nullptr, false), 1);
+    s.removeSceneManager(3);
     EXPECT_FALSE(pass.isBeginPacketList());
     s.preTrunkDraw();
     EXPECT_TRUE(pass.isBeginPacketList());
+    EXPECT_FALSE(removed.isBeginPacketList());
     s.postTrunkDraw();
     system.reset();
     pass.destroyPacketList();
+    removed.destroyPacketList();
 }
 
 namespace {

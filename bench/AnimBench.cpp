@@ -11,6 +11,8 @@
 
 #include "anim/SceneObject.h"
 #include "runtime/object/System.h"
+#include "src/scene/Camera.h"
+#include "src/scene/SceneManager.h"
 #include "tests/support/AnimFixture.h"
 #include "tests/support/SkeletonFixture.h"
 

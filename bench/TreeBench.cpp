@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "runtime/object/System.h"
+#include "src/scene/SceneManager.h"
 #include "src/scene/Tree.h"
 #include "src/serial/Bone.h"
 #include "src/serial/Skeleton.h"

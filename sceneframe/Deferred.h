@@ -98,12 +98,12 @@ public:
     }
 
 protected:
-    // Queues the object's creation work; without a manager the work is done
-    // at once on the calling thread.
-    static void queueCreate(X* p) {
+    // Queues the object's creation work (at the front when asked); without
+    // a manager the work is done at once on the calling thread.
+    static void queueCreate(X* p, bool front = false) {
         Lock::enter();
         if (create_list_ != nullptr) {
-            create_list_->push_back(p);
+            create_list_->insert(front ? create_list_->begin() : create_list_->end(), p);
             Lock::leave();
             return;
         }

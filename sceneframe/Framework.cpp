@@ -2,6 +2,7 @@
 
 #include "sceneframe/Loader.h"
 #include "sceneframe/Scene.h"
+#include "sceneframe/SceneDatabase.h"
 #include "sceneframe/VkManager.h"
 #include "src/scene/Scene.h"
 #include "src/system/Fix.h"
@@ -21,18 +22,24 @@ namespace {
 // The deferred managers in the orders the framework runs them. Member
 // classes join these lists as they are built.
 void initializeManagers() {
-    // scene databases, texture lists, batches, scene objects, textures,
-    // effect resources, effect handles
+    SceneDatabase::initializeManager();
+    // texture lists, batches, scene objects, textures
+    VkResource::initializeManager();
+    VkHandle::initializeManager();
 }
 
 void executeManagers() {
-    // effect handles, effect resources, textures, texture lists, batches,
-    // scene objects, scene databases
+    VkHandle::executeManager();
+    VkResource::executeManager();
+    // textures, texture lists, batches, scene objects
+    SceneDatabase::executeManager();
 }
 
 void terminateManagersBeforeEffects() {
-    // textures, scene objects, batches, scene databases, effect handles,
-    // effect resources
+    // textures, scene objects, batches
+    SceneDatabase::terminateManager();
+    VkHandle::terminateManager();
+    VkResource::terminateManager();
 }
 
 void terminateManagersAfterEffects() {
@@ -56,6 +63,7 @@ Framework::Framework(const RenderConfig* config, const AdxSetup& adx) : adx_(adx
     gameThread_ = new quorin::AtomicThreadID;
     resumeGate_ = new quorin::Event(false);
     resumeGate_->set();
+    inputSampled_ = new quorin::Event(false);
     _sFix::initialize(false, nullptr);
     Scene::initialize(config);
     initializeManagers();
@@ -70,6 +78,7 @@ Framework::~Framework() {
     delete drawDone_;
     delete renderDone_;
     delete resumeGate_;
+    delete inputSampled_;
     delete mainThread_;
     delete gameThread_;
     terminateManagersBeforeEffects();
@@ -120,7 +129,17 @@ void Framework::threadMain() {
     Loader::initialize();
     procInitialize();
     renderDone_->set();
+    // The first update reads the sample taken at construction; each later
+    // one the sample of the pre-scene callback that followed the last draw
+    // phase, taken while this thread waits here and so never read and
+    // written at once.
+    bool first = true;
     for (;;) {
+        if (!first) {
+            inputSampled_->wait(-1);
+            inputSampled_->reset();
+        }
+        first = false;
         if (Loader::instance_ != nullptr) Loader::instance_->exec();
         inUpdate_ = true;
         bool end = procUpdate();
@@ -147,11 +166,15 @@ void Framework::threadMain() {
 
 void Framework::preSceneCallback(void* data) {
     Framework* self = static_cast<Framework*>(data);
-    _sInterface::execute();
     self->preScene_->set();
     self->drawDone_->wait(-1);
     self->drawDone_->reset();
     self->preScene_->reset();
+    // Sampled only once the draw phase has ended, while the game thread
+    // waits for the sample before its next update: the update of frame N+1
+    // reads exactly what was sampled here, in frame N.
+    _sInterface::execute();
+    self->inputSampled_->set();
     Scene::preRender();
 }
 

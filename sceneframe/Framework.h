@@ -72,6 +72,9 @@ private:
     quorin::Event* preScene_ = nullptr;
     quorin::Event* updateDone_ = nullptr;
     quorin::Event* resumeGate_ = nullptr;
+    // Set by the pre-scene callback once the input is sampled; the game
+    // thread waits for it before each update after the first.
+    quorin::Event* inputSampled_ = nullptr;
     quorin::AtomicThreadID* mainThread_ = nullptr;
     quorin::AtomicThreadID* gameThread_ = nullptr;
     bool inUpdate_ = false;

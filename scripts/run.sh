@@ -28,4 +28,9 @@ ensure_display
 export CABINET_EMU="${CABINET_EMU:-$ROOT/build/cabinet}"
 export KIV_DIR="${KIV_DIR:-$ROOT/data/kiv}"
 mkdir -p "$CABINET_EMU"
+if [ "$program" = servicemenu ]; then
+  # The boot loader leaves its folder; the service menu re-makes its marker
+  # there when it ends by EXIT, so that the game starts next.
+  mkdir -p "$CABINET_EMU/tmp/vornboot"
+fi
 "$exe" "$@"

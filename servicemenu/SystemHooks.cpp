@@ -1,27 +1,22 @@
-// PLACEHOLDER: the service menu's engine hooks until its test menu lands;
-// they replace everything here but the viewer's system start. The service
-// menu always runs full screen.
-#include "servicemenu/viewer/Viewer.h"
+// The service menu program's engine hooks: the cabinet and the JVS layer
+// start after the engine, then the application object; every frame is the
+// application's; the end takes the application down, then the JVS layer.
+// The service menu always runs full screen.
+#include "servicemenu/shell/Qx4TestMain.h"
 #include "src/system/System.h"
-
-namespace {
-
-// Stands for the test-menu main object.
-bool g_menuRunning = false;
-
-}  // namespace
 
 void _sSystem::userInitialize() {
     ulFlags |= FLAG_FULL_SCREEN;
     _sViewer::initializeSystem();
-
+    qx4program::startCabinet();
+    // Graphics did not start: no application, and main's loop ends at once.
     if (ulFlags & FLAG_QUIT) return;
-    g_menuRunning = true;
+    qx4program::createApplication();
+    g_pTestmode->initializeViewer();
 }
 
 void _sSystem::userExecute() {
-    // The menu ends the engine when it sees the quit request.
-    if (g_menuRunning && (ulFlags & FLAG_QUIT)) terminate();
+    if (g_pTestmode != nullptr) g_pTestmode->procMain();
 }
 
-void _sSystem::userTerminate() { g_menuRunning = false; }
+void _sSystem::userTerminate() { qx4program::terminate(); }

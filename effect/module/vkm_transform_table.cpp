@@ -34,8 +34,12 @@ const VkmMomentumRow* VkmTransformMomentums(size_t* count) {
 }
 
 int VkmAttachTransformMomentums(VkkMomServer* server) {
-    if (server == nullptr) return 0;
+    return VkmAttachMomentumRows(server, kRows, sizeof(kRows) / sizeof(kRows[0]));
+}
+
+int VkmAttachMomentumRows(VkkMomServer* server, const VkmMomentumRow* rows, size_t count) {
+    if (server == nullptr || rows == nullptr) return 0;
     int n = 0;
-    for (const VkmMomentumRow& r : kRows) n += server->AttachMomentum(r.setUp, r.getId);
+    for (size_t i = 0; i < count; ++i) n += server->AttachMomentum(rows[i].setUp, rows[i].getId);
     return n;
 }

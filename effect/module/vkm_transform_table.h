@@ -16,3 +16,6 @@ struct VkmMomentumRow {
 const VkmMomentumRow* VkmTransformMomentums(size_t* count);
 // Registers every row with server; the number registered.
 int VkmAttachTransformMomentums(VkkMomServer* server);
+// Registers count rows with server (none for a null server); the number
+// registered.
+int VkmAttachMomentumRows(VkkMomServer* server, const VkmMomentumRow* rows, size_t count);

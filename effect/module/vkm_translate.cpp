@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "effect/runtime/vkk_data_instance.h"
+
 void _vkmTranslateBase::SetKind(int32_t k, int32_t n) {
     kind = k;
     node = n;
@@ -199,8 +201,22 @@ KfVector _vkmTranslateGoal::endPosition(const IzMatrix* m) const {
         IzMatrixGetTranslate(&at, m);
         return VkmSum(at, path.goal);
     }
-    // Spaces 0 and 1 take the goal as it is; so do a node space whose
-    // branch has no coordinate object and spaces outside -1 to 2.
+    HyObject3D* object = path.space == -1 && branchStatus != nullptr ? branchStatus->coordObject : nullptr;
+    if (object != nullptr) {
+        // A node of the followed object, in the trunk's placement when the
+        // branch follows the trunk's object, else in the leaf's matrix.
+        const VkkBranchData record = dataInst != nullptr ? dataInst->GetCurrentBranchData() : VkkBranchData();
+        const bool trunkSource = record && record->coordMode == 1 && trunkStatus != nullptr;
+        IzMatrix node;
+        if (object->GetNodeConverted(&node, trunkSource ? &trunkStatus->coordMatrix : m, path.node) != 0) {
+            KfVector out;
+            IzMatrixCalcPoint(&out, &node, &path.goal);
+            out.w = 0.0f;
+            return out;
+        }
+    }
+    // Spaces 0 and 1 take the goal as it is; so do a node space without a
+    // coordinate object or node and spaces outside -1 to 2.
     return path.goal;
 }
 
@@ -269,6 +285,7 @@ void _vkmTranslateSpline::ExecCalling1st(IzMatrix* m, float) {
         IzInterpolationKBSpline::SetKey(&keys[i], time, k->position[0], k->position[1], k->position[2], k->shape[0],
                                         k->shape[1], k->shape[2], k->shape[3], k->shape[4]);
     }
+    keyTime = time;
     if (spline.Create(keys, static_cast<int32_t>(count)) == 0) SetFailed();
     delete[] keys;
     if (IsDebug() != 0) {
@@ -288,7 +305,10 @@ void _vkmTranslateSpline::Exec(IzMatrix* m, float r) {
 }
 
 void _vkmTranslateSpline::Draw(IzMatrix* m, float r) {
-    if (!IsFailed()) _vkmTranslateBase::Draw(m, r);
+    if (IsFailed()) return;
+    _vkmTranslateBase::Draw(m, r);
+    if (VkmApplied(*this) && IsDebug() != 0 && (kind == 0 || kind == 1))
+        _vkkDebugDrawKBSpline(&spline, keyTime, &debugMatrix, 100);
 }
 
 // ---- AddGoal ----------------------------------------------------------------------------------------

@@ -217,6 +217,8 @@ public:
 
     IzInterpolationKBSpline spline;
     IzMatrix debugMatrix{};
+    // The last key's time: the debug view's length.
+    float keyTime = 0.0f;
 
 private:
     IzRecord<_vkmGoalList> m_list;

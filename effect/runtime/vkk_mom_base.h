@@ -256,6 +256,11 @@ void _vkkColorRealClipUnderZero(HyColorReal* c);
 
 void _vkkVectorToRotation(IzRotation* rot, float x, float y, float z);
 
+class IzInterpolationKBSpline;
+// The debug view of a spline over its first t time units in matrix m, n
+// segments: draws nothing.
+inline void _vkkDebugDrawKBSpline(const IzInterpolationKBSpline*, float, const IzMatrix*, int, uint32_t = 0xFFFFFFFFu) {}
+
 // u := w / width x aspect x, v := h / height x aspect y, from the first image
 // of the texture's database; nothing is written without one.
 void _vkkGetFrameBufferUVParam(const HyTexture* texture, float* u, float* v, float w, float h);

@@ -4,9 +4,9 @@
 
 #include "anim/AnimDatabase.h"
 #include "effect/draw/hy_env.h"
+#include "effect/module/vkm_text.h"
 #include "effect/module/vkm_transform_table.h"
 #include "effect/runtime/vkk_base.h"
-#include "effect/system/PendingTextBox.h"
 #include "effect/runtime/vkk_data_instance.h"
 #include "effect/runtime/vkk_mom_server.h"
 #include "runtime/object/SerializeHandler.h"
@@ -166,6 +166,7 @@ void KivVelkoraSystem::setEnableAutoAttachCamera(bool flag) { VkkDataInst::_bAut
 bool KivVelkoraSystem::isEnableAutoAttachCamera() { return VkkDataInst::_bAutoAttachCamera; }
 
 void KivVelkoraSystem::setColorPalleteMax(uint32_t n) {
+    // Bounded before it narrows to the module's byte.
     _vkmTextBox::setColorPalleteMax(static_cast<uint8_t>(n < kColorPalleteSize ? n : kColorPalleteSize));
 }
 

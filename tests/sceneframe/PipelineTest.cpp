@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -32,11 +33,13 @@ protected:
     void SetUp() override { COURTSIDE_REQUIRE_DISPLAY(); }
 
     // Runs the scenario to its end and reads the log.
-    std::vector<Line> run(const char* scenario) {
+    std::vector<Line> run(const char* scenario, std::vector<std::pair<std::string, std::string>> env = {}) {
         testsupport::X11Program x;
         EXPECT_TRUE(x.ok());
         std::string log = dir_.path() + "/" + scenario + ".log";
-        EXPECT_TRUE(x.start(SCENE_SCRIPT_EXE, {}, {{"SCENE_SCRIPT", scenario}, {"SCENE_SCRIPT_LOG", log}}));
+        env.push_back({"SCENE_SCRIPT", scenario});
+        env.push_back({"SCENE_SCRIPT_LOG", log});
+        EXPECT_TRUE(x.start(SCENE_SCRIPT_EXE, {}, env));
         testsupport::ProgramExit end = x.waitExit();
         EXPECT_FALSE(end.timedOut);
         EXPECT_TRUE(end.exited) << "signal " << end.signal;
@@ -168,6 +171,57 @@ TEST_F(Pipeline, SuspendFromAThirdThreadHoldsTheGameUntilResume) {
     EXPECT_TRUE(between.empty() || between == rest) << "the game ran on while suspended";
     EXPECT_LE(third[1].frame, k + 1);
     expectRendersBetweenDraws(lines, 5);
+    expectEndInOrder(lines);
+}
+
+TEST_F(Pipeline, InputSampledBeforeAFrameIsReadByTheNextUpdate) {
+    std::vector<Line> lines = run("input");
+    std::vector<Line> read;
+    for (const Line& l : of(lines, "game")) {
+        if (l.what.rfind("input-", 0) == 0) read.push_back(l);
+    }
+    // The first update reads the sample taken when the framework started,
+    // before any key was held; update N+1 the sample of pre-scene N, though
+    // pre-scene N+1 has begun with other keys held.
+    std::vector<Line> expected = {{"game", "input-0", 1}};
+    for (int f = 2; f <= 6; ++f) expected.push_back({"game", "input-" + std::to_string(f - 1), f});
+    EXPECT_EQ(read, expected);
+    expectRendersBetweenDraws(lines, 5);
+    expectEndInOrder(lines);
+}
+
+TEST_F(Pipeline, NoticeLinesOfAFrameReachTheOverlayOfItsRender) {
+    std::string dump = dir_.path() + "/fix.txt";
+    std::vector<Line> lines = run("notice", {{"COURTSIDE_FIX_DUMP", dump}});
+    EXPECT_EQ(of(lines, "game"), gameLines(6));
+    for (int f = 1; f <= 5; ++f) {
+        SCOPED_TRACE(f);
+        std::ifstream in(dump + "." + std::to_string(f));
+        ASSERT_TRUE(in.good());
+        std::stringstream text;
+        text << in.rdbuf();
+        // Both lines of the frame, in put order, each for this frame only.
+        EXPECT_EQ(text.str(), "1 2 7 update " + std::to_string(f) + "\n4 5 2 draw " + std::to_string(f) + "\n");
+    }
+    expectEndInOrder(lines);
+}
+
+// 300 frames of databases, resources and handles made, steered and dropped
+// on the game thread while the main thread initialises, attaches and
+// deletes them (run under the tsan preset too).
+TEST_F(Pipeline, ThreeHundredFramesOfDatabasesAndEffectsAcrossTheThreads) {
+    std::vector<Line> lines = run("effects");
+    auto count = [&](const std::string& what) {
+        for (const Line& l : lines) {
+            if (l.what == what) return l.frame;
+        }
+        ADD_FAILURE() << "no " << what;
+        return -1;
+    };
+    EXPECT_EQ(count("effects-wrong"), 0);
+    EXPECT_GT(count("effects-initialised"), 200);
+    EXPECT_GT(count("effects-ready"), 300);
+    EXPECT_GT(count("effects-flips"), 0);
     expectEndInOrder(lines);
 }
 

@@ -25,6 +25,12 @@ Param& Param::list(std::vector<Param> items) {
     return *this;
 }
 
+Param& Param::directList(std::vector<Param> items) {
+    list(std::move(items));
+    links.back().direct = true;
+    return *this;
+}
+
 Param& Param::ref(Param item) {
     const auto at = static_cast<uint32_t>(bytes.size());
     u32(0);
@@ -110,6 +116,7 @@ public:
             }
             counted(p.at + l.at, p.at + l.at + 4, l.items, [&](Param& item) {
                 const uint32_t target = param(item);
+                if (l.direct) return target;
                 const uint32_t entry = reserve(_vkdListEntry::kSize);
                 put32(entry, l.entryWord);
                 ref(entry + 4, target);

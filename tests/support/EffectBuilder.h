@@ -38,6 +38,7 @@ struct Param {
         bool list = false;   // a u32 count at `at` and a ref array at at + 4; else one ref at `at`
         std::vector<Param> items;
         uint32_t entryWord = 0;  // first word of every list entry (not read)
+        bool direct = false;     // the array refers to the items, without entries
     };
     Bytes bytes;
     std::vector<Link> links;
@@ -48,6 +49,8 @@ struct Param {
     Param& f32(float v);
     // Appends a count and an array reference: a list of these items.
     Param& list(std::vector<Param> items);
+    // The same with the array referring to the items themselves.
+    Param& directList(std::vector<Param> items);
     // Appends one reference to item.
     Param& ref(Param item);
 };

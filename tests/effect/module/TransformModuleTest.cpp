@@ -316,6 +316,29 @@ TEST(TranslateSpline, NeedsTwoKeysAndPassesThroughThem) {
     EXPECT_NEAR(translation(two.tick(*m, 10.0f)).x, 20.0f, 1e-3f);
 }
 
+TEST(TranslateSpline, InDebugModeItAsksForDrawsAndItsDebugViewChangesNothing) {
+    auto key = [](float step, float x) { return Param().f32(step).f32(x).f32(0).f32(0).f32(0).f32(0).f32(0).f32(0).f32(0); };
+    const Param block = Param().ref(Param().list({key(4, 0), key(6, 20)})).u32(0).s32(1).s32(0);
+    Rig plain(block);
+    EXPECT_EQ(plain.make<_vkmTranslateSpline>()->callState & _vkkMomBase::kCALL_DRAWS, 0u);
+
+    Rig rig(block, 0.0f, -1.0f, _vkkMomBase::kMOM_DEBUG);
+    rig.trunk.debugMode = 1;
+    IzMatrixRotateY(&rig.base, 4096);
+    IzMatrixTranslateXYZ(&rig.base, 3, 0, 0);
+    auto m = rig.make<_vkmTranslateSpline>();
+    EXPECT_NE(m->callState & _vkkMomBase::kCALL_DRAWS, 0u);
+    rig.tick(*m, 0.0f);
+    EXPECT_EQ(m->keyTime, 10.0f);
+    // Kind 1 (world offset): the leaf's matrix without its rotation.
+    IzMatrix want = rig.base;
+    IzMatrixUnitRotate(&want);
+    EXPECT_EQ(m->debugMatrix, want);
+    IzMatrix drawn = rig.base;
+    m->_serverDraw(&drawn, 1.0f);
+    EXPECT_EQ(drawn, rig.base);
+}
+
 // ---- rotate -----------------------------------------------------------------------------------------
 
 TEST(RotateModules, AnglesAreTruncatedBinaryAnglesNeverWrapped) {

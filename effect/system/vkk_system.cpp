@@ -5,6 +5,7 @@
 #include "anim/AnimDatabase.h"
 #include "effect/draw/hy_env.h"
 #include "effect/module/vkm_text.h"
+#include "effect/module/vkm_text_table.h"
 #include "effect/module/vkm_transform_table.h"
 #include "effect/runtime/vkk_base.h"
 #include "effect/runtime/vkk_data_instance.h"
@@ -246,6 +247,7 @@ using AttachFamily = int (*)(VkkMomServer*);
 //   font set and text boxes            1000-1002
 constexpr AttachFamily kFamilies[] = {
     &VkmAttachTransformMomentums,
+    &VkmAttachTextMomentums,
 };
 
 }  // namespace

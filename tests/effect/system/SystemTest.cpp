@@ -13,6 +13,7 @@
 #include "effect/draw/hy_env.h"
 #include "effect/module/vkm_rotate.h"
 #include "effect/module/vkm_scale.h"
+#include "effect/module/vkm_text.h"
 #include "effect/module/vkm_transform_table.h"
 #include "effect/module/vkm_translate.h"
 #include "effect/runtime/vkk_data_instance.h"
@@ -93,13 +94,15 @@ TEST_F(System, TheDefaultServerResolvesEveryRegisteredModuleId) {
         {45, &_vkmScaleRandomAccel::SetUp},   {46, &_vkmScaleSin::SetUp},
         {47, &_vkmScaleRandomSin::SetUp},     {48, &_vkmScaleGoal::SetUp},
         {49, &_vkmScaleRandomGoal::SetUp},    {50, &_vkmScaleAddGoal::SetUp},
+        {1000, &_vkmFontSet::SetUp},          {1001, &_vkmTextBox::SetUp},
+        {1002, &_vkmTextBoxEasy::SetUp},
     };
     KivVelkoraSystem& s = make();
     VkkMomServer* server = _vkkGetDefaultMomentumServer();
     ASSERT_EQ(server, s.GetMomentumServer());
     for (const Row& r : rows) EXPECT_EQ(server->_GetMomentumSetup(r.id), r.setUp) << r.id;
     // Between the families and past them nothing answers.
-    for (unsigned long id : {12ul, 19ul, 31ul, 39ul, 51ul, 252ul}) EXPECT_EQ(server->_GetMomentumSetup(id), nullptr) << id;
+    for (unsigned long id : {12ul, 19ul, 31ul, 39ul, 51ul, 252ul, 999ul, 1003ul}) EXPECT_EQ(server->_GetMomentumSetup(id), nullptr) << id;
     // Registering again adds nothing: every id is taken.
     VkkMomServer again;
     KivVelkoraSystem::initializeMomentums(&again);

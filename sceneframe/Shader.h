@@ -54,6 +54,10 @@ public:
     // Null when absent.
     const Index* find(const char* name) const;
     size_t size() const { return map_.size(); }
+    template <class F>
+    void forEach(F&& f) const {
+        for (const auto& entry : map_) f(entry.first, entry.second);
+    }
 
 private:
     std::map<std::string, Index, std::less<>> map_;

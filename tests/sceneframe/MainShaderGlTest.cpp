@@ -373,4 +373,54 @@ TEST_F(MainShaderGl, LambertAndDiffuseMapQuadsGiveTheColoursWorkedOutHere) {
     KScene::Texture::terminateManager();
 }
 
+TEST_F(MainShaderGl, AMaterialSetsItsStateSamplersAndConstants) {
+    _sSerial::_sState* state = scenefixture::buildState("m", 1);
+    state->alphaRef = 100;
+    state->cullMode = 0;
+    state->lightingModel = 1;
+    state->diffuse.set(255, 0, 255, 255);
+    state->opacity = 255;
+    _sSerial::_sTexture* diffuse = scenefixture::buildTexture("d", 1);
+    _sSerial::_sTexture* normal = scenefixture::buildTexture("n", 2);
+    state->texture.setArraySize(2);
+    state->texture.setByIndex(0, diffuse);
+    state->texture.setByIndex(1, normal);
+    _sSerial::_sTexture* listed[] = {scenefixture::buildTexture("b", 1), scenefixture::buildTexture("a", 1)};
+    {
+        KScene::MaterialManager manager;
+        const KScene::Material* m = manager.add(*state, 0);
+        MainShaderConst c;
+        const _sSerial::_sTexture* untouched = normal + 1;
+        c.samplerTexture[3] = untouched;
+        c.diffuseColor = {0.5f, 0.5f, 0.5f, 0.5f};
+        m->set(c, false, false, nullptr);
+        EXPECT_EQ(c.samplerTexture[0], diffuse);
+        EXPECT_EQ(c.samplerTexture[2], normal);
+        EXPECT_EQ(c.samplerTexture[1], nullptr);
+        EXPECT_EQ(c.samplerTexture[3], untouched);
+        EXPECT_FLOAT_EQ(c.diffuseColor.x, 0.5f);
+        EXPECT_FLOAT_EQ(c.diffuseColor.y, 0.0f);
+        EXPECT_FLOAT_EQ(c.diffuseColor.w, 0.5f);
+        EXPECT_FLOAT_EQ(c.fresnel[0], 1.0f);
+        EXPECT_FLOAT_EQ(c.fresnel[1], 0.0f);
+        GLint cull = 0;
+        glGetIntegerv(GL_CULL_FACE_MODE, &cull);
+        EXPECT_EQ(cull, GL_FRONT);
+        EXPECT_TRUE(glIsEnabled(GL_ALPHA_TEST));
+
+        // A texture list's stage wins over the material's; inverted culling.
+        KScene::TexList list(listed, 2);
+        list.setTime(0.75f);
+        m->set(c, true, true, &list);
+        EXPECT_EQ(c.samplerTexture[0], listed[0]);
+        EXPECT_EQ(c.samplerTexture[2], normal);
+        glGetIntegerv(GL_CULL_FACE_MODE, &cull);
+        EXPECT_EQ(cull, GL_BACK);
+    }
+    for (pelorin::Object* o : {static_cast<pelorin::Object*>(state), static_cast<pelorin::Object*>(diffuse),
+                               static_cast<pelorin::Object*>(normal), static_cast<pelorin::Object*>(listed[0]),
+                               static_cast<pelorin::Object*>(listed[1])})
+        o->unlink();
+}
+
 }  // namespace

@@ -39,8 +39,9 @@ extern "C" void courtsideFuzzSeeds(std::vector<std::string>* seeds) {
         "#var float4 arr[0] :  : c[4] : -1 : 1\n#var float4 arr[3] :  : c[7] : -1 : 1\r\n"
         "#var sampler2D g_samp_diffuse :  : texunit 0 : -1 : 1\n#var float4 unused :  : c[1] : -1 : 0\n"
         "#var float3 n : $vin.NORMAL : NORMAL : 2 : 1\n#var float2 t : $vin.TEXCOORD1 : TEXCOORD1 : 2 : 1\nEND\n");
-    seeds->push_back(
+    static const char kOdd[] =
         "#var float4 a[255] :  : c[254], 1 : -1 : 1\n#var float4 a[0] :  : c[99999999], 9 : -1 : 1\n"
         "#var x y : : : :\n#var \n#var float4 b :  : texunit 9 : -1 : 1\n#var float4 c[ :  : c[1] : -1 : 1\n"
-        "#var float4 d[]] :  : c[ 3 ] , 2 : -1 : 1\n\0#var float4 e :  : c[1] : -1 : 1\n");
+        "#var float4 d[]] :  : c[ 3 ] , 2 : -1 : 1\n\0#var float4 e :  : c[1] : -1 : 1\n";
+    seeds->push_back(std::string(kOdd, sizeof(kOdd) - 1));
 }

@@ -23,6 +23,8 @@
 #include "sceneframe/Texture.h"
 #include "src/scene/GL/Render.h"
 #include "src/scene/Scene.h"
+#include "src/serial/DisplayList.h"
+#include "src/serial/Geometry.h"
 #include "src/serial/State.h"
 #include "src/serial/Texture.h"
 #include "tests/src/scene/GlSpy.h"
@@ -421,6 +423,41 @@ TEST_F(MainShaderGl, AMaterialSetsItsStateSamplersAndConstants) {
                                static_cast<pelorin::Object*>(normal), static_cast<pelorin::Object*>(listed[0]),
                                static_cast<pelorin::Object*>(listed[1])})
         o->unlink();
+}
+
+TEST_F(MainShaderGl, VertexStreamsPointIntoTheCurrentDisplayListsRecords) {
+    _sSerial::_sSceneDatabase* db = scenefixture::buildScene();
+    ASSERT_NE(db, nullptr);
+    const _sSerial::_sDisplayList* list = db->displayList.data[0];
+    _sSerial::_sGeometry* geometry = list->geometry;
+    ASSERT_EQ(geometry->vertexDesc, 0x23u);
+    ASSERT_EQ(geometry->strideSize, 32u);
+    // Position, normal and the first UV set.
+    std::unique_ptr<MainShaderInstance> inst(main->add(0x20000 | 0x8000 | 0x1, 0x40001 | 0x100000, config));
+    ASSERT_TRUE(inst->isValid());
+    ASSERT_EQ(inst->getAttribute(MainShaderInstance::ATTR_N), 2);
+    ASSERT_EQ(inst->getAttribute(MainShaderInstance::ATTR_UV0), 8);
+    _sRender::setCurrentDisplayList(list);
+    glspy::record(true);
+    MainShaderInstance::setVertexStreamCallback(inst.get());
+    std::vector<std::string> calls = glspy::take();
+    EXPECT_TRUE(has(calls, "glVertexAttribPointerARB(0,3,0x1406,0,32,0)"));
+    EXPECT_TRUE(has(calls, "glVertexAttribPointerARB(2,3,0x1406,0,32,12)"));
+    EXPECT_TRUE(has(calls, "glVertexAttribPointerARB(8,2,0x1406,0,32,24)"));
+    EXPECT_EQ(count(calls, "glEnableVertexAttribArrayARB("), 3u);
+    // A record too short for a component leaves that attribute alone.
+    geometry->strideSize = 28;
+    inst->setVertexStream();
+    calls = glspy::take();
+    EXPECT_EQ(count(calls, "glVertexAttribPointerARB("), 2u);
+    EXPECT_FALSE(has(calls, "glVertexAttribPointerARB(8,"));
+    geometry->strideSize = 32;
+    _sRender::setCurrentDisplayList(nullptr);
+    inst->setVertexStream();
+    EXPECT_TRUE(glspy::take().empty());
+    glspy::record(false);
+    for (GLuint a : {0u, 2u, 8u}) glDisableVertexAttribArrayARB(a);
+    db->unlink();
 }
 
 }  // namespace

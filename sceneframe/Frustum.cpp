@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "sceneframe/Obb.h"
+#include "sceneframe/PendingModel.h"
 
 namespace KScene {
 
@@ -102,6 +103,16 @@ void Frustum::clip(std::vector<_sVector3d>& points, const Obb& box, const _sSeri
              m.m[2][0] * s.x + m.m[2][1] * s.y + m.m[2][2] * s.z};
     }
     clipBox(points, box, n);
+}
+
+}  // namespace KScene
+
+namespace KScene {
+
+bool Frustum::intersect(const Model& model) const {
+    for (const Model::Sphere& s : model.spheres)
+        if (intersect(s.view, s.radius)) return true;
+    return false;
 }
 
 }  // namespace KScene

@@ -90,6 +90,9 @@ public:
     // (when not null) receives the sphere's straddle flag unless the sphere
     // was rejected.
     bool intersect(const Obb& box, bool* partial) const;
+    // Any of the model's bounding spheres (view-space centres) passes the
+    // sphere test; false without spheres.
+    bool intersect(const Model& model) const;
 
     // By the four clipping normals (positive inside) in plane order.
     void clip(Polygon<8>& polygon) const;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "sceneframe/Matrix.h"
+#include "tests/support/SparseSystem.h"
 
 namespace {
 
@@ -199,12 +200,7 @@ TEST(DenseSolve, ZeroDiagonalAndNanFail) {
     EXPECT_EQ(a.solveCG(x3, b, 0), -1);
 }
 
-// Block element (r, c) at 4c + r.
-void setBlock(Block33& b, const Eigen::Matrix3d& m) {
-    std::memset(b.e, 0, sizeof b.e);
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c) b.e[4 * c + r] = static_cast<float>(m(r, c));
-}
+using testsupport::setBlock;
 
 TEST(Blocks, ColumnLayoutAndTranspose) {
     Block33 b;
@@ -331,38 +327,7 @@ TEST(Sparse, IsSpecialCountsStoredElementsOnly) {
     EXPECT_EQ(m.isSpecial(), 3);
 }
 
-// A symmetric sparse system: a chain with random links, each block row
-// diagonally dominant; its dense double copy for the reference.
-struct SparseSystem {
-    SparseSystem(int n, unsigned seed) : dense(Eigen::MatrixXd::Zero(3 * n, 3 * n)) {
-        std::mt19937 rng(seed);
-        std::uniform_real_distribution<double> u(-0.5, 0.5);
-        std::uniform_int_distribution<int> pick(0, n - 1);
-        std::vector<std::pair<int, int>> pairs;
-        for (int i = 0; i + 1 < n; ++i) pairs.emplace_back(i + 1, i);
-        for (int k = 0; k < n; ++k) pairs.emplace_back(pick(rng), pick(rng));
-        matrix = std::make_unique<SynMatSparseV3>(n, pairs);
-        for (const auto& pr : pairs) {
-            Eigen::Matrix3d b;
-            for (int r = 0; r < 3; ++r)
-                for (int c = 0; c < 3; ++c) b(r, c) = static_cast<float>(u(rng));
-            setBlock(*matrix->get(pr.first, pr.second), b);
-            dense.block<3, 3>(3 * pr.first, 3 * pr.second) = b;
-            dense.block<3, 3>(3 * pr.second, 3 * pr.first) = b.transpose();
-        }
-        for (int i = 0; i < n; ++i) {
-            Eigen::Matrix3d d;
-            for (int r = 0; r < 3; ++r)
-                for (int c = r; c < 3; ++c) d(r, c) = d(c, r) = static_cast<float>(u(rng));
-            const double rowSum = dense.block(3 * i, 0, 3, 3 * n).cwiseAbs().sum();
-            d += Eigen::Matrix3d::Identity() * static_cast<float>(rowSum + 2.0);
-            setBlock(matrix->blocks[i], d);
-            dense.block<3, 3>(3 * i, 3 * i) = d;
-        }
-    }
-    std::unique_ptr<SynMatSparseV3> matrix;
-    Eigen::MatrixXd dense;
-};
+using testsupport::SparseSystem;
 
 TEST(Sparse, ProductsMatchTheDenseCopy) {
     const int n = 40;
@@ -374,7 +339,7 @@ TEST(Sparse, ProductsMatchTheDenseCopy) {
         ex.segment<3>(3 * i) << x[i].x, x[i].y, x[i].z;
     }
     s.matrix->mulVec(y, x);
-    Eigen::VectorXd ey = s.dense * ex;
+    Eigen::VectorXd ey = s.reference * ex;
     for (int i = 0; i < n; ++i) {
         EXPECT_NEAR(y[i].x, ey(3 * i), 1e-3);
         EXPECT_NEAR(y[i].y, ey(3 * i + 1), 1e-3);
@@ -420,8 +385,7 @@ TEST(Sparse, ConjugateGradientOnAThousandBlocks) {
     }
     const int iterations = s.matrix->solveCG(x, b, 300);
     ASSERT_GE(iterations, 0);
-    const Eigen::SparseMatrix<double> sp = s.dense.sparseView();
-    Eigen::ConjugateGradient<Eigen::SparseMatrix<double>, Eigen::Lower | Eigen::Upper> cg(sp);
+    Eigen::ConjugateGradient<Eigen::SparseMatrix<double>, Eigen::Lower | Eigen::Upper> cg(s.reference);
     const Eigen::VectorXd ref = cg.solve(eb);
     double worst = 0;
     for (int i = 0; i < n; ++i) {

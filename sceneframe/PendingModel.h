@@ -8,7 +8,11 @@
 
 #include "src/serial/Math.h"
 
+class _sModel;
+
 namespace KScene {
+
+struct SortGroup;
 
 class Model {
 public:
@@ -26,6 +30,14 @@ public:
     int groupId = -1;
     int lightId = 0;
     std::vector<bool> opaque;
+
+    // The companion of an engine model, and a model entry's normal drawing
+    // with its main light's list index (-1: a default light): set by
+    // whoever stands in for the renderer's models.
+    static inline Model* (*pendingFromQv)(const _sModel*) = nullptr;
+    static inline void (*pendingDrawNormal)(const SortGroup& entry, const _sSerial::_sMatrix44& viewProj,
+                                            int mainLight) = nullptr;
+    static Model* getFromQv(const _sModel* m) { return pendingFromQv ? pendingFromQv(m) : nullptr; }
 
     bool isOpaque(int batch) const {
         return batch >= 0 && batch < static_cast<int>(opaque.size()) && opaque[static_cast<std::size_t>(batch)];

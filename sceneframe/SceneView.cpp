@@ -4,6 +4,7 @@
 
 #include "src/scene/Camera.h"
 #include "src/scene/GL/Render.h"
+#include "src/scene/GL/ShaderManager.h"
 #include "src/scene/Scene.h"
 #include "src/scene/SceneManager.h"
 
@@ -91,6 +92,7 @@ void ViewRenderer::drawView(_sSceneManager* pass) {
         _sRender::setEnableWriteDepth(true);
         list.clear();
     }
+    _sShaderManager::clearShadowingShader();
 
     for (const scenePacket* p : own_) {
         if (!p) continue;

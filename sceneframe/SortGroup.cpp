@@ -86,6 +86,11 @@ GroupOrder ViewLists::sortForGroup(std::vector<SortGroup>& list) {
     return order;
 }
 
+void ViewLists::sortDepthOfField() {
+    std::sort(depthOfFieldModels.begin(), depthOfFieldModels.end(),
+              [](const Model* a, const Model* b) { return firstSphereZ(a) > firstSphereZ(b); });
+}
+
 void ViewLists::clearPass() {
     sortList.clear();
     planarCasters.clear();

@@ -87,6 +87,8 @@ public:
     static ViewOrder sortForView(std::vector<SortGroup>& list);
     static GroupOrder sortForGroup(std::vector<SortGroup>& list);
 
+    // Nearest first: the larger view-space z of the first sphere first.
+    void sortDepthOfField();
     // The end of a pass.
     void clearPass();
 

@@ -128,6 +128,19 @@ TEST(ViewLists, BackgroundBehindAllAndGroupsAmongTranslucent) {
     EXPECT_EQ(v.groups[0].list.size(), 1u);  // emptied by its own drawing
 }
 
+TEST(ViewLists, DepthOfFieldModelsNearestFirst) {
+    const Frustum frustum(1.5707963f, 1.0f);
+    const uint32_t dof = KScene::kViewSilhouette | KScene::kViewDepthOfField;
+    const Model mid = modelAt(0, -5, true, dof), far = modelAt(0, -40, true, dof), near = modelAt(0, -1.5f, true, dof);
+    ViewLists v;
+    for (const Model* m : {&mid, &far, &near}) v.entryModel(*m, 0, 1, frustum);
+    v.sortDepthOfField();
+    ASSERT_EQ(v.depthOfFieldModels.size(), 3u);
+    EXPECT_EQ(v.depthOfFieldModels[0], &near);
+    EXPECT_EQ(v.depthOfFieldModels[1], &mid);
+    EXPECT_EQ(v.depthOfFieldModels[2], &far);
+}
+
 TEST(ViewLists, GroupOrder) {
     const Model a = modelAt(0, -2, true), b = modelAt(0, -4, false), c = modelAt(0, -6, true);
     std::vector<SortGroup> casters = {SortGroup(&a), SortGroup(&c)};

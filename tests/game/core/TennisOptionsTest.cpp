@@ -183,4 +183,18 @@ TEST_F(TennisOptions, TheLineIsReadFromABoundedCopyOfSixteenTokens) {
     EXPECT_EQ(tennis::slFramerate_mode_, 0);
 }
 
+// Without the resource tree no font loads: every slot stays empty, and the
+// root is made and deleted without touching one. Without graphics no frame
+// pipeline starts.
+TEST(TennisRoot, FontsThatDoNotLoadLeaveTheirSlotsEmpty) {
+    ASSERT_EQ(_sSystem::ulFlags.load() & _sSystem::FLAG_GRAPHICS_UP, 0u);
+    auto* root = new tennis();
+    ASSERT_NE(root->pFontDatabase_, nullptr);
+    for (int i = 0; i < tennis::kFonts; ++i) EXPECT_EQ(root->pFontDatabase_[i], nullptr) << i;
+    EXPECT_EQ(root->fSpeedScale_, 1.0f);
+    EXPECT_EQ(root->slShadowMapId_[3], 3);
+    EXPECT_EQ(root->getZrelk_collect(), 0);
+    delete root;
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include "game/core/MtrLoop.h"
 #include "game/core/Tennis.h"
 #include "game/court/PendingCourt.h"
+#include "game/data/Backup.h"
 #include "game/data/PendingCardManager.h"
 #include "src/scene/Camera.h"
 #include "src/scene/SceneManager.h"
@@ -85,6 +86,36 @@ TEST_F(TennisFrame, TestShowsPleaseWaitWhileTheCardOutputsGoOffThenEndsWithStatu
     EXPECT_EQ(g_pTennis, nullptr);
     EXPECT_EQ(_sSystem::slTerminateStatus.load(), 9);
     EXPECT_TRUE(exists(marker_));
+}
+
+// The base board's first push switch (main-board switch 1) ends the game as
+// TEST does; no screen loop runs once the shutdown has begun.
+TEST_F(TennisFrame, ThePushSwitchEndsWithStatus9AndTheShutdownRunsNoScreenLoop) {
+    game_.frames(2);
+    CountingLoop counting;
+    g_pTennis->pLoopManager_->set(&counting, 9, nullptr);
+    g_pTennis->pLoopManager_->setMode(9);
+    game_.frame();
+    ASSERT_EQ(counting.execs, 1);
+    ASSERT_STREQ(game_.control("dip 1 on"), nullptr);
+    // The switch is seen a frame after it is read; from that frame on no
+    // loop runs.
+    long before = counting.execs;
+    for (int i = 0; i < 100 && !game_.shows("25 5 7 PLEASE WAIT..."); ++i) {
+        before = counting.execs;
+        game_.frame();
+    }
+    ASSERT_TRUE(game_.shows("25 5 7 PLEASE WAIT..."));
+    EXPECT_GT(game_.framesUntilEnded(), 0);
+    EXPECT_EQ(counting.execs, before);
+    EXPECT_EQ(_sSystem::slTerminateStatus.load(), 9);
+    EXPECT_TRUE(exists(marker_));
+}
+
+TEST_F(TennisFrame, EveryFrameWritesTheLed) {
+    backup::ucLed_ = 7;
+    game_.frame();
+    EXPECT_LE(backup::ucLed_, 3);
 }
 
 TEST_F(TennisFrame, AWindowCloseRequestEndsWithStatus0AndTheMarker) {

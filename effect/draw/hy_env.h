@@ -117,6 +117,9 @@ public:
     int isRegisted(const _sCamera* engineCamera) const;
     HyCamera* GetCurrentCamera() const { return pCurrentCamera; }
     uint8_t GetCameraCount() const { return cameraCount; }
+    // The screen a motion set drives; held only, nothing draws from it.
+    void SetCurrentScreen(void* screen) { pCurrentScreen = screen; }
+    void* GetCurrentScreen() const { return pCurrentScreen; }
     HyCamera* GetCameraSlot(uint32_t slot) const { return slot < kCameraSlots ? cameras[slot] : nullptr; }
 
     // ---- texture, sort group ----
@@ -190,6 +193,7 @@ private:
     HyCamera* cameras[kCameraSlots] = {};
     std::map<std::string, HyCamera*>* _pHyCameraMap = nullptr;
     HyCamera* pCurrentCamera = nullptr;
+    void* pCurrentScreen = nullptr;
     uint8_t cameraCount = 0;
     _sSceneManager* pSceneManager = nullptr;
     _sFontManager* pFontManager = nullptr;

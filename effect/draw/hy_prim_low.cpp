@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "effect/draw/PendingParticle.h"
+#include "effect/draw/kf_particle_billboard.h"
 #include "effect/draw/hy_resource.h"
 #include "src/scene/Debug.h"
 #include "src/scene/GL/PolyVertex.h"

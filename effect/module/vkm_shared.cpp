@@ -2,14 +2,10 @@
 
 #include <cmath>
 
+#include "effect/core/iz_convert.h"
 #include "src/scene/Random.h"
 
-int32_t VkmTruncate(float v) {
-    // What the original hardware's truncation gives for values it cannot
-    // represent.
-    if (!(v > -2147483648.5f && v < 2147483648.0f)) return INT32_MIN;
-    return static_cast<int32_t>(v);
-}
+int32_t VkmTruncate(float v) { return IzTruncate(v); }
 
 IzRotation VkmBinaryAngles(const KfVector& d) {
     return {VkmBinaryAngle(d.x), VkmBinaryAngle(d.y), VkmBinaryAngle(d.z)};
@@ -253,4 +249,34 @@ bool VkmPlainGoalStep(_vkkMomBase& m, VkmGoalPath& path, float r, bool add, bool
     if (outcome == VkmGoalPath::kFAILED) return false;
     path.current = outcome == VkmGoalPath::kEND ? path.goal : VkmLerp(path.start, path.goal, u);
     return true;
+}
+
+uint32_t VkmEasyRandom(const _vkkMomBase& m, bool branchCounter) {
+    const float counter = branchCounter ? m.GetBranchCounter() : m.GetMyCounter();
+    const uint32_t emit = m.leafStatus != nullptr ? m.leafStatus->emitIndex : 0u;
+    return static_cast<uint32_t>(_vkkGetEasyRndInteger(static_cast<uint32_t>(VkmTruncate(counter)) + emit)) & 0xFFu;
+}
+
+uint32_t VkmLeafColor(const HyColorReal& c) {
+    auto byte = [](float v) {
+        const int32_t n = VkmTruncate(v * 255.0f);
+        // NaN and overflow come back as the lowest integer: 0.
+        return static_cast<uint32_t>(n < 0 ? 0 : n > 255 ? 255 : n);
+    };
+    return byte(c.a) << 24 | byte(c.r) << 16 | byte(c.g) << 8 | byte(c.b);
+}
+
+KfVector VkmSub(const KfVector& a, const KfVector& b) { return {a.x - b.x, a.y - b.y, a.z - b.z, 0.0f}; }
+
+KfVector VkmCross(const KfVector& a, const KfVector& b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0.0f};
+}
+
+float VkmDot(const KfVector& a, const KfVector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+KfVector VkmUnitOrUp(const KfVector& v) {
+    const float l2 = VkmDot(v, v);
+    if (!(l2 > kVkmUnitEpsilon)) return {0.0f, 1.0f, 0.0f, 0.0f};
+    const float k = 1.0f / std::sqrt(l2);
+    return {v.x * k, v.y * k, v.z * k, 0.0f};
 }

@@ -52,15 +52,6 @@ uint32_t VkmPackColor(uint8_t alpha, const _vkmColorRecord& c) {
     return uint32_t{alpha} << 24 | (c.red & 0xFF) << 16 | (c.green & 0xFF) << 8 | (c.blue & 0xFF);
 }
 
-uint32_t VkmLeafColor(const HyColorReal& c) {
-    auto byte = [](float v) {
-        const int32_t n = VkmTruncate(v * 255.0f);
-        // NaN and overflow come back as the lowest integer: 0.
-        return static_cast<uint32_t>(n < 0 ? 0 : n > 255 ? 255 : n);
-    };
-    return byte(c.a) << 24 | byte(c.r) << 16 | byte(c.g) << 8 | byte(c.b);
-}
-
 uint32_t VkmBlendColor(uint32_t base, uint32_t leaf, int32_t mode) {
     uint32_t out = 0;
     for (int shift = 0; shift < 32; shift += 8) {

@@ -88,8 +88,6 @@ struct _vkmTextBoxEasyParam {
 uint8_t VkmAlphaByte(float alpha);
 // alpha << 24 | red << 16 | green << 8 | blue, the low byte of each.
 uint32_t VkmPackColor(uint8_t alpha, const _vkmColorRecord& c);
-// Each channel x 255, truncated, clamped to 0 to 255; 0xAARRGGBB.
-uint32_t VkmLeafColor(const HyColorReal& c);
 // The leaf colour on a palette colour: 0 multiply, 1 add, 2 select; other
 // modes give the colour unchanged.
 uint32_t VkmBlendColor(uint32_t base, uint32_t leaf, int32_t mode);

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "effect/draw/PendingParticle.h"
+#include "effect/draw/kf_particle_billboard.h"
 #include "effect/draw/hy_prim_low.h"
 #include "effect/draw/hy_resource.h"
 #include "runtime/object/ClassObject.h"
@@ -276,7 +276,7 @@ TEST_F(PrimLow, TheBillboardDrawerCapturesTextureAndBlendAndRestoresTheCode) {
         v.width = v.height = 1.0f;
         v.surface = 1;
     }
-    KfParticleBillboard block;
+    KfParticleBillboard block{};
     block.vertices = vertices;
     block.vertexCount = 3;
     env->SetTexture(texture, 0);

@@ -17,8 +17,6 @@ VKM_AT(_vkmLineExParam, colorKeys, 0x8C);
 
 float between(const float* range) { return range[0] + (range[1] - range[0]) * _sRandom::getRandMT_F32(); }
 
-KfVector sub(const KfVector& a, const KfVector& b) { return {a.x - b.x, a.y - b.y, a.z - b.z, 0.0f}; }
-
 }  // namespace
 
 // ---- one line ---------------------------------------------------------------------------------------------
@@ -62,7 +60,7 @@ void _vkmLineEx::_line::_refreshPrimitiveLine(HyTextureVertex* out, uint32_t col
 void _vkmLineEx::_line::_refreshPolygonLine(HyTextureVertex* out, uint32_t colour, const IzMatrix* matrix) const {
     KfVector eye, target;
     VkmCameraPoints(&eye, &target);
-    KfVector view = sub(target, eye);
+    KfVector view = VkmSub(target, eye);
     if (matrix != nullptr) {
         IzMatrix inverse;
         IzMatrixInvert(&inverse, matrix);
@@ -70,7 +68,7 @@ void _vkmLineEx::_line::_refreshPolygonLine(HyTextureVertex* out, uint32_t colou
     }
     view = VkmUnitOrUp(view);
     for (int32_t i = 0; i < count; ++i) {
-        const KfVector d = i + 1 < count ? sub(points[i], points[i + 1]) : sub(points[i - 1], points[i]);
+        const KfVector d = i + 1 < count ? VkmSub(points[i], points[i + 1]) : VkmSub(points[i - 1], points[i]);
         const KfVector side = VkmScaled(VkmUnitOrUp(VkmCross(view, d)), halfWidth);
         HyTextureVertex& even = out[2 * i];
         HyTextureVertex& odd = out[2 * i + 1];
@@ -156,7 +154,7 @@ bool _vkmLineEx::_create() {
     const KfVector start = VkmBirthPoint(q.shape, centre, q.radius, q.box);
     KfVector velocity{};
     if (q.velocityMode == 1) {
-        const KfVector d = VkmUnitOrUp(sub(start, centre));
+        const KfVector d = VkmUnitOrUp(VkmSub(start, centre));
         velocity = VkmScaled(d, q.speed[0] + _sRandom::getRandMT_F32() * (q.speed[1] - q.speed[0]));
     } else if (q.velocityMode == 0) {
         velocity.x = between(&q.velocity[0]);

@@ -4,7 +4,7 @@
 
 #include "effect/draw/hy_prim_low.h"
 #include "effect/module/vkm_motion.h"
-#include "effect/runtime/vkk_data_instance.h"
+#include "effect/module/vkm_tail_shared.h"
 #include "src/scene/Random.h"
 
 namespace {
@@ -77,11 +77,7 @@ KfVector _vkmSparklingTail::headPosition(const IzMatrix* m) {
     KfVector offset = VkmVec(q.offset);
     HyObject3D* object = branchStatus != nullptr ? branchStatus->coordObject : nullptr;
     if (object != nullptr && q.node >= 0) {
-        const VkkBranchData record = dataInst != nullptr ? dataInst->GetCurrentBranchData() : VkkBranchData();
-        IzMatrix parent;
-        IzMatrixUnit(&parent);
-        if (record && record->coordMode == 1 && trunkStatus != nullptr) parent = trunkStatus->coordMatrix;
-        else if (record && record->coordMode == 2) parent = *m;
+        IzMatrix parent = VkmUseMatrix(*this, m);
         KfVector out;
         if (GetNodeWorldOffPos(object, &parent, q.node, &offset, &out) != 0) return {out.x, out.y, out.z, 0.0f};
     }

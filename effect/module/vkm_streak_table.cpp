@@ -6,24 +6,14 @@
 
 namespace {
 
-template <class T>
-constexpr VkmMomentumRow row() {
-    return {&T::SetUp, &T::GetId};
-}
-
 constexpr VkmMomentumRow kRows[] = {
-    row<_vkmLineEx>(),
-    row<_vkmSparklingTail>(),
-    row<_vkmThunder>(),
+    VkmRowOf<_vkmLineEx>(),
+    VkmRowOf<_vkmSparklingTail>(),
+    VkmRowOf<_vkmThunder>(),
 };
 
 }  // namespace
 
-const VkmMomentumRow* VkmStreakMomentums(size_t* count) {
-    if (count != nullptr) *count = sizeof(kRows) / sizeof(kRows[0]);
-    return kRows;
-}
+const VkmMomentumRow* VkmStreakMomentums(size_t* count) { return VkmRowsOf(kRows, count); }
 
-int VkmAttachStreakMomentums(VkkMomServer* server) {
-    return VkmAttachMomentumRows(server, kRows, sizeof(kRows) / sizeof(kRows[0]));
-}
+int VkmAttachStreakMomentums(VkkMomServer* server) { return VkmAttachRowsOf(kRows, server); }

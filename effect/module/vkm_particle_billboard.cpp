@@ -371,48 +371,9 @@ float VkmParticleSystem::Between(const float* range) {
 
 void VkmParticleSystem::Place(VkmParticle* p, const IzMatrix* matrix) {
     const _vkmParticlePoolParam& q = *param;
-    KfVector origin = VkmVec(q.origin);
-    if (q.cameraOrigin != 0) {
-        KfVector eye, target;
-        VkmCameraPoints(&eye, &target);
-        const KfVector v = VkmUnitOrUp(sub(target, eye));
-        const KfVector right = VkmUnitOrUp(VkmCross(v, kUp));
-        origin = add(add(eye, VkmScaled(right, q.origin[0])), VkmScaled(v, -q.origin[2]));
-        origin.y += q.origin[1];
-    }
-    const float* size = q.box;
+    const KfVector origin = q.cameraOrigin != 0 ? VkmCameraOrigin(q.origin) : VkmVec(q.origin);
     KfVector& at = p->position;
-    switch (q.shape) {
-    case 1: {
-        KfVector d = {2.0f * engineR() - 1.0f, 2.0f * engineR() - 1.0f, 2.0f * engineR() - 1.0f, 0.0f};
-        IzVectorUnit(&d);
-        at = add(origin, VkmScaled(d, q.radius));
-        break;
-    }
-    case 2:
-        at.x = origin.x - size[0] / 2.0f + size[0] * engineR();
-        at.y = origin.y - size[1] / 2.0f + size[1] * engineR();
-        at.z = origin.z - size[2] / 2.0f + size[2] * engineR();
-        break;
-    case 3: {
-        const uint32_t face = _sRandom::getRandMT_U32() % 6;
-        const float o[3] = {origin.x, origin.y, origin.z};
-        float out[3];
-        for (uint32_t axis = 0; axis < 3; ++axis) {
-            if (face / 2 == axis) out[axis] = o[axis] + (face % 2 == 0 ? size[axis] : -size[axis]) / 2.0f;
-            else out[axis] = o[axis] - size[axis] / 2.0f + size[axis] * engineR();
-        }
-        at = {out[0], out[1], out[2], 0.0f};
-        break;
-    }
-    default: {
-        const float distance = engineR() * q.radius;
-        const KfVector d =
-            VkmUnitOrUp({2.0f * engineR() - 1.0f, 2.0f * engineR() - 1.0f, 2.0f * engineR() - 1.0f, 0.0f});
-        at = add(origin, VkmScaled(d, distance));
-        break;
-    }
-    }
+    at = VkmBirthPoint(q.shape, origin, q.radius, q.box);
     at.w = 0.0f;
     if (q.world == 1 && matrix != nullptr) {
         KfVector t;

@@ -4,7 +4,9 @@
 
 #include "effect/core/iz_convert.h"
 #include "effect/draw/hy_env.h"
+#include "effect/core/iz_vector.h"
 #include "effect/draw/hy_resource.h"
+#include "src/scene/Random.h"
 
 namespace {
 
@@ -25,9 +27,13 @@ bool listUsable(const IzRecord<_vkmGoalList>& list, uint32_t least) {
 
 }  // namespace
 
-uint32_t VkmPackColor(const float* rgba) {
+uint32_t VkmPackColor(const float* rgba, bool clamped) {
     uint32_t c[4];
-    for (int i = 0; i < 4; ++i) c[i] = static_cast<uint32_t>(IzTruncate(rgba[i] * 255.0f)) & 0xFFu;
+    for (int i = 0; i < 4; ++i) {
+        float v = rgba[i] * 255.0f;
+        if (clamped) v = v > 255.0f ? 255.0f : v > 0.0f ? v : 0.0f;  // NaN gives 0
+        c[i] = static_cast<uint32_t>(IzTruncate(v)) & 0xFFu;
+    }
     return c[3] << 24 | c[0] << 16 | c[1] << 8 | c[2];
 }
 
@@ -62,9 +68,9 @@ float VkmColorKeys::Advance(float time, float step, bool loop) const {
     return t;
 }
 
-uint32_t VkmColorKeys::At(float t) const {
+uint32_t VkmColorKeys::At(float t, bool clamped) const {
     if (m_keys.empty()) return 0;
-    if (m_keys.size() == 1 || m_cycle <= 0.0001f) return m_first;
+    if (m_keys.size() == 1 || m_cycle <= 0.0001f) return clamped ? VkmPackColor(m_keys[0].rgba, true) : m_first;
     for (size_t i = 0; i + 1 < m_keys.size(); ++i) {
         const float d = m_keys[i + 1].duration;
         if (t < d) {
@@ -72,11 +78,11 @@ uint32_t VkmColorKeys::At(float t) const {
             float rgba[4];
             for (int c = 0; c < 4; ++c)
                 rgba[c] = m_keys[i].rgba[c] + (m_keys[i + 1].rgba[c] - m_keys[i].rgba[c]) * f;
-            return VkmPackColor(rgba);
+            return VkmPackColor(rgba, clamped);
         }
         t -= d;
     }
-    return VkmPackColor(m_keys.back().rgba);
+    return VkmPackColor(m_keys.back().rgba, clamped);
 }
 
 // ---- scale curve ------------------------------------------------------------------------------------
@@ -313,6 +319,53 @@ void VkmQuaternionMatrix(IzMatrix* m, const KfVector& q) {
     m->m[2][0] = 2.0f * (x * z - w * y);
     m->m[2][1] = 2.0f * (y * z + w * x);
     m->m[2][2] = 1.0f - 2.0f * (x * x + y * y);
+}
+
+KfVector VkmBirthPoint(int32_t shape, const KfVector& origin, float radius, const float* size) {
+    const auto draw = [] { return _sRandom::getRandMT_F32(); };
+    KfVector at{};
+    switch (shape) {
+    case 1: {
+        KfVector d = {2.0f * draw() - 1.0f, 2.0f * draw() - 1.0f, 2.0f * draw() - 1.0f, 0.0f};
+        IzVectorUnit(&d);
+        at = VkmSum(origin, VkmScaled(d, radius));
+        break;
+    }
+    case 2:
+        at.x = origin.x - size[0] / 2.0f + size[0] * draw();
+        at.y = origin.y - size[1] / 2.0f + size[1] * draw();
+        at.z = origin.z - size[2] / 2.0f + size[2] * draw();
+        break;
+    case 3: {
+        const uint32_t face = _sRandom::getRandMT_U32() % 6;
+        const float o[3] = {origin.x, origin.y, origin.z};
+        float out[3];
+        for (uint32_t axis = 0; axis < 3; ++axis) {
+            if (face / 2 == axis) out[axis] = o[axis] + (face % 2 == 0 ? size[axis] : -size[axis]) / 2.0f;
+            else out[axis] = o[axis] - size[axis] / 2.0f + size[axis] * draw();
+        }
+        at = {out[0], out[1], out[2], 0.0f};
+        break;
+    }
+    default: {
+        const float distance = draw() * radius;
+        const KfVector d = VkmUnitOrUp({2.0f * draw() - 1.0f, 2.0f * draw() - 1.0f, 2.0f * draw() - 1.0f, 0.0f});
+        at = VkmSum(origin, VkmScaled(d, distance));
+        break;
+    }
+    }
+    at.w = 0.0f;
+    return at;
+}
+
+KfVector VkmCameraOrigin(const float* o) {
+    KfVector eye, target;
+    VkmCameraPoints(&eye, &target);
+    const KfVector v = VkmUnitOrUp({target.x - eye.x, target.y - eye.y, target.z - eye.z, 0.0f});
+    const KfVector right = VkmUnitOrUp(VkmCross(v, {0.0f, 1.0f, 0.0f, 0.0f}));
+    KfVector origin = VkmSum(VkmSum(eye, VkmScaled(right, o[0])), VkmScaled(v, -o[2]));
+    origin.y += o[1];
+    return origin;
 }
 
 uint32_t VkmLeafResourceCount(const _vkkLeafStatus* leaf) {

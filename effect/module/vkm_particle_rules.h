@@ -118,8 +118,9 @@ struct _vkmScaleKey {
 
 // ---- colour keys ------------------------------------------------------------------------------------
 
-// (int)(value x 255) per channel, the low eight bits of each, A R G B.
-uint32_t VkmPackColor(const float* rgba);
+// (int)(value x 255) per channel, the low eight bits of each, A R G B;
+// clamped: each channel held to 0 to 255 first.
+uint32_t VkmPackColor(const float* rgba, bool clamped = false);
 
 class VkmColorKeys {
 public:
@@ -129,7 +130,7 @@ public:
     // Colour time after a step: wrapped by the cycle with loop, else held at
     // the cycle once reached.
     float Advance(float time, float step, bool loop) const;
-    uint32_t At(float time) const;
+    uint32_t At(float time, bool clamped = false) const;
     uint32_t First() const { return m_first; }
     float Cycle() const { return m_cycle; }
 
@@ -209,6 +210,14 @@ int32_t VkmVector2Angle(const KfVector& v, const KfVector& axis1, const KfVector
 KfVector VkmCreateQuaternion(const KfVector& a, const KfVector& b);
 // The rotation matrix of q, no translation.
 void VkmQuaternionMatrix(IzMatrix* m, const KfVector& q);
+
+// A birth point around origin by shape (engine draws): 1 on a sphere of
+// the radius, 2 in a box of size, 3 on the box's surface, others in a ball
+// of the radius.
+KfVector VkmBirthPoint(int32_t shape, const KfVector& origin, float radius, const float* size);
+// An origin placed from the camera: right by o[0], up by o[1], towards the
+// camera by o[2].
+KfVector VkmCameraOrigin(const float* o);
 
 // The count word at the head of the leaf's resource reference; 0 when the
 // leaf has none.

@@ -10,6 +10,7 @@
 #include "effect/module/vkm_belt_table.h"
 #include "effect/module/vkm_particle_table.h"
 #include "effect/module/vkm_scene_table.h"
+#include "effect/module/vkm_streak_table.h"
 #include "effect/module/vkm_surface_table.h"
 #include "effect/module/vkm_text_table.h"
 #include "effect/module/vkm_transform_table.h"
@@ -249,6 +250,7 @@ constexpr FamilyRows kFamilies[] = {
     &VkmTransformMomentums, &VkmPlacementMomentums, &VkmParticleMomentums,      &VkmBeltMomentums,
     &VkmCameraMomentums,    &VkmMaterialColorMomentums, &VkmTextureMomentums,   &VkmUvMomentums,
     &VkmMotionMomentums,    &VkmScreenMomentums,    &VkmSendParamMomentums,     &VkmTextMomentums,
+    &VkmStreakMomentums,
 };
 
 std::vector<VkmMomentumRow> moduleTable() {

@@ -19,6 +19,7 @@
 #include "effect/module/vkm_belt_table.h"
 #include "effect/module/vkm_particle_table.h"
 #include "effect/module/vkm_scene_table.h"
+#include "effect/module/vkm_streak_table.h"
 #include "effect/module/vkm_surface_table.h"
 #include "effect/module/vkm_transform_table.h"
 #include "effect/module/vkm_translate.h"
@@ -117,21 +118,22 @@ TEST_F(System, TheDefaultServerResolvesEveryRegisteredModuleId) {
 }
 
 TEST_F(System, TheServerHoldsExactlyTheModuleTablesIds) {
-    // The module table, by ascending id.
+    // The module table, by ascending id: 90 modules, 252 not among them.
     const std::set<unsigned long> table = {
         0,   1,   2,   3,   4,   5,   6,   7,   8,   9,   10,  11,  20,  21,  22,  23,  24,   25,   26,   27,  28,  29,
-        30,  40,  41,  42,  43,  44,  45,  46,  47,  48,  49,  50,  60,  61,  62,  63,  100,  101,  103,  120, 121, 122,
+        30,  40,  41,  42,  43,  44,  45,  46,  47,  48,  49,  50,  60,  61,  62,  63,  100,  101,  102,  103, 105, 120, 121, 122,
         150, 200, 201, 202, 203, 204, 205, 206, 250, 251, 253, 254, 255, 300, 301, 302, 303,  450,  451,  452, 500, 550,
-        602, 603, 604, 606, 611, 700, 701, 702, 703, 704, 705, 706, 707, 708, 709, 710, 711,  712,  1000, 1001, 1002};
+        600, 602, 603, 604, 606, 611, 700, 701, 702, 703, 704, 705, 706, 707, 708, 709, 710, 711,  712,  1000, 1001, 1002};
     KivVelkoraSystem& s = make();
     std::set<unsigned long> registered;
     for (unsigned long id = 0; id < 2000; ++id)
         if (s.GetMomentumServer()->_GetMomentumSetup(id) != nullptr) registered.insert(id);
+    EXPECT_EQ(table.size(), 90u);
     EXPECT_EQ(registered, table);
     // Each family's factory answers under its own id.
     for (auto family : {&VkmPlacementMomentums, &VkmParticleMomentums, &VkmBeltMomentums, &VkmCameraMomentums,
                         &VkmMaterialColorMomentums, &VkmTextureMomentums, &VkmUvMomentums, &VkmMotionMomentums,
-                        &VkmScreenMomentums, &VkmSendParamMomentums}) {
+                        &VkmScreenMomentums, &VkmSendParamMomentums, &VkmStreakMomentums}) {
         size_t n = 0;
         const VkmMomentumRow* rows = family(&n);
         for (size_t i = 0; i < n; ++i)

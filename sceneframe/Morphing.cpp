@@ -119,11 +119,23 @@ void Morphing::exec() {
     dirty_ = false;
 }
 
+int Morphing::setSlots(int* slots) const {
+    // A slot counted by setBlendNumber but never given a target adds nothing.
+    int n = 0;
+    for (int s = 0; s < blendNumber_; ++s) {
+        if (activeDeltas_[s] != nullptr) slots[n++] = s;
+    }
+    return n;
+}
+
 void Morphing::calcP(char* vertices) {
+    std::vector<int> slots(targetNumber_);
+    const int count = setSlots(slots.data());
     for (int v = 0; v < vertexNumber_; ++v) {
         const float* b = store_ + v * 4;
         float p[3] = {b[0], b[1], b[2]};
-        for (int s = 0; s < blendNumber_; ++s) {
+        for (int k = 0; k < count; ++k) {
+            const int s = slots[k];
             const float* d = activeDeltas_[s] + v * 4;
             p[0] += weights_[s].x * d[0];
             p[1] += weights_[s].y * d[1];
@@ -134,10 +146,13 @@ void Morphing::calcP(char* vertices) {
 }
 
 void Morphing::calcPN(char* vertices) {
+    std::vector<int> slots(targetNumber_);
+    const int count = setSlots(slots.data());
     for (int v = 0; v < vertexNumber_; ++v) {
         const float* b = store_ + v * 8;
         float p[6] = {b[0], b[1], b[2], b[4], b[5], b[6]};
-        for (int s = 0; s < blendNumber_; ++s) {
+        for (int k = 0; k < count; ++k) {
+            const int s = slots[k];
             const float* d = activeDeltas_[s] + v * 8;
             const Vec3& w = weights_[s];
             p[0] += w.x * d[0];

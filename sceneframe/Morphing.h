@@ -54,6 +54,9 @@ public:
     static std::string targetName(const std::string& fullName);
 
 private:
+    // The active slots that have a target; their count.
+    int setSlots(int* slots) const;
+
     PendingBatch* batch_;
     uint32_t mode_ = 0;
     float* store_ = nullptr;

@@ -132,6 +132,18 @@ TEST(Morphing, RebuildsOnlyWhenDirty) {
     EXPECT_FLOAT_EQ(batch.floatAt(1, 1), 0.0f);
 }
 
+TEST(Morphing, ASlotCountedButNeverGivenATargetAddsNothing) {
+    Fixture f;
+    f.addTarget("a");
+    f.addTarget("b");
+    FakeBatch batch = f.batch();
+    Morphing m(batch, f.views());
+    m.setBlendNumber(2);
+    m.setBlend(0, 0, 1.0f);
+    m.exec();
+    EXPECT_FLOAT_EQ(batch.floatAt(0, 1), 1.0f);
+}
+
 TEST(Morphing, ATargetShorterThanTheBatchGivesNoMorphing) {
     Fixture f;
     f.addTarget("a");

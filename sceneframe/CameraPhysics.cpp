@@ -71,13 +71,6 @@ void CameraPhysics::Interporator3D::exec(float dt) {
     value = value + velocity * dt;
 }
 
-void CameraPhysics::Interporator3D::init() { *this = Interporator3D(); }
-
-void CameraPhysics::Interporator3D::converge() {
-    value = goal;
-    velocity = {};
-}
-
 // Direction spring.
 
 _sSerial::_sVector2d CameraPhysics::RotationInterporator::calcForce(float dt) const {
@@ -101,13 +94,6 @@ void CameraPhysics::RotationInterporator::exec(float dt) {
     value = value + velocity * dt;
     value.y = wrapAngle(value.y);
     value.x = clampElevation(value.x);
-}
-
-void CameraPhysics::RotationInterporator::init() { *this = RotationInterporator(); }
-
-void CameraPhysics::RotationInterporator::converge() {
-    value = goal;
-    velocity = {};
 }
 
 void CameraPhysics::RotationInterporator::setGoal(const _sSerial::_sVector2d& v) {
@@ -136,13 +122,6 @@ void CameraPhysics::Interporator1D::exec(float dt) {
     const float a = calcForce(dt);
     velocity += a * dt;
     value += velocity * dt;
-}
-
-void CameraPhysics::Interporator1D::init() { *this = Interporator1D(); }
-
-void CameraPhysics::Interporator1D::converge() {
-    value = goal;
-    velocity = 0.0f;
 }
 
 // The camera.

@@ -23,54 +23,48 @@ public:
         virtual void converge() = 0;
     };
 
-    class Interporator3D : public Interporator {
+    // The constants and the state every spring has, of its dimension T.
+    template <typename T>
+    class Spring : public Interporator {
     public:
-        void exec(float dt) override;
-        void init() override;
-        void converge() override;
-        _sSerial::_sVector3d calcForce(float dt) const;
+        void init() override {
+            stiffness = deadZone = damping = 0.0f;
+            goal = value = velocity = T{};
+        }
+        void converge() override {
+            value = goal;
+            velocity = T{};
+        }
 
         float stiffness = 0.0f;
         float deadZone = 0.0f;
         float damping = 0.0f;
-        _sSerial::_sVector3d goal{};
-        _sSerial::_sVector3d value{};
-        _sSerial::_sVector3d velocity{};
+        T goal{};
+        T value{};
+        T velocity{};
+    };
+
+    class Interporator3D : public Spring<_sSerial::_sVector3d> {
+    public:
+        void exec(float dt) override;
+        _sSerial::_sVector3d calcForce(float dt) const;
     };
 
     // x is the elevation, y the azimuth, both in radians.
-    class RotationInterporator : public Interporator {
+    class RotationInterporator : public Spring<_sSerial::_sVector2d> {
     public:
         static const float MAX_ELEVATION;
 
         void exec(float dt) override;
-        void init() override;
-        void converge() override;
         _sSerial::_sVector2d calcForce(float dt) const;
         void setGoal(const _sSerial::_sVector2d& v);
         void setValue(const _sSerial::_sVector2d& v);
-
-        float stiffness = 0.0f;
-        float deadZone = 0.0f;
-        float damping = 0.0f;
-        _sSerial::_sVector2d goal{};
-        _sSerial::_sVector2d value{};
-        _sSerial::_sVector2d velocity{};
     };
 
-    class Interporator1D : public Interporator {
+    class Interporator1D : public Spring<float> {
     public:
         void exec(float dt) override;
-        void init() override;
-        void converge() override;
         float calcForce(float dt) const;
-
-        float stiffness = 0.0f;
-        float deadZone = 0.0f;
-        float damping = 0.0f;
-        float goal = 0.0f;
-        float value = 0.0f;
-        float velocity = 0.0f;
     };
 
     CameraPhysics();

@@ -9,6 +9,14 @@ struct _adx_talk;
 typedef _adx_talk* ADXT;
 typedef void* MWPLY;
 
+// A stream player of maxch channels over the caller's work buffer of
+// worksize bytes; null when it cannot be made. Destroy gives it back.
+ADXT ADXT_Create(int32_t maxch, void* work, int32_t worksize);
+void ADXT_Destroy(ADXT adxt);
+// 1 holds the output, 0 lets it go on.
+void ADXT_Pause(ADXT adxt, int32_t sw);
+void ADXT_Stop(ADXT adxt);
+
 // Start playing a file by name, once or looping.
 void ADXT_StartFname(ADXT adxt, const char* fname);
 void ADXT_StartFnameLp(ADXT adxt, const char* fname);

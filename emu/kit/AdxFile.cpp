@@ -245,6 +245,7 @@ void reset() {
         gFailures = 0;
     }
     clearPlayerStarts();
+    clearStreamPlayers();
     clearSetupCalls();
 }
 

@@ -20,7 +20,7 @@ void failReads(int32_t count);
 int32_t openHandleCount();
 // Main steps run so far.
 int64_t mainStepCount();
-// Latency back to 1, no reads set to fail, the player and set-up records
+// Latency back to 1, no reads set to fail, the player, stream and set-up records
 // emptied.
 // Open handles stay.
 void reset();
@@ -46,6 +46,25 @@ void clearPlayerStarts();
 
 // The players' part of the main step (nothing to advance yet).
 void stepPlayers();
+
+// A stream player made with ADXT_Create, as the stand-in keeps it.
+struct StreamPlayer {
+    int32_t channels = 0;
+    int32_t workSize = 0;
+    bool paused = false;
+    bool stopped = false;
+    bool destroyed = false;
+    // The last file started on it.
+    std::string file;
+    // Its calls in order: "Pause(1)", "StartFname(name)", "Stop()".
+    std::vector<std::string> calls;
+};
+
+// The record of a handle made by ADXT_Create (destroyed ones stay until
+// clearStreamPlayers); nothing for a handle the stand-in never made.
+bool streamPlayer(const void* handle, StreamPlayer& out);
+int32_t liveStreamPlayerCount();
+void clearStreamPlayers();
 
 // The set-up and tear-down calls since the last clear, in order, each as
 // its name and arguments ("ADXT_SetDefSvrFreq(1)"); the heap the kit handed

@@ -1,15 +1,19 @@
 // Fuzz target: any bytes as a player card's data. The first byte picks
 // whether they are taken as the plain tag list or deciphered first as the
 // card path does. Decoding must stay inside the image, leave the name
-// terminated, and what it decoded must survive encoding and decoding again.
+// terminated, and what it decoded must survive encoding and decoding again;
+// the read judgement of the same bytes as a card of this game must give one
+// of its results and keep the card's serial.
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "device/serial/CardLayout.h"
 #include "game/data/Card.h"
 #include "game/data/CardCipher.h"
+#include "game/data/CardManager.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -40,6 +44,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     holder->decode_card_data_tag(1);
     fuzz::require(std::memcmp(&holder->slotData[0], &holder->slotData[1], sizeof(CARD_DATA)) == 0);
     fuzz::require(holder->life[0] == holder->life[1] && holder->penalty[0] == holder->penalty[1]);
+
+    // The judgement, over the bytes as the reader found them.
+    static PendingCardGame game;
+    static card sides[2];
+    static card* ptrs[2] = {&sides[0], &sides[1]};
+    static cardManager manager(nullptr, ptrs, &game);
+    IccdSearchResult& found = cardManager::m_r_result_[0];
+    std::memset(&found, 0, sizeof(found));
+    found.count = 1;
+    found.first.bytes = card::kIMAGE_SIZE;
+    std::memcpy(found.first.data, data, size < card::kIMAGE_SIZE ? size : card::kIMAGE_SIZE);
+    found.first.header.code[0] = device::card::kGameCode0;
+    found.first.header.code[1] = device::card::kGameCode1;
+    found.first.header.serial = 0x12345678;
+    const int32_t r = manager.read_judge_card_data(0, 0);
+    fuzz::require(r >= 1 && r <= 6 && sides[0].serial[0] == 0x12345678);
+    fuzz::require(std::memchr(sides[0].slotData[0].name, 0, sizeof(sides[0].slotData[0].name)) != nullptr);
     return 0;
 }
 

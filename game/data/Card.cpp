@@ -26,45 +26,45 @@ bool isUnwritten(uint32_t tag) { return tag >= 31 && tag <= 34; }
 // Offset of a record field by tag; -1 for tags kept outside the record.
 int32_t fieldOffset(uint32_t tag) {
     switch (tag) {
-    case 5: return offsetof(CARD_DATA, format);
-    case 6: return offsetof(CARD_DATA, name);
-    case 8: return offsetof(CARD_DATA, character);
-    case 9: return offsetof(CARD_DATA, rankingBefore);
-    case 10: return offsetof(CARD_DATA, ranking);
-    case 11: return offsetof(CARD_DATA, rankingPoints);
-    case 12: return offsetof(CARD_DATA, costume);
+    case 5: return offsetof(CARD_DATA, slFormat);
+    case 6: return offsetof(CARD_DATA, acName);
+    case 8: return offsetof(CARD_DATA, slChara);
+    case 9: return offsetof(CARD_DATA, slWorld_ranking_old);
+    case 10: return offsetof(CARD_DATA, slWorld_ranking);
+    case 11: return offsetof(CARD_DATA, slRanking_point);
+    case 12: return offsetof(CARD_DATA, wear);
     case 13: case 14: case 15: case 16: case 17: case 18:
-        return static_cast<int32_t>(offsetof(CARD_DATA, gears) + 2 * (tag - 13));
-    case 19: return offsetof(CARD_DATA, newestGearSlot);
-    case 20: return offsetof(CARD_DATA, newestGear);
-    case 21: return offsetof(CARD_DATA, gearRenewal);
-    case 22: return offsetof(CARD_DATA, gearRenewal) + 4;
-    case 23: return offsetof(CARD_DATA, playStyle);
-    case 24: return offsetof(CARD_DATA, newestPlayStyle);
-    case 25: return offsetof(CARD_DATA, playsSinceStyleChange);
-    case 26: return offsetof(CARD_DATA, styleChangeMarker);
-    case 27: return offsetof(CARD_DATA, playTime);
-    case 28: return offsetof(CARD_DATA, serveCombo);
-    case 29: return offsetof(CARD_DATA, distance);
-    case 30: return offsetof(CARD_DATA, versusStreak);
-    case 35: return offsetof(CARD_DATA, newItemFlags);
-    case 36: return offsetof(CARD_DATA, wearOwned);
-    case 37: return offsetof(CARD_DATA, racketsOwned);
-    case 38: return offsetof(CARD_DATA, playsSinceGearRenewal);
-    case 39: return offsetof(CARD_DATA, strongestWins);
-    case 40: return offsetof(CARD_DATA, bestSinglesScore);
-    case 41: return offsetof(CARD_DATA, bestDoublesScore);
-    case 42: return offsetof(CARD_DATA, lastChallengeResult);
-    case 43: return offsetof(CARD_DATA, missionMultipliers);
-    case 44: return offsetof(CARD_DATA, lastPlayTime);
-    case 45: return offsetof(CARD_DATA, challengePlays);
-    case 46: return offsetof(CARD_DATA, stats);
-    case 47: return offsetof(CARD_DATA, medals);
-    case 48: return offsetof(CARD_DATA, gearOwned);
-    case 49: return offsetof(CARD_DATA, challengeProgress);
-    case 51: return offsetof(CARD_DATA, boardIds);
-    case 52: return offsetof(CARD_DATA, styleChanges);
-    case 53: return offsetof(CARD_DATA, lastPlayStyle);
+        return static_cast<int32_t>(offsetof(CARD_DATA, racket) + 2 * (tag - 13));
+    case 19: return offsetof(CARD_DATA, scNew_gear_kind);
+    case 20: return offsetof(CARD_DATA, gearNew);
+    case 21: return offsetof(CARD_DATA, slMedal_group);
+    case 22: return offsetof(CARD_DATA, ulMedal_bit);
+    case 23: return offsetof(CARD_DATA, scPlaystyle);
+    case 24: return offsetof(CARD_DATA, scNew_playstyle);
+    case 25: return offsetof(CARD_DATA, scPlaystyle_decline);
+    case 26: return offsetof(CARD_DATA, scPlaystyle_play);
+    case 27: return offsetof(CARD_DATA, usPlay_frame);
+    case 28: return offsetof(CARD_DATA, ulMaxserve_combo);
+    case 29: return offsetof(CARD_DATA, ulDist_rest);
+    case 30: return offsetof(CARD_DATA, ulVs_straightwin);
+    case 35: return offsetof(CARD_DATA, ulCard_flag);
+    case 36: return offsetof(CARD_DATA, aulWear);
+    case 37: return offsetof(CARD_DATA, aulRacket);
+    case 38: return offsetof(CARD_DATA, ulRenew_count);
+    case 39: return offsetof(CARD_DATA, ulKing_num);
+    case 40: return offsetof(CARD_DATA, ulTournament_singles);
+    case 41: return offsetof(CARD_DATA, ulTournament_doubles);
+    case 42: return offsetof(CARD_DATA, ulChallenge_total);
+    case 43: return offsetof(CARD_DATA, aaucChallenge_result);
+    case 44: return offsetof(CARD_DATA, ulSave_time);
+    case 45: return offsetof(CARD_DATA, ulChallenge_play_num);
+    case 46: return offsetof(CARD_DATA, aulCount);
+    case 47: return offsetof(CARD_DATA, aulMedal);
+    case 48: return offsetof(CARD_DATA, aulMedal_gear);
+    case 49: return offsetof(CARD_DATA, aaucChallenge_clear);
+    case 51: return offsetof(CARD_DATA, ausBoard_id);
+    case 52: return offsetof(CARD_DATA, scPlaystyle_change);
+    case 53: return offsetof(CARD_DATA, scPlaystyle_old);
     default: return -1;
     }
 }
@@ -78,19 +78,19 @@ uint32_t tagLength(uint32_t tag) {
 
 uint32_t card_data_checksum(const CARD_DATA& data) {
     uint32_t sum = 0;
-    for (uint32_t v : data.stats) sum += v;
+    for (uint32_t v : data.aulCount) sum += v;
     return sum;
 }
 
 void reset_card_data_defaults(CARD_DATA* data) {
     std::memset(data, 0, sizeof(*data));
-    std::memcpy(data->name, "noname", 7);
-    data->rankingBefore = 999;
-    data->ranking = 999;
-    data->newestGearSlot = -1;
-    data->newestPlayStyle = 255;
-    data->lastPlayStyle = 255;
-    data->format = 2;
+    std::memcpy(data->acName, "noname", 7);
+    data->slWorld_ranking_old = 999;
+    data->slWorld_ranking = 999;
+    data->scNew_gear_kind = -1;
+    data->scNew_playstyle = -1;
+    data->scPlaystyle_old = -1;
+    data->slFormat = 2;
 }
 
 card::card() { clear(); }
@@ -167,7 +167,7 @@ void card::decode_card_data_tag(int32_t slot) {
         }
     }
     // Card bytes may fill the whole name; readers expect it terminated.
-    slotData[slot].name[sizeof(slotData[slot].name) - 1] = 0;
+    slotData[slot].acName[sizeof(slotData[slot].acName) - 1] = 0;
 }
 
 void card::swap_row_card_data() {

@@ -12,55 +12,57 @@ static_assert(std::endian::native == std::endian::little, "card numbers are litt
 
 struct CARD_DATA {
     struct gear {
-        uint8_t kind;
-        uint8_t index;
+        uint8_t model;
+        uint8_t colour;
     };
 
-    int32_t character;             // tag 8
-    char name[32];                 // tag 6
-    int32_t rankingBefore;         // tag 9: world ranking before this play
-    int32_t ranking;               // tag 10
-    int32_t rankingPoints;         // tag 11
-    gear costume;                  // tag 12
-    gear gears[6];                 // tags 13-18
-    int8_t newestGearSlot;         // tag 19
-    gear newestGear;               // tag 20
-    uint8_t zero0[3];
-    uint32_t gearRenewal[2];       // tags 21, 22
-    uint8_t playStyle;             // tag 23
-    uint8_t newestPlayStyle;       // tag 24
-    uint8_t playsSinceStyleChange; // tag 25
-    uint8_t styleChangeMarker;     // tag 26
-    uint8_t styleChanges;          // tag 52
-    uint8_t lastPlayStyle;         // tag 53
-    uint16_t playTime;             // tag 27
-    uint32_t serveCombo;           // tag 28
-    uint32_t distance;             // tag 29
-    uint32_t versusStreak;         // tag 30
-    uint8_t boardIds[40];          // tag 51
-    uint8_t challengeProgress[32]; // tag 49
-    uint32_t stats[49];            // tag 46
-    uint32_t medals[13];           // tag 47
-    uint32_t gearOwned[13];        // tag 48
-    uint32_t wearOwned[11];        // tag 36
-    uint32_t racketsOwned[3];      // tag 37
-    uint32_t playsSinceGearRenewal; // tag 38
-    uint32_t strongestWins;        // tag 39
-    uint32_t bestSinglesScore;     // tag 40
-    uint32_t bestDoublesScore;     // tag 41
-    uint32_t challengePlays;       // tag 45
-    uint8_t missionMultipliers[52]; // tag 43
-    uint32_t lastChallengeResult;  // tag 42
-    uint32_t lastPlayTime;         // tag 44
-    uint32_t format;               // tag 5
-    uint32_t newItemFlags;         // tag 35
+    int32_t slChara;                   // tag 8
+    char acName[32];                   // tag 6
+    int32_t slWorld_ranking_old;       // tag 9: at the start of the play
+    int32_t slWorld_ranking;           // tag 10
+    int32_t slRanking_point;           // tag 11
+    gear wear;                         // tag 12
+    gear racket;                       // tag 13
+    uint8_t aucGear_rest[10];          // tags 14-18
+    int8_t scNew_gear_kind;            // tag 19: -1 none
+    gear gearNew;                      // tag 20
+    uint8_t aucPad[3];
+    int32_t slMedal_group;             // tag 21
+    uint32_t ulMedal_bit;              // tag 22
+    int8_t scPlaystyle;                // tag 23
+    int8_t scNew_playstyle;            // tag 24
+    int8_t scPlaystyle_decline;        // tag 25
+    int8_t scPlaystyle_play;           // tag 26
+    int8_t scPlaystyle_change;         // tag 52
+    int8_t scPlaystyle_old;            // tag 53
+    uint16_t usPlay_frame;             // tag 27
+    uint32_t ulMaxserve_combo;         // tag 28
+    uint32_t ulDist_rest;              // tag 29
+    uint32_t ulVs_straightwin;         // tag 30
+    uint16_t ausBoard_id[20];          // tag 51
+    uint8_t aaucChallenge_clear[4][8]; // tag 49
+    uint32_t aulCount[49];             // tag 46
+    uint32_t aulMedal[13];             // tag 47
+    uint32_t aulMedal_gear[13];        // tag 48
+    uint32_t aulWear[11];              // tag 36
+    uint32_t aulRacket[3];             // tag 37
+    uint32_t ulRenew_count;            // tag 38
+    uint32_t ulKing_num;               // tag 39
+    uint32_t ulTournament_singles;     // tag 40
+    uint32_t ulTournament_doubles;     // tag 41
+    uint32_t ulChallenge_play_num;     // tag 45
+    uint8_t aaucChallenge_result[4][13]; // tag 43
+    uint32_t ulChallenge_total;        // tag 42
+    uint32_t ulSave_time;              // tag 44
+    int32_t slFormat;                  // tag 5: a card of format 0 or 1 is refused
+    uint32_t ulCard_flag;              // tag 35
 };
-static_assert(sizeof(CARD_DATA) == 612 && offsetof(CARD_DATA, name) == 4 &&
-                  offsetof(CARD_DATA, costume) == 48 && offsetof(CARD_DATA, newestGearSlot) == 62 &&
-                  offsetof(CARD_DATA, gearRenewal) == 68 && offsetof(CARD_DATA, playTime) == 82 &&
-                  offsetof(CARD_DATA, boardIds) == 96 && offsetof(CARD_DATA, stats) == 168 &&
-                  offsetof(CARD_DATA, wearOwned) == 468 && offsetof(CARD_DATA, missionMultipliers) == 544 &&
-                  offsetof(CARD_DATA, format) == 604 && offsetof(CARD_DATA, newItemFlags) == 608,
+static_assert(sizeof(CARD_DATA) == 612 && offsetof(CARD_DATA, acName) == 4 &&
+                  offsetof(CARD_DATA, wear) == 48 && offsetof(CARD_DATA, scNew_gear_kind) == 62 &&
+                  offsetof(CARD_DATA, slMedal_group) == 68 && offsetof(CARD_DATA, usPlay_frame) == 82 &&
+                  offsetof(CARD_DATA, ausBoard_id) == 96 && offsetof(CARD_DATA, aulCount) == 168 &&
+                  offsetof(CARD_DATA, aulWear) == 468 && offsetof(CARD_DATA, aaucChallenge_result) == 544 &&
+                  offsetof(CARD_DATA, slFormat) == 604 && offsetof(CARD_DATA, ulCard_flag) == 608,
               "card record layout");
 
 // One row of the tag table: tag and data length.

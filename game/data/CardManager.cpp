@@ -102,12 +102,15 @@ void cardManager::unlockOutput(int32_t side) {
 }
 
 void cardManager::open(PendingCardGame::Window& w, int32_t side, int32_t message) {
-    w.log.emplace_back(side, message);
+    PendingCardGame::record(w.log, side, message);
 }
 
 void cardManager::slot(int32_t side, int32_t message) {
     side = clamp(side);
-    open(m_game->slot, side, message);
+    // The out-of-service message is asked for every frame; recorded once.
+    const auto& log = m_game->slot.log;
+    const bool repeat = !log.empty() && log.back() == std::make_pair(side, message);
+    if (!repeat) open(m_game->slot, side, message);
     if (m_game->slot.active) m_side[side].slotMessage = message;
 }
 
@@ -691,7 +694,7 @@ int32_t cardManager::read_judge_card_data(int32_t side, int32_t which) {
     if (life == 0) r = 5;
     else if (life >= 0xFFFFFFF0u) r = 4;
     else if (life <= 10) r = 2;
-    if (c->slotData[which].format <= 1) r = 6;
+    if (c->slotData[which].slFormat == 0 || c->slotData[which].slFormat == 1) r = 6;
     return r;
 }
 

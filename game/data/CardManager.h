@@ -195,7 +195,7 @@ private:
     void unlockOutput(int32_t side);
     void open(PendingCardGame::Window& w, int32_t side, int32_t message);
     void slot(int32_t side, int32_t message);
-    void sound(int32_t bank, int32_t cue) { m_game->sounds.emplace_back(bank, cue); }
+    void sound(int32_t bank, int32_t cue) { PendingCardGame::record(m_game->sounds, bank, cue); }
     void errorPath(int32_t side, int32_t message);
     void readJudge(int32_t side);
     void writeExec(int32_t side);

@@ -31,4 +31,10 @@ struct PendingCardGame {
     int32_t advMode = 0;        // the attract screen's child loop mode
     Window message, info, slot, result, access, writeError;
     std::vector<std::pair<int32_t, int32_t>> sounds;   // (bank, cue)
+
+    // Keeps the newest entries only, so that a long run stays bounded.
+    static void record(std::vector<std::pair<int32_t, int32_t>>& log, int32_t a, int32_t b) {
+        if (log.size() >= 256) log.erase(log.begin(), log.begin() + 128);
+        log.emplace_back(a, b);
+    }
 };

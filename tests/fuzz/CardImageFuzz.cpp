@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto holder = std::make_unique<card>();
     std::memcpy(holder->image[0], bytes.data(), bytes.size());
     holder->decode_card_data_tag(0);
-    fuzz::require(std::memchr(holder->slotData[0].name, 0, sizeof(holder->slotData[0].name)) != nullptr);
+    fuzz::require(std::memchr(holder->slotData[0].acName, 0, sizeof(holder->slotData[0].acName)) != nullptr);
 
     holder->slotData[1] = holder->slotData[0];
     holder->life[1] = holder->life[0];
@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     found.first.header.serial = 0x12345678;
     const int32_t r = manager.read_judge_card_data(0, 0);
     fuzz::require(r >= 1 && r <= 6 && sides[0].serial[0] == 0x12345678);
-    fuzz::require(std::memchr(sides[0].slotData[0].name, 0, sizeof(sides[0].slotData[0].name)) != nullptr);
+    fuzz::require(std::memchr(sides[0].slotData[0].acName, 0, sizeof(sides[0].slotData[0].acName)) != nullptr);
     return 0;
 }
 

@@ -13,10 +13,10 @@ CARD_DATA filledRecord() {
     CARD_DATA d;
     auto* bytes = reinterpret_cast<uint8_t*>(&d);
     for (size_t i = 0; i < sizeof(d); ++i) bytes[i] = static_cast<uint8_t>(i * 7 + 3);
-    std::memset(d.zero0, 0, sizeof(d.zero0));
-    std::memset(d.name, 0, sizeof(d.name));
-    std::memcpy(d.name, "ACE", 4);
-    d.format = 2;
+    std::memset(d.aucPad, 0, sizeof(d.aucPad));
+    std::memset(d.acName, 0, sizeof(d.acName));
+    std::memcpy(d.acName, "ACE", 4);
+    d.slFormat = 2;
     return d;
 }
 
@@ -141,8 +141,8 @@ TEST(CardImage, DecodeCases) {
         auto c = std::make_unique<card>();
         k.image.into(*c, 1);
         c->decode_card_data_tag(1);
-        EXPECT_EQ(k.character, c->slotData[1].character) << k.what;
-        EXPECT_EQ(k.ranking, c->slotData[1].ranking) << k.what;
+        EXPECT_EQ(k.character, c->slotData[1].slChara) << k.what;
+        EXPECT_EQ(k.ranking, c->slotData[1].slWorld_ranking) << k.what;
     }
 }
 
@@ -160,7 +160,7 @@ TEST(CardImage, DecodeStopsAtTheImageEnd) {
     c->image[0][card::kIMAGE_SIZE - 1] = 0x5A;
     c->decode_card_data_tag(0);
     // The last entry starts at 1786: 132 of its bytes lie inside the image.
-    const auto* stats = reinterpret_cast<const uint8_t*>(c->slotData[0].stats);
+    const auto* stats = reinterpret_cast<const uint8_t*>(c->slotData[0].aulCount);
     EXPECT_EQ(0x5A, stats[131]);
     EXPECT_EQ(0, stats[132]);
 }
@@ -172,7 +172,7 @@ TEST(CardImage, NameIsTerminatedWithinItsBytes) {
     img.entry(6, std::vector<uint8_t>(32, 'X')).entry(255, {});
     img.into(*c, 0);
     c->decode_card_data_tag(0);
-    EXPECT_EQ(31u, std::strlen(c->slotData[0].name));
+    EXPECT_EQ(31u, std::strlen(c->slotData[0].acName));
 }
 
 TEST(CardImage, SwapRowCopiesToTheTargetSlot) {
@@ -184,12 +184,12 @@ TEST(CardImage, SwapRowCopiesToTheTargetSlot) {
         auto c = std::make_unique<card>();
         c->serial[0] = 0x11;
         c->serial[1] = 0x22;
-        c->slotData[0].character = 10;
-        c->slotData[1].character = 20;
+        c->slotData[0].slChara = 10;
+        c->slotData[1].slChara = 20;
         c->penalty[0] = c->penalty[1] = 1;
         c->targetSerial = k.target;
         c->swap_row_card_data();
-        EXPECT_EQ(k.to == 1 ? 10 : 20, c->slotData[k.to].character);
+        EXPECT_EQ(k.to == 1 ? 10 : 20, c->slotData[k.to].slChara);
         EXPECT_EQ(199, c->life[k.to]);
         EXPECT_EQ(-16, c->life[1 - k.to]);
         EXPECT_EQ(0, c->penalty[0] + c->penalty[1]);
@@ -207,11 +207,11 @@ TEST(CardImage, UserStatusAndDefaults) {
     c->decrement_rest_versus();
     EXPECT_TRUE(c->isDecremntCard_Versus());
     c->reset_card_data();
-    EXPECT_STREQ("noname", c->data.name);
-    EXPECT_EQ(999, c->data.ranking);
-    EXPECT_EQ(-1, c->data.newestGearSlot);
-    EXPECT_EQ(255, c->data.lastPlayStyle);
-    EXPECT_EQ(2u, c->data.format);
+    EXPECT_STREQ("noname", c->data.acName);
+    EXPECT_EQ(999, c->data.slWorld_ranking);
+    EXPECT_EQ(-1, c->data.scNew_gear_kind);
+    EXPECT_EQ(-1, c->data.scPlaystyle_old);
+    EXPECT_EQ(2, c->data.slFormat);
 }
 
 }  // namespace

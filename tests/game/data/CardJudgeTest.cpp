@@ -16,12 +16,12 @@ namespace {
 
 using testsupport::CardBuilder;
 
-CARD_DATA record(uint32_t format = 2) {
+CARD_DATA record(int32_t format = 2) {
     CARD_DATA d;
     reset_card_data_defaults(&d);
-    std::strcpy(d.name, "RALLY");
-    d.character = 3;
-    d.format = format;
+    std::strcpy(d.acName, "RALLY");
+    d.slChara = 3;
+    d.slFormat = format;
     return d;
 }
 
@@ -70,7 +70,7 @@ TEST_F(CardJudge, OneCard) {
     struct Case {
         const char* what;
         int32_t life;
-        uint32_t format;
+        int32_t format;
         int32_t want;
     };
     const Case cases[] = {
@@ -86,8 +86,8 @@ TEST_F(CardJudge, OneCard) {
     CardBuilder good("good");
     good.game(record(), 42);
     ASSERT_EQ(3, judgeOne(good));
-    EXPECT_STREQ("RALLY", cards_[0]->slotData[0].name);
-    EXPECT_EQ(3, cards_[0]->slotData[0].character);
+    EXPECT_STREQ("RALLY", cards_[0]->slotData[0].acName);
+    EXPECT_EQ(3, cards_[0]->slotData[0].slChara);
     EXPECT_EQ(42, cards_[0]->life[0]);
     EXPECT_EQ(6, judgeOne(good, true)) << "foreign codes";
 }
@@ -115,13 +115,13 @@ TEST_F(CardJudge, BlankCardCountsNonZeroBytes) {
 TEST_F(CardJudge, HostileFieldsAreKept) {
     // A name without its terminator and wild indices: the card is kept.
     CARD_DATA d = record();
-    std::memset(d.name, 'Z', sizeof(d.name));
-    d.character = 0x7FFFFFFF;
-    d.playStyle = 250;
+    std::memset(d.acName, 'Z', sizeof(d.acName));
+    d.slChara = 0x7FFFFFFF;
+    d.scPlaystyle = 100;
     CardBuilder b("wild");
     b.game(d, 20);
     EXPECT_EQ(3, judgeOne(b));
-    EXPECT_EQ(31u, std::strlen(cards_[0]->slotData[0].name));
+    EXPECT_EQ(31u, std::strlen(cards_[0]->slotData[0].acName));
 }
 
 TEST_F(CardJudge, TwoCardsByTheirResults) {

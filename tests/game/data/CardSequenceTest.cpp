@@ -24,8 +24,8 @@ using M = cardManager;
 CARD_DATA record(const char* name) {
     CARD_DATA d;
     reset_card_data_defaults(&d);
-    std::strcpy(d.name, name);
-    d.character = 4;
+    std::strcpy(d.acName, name);
+    d.slChara = 4;
     return d;
 }
 
@@ -121,7 +121,7 @@ protected:
     void play(const char* newName) {
         card& c = *cards_[0];
         c.data = c.slotData[c.get_current_card_no()];
-        std::strcpy(c.data.name, newName);
+        std::strcpy(c.data.acName, newName);
         game_.side[0].characterDecided = true;
         game_.side[0].playsWithCard = true;
     }
@@ -158,7 +158,7 @@ TEST_F(CardSequence, ReadsAGameCardToReadDone) {
     readToDone();
     EXPECT_EQ(3, manager_->get_result_status(0));
     EXPECT_EQ(1, cards_[0]->cardsInUse);
-    EXPECT_STREQ("READER", cards_[0]->slotData[0].name);
+    EXPECT_STREQ("READER", cards_[0]->slotData[0].acName);
     EXPECT_EQ(30, cards_[0]->life[0]);
     EXPECT_EQ(0, std::memcmp(M::m_previous_data_[0][0], file("read").data(), card::kIMAGE_SIZE));
 }
@@ -172,7 +172,7 @@ TEST_F(CardSequence, WriteAfterAPlay) {
     ASSERT_TRUE(runCue(M::kCUE_WRITE[0]));
     EXPECT_EQ(M::kCRWSM_WRITE_DONE, manager_->get_mode(0));
     auto back = decoded("play");
-    EXPECT_STREQ("AFTER", back->slotData[0].name);
+    EXPECT_STREQ("AFTER", back->slotData[0].acName);
     EXPECT_EQ(29, back->life[0]);
     EXPECT_EQ(1, back->penalty[0]);
     EXPECT_LT(file("play").value(), valueBefore);
@@ -222,7 +222,7 @@ TEST_F(CardSequence, FailedWritesGoToTheCardStore) {
 
 TEST_F(CardSequence, TransferToABlankCard) {
     CARD_DATA d = record("MOVER");
-    d.rankingPoints = 777;
+    d.slRanking_point = 777;
     insert("old", &d, 3);
     CardBuilder blank("new");
     ASSERT_TRUE(blank.write(cardsDir_));
@@ -233,8 +233,8 @@ TEST_F(CardSequence, TransferToABlankCard) {
     play("MOVER");
     ASSERT_TRUE(runCue(M::kCUE_WRITE_KEEP[0], 40000));
     auto moved = decoded("new");
-    EXPECT_STREQ("MOVER", moved->slotData[0].name);
-    EXPECT_EQ(777, moved->slotData[0].rankingPoints);
+    EXPECT_STREQ("MOVER", moved->slotData[0].acName);
+    EXPECT_EQ(777, moved->slotData[0].slRanking_point);
     EXPECT_EQ(199, moved->life[0]);
     EXPECT_EQ(-16, decoded("old")->life[0]);
 }

@@ -3,6 +3,8 @@
 #include "sceneframe/Loader.h"
 #include "sceneframe/Scene.h"
 #include "sceneframe/SceneDatabase.h"
+#include "sceneframe/TexList.h"
+#include "sceneframe/Texture.h"
 #include "sceneframe/VkManager.h"
 #include "src/scene/Scene.h"
 #include "src/system/Fix.h"
@@ -23,7 +25,9 @@ namespace {
 // classes join these lists as they are built.
 void initializeManagers() {
     SceneDatabase::initializeManager();
-    // texture lists, batches, scene objects, textures
+    // batches, scene objects
+    TexList::initializeManager();
+    Texture::initializeManager();
     VkResource::initializeManager();
     VkHandle::initializeManager();
 }
@@ -31,20 +35,21 @@ void initializeManagers() {
 void executeManagers() {
     VkHandle::executeManager();
     VkResource::executeManager();
-    // textures, texture lists, batches, scene objects
+    Texture::executeManager();
+    TexList::executeManager();
+    // batches, scene objects
     SceneDatabase::executeManager();
 }
 
 void terminateManagersBeforeEffects() {
-    // textures, scene objects, batches
+    Texture::terminateManager();
+    // scene objects, batches
     SceneDatabase::terminateManager();
     VkHandle::terminateManager();
     VkResource::terminateManager();
 }
 
-void terminateManagersAfterEffects() {
-    // texture lists
-}
+void terminateManagersAfterEffects() { TexList::terminateManager(); }
 
 }  // namespace
 

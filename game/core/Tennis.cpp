@@ -8,7 +8,7 @@
 #include "game/core/PendingStartupLoop.h"
 #include "game/court/PendingCourt.h"
 #include "game/data/Backup.h"
-#include "game/data/PendingCardManager.h"
+#include "game/data/CardManager.h"
 #include "game/player/PendingPlayer.h"
 #include "game/screen/PendingScreens.h"
 #include "runtime/object/ChunkProcessorBinary.h"
@@ -346,7 +346,6 @@ void tennis::initialize() {
     for (int i = 0; i < kPlayers; ++i) pPlayer_[i] = new player();
     pChMatch_ = new ch_match();
     pPlayerManager_ = new playerManager();
-    pCardManager_ = new cardManager();
 
     if (!headless_) {
         _sFontManager** managers[] = {&pFontManagerA_, &pFontManagerB_, &pFontManagerC_};
@@ -380,6 +379,9 @@ void tennis::initialize() {
     pClothManager_ = new hClothManager(true);
     pOfficialManager_ = new courtOfficialManager();
     pBackup_ = new backup();
+    for (card*& c : pCard_) c = new card();
+    pCardGame_ = new PendingCardGame();
+    pCardManager_ = new cardManager(pBackup_, pCard_, pCardGame_);
     pAiLearn_ = new ai_learn();
     pPlayerManager_->set_port();
 

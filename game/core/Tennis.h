@@ -15,7 +15,9 @@ class _sFontManager;
 class _sSceneManager;
 class backup;
 class camera;
+class card;
 class cardManager;
+struct PendingCardGame;
 class ch_match;
 class errorStrCheckLoad;
 class mtrLoop;
@@ -163,6 +165,8 @@ public:
     _sFontDatabase** pFontDatabase_ = nullptr;
     playerManager* pPlayerManager_ = nullptr;
     cardManager* pCardManager_ = nullptr;
+    card* pCard_[2] = {nullptr, nullptr};
+    PendingCardGame* pCardGame_ = nullptr;
     CAudience2DManager* pAudience_ = nullptr;
     hClothManager* pClothManager_ = nullptr;
     KScene::VkManager* pVkManager_ = nullptr;

@@ -6,7 +6,7 @@
 #include "game/core/Tennis.h"
 #include "game/court/PendingCourt.h"
 #include "game/data/Backup.h"
-#include "game/data/PendingCardManager.h"
+#include "game/data/CardManager.h"
 #include "game/screen/PendingScreens.h"
 #include "sceneframe/Scene.h"
 #include "sceneframe/VkManager.h"

@@ -6,7 +6,7 @@
 #include "game/core/Tennis.h"
 #include "game/court/PendingCourt.h"
 #include "game/data/Backup.h"
-#include "game/data/PendingCardManager.h"
+#include "game/data/CardManager.h"
 #include "game/player/PendingPlayer.h"
 #include "game/screen/PendingScreens.h"
 #include "sceneframe/Fix.h"
@@ -99,6 +99,8 @@ void tennis::terminate() {
     }
 
     release(pCardManager_);
+    release(pCardGame_);
+    for (card*& c : pCard_) release(c);
     release(pPlayerManager_);
     release(pChMatch_);
     if (pPlayer_ != nullptr) {

@@ -2,5 +2,5 @@
 # needed; declared once.
 if(NOT TARGET test_card_builder)
   add_library(test_card_builder STATIC ${PROJECT_SOURCE_DIR}/tests/support/CardBuilder.cpp)
-  target_link_libraries(test_card_builder PUBLIC emu_cardrw)
+  target_link_libraries(test_card_builder PUBLIC emu_cardrw game_data)
 endif()

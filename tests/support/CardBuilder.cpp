@@ -3,6 +3,10 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <memory>
+
+#include "game/data/Card.h"
+#include "game/data/CardCipher.h"
 
 namespace testsupport {
 
@@ -33,6 +37,21 @@ CardBuilder& CardBuilder::pattern(uint8_t seed, uint8_t step) {
 
 CardBuilder& CardBuilder::value(uint16_t value) {
     image_.setValue(value);
+    return *this;
+}
+
+CardBuilder& CardBuilder::game(const CARD_DATA& record, int32_t life, uint8_t penalty) {
+    auto holder = std::make_unique<card>();
+    holder->slotData[0] = record;
+    holder->life[0] = life;
+    holder->penalty[0] = penalty;
+    holder->encode_card_data_tag(0, false);
+    CSerialDataConvert cipher;
+    cipher.set_parameter(1, 6, 50);
+    cipher.set_card_serial(image_.serial());
+    uint8_t* out = image_.data();
+    cipher.encode(holder->image[0], out, card::kCIPHER_SIZE, card::kCIPHER_SIZE);
+    std::memset(out + card::kCIPHER_SIZE, 0, card::kIMAGE_SIZE - card::kCIPHER_SIZE);
     return *this;
 }
 

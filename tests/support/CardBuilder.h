@@ -10,6 +10,8 @@
 
 #include "emu/cardrw/CardFile.h"
 
+struct CARD_DATA;
+
 namespace testsupport {
 
 class CardBuilder {
@@ -24,6 +26,9 @@ public:
     // Every data byte from the pattern (i * step + seed) & 0xFF.
     CardBuilder& pattern(uint8_t seed, uint8_t step = 1);
     CardBuilder& value(uint16_t value);
+    // A game card holding record with life and penalty, as the game writes
+    // it (both blocks of the tag list, enciphered with the card's serial).
+    CardBuilder& game(const CARD_DATA& record, int32_t life, uint8_t penalty = 0);
 
     const std::string& name() const { return name_; }
     const emu::CardImage& image() const { return image_; }

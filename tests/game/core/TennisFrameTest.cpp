@@ -11,7 +11,7 @@
 #include "game/core/Tennis.h"
 #include "game/court/PendingCourt.h"
 #include "game/data/Backup.h"
-#include "game/data/PendingCardManager.h"
+#include "game/data/CardManager.h"
 #include "src/scene/Camera.h"
 #include "src/scene/SceneManager.h"
 #include "src/system/System.h"
@@ -150,8 +150,9 @@ TEST_F(TennisFrame, TheLastErrorCodeIsShownEveryFrameAndNothingButPadsLedAndCard
     EXPECT_TRUE(game_.shows("15 16 7 JVS I/O board does not fulfill the game spec."));
     g_pTennis->setError(tennis::kERROR_NO_JVS);
     const long steps = g_pTennis->pCamera_->steps;
-    const long outputs = g_pTennis->pCardManager_->outputFrames;
-    const long automatic = g_pTennis->pCardManager_->automaticFrames;
+    // A cue that finishes at once shows that the automatic card slots run.
+    const uint32_t eject = cardManager::kCUE_EJECT[1];
+    ASSERT_NE(g_pTennis->pCardManager_->set_card_cue(eject), 0u);
     for (int i = 0; i < 3; ++i) {
         game_.frame();
         EXPECT_EQ(game_.lines(), (std::vector<std::string>{"15 15 7 Error 11",
@@ -159,8 +160,7 @@ TEST_F(TennisFrame, TheLastErrorCodeIsShownEveryFrameAndNothingButPadsLedAndCard
     }
     EXPECT_EQ(counting.execs, 1);
     EXPECT_EQ(g_pTennis->pCamera_->steps, steps + 3);
-    EXPECT_EQ(g_pTennis->pCardManager_->outputFrames, outputs + 3);
-    EXPECT_EQ(g_pTennis->pCardManager_->automaticFrames, automatic + 3);
+    EXPECT_TRUE(g_pTennis->pCardManager_->isFinishedCue(eject));
     const uint32_t black = g_pTennis->pSceneManager_[6]->backgroundColor.argb;
     EXPECT_EQ(black, 0u);
 
@@ -238,8 +238,11 @@ TEST_F(TennisFrame, ClearColourViewportsAndCameras) {
     EXPECT_EQ(g_pTennis->pCameraB_->fFovy, 0.5f);
 }
 
-TEST(TennisCardManager, TheLeastCardManagerDrivesItsOutputsOffOverFiveFrames) {
-    cardManager cards;
+TEST(TennisCardManager, TheCardManagerDrivesItsOutputsOffOverFiveFrames) {
+    PendingCardGame game;
+    card sides[2];
+    card* ptrs[2] = {&sides[0], &sides[1]};
+    cardManager cards(nullptr, ptrs, &game);
     EXPECT_FALSE(cards.isRequest());
     int calls = 1;
     while (!cards.isJVSFinish() && calls < 100) ++calls;

@@ -875,6 +875,10 @@ bool CSerialManagerToppan::writeStep(int32_t port) {
             if (std::memcmp(area->data + w.offset, m_check_data[port] + (w.offset - w.chunkStart), size) == 0) {
                 w.offset = static_cast<uint16_t>(w.offset + size);
                 w.pagesToMove = static_cast<uint16_t>(w.pagesToMove + pages);
+                // A chunk written part-way and ended by equal steps is
+                // verified too, or a step the card did not take would pass.
+                if (w.chunkWritten && (w.offset % kChunkBytes == 0 || w.offset >= area->length))
+                    c.state = ICCD_WRITE_MODE_VERIFY_CHECK;
                 return true;
             }
         }
@@ -920,17 +924,21 @@ bool CSerialManagerToppan::writeStep(int32_t port) {
         w.pagesToMove = 0;
         w.pointerRetry = kPointerRetries;
         w.offset = static_cast<uint16_t>(w.offset + size);
+        w.chunkWritten = 1;
         c.state = ICCD_WRITE_MODE_VERIFY_CHECK;
         return true;
     }
     case ICCD_WRITE_MODE_VERIFY_CHECK:
         c.state = ICCD_WRITE_MODE_CHECK_SKIP;
-        if (area && !req.verifyOff && (w.offset % kChunkBytes == 0 || w.offset >= area->length)) {
-            // The chunk just finished: whole, or the part of it up to the end.
-            w.verifyLength = w.offset % kChunkBytes ? w.offset % kChunkBytes : kChunkBytes;
-            if (w.verifyLength > w.offset) w.verifyLength = w.offset;
-            w.verifyStart = static_cast<uint16_t>(w.offset - w.verifyLength);
-            c.state = ICCD_WRITE_MODE_VERIFY_REQ;
+        if (area && (w.offset % kChunkBytes == 0 || w.offset >= area->length)) {
+            w.chunkWritten = 0;
+            if (!req.verifyOff) {
+                // The chunk just finished: whole, or the part of it up to the end.
+                w.verifyLength = w.offset % kChunkBytes ? w.offset % kChunkBytes : kChunkBytes;
+                if (w.verifyLength > w.offset) w.verifyLength = w.offset;
+                w.verifyStart = static_cast<uint16_t>(w.offset - w.verifyLength);
+                c.state = ICCD_WRITE_MODE_VERIFY_REQ;
+            }
         }
         return true;
     case ICCD_WRITE_MODE_VERIFY_REQ:
@@ -942,6 +950,7 @@ bool CSerialManagerToppan::writeStep(int32_t port) {
             ++w.cardsDone;
             w.skip[w.cardFound] = 0;
         }
+        w.chunkWritten = 0;
         w.cardFound = -1;
         m_iccd_toppan_request_all[port] = 0;
         c.state = ICCD_WRITE_MODE_JUDGE_NEXT;

@@ -259,6 +259,7 @@ public:
         uint8_t skip[2];
         uint16_t verifyLength;
         uint16_t verifyStart;
+        uint8_t chunkWritten;   // a step written in this chunk since its last verify
         int32_t writeRetry;
         int32_t pointerRetry;
     };

@@ -365,6 +365,20 @@ TEST_F(CardJobs, AStepTheCardDidNotTakeIsFoundByTheVerifyAndWrittenAgain) {
     EXPECT_EQ(CSerialManagerCommon::m_iccd_err_log[0].resets, 0u);
 }
 
+TEST_F(CardJobs, AChunkWrittenPartWayAndEndedByEqualStepsIsVerifiedToo) {
+    reset();
+    CardBuilder alice = inserted("alice", 4);
+    IccdWriteReq w = writeOf({&alice});
+    // Only bytes 16 to 31 change: two steps written, the rest of the chunk
+    // compared equal and skipped; the card takes the first write.
+    for (uint32_t i = 16; i < 32; ++i) w.area(0).data[i] ^= 0xA5;
+    readers_->failWrites(0, 1);
+    ASSERT_EQ(write(w, 8), 1);
+    EXPECT_EQ(fileData("alice"), Bytes(w.area(0).data, w.area(0).data + 1920));
+    // The failed step was found by the chunk's verify and written again.
+    EXPECT_EQ(countOf(readers_->commands(0), kWritePages), 3u);
+}
+
 TEST_F(CardJobs, ACardTakenOutInTheMiddleOfAWriteIsNotFound) {
     reset();
     CardBuilder alice = inserted("alice", 3);

@@ -2,6 +2,7 @@
 // the text-table map, the blend mapping, the switches and the globals.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <set>
 
 #include <unistd.h>
@@ -23,19 +24,31 @@
 #include "effect/module/vkm_surface_table.h"
 #include "effect/module/vkm_transform_table.h"
 #include "effect/module/vkm_translate.h"
+#include "effect/runtime/vkk_branch.h"
 #include "effect/runtime/vkk_data_instance.h"
+#include "effect/runtime/vkk_leaf.h"
 #include "effect/runtime/vkk_mom_server.h"
+#include "effect/runtime/vkk_trunk.h"
 #include "effect/system/vkk_system.h"
 #include "runtime/object/Serializer.h"
+#include "src/scene/Camera.h"
 #include "src/scene/Font.h"
 #include "src/scene/Primitive.h"
 #include "src/scene/SceneManager.h"
 #include "src/system/Fix.h"
 #include "src/system/System.h"
 #include "tests/effect/runtime/RuntimeFixture.h"
+#include "tests/support/EffectBuilder.h"
 #include "tests/support/ScopedEnv.h"
 
 namespace {
+
+// The module table, by ascending id: 90 modules, 252 not among them.
+constexpr std::array<uint32_t, 90> kModuleTable = {
+    0,   1,   2,   3,   4,   5,   6,   7,   8,   9,   10,  11,  20,  21,  22,  23,  24,   25,   26,   27,  28,  29,
+    30,  40,  41,  42,  43,  44,  45,  46,  47,  48,  49,  50,  60,  61,  62,  63,  100,  101,  102,  103, 105, 120, 121, 122,
+    150, 200, 201, 202, 203, 204, 205, 206, 250, 251, 253, 254, 255, 300, 301, 302, 303,  450,  451,  452, 500, 550,
+    600, 602, 603, 604, 606, 611, 700, 701, 702, 703, 704, 705, 706, 707, 708, 709, 710, 711,  712,  1000, 1001, 1002};
 
 class System : public ::testing::Test {
 protected:
@@ -118,12 +131,7 @@ TEST_F(System, TheDefaultServerResolvesEveryRegisteredModuleId) {
 }
 
 TEST_F(System, TheServerHoldsExactlyTheModuleTablesIds) {
-    // The module table, by ascending id: 90 modules, 252 not among them.
-    const std::set<unsigned long> table = {
-        0,   1,   2,   3,   4,   5,   6,   7,   8,   9,   10,  11,  20,  21,  22,  23,  24,   25,   26,   27,  28,  29,
-        30,  40,  41,  42,  43,  44,  45,  46,  47,  48,  49,  50,  60,  61,  62,  63,  100,  101,  102,  103, 105, 120, 121, 122,
-        150, 200, 201, 202, 203, 204, 205, 206, 250, 251, 253, 254, 255, 300, 301, 302, 303,  450,  451,  452, 500, 550,
-        600, 602, 603, 604, 606, 611, 700, 701, 702, 703, 704, 705, 706, 707, 708, 709, 710, 711,  712,  1000, 1001, 1002};
+    const std::set<unsigned long> table(kModuleTable.begin(), kModuleTable.end());
     KivVelkoraSystem& s = make();
     std::set<unsigned long> registered;
     for (unsigned long id = 0; id < 2000; ++id)
@@ -139,6 +147,79 @@ TEST_F(System, TheServerHoldsExactlyTheModuleTablesIds) {
         for (size_t i = 0; i < n; ++i)
             EXPECT_EQ(s.GetMomentumServer()->_GetMomentumSetup(rows[i].getId()), rows[i].setUp) << rows[i].getId();
     }
+}
+
+TEST_F(System, AnEffectNamingEveryModuleIdBuildsEveryLeafsModuleList) {
+    // One leaf control per id, each with a list of that one module over a
+    // block of zeros, and a last one naming 252, which nothing answers.
+    using namespace effectbuilder;
+    Data d;
+    Trunk& t = d.trunks.emplace_back().emplace();
+    t.record.end = -1.0f;
+    Branch& b = t.branches.emplace_back();
+    b.record.flags = 0x1;
+    b.record.end = -1.0f;
+    std::vector<uint32_t> ids(kModuleTable.begin(), kModuleTable.end());
+    ids.push_back(252);
+    for (uint32_t id : ids) {
+        Leaf& l = b.leaves.emplace_back();
+        l.record.flags = 0x1;
+        l.record.objectType = _vkkLeaf::kOBJECT_MOTION;
+        l.record.lifeMin = l.record.lifeMax = -1.0f;
+        l.record.duration = -1.0f;
+        l.record.probability = 100.0f;
+        l.record.countMin = 1.0f;
+        l.record.countMax = -1.0f;
+        l.record.nearSq = l.record.farSq = -1.0f;
+        Mom& m = l.lists.emplace_back().moms.emplace_back();
+        m.record.id = id;
+        m.param.emplace().bytes.assign(256, 0);
+    }
+    Block block = build(d);
+
+    _sSceneManager pass;
+    _sCamera camera;
+    pass.ulSlotNumber = 1;
+    pass.createPacketList(4096);
+    pass.setViewport(0, 0, 640, 480);
+    pass.attachCamera(&camera);
+    _sPrimitive::initializeWorkBuffer(0x100000, 2048);
+    KivVelkoraSystem& s = make(&pass);
+    {
+        VkkDataInst inst(block.chunk());
+        VkkTrunk trunk(1.0f);
+        ASSERT_EQ(trunk.Start(&inst, 0, nullptr, nullptr, nullptr), 1);
+        EXPECT_EQ(trunk.TrunkStatus().momServer, s.GetMomentumServer());
+        trunk.ServerExec(1.0f);
+        s.preTrunkDraw();
+        trunk.ServerDraw();
+        trunk.ServerPostExec();
+        s.postTrunkDraw();
+
+        const _vkkTrunkStatus& ts = trunk.TrunkStatus();
+        ASSERT_EQ(ts.branchNum, 1u);
+        ASSERT_NE(ts.branches[0], nullptr);
+        const _vkkBranchStatus& bs = ts.branches[0]->branchStatus;
+        ASSERT_EQ(bs.leafControlNum, ids.size());
+        for (size_t i = 0; i < ids.size(); ++i) {
+            const _vkkLeaf* leaf = bs.leafLists[i];
+            ASSERT_NE(leaf, nullptr) << ids[i];
+            EXPECT_EQ(leaf->next, nullptr) << ids[i];
+            if (ids[i] == 252) {
+                EXPECT_TRUE(leaf->IsFailed());
+                EXPECT_EQ(leaf->moms, nullptr);
+                continue;
+            }
+            EXPECT_FALSE(leaf->IsFailed()) << ids[i];
+            ASSERT_NE(leaf->moms, nullptr) << ids[i];
+            ASSERT_TRUE(leaf->moms->momParam) << ids[i];
+            EXPECT_EQ(leaf->moms->momParam->id, ids[i]);
+            EXPECT_EQ(leaf->moms->next, nullptr) << ids[i];
+        }
+    }
+    system.reset();
+    _sPrimitive::terminateWorkBuffer();
+    pass.destroyPacketList();
 }
 
 TEST_F(System, TheFortyNinthSceneManagerIsRefused) {

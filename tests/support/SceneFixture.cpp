@@ -31,15 +31,6 @@ void put(pelorin::ObjectVector<T, true>& table, int32_t& next, T* element) {
     table.data[next++] = element;
 }
 
-void addParameter(pelorin::Vector<_sParameter>& list, const char* name, const _sVariant& value) {
-    // The list is rebuilt whole on every resize.
-    pelorin::Vector<_sParameter> old(list);
-    list.setArraySize(old.count + 1);
-    for (int32_t i = 0; i < old.count; ++i) list.data[i] = old.data[i];
-    list.data[old.count].setName(name);
-    list.data[old.count].setValue(value);
-}
-
 _sGeometry* makeQuadGeometry() {
     auto* geometry = make<_sGeometry>("quad");
     auto* array = pelorin::createObject<_sVertexArrayPNT>();
@@ -101,6 +92,15 @@ _sState* makeState(const char* name, uint8_t fillType) {
 }
 
 }  // namespace
+
+void addParameter(pelorin::Vector<_sParameter>& list, const char* name, const _sVariant& value) {
+    // The list is rebuilt whole on every resize.
+    pelorin::Vector<_sParameter> old(list);
+    list.setArraySize(old.count + 1);
+    for (int32_t i = 0; i < old.count; ++i) list.data[i] = old.data[i];
+    list.data[old.count].setName(name);
+    list.data[old.count].setValue(value);
+}
 
 Bytes makeDds(uint32_t width, uint32_t height, bool cubeMap) {
     std::vector<uint32_t> texels;

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "runtime/object/Object.h"
+#include "src/serial/Parameter.h"
 #include "src/serial/SceneDatabase.h"
 
 namespace pelorin {
@@ -53,6 +54,9 @@ struct SceneOptions {
     uint32_t version = 0x04112904;
     uint32_t platform = 1;
 };
+
+// Appends a user parameter (bones, states).
+void addParameter(pelorin::Vector<_sSerial::_sParameter>& list, const char* name, const _sSerial::_sVariant& value);
 
 // The scene with one reference for the caller; null when the scene library's
 // classes are not registered (the object system is not running).

@@ -14,3 +14,23 @@ struct DeformableParam {
 };
 
 }  // namespace KScene
+
+namespace KScene {
+
+// Least hair set-up: shapes own one once hair joins.
+class Deformable {
+public:
+    virtual ~Deformable() = default;
+};
+
+class DeformableInstance {
+public:
+    virtual ~DeformableInstance() = default;
+};
+
+class Morphing {
+public:
+    virtual ~Morphing() = default;
+};
+
+}  // namespace KScene

@@ -12,6 +12,7 @@
 #include "sceneframe/Fix.h"
 #include "sceneframe/Framework.h"
 #include "sceneframe/PendingLight.h"
+#include "sceneframe/PendingMaterial.h"
 #include "sceneframe/SceneDatabase.h"
 #include "src/scene/Debug.h"
 #include "src/scene/Scene.h"
@@ -108,6 +109,8 @@ Scene::~Scene() {
     _sSerial::_sSceneDatabase::_fpPostCreate = nullptr;
     _sSerial::_sSceneDatabase::_fpPreDestroy = nullptr;
     instance_ = nullptr;
+    for (auto& entry : materials_) delete entry.second;
+    materials_.clear();
     for (auto& entry : boneMap_) delete entry.second;
     boneMap_.clear();
 }
@@ -276,6 +279,12 @@ void Scene::destroyDatabaseCallBack(_sSerial::_sSceneDatabase* db) {
 
 void Scene::addDatabase(_sSerial::_sSceneDatabase* db) {
     if (db == nullptr) return;
+    for (int32_t i = 0; i < db->state.count; ++i) {
+        if (db->state.data[i] == nullptr) continue;
+        ExecuteLock hold;
+        auto [at, added] = materials_.emplace(db->state.data[i], nullptr);
+        if (added) at->second = new Material();
+    }
     for (int32_t i = 0; i < db->skeleton.count; ++i) {
         _sSerial::_sSkeleton* skeleton = db->skeleton.data[i];
         if (skeleton != nullptr && skeleton->bone.count > 0) addSkeleton(skeleton->bone.data[0], 0);
@@ -295,6 +304,34 @@ void Scene::removeDatabase(_sSerial::_sSceneDatabase* db) {
             boneMap_.erase(found);
         }
     }
+    for (int32_t i = 0; i < db->state.count; ++i) {
+        ExecuteLock hold;
+        auto found = materials_.find(db->state.data[i]);
+        if (found == materials_.end()) continue;
+        delete found->second;
+        materials_.erase(found);
+    }
+}
+
+Material* Scene::getMaterial(const _sSerial::_sState* state) {
+    ExecuteLock hold;
+    auto found = materials_.find(state);
+    return found != materials_.end() ? found->second : nullptr;
+}
+
+const Material* Scene::getMaterial(const _sSerial::_sState* state) const {
+    return const_cast<Scene*>(this)->getMaterial(state);
+}
+
+std::size_t Scene::materialCount() const {
+    ExecuteLock hold;
+    return materials_.size();
+}
+
+MainShaderInstance* Scene::addShader(unsigned, unsigned) { return nullptr; }
+
+void Scene::prepareShader(const unsigned* vsKeys, int vsCount, const unsigned* psKeys, int psCount) {
+    for (const auto& [vs, ps] : shaderPairs(vsKeys, vsCount, psKeys, psCount)) delete addShader(vs, ps);
 }
 
 void Scene::addSkeleton(_sSerial::_sBone* root, unsigned rootFlags) {

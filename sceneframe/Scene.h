@@ -23,6 +23,7 @@
 namespace _sSerial {
 class _sBone;
 class _sSceneDatabase;
+class _sState;
 class _sTexture;
 }  // namespace _sSerial
 
@@ -30,6 +31,8 @@ namespace KScene {
 
 class Bone;
 class Light;
+class MainShaderInstance;
+class Material;
 class SceneDatabase;
 
 struct GlareParam {
@@ -133,6 +136,15 @@ public:
     Bone* getBone(const _sSerial::_sBone* bone) const;
     std::size_t boneCount() const;
 
+    // Compiles the variants ahead of use; the instances go at once.
+    void prepareShader(const unsigned* vsKeys, int vsCount, const unsigned* psKeys, int psCount);
+    // A new instance for the caller; null until the main shader is built.
+    MainShaderInstance* addShader(unsigned vsKey, unsigned psKey);
+    // The material of a render state, or null; under the execute lock.
+    Material* getMaterial(const _sSerial::_sState* state);
+    const Material* getMaterial(const _sSerial::_sState* state) const;
+    std::size_t materialCount() const;
+
     // Pending values: the game writes them; the draw phase hands them over.
     FrameValues& pendingFrameValues() { return pending_; }
     const FrameValues& currentFrameValues() const { return current_; }
@@ -162,6 +174,7 @@ private:
     static void destroyDatabaseCallBack(_sSerial::_sSceneDatabase* db);
 
     std::map<const _sSerial::_sBone*, Bone*> boneMap_;
+    std::map<const _sSerial::_sState*, Material*> materials_;
     Light* light_ = nullptr;
     RenderConfig config_;
     int postEffectPassId_ = 1;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,8 +13,15 @@
 #include "runtime/object/ClassObject.h"
 #include "sceneframe/Bone.h"
 #include "sceneframe/PendingLight.h"
+#include "sceneframe/PendingMaterial.h"
+#include "sceneframe/Shape.h"
 #include "sceneframe/Scene.h"
 #include "src/serial/Bone.h"
+#include "src/serial/DisplayList.h"
+#include "src/serial/Geometry.h"
+#include "src/serial/Shape.h"
+#include "src/serial/State.h"
+#include "src/serial/VertexArray.h"
 #include "src/serial/SceneDatabase.h"
 #include "src/serial/ShapeHeader.h"
 #include "src/serial/Skeleton.h"
@@ -452,6 +460,133 @@ TEST(SceneFrameBuffers, Records) {
     EXPECT_EQ(Scene::frameBufferParam(colour, nullptr, false).ucDepthBits, 0);
     colour->unlink();
     depth->unlink();
+}
+
+// The fixture scene's opaque shape under changed layouts, flags and
+// states: the keys each pass slot is asked for.
+TEST(SceneShapes, KeyTable) {
+    struct Case {
+        const char* what;
+        uint32_t desc;
+        bool blend;
+        uint8_t fill;
+        unsigned flags;
+        uint32_t option;
+        unsigned baseV, baseP;
+        bool dynamic, morph;
+        // main, second, depth, planar: {vs, ps}, {0, 0} when absent
+        unsigned keys[4][2];
+        bool alpha, keyFlag;
+    } cases[] = {
+        {"opaque", 0x23, false, 0, 0, 0x18000, 0, 0, false, false, {{0x20001, 0x400}}, true, false},
+        {"no glare", 0x22, false, 0, 0, 0x18010, 0, 0, false, false, {{0x20001, 0x0}}, false, false},
+        {"no normals", 0x20, false, 2, 0, 0x18000, 0x80204, 0x80800, false, false, {{0x1, 0x800}, {0x1, 0xC00}}, false, false},
+        {"key flag, second pass", 0x23, false, 2, 0, 0x18000, 0x80204, 0x800, false, false, {{0xA0205, 0x800}, {0x1, 0xC00}}, false, true},
+        {"blend 3, colour, self shadow", 0x1000 | 0x800 | 0x8 | 0x2, true, 1, 0x40, 0x18000, 0, 0, false, false, {{0x20178, 0x20000080}}, false, false},
+        {"blend 2", 0x800 | 0x400 | 0x2, true, 1, 0, 0x18000, 0, 0, false, false, {{0x20010, 0}}, false, false},
+        {"blend 1", 0x400 | 0x2, true, 1, 0, 0x18000, 0, 0, false, false, {{0x20008, 0}}, false, false},
+        {"not blended", 0x1000 | 0x2, false, 1, 0, 0x18000, 0, 0, false, false, {{0x20000, 0}}, false, false},
+        {"planar receiver, two uv sets", 0x62, false, 0, 0x20, 0x18000, 0, 0, false, false, {{0x20083, 0x600}}, true, false},
+        {"silhouette caster", 0x22, false, 0, 0x205, 0x18000, 0, 0, false, false, {{}, {}, {0x20021, 0x40}, {0x60001, 0x1000000}}, false, false},
+        {"silhouette alone", 0x22, false, 0, 0x200, 0x18000, 0, 0, false, false, {}, false, false},
+        {"dof silhouette", 0x22, false, 0, 0x208, 0x18000, 0, 0, false, false, {{}, {}, {0x20021, 0x40}}, false, false},
+        {"morph with normal map", 0x22, false, 0, 0, 0x18000, 0x4, 0, false, true, {{0x220005, 0x400}}, true, false},
+        {"hair, dynamic", 0x2A, false, 0, 0x800, 0x18000, 0, 0, true, false, {{0x20001, 0x400}}, true, false},
+        {"hair, static", 0x2A, false, 0, 0x800, 0x18000, 0, 0, false, false, {{0x20101, 0x20000400}}, true, false},
+    };
+    serialtest::startObjectSystem();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RenderConfig config = withOption(c.option);
+        Renderer r(&config);
+        _sSerial::_sSceneDatabase* db = scenefixture::buildScene();
+        ASSERT_NE(db, nullptr);
+        r->addDatabase(db);
+        _sSerial::_sShape* engineShape = db->shapeHeader.data[0]->shape.data[0];
+        engineShape->state->fillType = c.fill;
+        _sSerial::_sGeometry* geometry = engineShape->displayList->geometry;
+        geometry->vertexDesc = c.desc;
+        if (c.dynamic) geometry->flag |= _sSerial::_sGeometry::kFLAG_DYNAMIC;
+        if (c.morph) {
+            engineShape->displayList->blendGeometry.setArraySize(1);
+            engineShape->displayList->blendGeometry.data[0] = geometry;
+        }
+        KScene::Material* material = r->getMaterial(engineShape->state);
+        ASSERT_NE(material, nullptr);
+        material->vertexKey = c.baseV;
+        material->pixelKey = c.baseP;
+
+        KScene::Shape shape;
+        shape.init(engineShape, c.flags, &*r, c.blend, nullptr);
+        const int slots[4] = {KScene::Shape::MAIN, KScene::Shape::SECOND, KScene::Shape::DEPTH,
+                              KScene::Shape::PLANAR_SHADOW};
+        for (int i = 0; i < 4; ++i) {
+            unsigned vs, ps;
+            const bool wanted = c.keys[i][0] != 0 || c.keys[i][1] != 0;
+            EXPECT_EQ(shape.slotKeys(slots[i], vs, ps), wanted) << "slot " << slots[i];
+            EXPECT_EQ(vs, c.keys[i][0]) << "slot " << slots[i];
+            EXPECT_EQ(ps, c.keys[i][1]) << "slot " << slots[i];
+        }
+        unsigned vs, ps;
+        EXPECT_FALSE(shape.slotKeys(KScene::Shape::PROJECTION_SHADOW, vs, ps));
+        EXPECT_EQ(shape.alphaWriting(), c.alpha);
+        EXPECT_EQ(shape.keyFlag(), c.keyFlag);
+        EXPECT_EQ(shape.secondPass(), c.keys[1][1] != 0);
+        EXPECT_EQ(shape.notTranslucent(), c.fill != 2);
+        EXPECT_EQ(shape.material(), material);
+        EXPECT_EQ(shape.isDynamic(), c.dynamic || c.morph);
+        if (shape.isDynamic()) {
+            ASSERT_NE(shape.vertexCopy(), nullptr);
+            EXPECT_EQ(std::memcmp(shape.vertexCopy(), geometry->getVertexArray()->getBuffer(), 4 * 32), 0);
+        } else {
+            EXPECT_EQ(shape.vertexCopy(), nullptr);
+        }
+        r->removeDatabase(db);
+        EXPECT_EQ(r->materialCount(), 0u);
+        db->unlink();
+    }
+}
+
+// A dynamic geometry whose vertex array holds fewer records than it claims
+// stays static: nothing is copied from past the array.
+TEST(SceneShapes, ShortVertexArrayStaysStatic) {
+    serialtest::startObjectSystem();
+    Renderer r;
+    _sSerial::_sSceneDatabase* db = scenefixture::buildScene();
+    _sSerial::_sShape* engineShape = db->shapeHeader.data[0]->shape.data[0];
+    engineShape->displayList->geometry->flag |= _sSerial::_sGeometry::kFLAG_DYNAMIC;
+    engineShape->displayList->geometry->vertexNumber = 1000;
+    KScene::Shape shape;
+    shape.init(engineShape, 0, &*r, false, nullptr);
+    EXPECT_FALSE(shape.isDynamic());
+    EXPECT_EQ(shape.vertexCopy(), nullptr);
+    db->unlink();
+}
+
+// A bone record holds one shape per engine shape, with the header's blend
+// flag and the bone's flags.
+TEST(SceneBones, ShapesFromTheHeader) {
+    serialtest::startObjectSystem();
+    Renderer r;
+    _sSerial::_sSceneDatabase* db = scenefixture::buildScene();
+    db->shapeHeader.data[0]->flag |= _sSerial::_sShapeHeader::kFLAG_VERTEX_BLEND;
+    db->geometry.data[0]->vertexDesc |= 0x400;
+    r->addDatabase(db);
+    EXPECT_EQ(r->materialCount(), 2u);
+    _sSerial::_sBone* root = db->skeleton.data[0]->bone.data[0];
+    Bone* bone = r->getBone(root);
+    ASSERT_NE(bone, nullptr);
+    EXPECT_EQ(bone->flags(), 0x40u);  // the fixture's "ReceiveSelfShadow" 1
+    ASSERT_EQ(bone->shapeCount(), 2);
+    EXPECT_EQ(bone->getShape(2), nullptr);
+    unsigned vs, ps;
+    ASSERT_TRUE(bone->getShape(0)->slotKeys(KScene::Shape::MAIN, vs, ps));
+    EXPECT_EQ(vs, 0x20001u | 0x8 | 0x60);
+    EXPECT_FALSE(bone->getShape(1)->notTranslucent());
+    r->removeDatabase(db);
+    EXPECT_EQ(r->boneCount(), 0u);
+    EXPECT_EQ(r->materialCount(), 0u);
+    db->unlink();
 }
 
 }  // namespace

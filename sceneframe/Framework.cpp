@@ -1,5 +1,6 @@
 #include "sceneframe/Framework.h"
 
+#include "sceneframe/Batch.h"
 #include "sceneframe/Loader.h"
 #include "sceneframe/Scene.h"
 #include "sceneframe/SceneDatabase.h"
@@ -23,7 +24,9 @@ namespace {
 // classes join these lists as they are built.
 void initializeManagers() {
     SceneDatabase::initializeManager();
-    // texture lists, batches, scene objects, textures
+    // texture lists
+    Batch::initializeManager();
+    // scene objects, textures
     VkResource::initializeManager();
     VkHandle::initializeManager();
 }
@@ -31,12 +34,15 @@ void initializeManagers() {
 void executeManagers() {
     VkHandle::executeManager();
     VkResource::executeManager();
-    // textures, texture lists, batches, scene objects
+    // textures, texture lists
+    Batch::executeManager();
+    // scene objects
     SceneDatabase::executeManager();
 }
 
 void terminateManagersBeforeEffects() {
-    // textures, scene objects, batches
+    // textures, scene objects
+    Batch::terminateManager();
     SceneDatabase::terminateManager();
     VkHandle::terminateManager();
     VkResource::terminateManager();

@@ -8,6 +8,7 @@
 #include <set>
 #include <cstring>
 
+#include "sceneframe/Batch.h"
 #include "sceneframe/Bone.h"
 #include "sceneframe/Fix.h"
 #include "sceneframe/Framework.h"
@@ -38,6 +39,9 @@ struct ExecuteLock {
     ExecuteLock(const ExecuteLock&) = delete;
     ExecuteLock& operator=(const ExecuteLock&) = delete;
 };
+
+// "Shader not found", in EUC-JP.
+constexpr const char kShaderNotFound[] = "\xa5\xb7\xa5\xa7\xa1\xbc\xa5\xc0\xa4\xac\xa4\xdf\xa4\xc4\xa4\xab\xa4\xea\xa4\xde\xa4\xbb\xa4\xf3";
 
 bool named(const char* name, const char* wanted) { return name != nullptr && std::strcmp(name, wanted) == 0; }
 
@@ -72,7 +76,7 @@ Scene::Scene(const RenderConfig* config) {
         shaderFolder_ = std::string(kiv) + "/shader";
     }
     if (shaderFolder_.empty()) {
-        _sDebug::putConsole("\xa5\xb7\xa5\xa7\xa1\xbc\xa5\xc0\xa4\xac\xa4\xdf\xa4\xc4\xa4\xab\xa4\xea\xa4\xde\xa4\xbb\xa4\xf3");
+        _sDebug::putConsole(kShaderNotFound);
     } else {
         loadShader(shaderFolder_.c_str());
     }
@@ -125,7 +129,7 @@ void Scene::loadShader(const char* folder) {
         int size = 0;
         std::unique_ptr<char[]> source(loadFile(size, (std::string(folder) + "/" + name).c_str()));
         if (source == nullptr) {
-            _sDebug::putConsole("\xa5\xb7\xa5\xa7\xa1\xbc\xa5\xc0\xa4\xac\xa4\xdf\xa4\xc4\xa4\xab\xa4\xea\xa4\xde\xa4\xbb\xa4\xf3");
+            _sDebug::putConsole(kShaderNotFound);
             shaderSourcesRead_ = false;
             return;
         }
@@ -174,13 +178,33 @@ void Scene::afterRender() {
 }
 
 void Scene::executeInDrawPhase() {
-    if (instance_ != nullptr) instance_->light_->executeInDrawPhase();
+    if (instance_ != nullptr) instance_->drawPhase();
     std::unique_lock<std::mutex> hold(requestLock);
     for (SceneDatabase* db : updateRequests_[bufferIndex_]) db->flipDynamic();
     bufferIndex_ = 1 - bufferIndex_;
     hold.unlock();
     Fix::executeInDrawPhase();
     if (instance_ != nullptr) instance_->current_ = instance_->pending_;
+}
+
+void Scene::drawPhase() {
+    light_->executeInDrawPhase();
+    std::vector<Batch*> locked;
+    {
+        ExecuteLock hold;
+        locked.swap(lockedBatches_);
+    }
+    for (Batch* batch : locked) batch->flipDynamic();
+}
+
+void Scene::addLockedBatch(Batch* batch) {
+    ExecuteLock hold;
+    lockedBatches_.push_back(batch);
+}
+
+void Scene::removeLockedBatch(Batch* batch) {
+    ExecuteLock hold;
+    lockedBatches_.erase(std::remove(lockedBatches_.begin(), lockedBatches_.end(), batch), lockedBatches_.end());
 }
 
 void Scene::requestUpdate(SceneDatabase* db) {

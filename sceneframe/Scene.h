@@ -29,6 +29,7 @@ class _sTexture;
 
 namespace KScene {
 
+class Batch;
 class Bone;
 class Light;
 class MainShaderInstance;
@@ -145,6 +146,11 @@ public:
     const Material* getMaterial(const _sSerial::_sState* state) const;
     std::size_t materialCount() const;
 
+    // Game thread: the batch flips in the next draw phase. A batch going
+    // away leaves the queue.
+    void addLockedBatch(Batch* batch);
+    void removeLockedBatch(Batch* batch);
+
     // Pending values: the game writes them; the draw phase hands them over.
     FrameValues& pendingFrameValues() { return pending_; }
     const FrameValues& currentFrameValues() const { return current_; }
@@ -186,6 +192,7 @@ private:
     _sSerial::_sMatrix34 colourConversion_ = _sSerial::_sMatrix34::zero;
     int windowWidth_ = 0;
     int windowHeight_ = 0;
+    std::vector<Batch*> lockedBatches_;
     std::string shaderFolder_;
     bool shaderSourcesRead_ = false;
 

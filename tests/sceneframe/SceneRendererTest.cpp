@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "runtime/object/ClassObject.h"
+#include "sceneframe/Batch.h"
 #include "sceneframe/Bone.h"
 #include "sceneframe/PendingLight.h"
 #include "sceneframe/PendingMaterial.h"
@@ -587,6 +588,64 @@ TEST(SceneBones, ShapesFromTheHeader) {
     EXPECT_EQ(r->boneCount(), 0u);
     EXPECT_EQ(r->materialCount(), 0u);
     db->unlink();
+}
+
+// A dynamic batch waits in the manager's queue for its own buffers: until
+// then it is not drawn and its flips leave the buffer the main thread draws.
+TEST(SceneBatches, StaticAndNotYetReady) {
+    serialtest::startObjectSystem();
+    Renderer r;
+    _sSerial::_sSceneDatabase* db = scenefixture::buildScene();
+    r->addDatabase(db);
+    _sSerial::_sShape* engineShape = db->shapeHeader.data[0]->shape.data[0];
+    KScene::Shape still;
+    still.init(engineShape, 0, &*r, false, nullptr);
+    KScene::Batch staticBatch;
+    staticBatch.init(still, nullptr);
+    EXPECT_TRUE(staticBatch.isReady());
+    EXPECT_EQ(staticBatch.lock(), nullptr);
+    staticBatch.unlock();
+    EXPECT_TRUE(staticBatch.isFlipped());
+    EXPECT_EQ(staticBatch.displayList(), engineShape->displayList);
+    EXPECT_EQ(staticBatch.getVertexNumber(), 4u);
+    EXPECT_EQ(staticBatch.material(), r->getMaterial(engineShape->state));
+
+    engineShape->displayList->geometry->flag |= _sSerial::_sGeometry::kFLAG_DYNAMIC;
+    KScene::Shape moving;
+    moving.init(engineShape, 0, &*r, false, nullptr);
+    KScene::Batch::initializeManager();
+    {
+        KScene::Batch batch;
+        batch.init(moving, nullptr);
+        EXPECT_FALSE(batch.isReady());
+        ASSERT_NE(batch.lock(), nullptr);
+        EXPECT_EQ(batch.lock(), batch.buffer(1));
+        batch.unlock();
+        EXPECT_FALSE(batch.isFlipped());
+        EXPECT_TRUE(batch.isDirty(1));
+        Scene::executeInDrawPhase();
+        EXPECT_TRUE(batch.isFlipped());
+        EXPECT_EQ(batch.current(), 0);
+        // Unlocked again, then gone before the draw phase and the manager
+        // run: both queues let go of it.
+        batch.unlock();
+    }
+    Scene::executeInDrawPhase();
+    KScene::Batch::terminateManager();
+    r->removeDatabase(db);
+    db->unlink();
+}
+
+TEST(SceneBatches, Aabb) {
+    KScene::Aabb empty({});
+    EXPECT_EQ(std::vector<float>(empty.centre, empty.centre + 3), (std::vector<float>{0, 0, 0}));
+    EXPECT_EQ(std::vector<float>(empty.halfExtent, empty.halfExtent + 3), (std::vector<float>{0, 0, 0}));
+    KScene::Aabb one({{1.0f, -2.0f, 3.0f}});
+    EXPECT_EQ(std::vector<float>(one.centre, one.centre + 3), (std::vector<float>{1, -2, 3}));
+    EXPECT_EQ(std::vector<float>(one.halfExtent, one.halfExtent + 3), (std::vector<float>{0, 0, 0}));
+    KScene::Aabb box({{-1.0f, 0.0f, 4.0f}, {3.0f, -2.0f, 2.0f}, {0.0f, 6.0f, 3.0f}});
+    EXPECT_EQ(std::vector<float>(box.centre, box.centre + 3), (std::vector<float>{1, 2, 3}));
+    EXPECT_EQ(std::vector<float>(box.halfExtent, box.halfExtent + 3), (std::vector<float>{2, 4, 1}));
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include "sceneframe/Loader.h"
 #include "sceneframe/Scene.h"
 #include "sceneframe/SceneDatabase.h"
+#include "sceneframe/TexList.h"
+#include "sceneframe/Texture.h"
 #include "sceneframe/VkManager.h"
 #include "src/scene/Scene.h"
 #include "src/system/Fix.h"
@@ -24,9 +26,10 @@ namespace {
 // classes join these lists as they are built.
 void initializeManagers() {
     SceneDatabase::initializeManager();
-    // texture lists
+    TexList::initializeManager();
     Batch::initializeManager();
-    // scene objects, textures
+    // scene objects
+    Texture::initializeManager();
     VkResource::initializeManager();
     VkHandle::initializeManager();
 }
@@ -34,23 +37,23 @@ void initializeManagers() {
 void executeManagers() {
     VkHandle::executeManager();
     VkResource::executeManager();
-    // textures, texture lists
+    Texture::executeManager();
+    TexList::executeManager();
     Batch::executeManager();
     // scene objects
     SceneDatabase::executeManager();
 }
 
 void terminateManagersBeforeEffects() {
-    // textures, scene objects
+    Texture::terminateManager();
+    // scene objects
     Batch::terminateManager();
     SceneDatabase::terminateManager();
     VkHandle::terminateManager();
     VkResource::terminateManager();
 }
 
-void terminateManagersAfterEffects() {
-    // texture lists
-}
+void terminateManagersAfterEffects() { TexList::terminateManager(); }
 
 }  // namespace
 

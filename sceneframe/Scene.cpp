@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -13,7 +14,7 @@
 #include "sceneframe/Fix.h"
 #include "sceneframe/Framework.h"
 #include "sceneframe/PendingLight.h"
-#include "sceneframe/PendingMaterial.h"
+#include "sceneframe/ShaderMain.h"
 #include "sceneframe/SceneDatabase.h"
 #include "src/scene/Debug.h"
 #include "src/scene/Scene.h"
@@ -69,6 +70,7 @@ void Scene::terminate() {
 
 Scene::Scene(const RenderConfig* config) {
     Fix::initialize();
+    if (config != nullptr) config_ = *config;
     if (std::FILE* probe = std::fopen("shader/main_p.fx", "rb")) {
         std::fclose(probe);
         shaderFolder_ = "shader";
@@ -80,7 +82,6 @@ Scene::Scene(const RenderConfig* config) {
     } else {
         loadShader(shaderFolder_.c_str());
     }
-    if (config != nullptr) config_ = *config;
     _sSerial::_sSceneDatabase::_fpPostCreate = &Scene::createDatabaseCallBack;
     _sSerial::_sSceneDatabase::_fpPreDestroy = &Scene::destroyDatabaseCallBack;
     light_ = new Light();
@@ -113,27 +114,28 @@ Scene::~Scene() {
     _sSerial::_sSceneDatabase::_fpPostCreate = nullptr;
     _sSerial::_sSceneDatabase::_fpPreDestroy = nullptr;
     instance_ = nullptr;
-    for (auto& entry : materials_) delete entry.second;
-    materials_.clear();
     for (auto& entry : boneMap_) delete entry.second;
     boneMap_.clear();
 }
 
-// Every source must read; a missing one leaves the renderer without shaders
-// (nothing is drawn through it) and the program runs on.
+// A missing source gives the diagnostic and the program runs on. The main
+// shader needs only its own two; without them no model draws.
 void Scene::loadShader(const char* folder) {
     static const char* const kSources[] = {"main_v.fx",      "main_p.fx",      "no_transform_v.fx",
                                            "convolution_p.fx", "synthesis_v.fx", "synthesis_p.fx"};
+    std::unique_ptr<char[]> source[std::size(kSources)];
+    int size[std::size(kSources)] = {};
     shaderSourcesRead_ = true;
-    for (const char* name : kSources) {
-        int size = 0;
-        std::unique_ptr<char[]> source(loadFile(size, (std::string(folder) + "/" + name).c_str()));
-        if (source == nullptr) {
+    for (std::size_t i = 0; i < std::size(kSources); ++i) {
+        source[i].reset(loadFile(size[i], (std::string(folder) + "/" + kSources[i]).c_str()));
+        if (source[i] == nullptr) {
             _sDebug::putConsole(kShaderNotFound);
             shaderSourcesRead_ = false;
-            return;
+            break;
         }
     }
+    if (source[0] != nullptr && source[1] != nullptr)
+        shaderMain_ = std::make_unique<ShaderMain>(source[0].get(), size[0], source[1].get(), size[1]);
 }
 
 char* Scene::loadFile(int& size, const char* path) {
@@ -306,8 +308,7 @@ void Scene::addDatabase(_sSerial::_sSceneDatabase* db) {
     for (int32_t i = 0; i < db->state.count; ++i) {
         if (db->state.data[i] == nullptr) continue;
         ExecuteLock hold;
-        auto [at, added] = materials_.emplace(db->state.data[i], nullptr);
-        if (added) at->second = new Material();
+        materials_.add(*db->state.data[i], config_.option);
     }
     for (int32_t i = 0; i < db->skeleton.count; ++i) {
         _sSerial::_sSkeleton* skeleton = db->skeleton.data[i];
@@ -330,17 +331,13 @@ void Scene::removeDatabase(_sSerial::_sSceneDatabase* db) {
     }
     for (int32_t i = 0; i < db->state.count; ++i) {
         ExecuteLock hold;
-        auto found = materials_.find(db->state.data[i]);
-        if (found == materials_.end()) continue;
-        delete found->second;
-        materials_.erase(found);
+        materials_.release(db->state.data[i]);
     }
 }
 
 Material* Scene::getMaterial(const _sSerial::_sState* state) {
     ExecuteLock hold;
-    auto found = materials_.find(state);
-    return found != materials_.end() ? found->second : nullptr;
+    return materials_.get(state);
 }
 
 const Material* Scene::getMaterial(const _sSerial::_sState* state) const {
@@ -352,7 +349,9 @@ std::size_t Scene::materialCount() const {
     return materials_.size();
 }
 
-MainShaderInstance* Scene::addShader(unsigned, unsigned) { return nullptr; }
+MainShaderInstance* Scene::addShader(unsigned vsKey, unsigned psKey) {
+    return shaderMain_ != nullptr ? shaderMain_->add(vsKey, psKey, config_) : nullptr;
+}
 
 void Scene::prepareShader(const unsigned* vsKeys, int vsCount, const unsigned* psKeys, int psCount) {
     for (const auto& [vs, ps] : shaderPairs(vsKeys, vsCount, psKeys, psCount)) delete addShader(vs, ps);

@@ -10,12 +10,14 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "sceneframe/MainLight.h"
 #include "sceneframe/PendingDeformable.h"
+#include "sceneframe/Material.h"
 #include "sceneframe/RenderConfig.h"
 #include "src/scene/GL/SceneFrameBuffer.h"
 #include "src/serial/Math.h"
@@ -33,7 +35,7 @@ class Batch;
 class Bone;
 class Light;
 class MainShaderInstance;
-class Material;
+class ShaderMain;
 class SceneDatabase;
 
 struct GlareParam {
@@ -139,7 +141,7 @@ public:
 
     // Compiles the variants ahead of use; the instances go at once.
     void prepareShader(const unsigned* vsKeys, int vsCount, const unsigned* psKeys, int psCount);
-    // A new instance for the caller; null until the main shader is built.
+    // A new instance for the caller; null without the main shader sources.
     MainShaderInstance* addShader(unsigned vsKey, unsigned psKey);
     // The material of a render state, or null; under the execute lock.
     Material* getMaterial(const _sSerial::_sState* state);
@@ -180,7 +182,8 @@ private:
     static void destroyDatabaseCallBack(_sSerial::_sSceneDatabase* db);
 
     std::map<const _sSerial::_sBone*, Bone*> boneMap_;
-    std::map<const _sSerial::_sState*, Material*> materials_;
+    MaterialManager materials_;
+    std::unique_ptr<ShaderMain> shaderMain_;
     Light* light_ = nullptr;
     RenderConfig config_;
     int postEffectPassId_ = 1;

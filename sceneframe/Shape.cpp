@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-#include "sceneframe/PendingMaterial.h"
+#include "sceneframe/Material.h"
+#include "sceneframe/ShaderMain.h"
 #include "sceneframe/Scene.h"
 #include "src/serial/DisplayList.h"
 #include "src/serial/Geometry.h"
@@ -61,8 +62,8 @@ void Shape::init(const _sSerial::_sShape* shape, unsigned int flags, Scene* scen
     const bool blendTargets = displayList_ != nullptr && displayList_->blendGeometry.count > 0;
     dynamic_ = (geometry != nullptr && (geometry->flag & _sSerial::_sGeometry::kFLAG_DYNAMIC) != 0) || blendTargets;
 
-    unsigned v = material_ != nullptr ? material_->vertexKey : 0;
-    unsigned p = material_ != nullptr ? material_->pixelKey : 0;
+    unsigned v = material_ != nullptr ? material_->getVertexKey() : 0;
+    unsigned p = material_ != nullptr ? material_->getPixelKey() : 0;
     notTranslucent_ = state == nullptr || state->fillType != 2;
     if (blend) {
         if (desc & DESC_BLEND3)

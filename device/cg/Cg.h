@@ -21,6 +21,7 @@ constexpr CGbool CG_TRUE = 1;
 
 // 0 names no profile.
 enum CGprofile : int32_t {
+    CG_PROFILE_UNKNOWN = 6145,
     CG_PROFILE_VP20 = 6146,
     CG_PROFILE_FP20 = 6147,
     CG_PROFILE_VP30 = 6148,
@@ -34,6 +35,12 @@ enum CGprofile : int32_t {
 enum CGenum : int32_t {
     CG_COMPILED_PROGRAM = 4106,
     CG_SOURCE = 4112,
+};
+
+// The GL binding's profile classes.
+enum CGGLenum : int32_t {
+    CG_GL_VERTEX = 8,
+    CG_GL_FRAGMENT = 9,
 };
 
 enum CGerror : int32_t {
@@ -68,8 +75,17 @@ const char* cgGetErrorString(CGerror error);
 // with "GL_ARB_fragment_program"; nothing without a current context. Test
 // controls may add profiles (emu/cg/CgControl.h).
 CGbool cgGLIsProfileSupported(CGprofile profile);
+// The best supported profile of the class: VP40 or FP40 when supported (a
+// test control adds them), else ARBVP1 or ARBFP1; CG_PROFILE_UNKNOWN when
+// there is none or the class is neither.
+CGprofile cgGLGetLatestProfile(CGGLenum profileClass);
+// The compiler options best for the profile: this runtime has none to set.
+void cgGLSetOptimalOptions(CGprofile profile);
+// The profile's name ("arbvp1", "arbfp1", "fp40", ...); null for a value
+// that names no profile.
+const char* cgGetProfileString(CGprofile profile);
 
-// Source kind CG_SOURCE, entry "main", profile ARBVP1 or ARBFP1. The text is
+// Source kind CG_SOURCE, entry "main" (or null, which means it), profile ARBVP1 or ARBFP1. The text is
 // preprocessed (#define, #undef, #ifdef, #ifndef, #if, #elif, #else, #endif),
 // then the program is the text from the "!!ARBvp1.0" (ARBVP1) or
 // "!!ARBfp1.0" (ARBFP1) line through the next "END" line. The argument list

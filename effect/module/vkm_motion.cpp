@@ -1,6 +1,7 @@
 #include "effect/module/vkm_motion.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -54,16 +55,25 @@ void VkmSendNotice(const _vkkMomBase& m, float frame, long a, long b) {
     if (m.trunkStatus != nullptr && m.trunkStatus->messageCallBack != nullptr) m.trunkStatus->messageCallBack(3, frame, a, b);
 }
 
+namespace {
+
+// Node numbers come from effect data as longs; the object's are ints.
+bool nodeInRange(long node) { return node >= INT32_MIN && node <= INT32_MAX; }
+
+}  // namespace
+
 int GetNodeWorldPos(HyObject3D* object, IzMatrix* parent, long node, KfVector* out) {
     IzMatrix m;
-    if (object == nullptr || out == nullptr || object->GetNodeConverted(&m, parent, static_cast<int>(node)) == 0) return 0;
+    if (object == nullptr || out == nullptr || !nodeInRange(node) ||
+        object->GetNodeConverted(&m, parent, static_cast<int>(node)) == 0)
+        return 0;
     IzMatrixGetTranslate(out, &m);
     return 1;
 }
 
 int GetNodeWorldOffPos(HyObject3D* object, IzMatrix* parent, long node, KfVector* offset, KfVector* out) {
     IzMatrix m;
-    if (object == nullptr || out == nullptr || offset == nullptr ||
+    if (object == nullptr || out == nullptr || offset == nullptr || !nodeInRange(node) ||
         object->GetNodeConverted(&m, parent, static_cast<int>(node)) == 0)
         return 0;
     KfVector t, d = *offset;

@@ -243,17 +243,6 @@ void VkmParticleMove(VkmParticle* p, float step) {
     p->position.z += p->velocity.z * step;
 }
 
-KfVector VkmCross(const KfVector& a, const KfVector& b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0.0f};
-}
-
-KfVector VkmUnitOrUp(const KfVector& v) {
-    const float l2 = dot(v, v);
-    if (!(l2 > kEpsilon)) return {0.0f, 1.0f, 0.0f, 0.0f};
-    const float l = std::sqrt(l2);
-    return {v.x / l, v.y / l, v.z / l, 0.0f};
-}
-
 void VkmCameraPoints(KfVector* position, KfVector* target) {
     *position = *target = {0.0f, 0.0f, 0.0f, 0.0f};
     HyCamera* camera = g_pEnv != nullptr ? g_pEnv->GetCurrentCamera() : nullptr;

@@ -199,9 +199,6 @@ void VkmParticleMove(VkmParticle* p, float step);
 void VkmScreenAxes(KfVector* axis1, KfVector* axis2);
 // The current camera's position and target; the origin without one.
 void VkmCameraPoints(KfVector* position, KfVector* target);
-// v unit, or (0, 1, 0) when its squared length is at most 1.1920929e-07.
-KfVector VkmUnitOrUp(const KfVector& v);
-KfVector VkmCross(const KfVector& a, const KfVector& b);
 
 // _Vector2Angle: the binary angle of v on screen, 0 at screen up. banded:
 // the table of six bands; else through the arc cosine.

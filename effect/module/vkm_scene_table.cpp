@@ -7,42 +7,23 @@
 
 namespace {
 
-template <class T>
-constexpr VkmMomentumRow row() {
-    return {&T::SetUp, &T::GetId};
-}
-
-constexpr VkmMomentumRow kPlacement[] = {row<_vkmPlaceFanShaped>(), row<_vkmPlaceLineShaped>(),
-                                         row<_vkmPlaceSelectLocation>(), row<_vkmPlacePolygonShaped>()};
-constexpr VkmMomentumRow kCamera[] = {row<_vkmTurnCamera>(), row<_vkmCameraPosition>(), row<_vkmCameraTarget>(),
-                                      row<_vkmCameraRoll>()};
-constexpr VkmMomentumRow kScreen[] = {row<_vkmScreenPerspective>(), row<_vkmTexScreen>()};
-constexpr VkmMomentumRow kMotion[] = {row<_vkmMotionSet>(), row<_vkmDetachCoordinate>(),
-                                      row<_vkmSimpleNoticeByMotion>(), row<_vkmSimpleNoticeNMByMotion>(),
-                                      row<_vkmSimpleNoticeByFrame>()};
-
-template <size_t N>
-const VkmMomentumRow* rows(const VkmMomentumRow (&table)[N], size_t* count) {
-    if (count != nullptr) *count = N;
-    return table;
-}
-
-template <size_t N>
-int attach(const VkmMomentumRow (&table)[N], VkkMomServer* server) {
-    if (server == nullptr) return 0;
-    int n = 0;
-    for (const VkmMomentumRow& r : table) n += server->AttachMomentum(r.setUp, r.getId);
-    return n;
-}
+constexpr VkmMomentumRow kPlacement[] = {VkmRowOf<_vkmPlaceFanShaped>(), VkmRowOf<_vkmPlaceLineShaped>(),
+                                         VkmRowOf<_vkmPlaceSelectLocation>(), VkmRowOf<_vkmPlacePolygonShaped>()};
+constexpr VkmMomentumRow kCamera[] = {VkmRowOf<_vkmTurnCamera>(), VkmRowOf<_vkmCameraPosition>(), VkmRowOf<_vkmCameraTarget>(),
+                                      VkmRowOf<_vkmCameraRoll>()};
+constexpr VkmMomentumRow kScreen[] = {VkmRowOf<_vkmScreenPerspective>(), VkmRowOf<_vkmTexScreen>()};
+constexpr VkmMomentumRow kMotion[] = {VkmRowOf<_vkmMotionSet>(), VkmRowOf<_vkmDetachCoordinate>(),
+                                      VkmRowOf<_vkmSimpleNoticeByMotion>(), VkmRowOf<_vkmSimpleNoticeNMByMotion>(),
+                                      VkmRowOf<_vkmSimpleNoticeByFrame>()};
 
 }  // namespace
 
-const VkmMomentumRow* VkmPlacementMomentums(size_t* count) { return rows(kPlacement, count); }
-const VkmMomentumRow* VkmCameraMomentums(size_t* count) { return rows(kCamera, count); }
-const VkmMomentumRow* VkmScreenMomentums(size_t* count) { return rows(kScreen, count); }
-const VkmMomentumRow* VkmMotionMomentums(size_t* count) { return rows(kMotion, count); }
+const VkmMomentumRow* VkmPlacementMomentums(size_t* count) { return VkmRowsOf(kPlacement, count); }
+const VkmMomentumRow* VkmCameraMomentums(size_t* count) { return VkmRowsOf(kCamera, count); }
+const VkmMomentumRow* VkmScreenMomentums(size_t* count) { return VkmRowsOf(kScreen, count); }
+const VkmMomentumRow* VkmMotionMomentums(size_t* count) { return VkmRowsOf(kMotion, count); }
 
-int VkmAttachPlacementMomentums(VkkMomServer* server) { return attach(kPlacement, server); }
-int VkmAttachCameraMomentums(VkkMomServer* server) { return attach(kCamera, server); }
-int VkmAttachScreenMomentums(VkkMomServer* server) { return attach(kScreen, server); }
-int VkmAttachMotionMomentums(VkkMomServer* server) { return attach(kMotion, server); }
+int VkmAttachPlacementMomentums(VkkMomServer* server) { return VkmAttachRowsOf(kPlacement, server); }
+int VkmAttachCameraMomentums(VkkMomServer* server) { return VkmAttachRowsOf(kCamera, server); }
+int VkmAttachScreenMomentums(VkkMomServer* server) { return VkmAttachRowsOf(kScreen, server); }
+int VkmAttachMotionMomentums(VkkMomServer* server) { return VkmAttachRowsOf(kMotion, server); }

@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "effect/module/vkm_transform_table.h"
+#include "effect/module/vkm_table.h"
 
 const VkmMomentumRow* VkmPlacementMomentums(size_t* count);
 const VkmMomentumRow* VkmCameraMomentums(size_t* count);

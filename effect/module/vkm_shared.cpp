@@ -265,3 +265,18 @@ uint32_t VkmLeafColor(const HyColorReal& c) {
     };
     return byte(c.a) << 24 | byte(c.r) << 16 | byte(c.g) << 8 | byte(c.b);
 }
+
+KfVector VkmSub(const KfVector& a, const KfVector& b) { return {a.x - b.x, a.y - b.y, a.z - b.z, 0.0f}; }
+
+KfVector VkmCross(const KfVector& a, const KfVector& b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0.0f};
+}
+
+float VkmDot(const KfVector& a, const KfVector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+KfVector VkmUnitOrUp(const KfVector& v) {
+    const float l2 = VkmDot(v, v);
+    if (!(l2 > kVkmUnitEpsilon)) return {0.0f, 1.0f, 0.0f, 0.0f};
+    const float k = 1.0f / std::sqrt(l2);
+    return {v.x * k, v.y * k, v.z * k, 0.0f};
+}

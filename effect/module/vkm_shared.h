@@ -80,6 +80,14 @@ float VkmCurve(int32_t curve, float s, uint32_t ease, float exponent);
 KfVector VkmScaled(const KfVector& v, float f);
 KfVector VkmSum(const KfVector& a, const KfVector& b);
 KfVector VkmLerp(const KfVector& a, const KfVector& b, float u);
+KfVector VkmSub(const KfVector& a, const KfVector& b);
+KfVector VkmCross(const KfVector& a, const KfVector& b);
+float VkmDot(const KfVector& a, const KfVector& b);
+// Squared lengths at or below this normalise to a fixed fallback.
+inline constexpr float kVkmUnitEpsilon = 1.1920929e-7f;
+// v of unit length; (0, 1, 0) when its squared length is at most
+// kVkmUnitEpsilon.
+KfVector VkmUnitOrUp(const KfVector& v);
 inline KfVector VkmVec(const float* v) { return {v[0], v[1], v[2], 0.0f}; }
 
 // One drawing pass: minimum + R x (maximum - minimum) with index base + k.

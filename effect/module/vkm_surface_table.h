@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "effect/module/vkm_transform_table.h"
+#include "effect/module/vkm_table.h"
 
 const VkmMomentumRow* VkmMaterialColorMomentums(size_t* count);
 const VkmMomentumRow* VkmTextureMomentums(size_t* count);

@@ -5,18 +5,13 @@
 namespace {
 
 constexpr VkmMomentumRow kRows[] = {
-    {&_vkmFontSet::SetUp, &_vkmFontSet::GetId},
-    {&_vkmTextBox::SetUp, &_vkmTextBox::GetId},
-    {&_vkmTextBoxEasy::SetUp, &_vkmTextBoxEasy::GetId},
+    VkmRowOf<_vkmFontSet>(),
+    VkmRowOf<_vkmTextBox>(),
+    VkmRowOf<_vkmTextBoxEasy>(),
 };
 
 }  // namespace
 
-const VkmMomentumRow* VkmTextMomentums(size_t* count) {
-    if (count != nullptr) *count = sizeof(kRows) / sizeof(kRows[0]);
-    return kRows;
-}
+const VkmMomentumRow* VkmTextMomentums(size_t* count) { return VkmRowsOf(kRows, count); }
 
-int VkmAttachTextMomentums(VkkMomServer* server) {
-    return VkmAttachMomentumRows(server, kRows, sizeof(kRows) / sizeof(kRows[0]));
-}
+int VkmAttachTextMomentums(VkkMomServer* server) { return VkmAttachRowsOf(kRows, server); }

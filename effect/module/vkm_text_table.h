@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "effect/module/vkm_transform_table.h"
+#include "effect/module/vkm_table.h"
 
 // The rows and their number.
 const VkmMomentumRow* VkmTextMomentums(size_t* count);

@@ -6,40 +6,23 @@
 
 namespace {
 
-template <class T>
-constexpr VkmMomentumRow row() {
-    return {&T::SetUp, &T::GetId};
-}
-
 constexpr VkmMomentumRow kRows[] = {
-    row<_vkmTranslateNormal>(),      row<_vkmTranslateAdd>(),         row<_vkmTranslateAccel>(),
-    row<_vkmTranslateRandomNormal>(), row<_vkmTranslateRandomAdd>(),  row<_vkmTranslateRandomAccel>(),
-    row<_vkmTranslateSin>(),         row<_vkmTranslateRandomSin>(),   row<_vkmTranslateGoal>(),
-    row<_vkmTranslateSpline>(),      row<_vkmTranslateAddGoal>(),     row<_vkmTranslateRandomGoal>(),
-    row<_vkmRotateNormal>(),         row<_vkmRotateAdd>(),            row<_vkmRotateAccel>(),
-    row<_vkmRotateRandomNormal>(),   row<_vkmRotateRandomAdd>(),      row<_vkmRotateRandomAccel>(),
-    row<_vkmRotateSin>(),            row<_vkmRotateRandomSin>(),      row<_vkmRotateGoal>(),
-    row<_vkmRotateRandomGoal>(),     row<_vkmRotateAddGoal>(),        row<_vkmScaleNormal>(),
-    row<_vkmScaleAdd>(),             row<_vkmScaleAccel>(),           row<_vkmScaleRandomNormal>(),
-    row<_vkmScaleRandomAdd>(),       row<_vkmScaleRandomAccel>(),     row<_vkmScaleSin>(),
-    row<_vkmScaleRandomSin>(),       row<_vkmScaleGoal>(),            row<_vkmScaleRandomGoal>(),
-    row<_vkmScaleAddGoal>(),
+    VkmRowOf<_vkmTranslateNormal>(),      VkmRowOf<_vkmTranslateAdd>(),         VkmRowOf<_vkmTranslateAccel>(),
+    VkmRowOf<_vkmTranslateRandomNormal>(), VkmRowOf<_vkmTranslateRandomAdd>(),  VkmRowOf<_vkmTranslateRandomAccel>(),
+    VkmRowOf<_vkmTranslateSin>(),         VkmRowOf<_vkmTranslateRandomSin>(),   VkmRowOf<_vkmTranslateGoal>(),
+    VkmRowOf<_vkmTranslateSpline>(),      VkmRowOf<_vkmTranslateAddGoal>(),     VkmRowOf<_vkmTranslateRandomGoal>(),
+    VkmRowOf<_vkmRotateNormal>(),         VkmRowOf<_vkmRotateAdd>(),            VkmRowOf<_vkmRotateAccel>(),
+    VkmRowOf<_vkmRotateRandomNormal>(),   VkmRowOf<_vkmRotateRandomAdd>(),      VkmRowOf<_vkmRotateRandomAccel>(),
+    VkmRowOf<_vkmRotateSin>(),            VkmRowOf<_vkmRotateRandomSin>(),      VkmRowOf<_vkmRotateGoal>(),
+    VkmRowOf<_vkmRotateRandomGoal>(),     VkmRowOf<_vkmRotateAddGoal>(),        VkmRowOf<_vkmScaleNormal>(),
+    VkmRowOf<_vkmScaleAdd>(),             VkmRowOf<_vkmScaleAccel>(),           VkmRowOf<_vkmScaleRandomNormal>(),
+    VkmRowOf<_vkmScaleRandomAdd>(),       VkmRowOf<_vkmScaleRandomAccel>(),     VkmRowOf<_vkmScaleSin>(),
+    VkmRowOf<_vkmScaleRandomSin>(),       VkmRowOf<_vkmScaleGoal>(),            VkmRowOf<_vkmScaleRandomGoal>(),
+    VkmRowOf<_vkmScaleAddGoal>(),
 };
 
 }  // namespace
 
-const VkmMomentumRow* VkmTransformMomentums(size_t* count) {
-    if (count != nullptr) *count = sizeof(kRows) / sizeof(kRows[0]);
-    return kRows;
-}
+const VkmMomentumRow* VkmTransformMomentums(size_t* count) { return VkmRowsOf(kRows, count); }
 
-int VkmAttachTransformMomentums(VkkMomServer* server) {
-    return VkmAttachMomentumRows(server, kRows, sizeof(kRows) / sizeof(kRows[0]));
-}
-
-int VkmAttachMomentumRows(VkkMomServer* server, const VkmMomentumRow* rows, size_t count) {
-    if (server == nullptr || rows == nullptr) return 0;
-    int n = 0;
-    for (size_t i = 0; i < count; ++i) n += server->AttachMomentum(rows[i].setUp, rows[i].getId);
-    return n;
-}
+int VkmAttachTransformMomentums(VkkMomServer* server) { return VkmAttachRowsOf(kRows, server); }

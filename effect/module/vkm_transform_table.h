@@ -5,17 +5,9 @@
 
 #include <cstddef>
 
-#include "effect/runtime/vkk_mom_server.h"
-
-struct VkmMomentumRow {
-    VkkMomSetUp setUp;
-    VkkMomGetId getId;
-};
+#include "effect/module/vkm_table.h"
 
 // The rows and their number.
 const VkmMomentumRow* VkmTransformMomentums(size_t* count);
 // Registers every row with server; the number registered.
 int VkmAttachTransformMomentums(VkkMomServer* server);
-// Registers count rows with server (none for a null server); the number
-// registered.
-int VkmAttachMomentumRows(VkkMomServer* server, const VkmMomentumRow* rows, size_t count);

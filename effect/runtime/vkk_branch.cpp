@@ -102,6 +102,7 @@ void _vkkBranch::freeAll() {
     branchStatus.modelIndex = branchStatus.textureIndex = nullptr;
     branchStatus.quads = nullptr;
     branchStatus.quadCount = branchStatus.quadCapacity = 0;
+    leafCount = 0;
 }
 
 bool _vkkBranch::hierarchical() const { return recordFlag(branchStatus.branchData, 8); }
@@ -234,13 +235,14 @@ void _vkkBranch::makeLeaf(_vkkLeaf** list, uint32_t i, _vkkLeaf* parent, uint32_
         const uint32_t n = getLeafMakeNum(lc);
         _vkkLeaf* last = *list;
         while (last != nullptr && last->next != nullptr) last = last->next;
-        for (uint32_t k = 0; k < n; ++k) {
+        for (uint32_t k = 0; k < n && leafCount < kMaxBranchLeaves; ++k) {
             if (inst->CheckVirtualResourceAttached(lc) == 0) continue;
             selectLeafControl(i);
             const _vkkLeafSetup setup{n, k, i, static_cast<int8_t>(branchStatus.modelIndex[i]),
                                       static_cast<int8_t>(branchStatus.textureIndex[i])};
             auto* leaf = new (std::nothrow) _vkkLeaf(trunk, &branchStatus, setup);
             if (leaf == nullptr) break;
+            ++leafCount;
             if (lc->id == branchStatus.momlistLeafId) leaf->_setCurrentMomlistId(branchStatus.momlistId);
             leaf->prev = last;
             leaf->parent = parent;
@@ -481,6 +483,7 @@ void _vkkBranch::deleteFinished(_vkkLeaf** list) {
             if (_vkkLeafFlag(lc, 9) && lc->objectType == _vkkLeaf::kOBJECT_3D && leaf->leafStatus.object != nullptr)
                 if (_vkkLeaf* target = attachTarget(lc, leaf)) target->leafStatus.object->Detach(leaf->leafStatus.object);
             delete leaf;
+            --leafCount;
         }
         leaf = next;
     }

@@ -38,6 +38,12 @@ public:
 
     // The most leaves one emission makes (the width of a leaf's emitCount).
     static constexpr uint32_t kMaxLeafMake = 65535;
+    // The most leaves a branch keeps alive at once, children included.
+    // Counts, lives and emission timing come from outside data; without a
+    // bound, endless leaves or leaves emitting under every leaf would grow
+    // without end. Effects need far fewer; an emission past the bound makes
+    // only the leaves that fit.
+    static constexpr uint32_t kMaxBranchLeaves = 4096;
 
     // With the branch record selected in the data instance; matrix null for
     // none.
@@ -68,6 +74,8 @@ public:
     bool HasPendingFirstEmission() const;
     // The first leaf of list 0, or null.
     _vkkLeaf* TopLeaf() const;
+    // Live leaves of every list, children included.
+    uint32_t LeafCount() const { return leafCount; }
 
     IzMatrix savedMatrix;
     _vkkBranchStatus branchStatus;
@@ -87,6 +95,8 @@ private:
     void deleteFinished(_vkkLeaf** list);
     void drawQuads();
     void freeAll();
+
+    uint32_t leafCount = 0;
 };
 
 // Every leaf of the list and their children, children first.

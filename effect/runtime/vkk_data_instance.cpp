@@ -365,6 +365,13 @@ HyDalventFont* VkkDataInst::GetFont(int32_t slot) const {
     return static_cast<HyDalventFont*>(slotInstance(slot, kTAG_HDFT));
 }
 
+void VkkDataInst::RemoveTextBindings(const _vkkTrunkStatus* trunk) {
+    for (uint32_t i = 0; i < slotNum && instances != nullptr && kinds != nullptr; ++i) {
+        if (kinds[i] != kTAG_HDFT || instances[i] == nullptr) continue;
+        if (DalventTextTable* table = static_cast<HyDalventFont*>(instances[i])->table) table->removeUserData(trunk);
+    }
+}
+
 HyCamera* VkkDataInst::GetCamera(int32_t slot) const { return static_cast<HyCamera*>(slotInstance(slot, kTAG_HCAM)); }
 
 int VkkDataInst::CheckVirtualResourceAttached(const VkkLeafData& leaf) const {

@@ -22,6 +22,8 @@
 #include "effect/draw/hy_resource.h"
 #include "effect/runtime/vkk_base.h"
 
+struct _vkkTrunkStatus;
+
 class VkkDataInst : public _vkkBase {
 public:
     // Kind tags: the letters read as a big-endian word.
@@ -90,6 +92,10 @@ public:
     HyCamera* GetCamera(int32_t slot) const;
 
     int CheckVirtualResourceAttached(const VkkLeafData& leafControl) const;
+
+    // Drops a trunk's text bindings from every text table held, failed or
+    // not: the trunk's status record may be reused after it is gone.
+    void RemoveTextBindings(const _vkkTrunkStatus* trunk);
 
     int OverwriteResource(const IzChunk& chunk, int32_t virtualId, void* arg);
     int OverwriteResourceInstance(_sSerial::_sSceneDatabase* database, int32_t virtualId, bool flag, long extra);

@@ -24,7 +24,13 @@ VkkTrunk::VkkTrunk(float step) : trunkStatus{} {
     trunkStatus.color = {1.0f, 1.0f, 1.0f, 1.0f};
 }
 
-VkkTrunk::~VkkTrunk() { _end(); }
+// Text bindings are keyed by the status record, which a later trunk may
+// reuse: they go with the trunk. Restart keeps them, as it plays on with the
+// same caller arrays.
+VkkTrunk::~VkkTrunk() {
+    _end();
+    if (trunkStatus.dataInst != nullptr) trunkStatus.dataInst->RemoveTextBindings(&trunkStatus);
+}
 
 bool VkkTrunk::select() {
     return trunkStatus.dataInst != nullptr && trunkStatus.dataInst->SetCurrentTrunkData(trunkIndex) != 0;

@@ -1,16 +1,28 @@
 #include "effect/system/vkk_system.h"
 
+#include <algorithm>
 #include <new>
+#include <vector>
 
 #include "anim/AnimDatabase.h"
 #include "effect/draw/hy_env.h"
+#include "effect/module/vkm_text.h"
+#include "effect/module/vkm_belt_table.h"
+#include "effect/module/vkm_particle_table.h"
+#include "effect/module/vkm_scene_table.h"
+#include "effect/module/vkm_surface_table.h"
+#include "effect/module/vkm_text_table.h"
 #include "effect/module/vkm_transform_table.h"
 #include "effect/runtime/vkk_base.h"
 #include "effect/runtime/vkk_data_instance.h"
 #include "effect/runtime/vkk_mom_server.h"
 #include "runtime/object/SerializeHandler.h"
 #include "runtime/object/Serializer.h"
+#include "src/scene/Font.h"
+#include "src/scene/Primitive.h"
 #include "src/scene/SceneManager.h"
+#include "src/system/Fix.h"
+#include "src/system/System.h"
 
 KivVelkoraSystem* KivVelkoraSystem::_pInstance = nullptr;
 uint32_t g_heapID = 0;
@@ -103,7 +115,11 @@ void KivVelkoraSystem::preTrunkDraw() {
         if (sceneManagers[i] != nullptr && !sceneManagers[i]->isBeginPacketList()) sceneManagers[i]->beginPacketList();
 }
 
-void KivVelkoraSystem::postTrunkDraw() { HyContainer::DeleteCheck(); }
+void KivVelkoraSystem::postTrunkDraw() {
+    for (uint32_t i = 0; i < sceneManagerCount; ++i)
+        if (fontManagers[i] != nullptr) fontManagers[i]->draw();
+    HyContainer::DeleteCheck();
+}
 
 int KivVelkoraSystem::addSceneManager(_sSceneManager* sceneManager, _sFontManager* fontManager, bool isDefault) {
     if (sceneManagerCount >= kSceneManagerMax || sceneManager == nullptr) return 0;
@@ -156,29 +172,101 @@ bool KivVelkoraSystem::isEnableBackgroundDeserialize() { return VkkDataInst::_bE
 void KivVelkoraSystem::setEnableAutoAttachCamera(bool flag) { VkkDataInst::_bAutoAttachCamera = flag; }
 bool KivVelkoraSystem::isEnableAutoAttachCamera() { return VkkDataInst::_bAutoAttachCamera; }
 
+void KivVelkoraSystem::setColorPalleteMax(uint32_t n) {
+    // Bounded before it narrows to the module's byte.
+    _vkmTextBox::setColorPalleteMax(static_cast<uint8_t>(n < kColorPalleteSize ? n : kColorPalleteSize));
+}
+
+uint32_t KivVelkoraSystem::getColorPalleteMax() { return _vkmTextBox::getColorPalleteMax(); }
+
+namespace {
+
+constexpr uint32_t kPerformanceFrames = 8;
+constexpr uint32_t kPerformanceFlag = 0x200000;
+// Bars: 300 pixels for one 60 Hz frame of time, or for the whole buffer.
+constexpr float kBarLength = 300.0f;
+constexpr float kFrameMicroseconds = 16666.668f;
+constexpr float kBarHeight = 12.0f;
+
+// A bar from the pixel (x, y) down, filled with the current colour.
+void drawBar(float x, float y, float length) {
+    const float corners[4][3] = {{x, y, 0.0f}, {x, y + kBarHeight, 0.0f}, {x + length, y, 0.0f},
+                                 {x + length, y + kBarHeight, 0.0f}};
+    _sPrimitive::drawPrimitive(corners, 4, _sAttribute::kTRANSFORM_SCREEN, 4, 0x1);
+}
+
+}  // namespace
+
+void KivVelkoraSystem::drawPerformance(long x, long y) {
+    const bool flagWasSet = (_sSystem::ulFlags & kPerformanceFlag) != 0;
+    _sSystem::ulFlags |= kPerformanceFlag;
+
+    for (uint32_t i = 0; i < kSceneManagerMax; ++i)
+        if (sceneManagers[i] != nullptr && sceneManagers[i]->isBeginPacketList())
+            perfSum.packets += sceneManagers[i]->ulPacketNumber;
+    perfSum.cpuTime += _sSystem::ulPrevCPUTime;
+    perfSum.gpuTime += _sSystem::ulPrevGPUTime;
+    perfSum.primitiveBuffer += _sPrimitive::getUsedVertexSize();
+    if (_sSystem::ulCount % kPerformanceFrames == 0) {
+        perfShown = {perfSum.polygons / kPerformanceFrames,  perfSum.strips / kPerformanceFrames,
+                     perfSum.packets / kPerformanceFrames,   perfSum.cpuTime / kPerformanceFrames,
+                     perfSum.gpuTime / kPerformanceFrames,   perfSum.primitiveBuffer / kPerformanceFrames};
+        perfSum = {};
+    }
+
+    const Performance& p = perfShown;
+    _sFix::put(x, y, "Polygon Number   : %8d", static_cast<int>(p.polygons));
+    _sFix::put(x, y + 1, "Strip Number     : %8d", static_cast<int>(p.strips));
+    _sFix::put(x, y + 2, "Packet Number    : %8d", static_cast<int>(p.packets));
+    _sFix::put(x, y + 3, "CPU Time(usec)   : %8d", static_cast<int>(p.cpuTime));
+    _sFix::put(x, y + 4, "GPU Time(usec)   : %8d", static_cast<int>(p.gpuTime));
+    _sFix::put(x, y + 5, "Primitive Buffer : %8d", static_cast<int>(p.primitiveBuffer));
+
+    // Beside the last three rows, on the rows' pixel lines (the overlay's
+    // cells are 8 x 16 from its origin at (8, 8)).
+    const float barX = static_cast<float>((x + 29) * 8);
+    const float barY = static_cast<float>(y * 16 + 56);
+    const uint32_t bufferMax = _sPrimitive::getVertexMaxSize();
+    drawBar(barX, barY, static_cast<float>(p.cpuTime) * kBarLength / kFrameMicroseconds);
+    drawBar(barX, barY + 16.0f, static_cast<float>(p.gpuTime) * kBarLength / kFrameMicroseconds);
+    drawBar(barX, barY + 32.0f,
+            bufferMax != 0 ? static_cast<float>(p.primitiveBuffer) * kBarLength / static_cast<float>(bufferMax) : 0.0f);
+
+    if (!flagWasSet) _sSystem::ulFlags &= ~kPerformanceFlag;
+}
+
 void KivVelkoraSystem::initializeMomentums() { initializeMomentums(momServer); }
 
 namespace {
 
-using AttachFamily = int (*)(VkkMomServer*);
+using FamilyRows = const VkmMomentumRow* (*)(size_t*);
 
-// The module families in the order of their first row in the module table;
-// each registers its own rows in table order. The ids each family brings:
-//   transform                          0-11, 20-30, 40-50
-//   placement, camera, screen, notice  60-63, 150, 450-452, 500, 550, 602-606, 611
-//   particles                          100, 101, 103
-//   sparkling tail, line, thunder      102, 105, 600
-//   tails and belts                    120-122
-//   send-parameter, material colour,
-//   texture animation, UV              200-206, 250-255 (no 252), 300-303, 700-712
-//   font set and text boxes            1000-1002
-constexpr AttachFamily kFamilies[] = {
-    &VkmAttachTransformMomentums,
+// Every module family's rows. The module table registers the 90 modules by
+// ascending id, which interleaves the families (the camera family's 150
+// comes before the colours, its 450 to 452 after the UVs), so the rows are
+// gathered and sorted rather than attached family by family.
+constexpr FamilyRows kFamilies[] = {
+    &VkmTransformMomentums, &VkmPlacementMomentums, &VkmParticleMomentums,      &VkmBeltMomentums,
+    &VkmCameraMomentums,    &VkmMaterialColorMomentums, &VkmTextureMomentums,   &VkmUvMomentums,
+    &VkmMotionMomentums,    &VkmScreenMomentums,    &VkmSendParamMomentums,     &VkmTextMomentums,
 };
+
+std::vector<VkmMomentumRow> moduleTable() {
+    std::vector<VkmMomentumRow> rows;
+    for (FamilyRows family : kFamilies) {
+        size_t n = 0;
+        const VkmMomentumRow* r = family(&n);
+        rows.insert(rows.end(), r, r + n);
+    }
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const VkmMomentumRow& a, const VkmMomentumRow& b) { return a.getId() < b.getId(); });
+    return rows;
+}
 
 }  // namespace
 
 void KivVelkoraSystem::initializeMomentums(VkkMomServer* server) {
     if (server == nullptr) return;
-    for (AttachFamily attach : kFamilies) attach(server);
+    static const std::vector<VkmMomentumRow> table = moduleTable();
+    VkmAttachMomentumRows(server, table.data(), table.size());
 }

@@ -36,6 +36,7 @@ public:
 class KivVelkoraSystem {
 public:
     static constexpr uint32_t kSceneManagerMax = 48;
+    static constexpr uint32_t kColorPalleteSize = 16;
 
     // containerCount -1 means 512.
     static KivVelkoraSystem* initialize(uint32_t heapId, _sSceneManager* sceneManager, _sFontManager* fontManager,
@@ -72,6 +73,17 @@ public:
     static void setEnableAutoAttachCamera(bool flag);
     static bool isEnableAutoAttachCamera();
 
+    // The text boxes' palette size; the palette has 16 entries, so more is
+    // taken as 16.
+    static void setColorPalleteMax(uint32_t n);
+    static uint32_t getColorPalleteMax();
+
+    // A performance overlay on the debug text layer at cell (x, y): six
+    // rows of figures averaged over 8 frames (packets of the passes that
+    // have begun, CPU and GPU frame times, primitive buffer use) and bars
+    // beside the last three. Meant to be called once a frame.
+    void drawPerformance(long x, long y);
+
     void initializeMomentums();
     // Every module family's rows, in the module table's order.
     static void initializeMomentums(VkkMomServer* server);
@@ -94,6 +106,12 @@ private:
     std::map<std::string, void*>* nameMap = nullptr;
     VkkTextTableMap* textTables = nullptr;
     pelorin::SerializeHandler* wtdHandler = nullptr;
+
+    // drawPerformance's figures: summed over the frames, shown as averages.
+    struct Performance {
+        uint32_t polygons, strips, packets, cpuTime, gpuTime, primitiveBuffer;
+    };
+    Performance perfSum{}, perfShown{};
 };
 
 extern uint32_t g_heapID;

@@ -146,6 +146,39 @@ CGbool cgGLIsProfileSupported(CGprofile profile) {
                                                                                                  : CG_FALSE;
 }
 
+CGprofile cgGLGetLatestProfile(CGGLenum profileClass) {
+    CGprofile order[2];
+    if (profileClass == CG_GL_VERTEX) {
+        order[0] = CG_PROFILE_VP40;
+        order[1] = CG_PROFILE_ARBVP1;
+    } else if (profileClass == CG_GL_FRAGMENT) {
+        order[0] = CG_PROFILE_FP40;
+        order[1] = CG_PROFILE_ARBFP1;
+    } else {
+        return CG_PROFILE_UNKNOWN;
+    }
+    for (CGprofile p : order)
+        if (cgGLIsProfileSupported(p)) return p;
+    return CG_PROFILE_UNKNOWN;
+}
+
+void cgGLSetOptimalOptions(CGprofile) {}
+
+const char* cgGetProfileString(CGprofile profile) {
+    switch (profile) {
+        case CG_PROFILE_UNKNOWN: return "unknown";
+        case CG_PROFILE_VP20: return "vp20";
+        case CG_PROFILE_FP20: return "fp20";
+        case CG_PROFILE_VP30: return "vp30";
+        case CG_PROFILE_FP30: return "fp30";
+        case CG_PROFILE_ARBVP1: return "arbvp1";
+        case CG_PROFILE_FP40: return "fp40";
+        case CG_PROFILE_ARBFP1: return "arbfp1";
+        case CG_PROFILE_VP40: return "vp40";
+    }
+    return nullptr;
+}
+
 CGprogram cgCreateProgram(CGcontext ctx, CGenum type, const char* program, CGprofile profile, const char* entry,
                           const char** /*args*/) {
     if (!liveContext(ctx)) {
@@ -156,7 +189,8 @@ CGprogram cgCreateProgram(CGcontext ctx, CGenum type, const char* program, CGpro
         fail(CG_INVALID_ENUMERANT_ERROR, "programs are made from source text only");
         return nullptr;
     }
-    if (program == nullptr || entry == nullptr || std::strcmp(entry, "main") != 0) {
+    // No entry name means "main".
+    if (program == nullptr || (entry != nullptr && std::strcmp(entry, "main") != 0)) {
         fail(CG_INVALID_PARAMETER_ERROR, program == nullptr ? "no source text" : "the entry must be \"main\"");
         return nullptr;
     }

@@ -57,4 +57,9 @@ void clearSetupCalls();
 // framework's shutdown).
 bool raiseError(const char* text);
 
+// The collector's next answers, in order (0 once they run out); the call
+// count starts again at 0.
+void scriptCollect(const std::vector<int32_t>& answers);
+int64_t collectCallCount();
+
 }  // namespace emu::kit

@@ -1,8 +1,10 @@
-// Fuzz target: the transform, placement, camera, screen, motion, notice and
-// particle modules over any parameter block, on an environment showing a camera. The first
-// bytes pick the module, the tick step, the record flags and the window; the
+// Fuzz target: the transform, placement, camera, screen, motion, notice,
+// particle, tail and belt modules over any parameter block, with or without
+// an environment showing a camera. The first bytes pick the module, the tick
+// step, the record flags, the branch's coordinate mode and the window; the
 // rest is the module's parameter block inside a built effect block, so the
-// references it holds (goal and key lists) lead anywhere in that block. A
+// references it holds (goal, key, colour, placement and node lists) lead
+// anywhere in that block. A
 // module either refuses its data or runs: ticks, draws, control messages
 // and re-initialisation stay inside the block and never hang.
 #include <cstdint>
@@ -13,6 +15,7 @@
 
 #include "effect/draw/hy_object3d.h"
 #include "effect/draw/hy_resource.h"
+#include "effect/module/vkm_belt_table.h"
 #include "effect/module/vkm_particle_table.h"
 #include "effect/module/vkm_scene_table.h"
 #include "effect/module/vkm_transform_table.h"
@@ -33,7 +36,7 @@ const std::vector<VkmMomentumRow>& allRows() {
     static const std::vector<VkmMomentumRow> rows = [] {
         std::vector<VkmMomentumRow> out;
         for (auto family : {&VkmTransformMomentums, &VkmPlacementMomentums, &VkmCameraMomentums, &VkmScreenMomentums,
-                            &VkmMotionMomentums, &VkmParticleMomentums}) {
+                            &VkmMotionMomentums, &VkmParticleMomentums, &VkmBeltMomentums}) {
             size_t n = 0;
             const VkmMomentumRow* r = family(&n);
             out.insert(out.end(), r, r + n);
@@ -68,7 +71,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     using namespace effectbuilder;
     Data d;
-    auto& leaf = d.trunks.emplace_back().emplace().branches.emplace_back().leaves.emplace_back();
+    auto& branchData = d.trunks.emplace_back().emplace().branches.emplace_back();
+    branchData.record.coordMode = (data[2] >> 4) & 3;
+    auto& leaf = branchData.leaves.emplace_back();
     auto& mom = leaf.lists.emplace_back().moms.emplace_back();
     mom.record.flags = data[2] & 0xF;
     mom.record.control = 1;
@@ -103,6 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         leafStatus.resource = const_cast<_vkdResourceList*>(&leafStatus.leafControl->resources[0]);
     trunk.messageCallBack = (data[3] & 0x40) != 0 ? &ignoreMessage : nullptr;
     static HyObject3D followed(nullptr, nullptr);
+    followed.motionFrame = static_cast<float>(data[3]);
     branch.coordObject = (data[3] & 0x20) != 0 ? &followed : nullptr;
     // With or without a camera to work on; left as found.
     HyEnv* const before = g_pEnv;
@@ -157,6 +163,43 @@ extern "C" void courtsideFuzzSeeds(std::vector<std::string>* seeds) {
         s.append(reinterpret_cast<const char*>(words), sizeof(words));
         seeds->push_back(s);
     }
+    // The tail and belts (rows 52 to 54) on a quad leaf following an object,
+    // with small sizes: integer fields as integers.
+    auto belt = [&](uint8_t row, uint8_t mode, std::vector<uint32_t> words) {
+        std::string s = {static_cast<char>(row), 0x28, static_cast<char>(0x60 | mode), static_cast<char>(0xA0)};
+        s.append(reinterpret_cast<const char*>(words.data()), words.size() * 4);
+        seeds->push_back(s);
+    };
+    auto f = [](float v) {
+        uint32_t w;
+        std::memcpy(&w, &v, 4);
+        return w;
+    };
+    std::vector<uint32_t> tail = {0, 0, f(3), f(4), 3, 4, f(0.1f), 0, 4, 0, f(10), f(0), 1, 1};
+    tail.resize(26, f(0.5f));
+    for (uint32_t uv : {0u, 1u, 2u}) {
+        tail[7] = uv;
+        belt(54, 0, tail);
+    }
+    std::vector<uint32_t> blur = {0, 0, f(3), f(4), 3, 4, f(0.1f), 2, 4, 0};
+    blur.resize(36, f(0.5f));
+    blur[20] = static_cast<uint32_t>(-1);
+    blur[17] = blur[28] = 2;
+    belt(52, 2, blur);
+    // Node belt: H 4, 2 frames a link, pre-roll 3, and a list of two
+    // nodes laid out after the block, its references made for where the
+    // block lands.
+    std::vector<uint32_t> node = {4, 2, 0, 3, 4, 24, 2, 32, 40, 48, 0, 56, 0, 92,  //
+                                  1, f(2), 0, 0, 0, f(1), f(1), 0, 0,                //
+                                  2, f(4), 0, 0, 0, f(0.5f), 0, f(1), 0};
+    effectbuilder::Data d;
+    auto& m = d.trunks.emplace_back().emplace().branches.emplace_back().leaves.emplace_back().lists.emplace_back()
+                  .moms.emplace_back();
+    m.param = effectbuilder::Param();
+    m.param->bytes.resize(node.size() * 4);
+    effectbuilder::build(d);
+    for (size_t i : {5, 7, 8, 9, 11, 13}) node[i] += m.param->at;
+    belt(53, 2, node);
     // Small integers read as references: lists pointing into the block.
     std::string list = {8, 0, 0, static_cast<char>(0x80)};
     const uint32_t words[] = {0x20, 0, 2, 0x28, 0x30, 0x38};

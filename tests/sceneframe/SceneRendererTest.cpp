@@ -14,7 +14,7 @@
 #include "sceneframe/Batch.h"
 #include "sceneframe/Bone.h"
 #include "sceneframe/PendingLight.h"
-#include "sceneframe/PendingMaterial.h"
+#include "sceneframe/Material.h"
 #include "sceneframe/Shape.h"
 #include "sceneframe/Scene.h"
 #include "src/serial/Bone.h"
@@ -464,8 +464,12 @@ TEST(SceneFrameBuffers, Records) {
 }
 
 // The fixture scene's opaque shape under changed layouts, flags and
-// states: the keys each pass slot is asked for.
+// states: the keys each pass slot is asked for. The material's own keys come
+// from the render state: constant lighting alone gives none; a normal map
+// gives vertex 0x2004, pixel 0x410000; a normal map with an environment cube
+// map and a glare value gives vertex 0x84604, pixel 0x423808.
 TEST(SceneShapes, KeyTable) {
+    enum Look { PLAIN, NORMAL_MAP, NORMAL_ENV_GLARE };
     struct Case {
         const char* what;
         uint32_t desc;
@@ -473,27 +477,27 @@ TEST(SceneShapes, KeyTable) {
         uint8_t fill;
         unsigned flags;
         uint32_t option;
-        unsigned baseV, baseP;
+        Look look;
         bool dynamic, morph;
         // main, second, depth, planar: {vs, ps}, {0, 0} when absent
         unsigned keys[4][2];
         bool alpha, keyFlag;
     } cases[] = {
-        {"opaque", 0x23, false, 0, 0, 0x18000, 0, 0, false, false, {{0x20001, 0x400}}, true, false},
-        {"no glare", 0x22, false, 0, 0, 0x18010, 0, 0, false, false, {{0x20001, 0x0}}, false, false},
-        {"no normals", 0x20, false, 2, 0, 0x18000, 0x80204, 0x80800, false, false, {{0x1, 0x800}, {0x1, 0xC00}}, false, false},
-        {"key flag, second pass", 0x23, false, 2, 0, 0x18000, 0x80204, 0x800, false, false, {{0xA0205, 0x800}, {0x1, 0xC00}}, false, true},
-        {"blend 3, colour, self shadow", 0x1000 | 0x800 | 0x8 | 0x2, true, 1, 0x40, 0x18000, 0, 0, false, false, {{0x20178, 0x20000080}}, false, false},
-        {"blend 2", 0x800 | 0x400 | 0x2, true, 1, 0, 0x18000, 0, 0, false, false, {{0x20010, 0}}, false, false},
-        {"blend 1", 0x400 | 0x2, true, 1, 0, 0x18000, 0, 0, false, false, {{0x20008, 0}}, false, false},
-        {"not blended", 0x1000 | 0x2, false, 1, 0, 0x18000, 0, 0, false, false, {{0x20000, 0}}, false, false},
-        {"planar receiver, two uv sets", 0x62, false, 0, 0x20, 0x18000, 0, 0, false, false, {{0x20083, 0x600}}, true, false},
-        {"silhouette caster", 0x22, false, 0, 0x205, 0x18000, 0, 0, false, false, {{}, {}, {0x20021, 0x40}, {0x60001, 0x1000000}}, false, false},
-        {"silhouette alone", 0x22, false, 0, 0x200, 0x18000, 0, 0, false, false, {}, false, false},
-        {"dof silhouette", 0x22, false, 0, 0x208, 0x18000, 0, 0, false, false, {{}, {}, {0x20021, 0x40}}, false, false},
-        {"morph with normal map", 0x22, false, 0, 0, 0x18000, 0x4, 0, false, true, {{0x220005, 0x400}}, true, false},
-        {"hair, dynamic", 0x2A, false, 0, 0x800, 0x18000, 0, 0, true, false, {{0x20001, 0x400}}, true, false},
-        {"hair, static", 0x2A, false, 0, 0x800, 0x18000, 0, 0, false, false, {{0x20101, 0x20000400}}, true, false},
+        {"opaque", 0x23, false, 0, 0, 0x18000, PLAIN, false, false, {{0x20001, 0x400}}, true, false},
+        {"no glare", 0x22, false, 0, 0, 0x18010, PLAIN, false, false, {{0x20001, 0x0}}, false, false},
+        {"no normals", 0x20, false, 2, 0, 0x18000, NORMAL_ENV_GLARE, false, false, {{0x1, 0x800}, {0x1, 0xC00}}, false, false},
+        {"key flag, second pass", 0x23, false, 2, 0, 0x18000, NORMAL_ENV_GLARE, false, false, {{0xA4605, 0x423808}, {0x1, 0xC00}}, false, true},
+        {"blend 3, colour, self shadow", 0x1000 | 0x800 | 0x8 | 0x2, true, 1, 0x40, 0x18000, PLAIN, false, false, {{0x20178, 0x20000080}}, false, false},
+        {"blend 2", 0x800 | 0x400 | 0x2, true, 1, 0, 0x18000, PLAIN, false, false, {{0x20010, 0}}, false, false},
+        {"blend 1", 0x400 | 0x2, true, 1, 0, 0x18000, PLAIN, false, false, {{0x20008, 0}}, false, false},
+        {"not blended", 0x1000 | 0x2, false, 1, 0, 0x18000, PLAIN, false, false, {{0x20000, 0}}, false, false},
+        {"planar receiver, two uv sets", 0x62, false, 0, 0x20, 0x18000, PLAIN, false, false, {{0x20083, 0x600}}, true, false},
+        {"silhouette caster", 0x22, false, 0, 0x205, 0x18000, PLAIN, false, false, {{}, {}, {0x20021, 0x40}, {0x60001, 0x1000000}}, false, false},
+        {"silhouette alone", 0x22, false, 0, 0x200, 0x18000, PLAIN, false, false, {}, false, false},
+        {"dof silhouette", 0x22, false, 0, 0x208, 0x18000, PLAIN, false, false, {{}, {}, {0x20021, 0x40}}, false, false},
+        {"morph with normal map", 0x22, false, 0, 0, 0x18000, NORMAL_MAP, false, true, {{0x222005, 0x410400}}, true, false},
+        {"hair, dynamic", 0x2A, false, 0, 0x800, 0x18000, PLAIN, true, false, {{0x20001, 0x400}}, true, false},
+        {"hair, static", 0x2A, false, 0, 0x800, 0x18000, PLAIN, false, false, {{0x20101, 0x20000400}}, true, false},
     };
     serialtest::startObjectSystem();
     for (const Case& c : cases) {
@@ -502,9 +506,20 @@ TEST(SceneShapes, KeyTable) {
         Renderer r(&config);
         _sSerial::_sSceneDatabase* db = scenefixture::buildScene();
         ASSERT_NE(db, nullptr);
-        r->addDatabase(db);
         _sSerial::_sShape* engineShape = db->shapeHeader.data[0]->shape.data[0];
-        engineShape->state->fillType = c.fill;
+        _sSerial::_sState* state = engineShape->state;
+        state->lightingModel = 2;
+        state->userParameter.setArraySize(0);
+        // The state does not hold its textures.
+        _sSerial::_sTexture* normalMap = c.look != PLAIN ? scenefixture::buildTexture("normal", 2) : nullptr;
+        state->texture.setArraySize(normalMap != nullptr ? 1 : 0);
+        if (normalMap != nullptr) state->texture.setByIndex(0, normalMap);
+        if (c.look == NORMAL_ENV_GLARE) {
+            scenefixture::addParameter(state->userParameter, "EnvCubeMap", _sSerial::_sVariant(int32_t{1}));
+            scenefixture::addParameter(state->userParameter, "Glare", _sSerial::_sVariant(0.5f));
+        }
+        r->addDatabase(db);
+        state->fillType = c.fill;
         _sSerial::_sGeometry* geometry = engineShape->displayList->geometry;
         geometry->vertexDesc = c.desc;
         if (c.dynamic) geometry->flag |= _sSerial::_sGeometry::kFLAG_DYNAMIC;
@@ -512,10 +527,8 @@ TEST(SceneShapes, KeyTable) {
             engineShape->displayList->blendGeometry.setArraySize(1);
             engineShape->displayList->blendGeometry.data[0] = geometry;
         }
-        KScene::Material* material = r->getMaterial(engineShape->state);
+        KScene::Material* material = r->getMaterial(state);
         ASSERT_NE(material, nullptr);
-        material->vertexKey = c.baseV;
-        material->pixelKey = c.baseP;
 
         KScene::Shape shape;
         shape.init(engineShape, c.flags, &*r, c.blend, nullptr);
@@ -545,6 +558,7 @@ TEST(SceneShapes, KeyTable) {
         r->removeDatabase(db);
         EXPECT_EQ(r->materialCount(), 0u);
         db->unlink();
+        if (normalMap != nullptr) normalMap->unlink();
     }
 }
 

@@ -76,7 +76,18 @@ _sDisplayList* makeQuadList(_sGeometry* geometry) {
     return list;
 }
 
-_sState* makeState(const char* name, uint8_t fillType) {
+}  // namespace
+
+void addParameter(pelorin::Vector<_sParameter>& list, const char* name, const _sVariant& value) {
+    // The list is rebuilt whole on every resize.
+    pelorin::Vector<_sParameter> old(list);
+    list.setArraySize(old.count + 1);
+    for (int32_t i = 0; i < old.count; ++i) list.data[i] = old.data[i];
+    list.data[old.count].setName(name);
+    list.data[old.count].setValue(value);
+}
+
+_sState* buildState(const char* name, uint8_t fillType) {
     auto* state = make<_sState>(name);
     if (state == nullptr) return nullptr;
     state->fillType = fillType;
@@ -91,15 +102,12 @@ _sState* makeState(const char* name, uint8_t fillType) {
     return state;
 }
 
-}  // namespace
-
-void addParameter(pelorin::Vector<_sParameter>& list, const char* name, const _sVariant& value) {
-    // The list is rebuilt whole on every resize.
-    pelorin::Vector<_sParameter> old(list);
-    list.setArraySize(old.count + 1);
-    for (int32_t i = 0; i < old.count; ++i) list.data[i] = old.data[i];
-    list.data[old.count].setName(name);
-    list.data[old.count].setValue(value);
+_sTexture* buildTexture(const char* name, uint8_t textureType, uint8_t uvSetIndex) {
+    auto* texture = make<_sTexture>(name);
+    if (texture == nullptr) return nullptr;
+    texture->textureType = textureType;
+    texture->uvSetIndex = uvSetIndex;
+    return texture;
 }
 
 Bytes makeDds(uint32_t width, uint32_t height, bool cubeMap) {
@@ -142,8 +150,8 @@ _sSerial::_sSceneDatabase* buildScene(const SceneOptions& options) {
     }
     if (!options.shapes) return db;
 
-    _sState* opaque = makeState("opaque", 0);
-    _sState* glass = options.translucent ? makeState("glass", 2) : nullptr;
+    _sState* opaque = buildState("opaque", 0);
+    _sState* glass = options.translucent ? buildState("glass", 2) : nullptr;
     if (opaque != nullptr && texture != nullptr) {
         opaque->texture.setArraySize(1);
         opaque->texture.setByIndex(0, texture);

@@ -35,6 +35,11 @@ namespace pelorin {
 class Serializer;
 }
 
+namespace _sSerial {
+class _sState;
+class _sTexture;
+}  // namespace _sSerial
+
 namespace scenefixture {
 
 using Bytes = std::vector<uint8_t>;
@@ -55,12 +60,18 @@ struct SceneOptions {
     uint32_t platform = 1;
 };
 
-// Appends a user parameter (bones, states).
-void addParameter(pelorin::Vector<_sSerial::_sParameter>& list, const char* name, const _sSerial::_sVariant& value);
-
 // The scene with one reference for the caller; null when the scene library's
 // classes are not registered (the object system is not running).
 _sSerial::_sSceneDatabase* buildScene(const SceneOptions& options = {});
+
+// A render state as the default scene makes them: shader descriptor 2; fill
+// type 2 adds blending (mode 0, factors 4 and 5), opacity 128 and the
+// diffuse colour 0x80FF4020. One reference for the caller.
+_sSerial::_sState* buildState(const char* name, uint8_t fillType);
+// A texture without an image, of a shader stage kind and a UV set.
+_sSerial::_sTexture* buildTexture(const char* name, uint8_t textureType, uint8_t uvSetIndex = 0);
+// Appends a user parameter to a state's or a bone's list.
+void addParameter(pelorin::Vector<_sSerial::_sParameter>& list, const char* name, const _sSerial::_sVariant& value);
 
 // A DDS file of width x height A8R8G8B8 texels in a checker of two colours
 // (six faces for a cube map), without mipmaps.

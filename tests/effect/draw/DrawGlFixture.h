@@ -19,15 +19,11 @@
 #include "tests/support/SceneFixture.h"
 
 // Last: GL after gtest (X11 macros).
-#include <GL/gl.h>
+#include "tests/effect/draw/DrawGlSupport.h"
 
 namespace drawgl {
 
 constexpr int kSize = 64;
-
-struct Pixel {
-    int r, g, b;
-};
 
 inline ::testing::AssertionResult near(Pixel p, Pixel want) {
     if (std::abs(p.r - want.r) <= 3 && std::abs(p.g - want.g) <= 3 && std::abs(p.b - want.b) <= 3)
@@ -44,12 +40,7 @@ protected:
         serialtest::startObjectSystem();
         startWindow(kSize, kSize);
         if (HasFatalFailure()) return;
-        // One world unit a pixel, looking down -z from z = 10.
-        camera.vEye = {0.0f, 0.0f, 10.0f};
-        camera.vTarget = {0.0f, 0.0f, 0.0f};
-        camera.vUp = {0.0f, 1.0f, 0.0f};
-        camera.setLookAt();
-        camera.setOrtho(-32.0f, 32.0f, -32.0f, 32.0f, 1.0f, 100.0f);
+        lookDown(camera, kSize);
         // As the game's start-up sets it.
         _sPrimitive::initializeWorkBuffer(0x100000, 256);
         pass.initialize(1);
@@ -77,12 +68,7 @@ protected:
     }
 
     // Window pixel (x, y), y from the top.
-    static Pixel pixel(int x, int y) {
-        unsigned char p[4] = {};
-        glReadBuffer(GL_BACK);
-        glReadPixels(x, kSize - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
-        return {p[0], p[1], p[2]};
-    }
+    static Pixel pixel(int x, int y) { return drawgl::pixel(x, y, kSize); }
 
     _sCamera camera;
     _sSceneManager pass;

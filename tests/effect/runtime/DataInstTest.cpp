@@ -13,6 +13,7 @@
 
 #include "effect/core/vkk_chunk.h"
 #include "effect/runtime/vkk_data_instance.h"
+#include "effect/runtime/vkk_trunk.h"
 #include "runtime/object/ObjectDatabase.h"
 #include "runtime/object/Serializer.h"
 #include "src/scene/SceneManager.h"
@@ -226,6 +227,42 @@ TEST_F(DataInstResources, TheSameBlockTwiceFillsNothingAndTakesSerialTwo) {
     EXPECT_EQ(inst.DetachResource(1, 0), 1);
     EXPECT_EQ(inst.GetResourcePtr(0), nullptr);
     EXPECT_EQ(inst.GetResourcePtr(1), nullptr);
+}
+
+// A binding is keyed by the trunk's status record: it must not outlive the
+// trunk, where a later trunk at the same address would read a released array.
+TEST_F(DataInstResources, ADeletedTrunkTakesItsTextBindingsWithIt) {
+    Data d;
+    d.trunks.emplace_back().emplace().record.end = -1.0f;
+    Block data = build(d);
+    Block block = blockOf({{runtimefixture::textTableChunk("a"), 1},
+                           {runtimefixture::motionChunk(), 2},
+                           {runtimefixture::textTableChunk("b"), 3}});
+    VkkDataInst inst(data.chunk());
+    ASSERT_EQ(inst.AttachResource(block.chunk(), nullptr), 1u);
+    DalventTextTable* tables[] = {inst.GetFont(0)->table, inst.GetFont(2)->table};
+    _sFontDef::Variant values[2]{};
+    auto kept = std::make_unique<VkkTrunk>(1.0f);
+    auto gone = std::make_unique<VkkTrunk>(1.0f);
+    ASSERT_EQ(kept->Start(&inst, 0, nullptr, nullptr, nullptr), 1);
+    ASSERT_EQ(gone->Start(&inst, 0, nullptr, nullptr, nullptr), 1);
+    const _vkkTrunkStatus* keptKey = &kept->TrunkStatus();
+    const _vkkTrunkStatus* goneKey = &gone->TrunkStatus();
+    for (DalventTextTable* t : tables) {
+        t->setUserData(keptKey, values, 2);
+        t->setUserData(goneKey, values + 1, 1);
+    }
+    EXPECT_EQ(gone->Restart(), 1);  // a replay keeps them
+    EXPECT_EQ(tables[1]->_mapUserData->count(goneKey), 1u);
+    gone.reset();
+    for (DalventTextTable* t : tables) {
+        EXPECT_EQ(t->_mapUserData->count(goneKey), 0u);
+        EXPECT_EQ(t->_mapUserDataCount->count(goneKey), 0u);
+        EXPECT_EQ(t->_mapUserData->at(keptKey), values);
+        EXPECT_EQ(t->_mapUserDataCount->at(keptKey), 2u);
+    }
+    kept.reset();
+    EXPECT_TRUE(tables[0]->_mapUserData->empty());
 }
 
 TEST_F(DataInstResources, ALaterBlockFillsOnlyTheEmptySlotsOfTheFirstBlocksSize) {

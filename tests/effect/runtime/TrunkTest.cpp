@@ -397,8 +397,42 @@ TEST(Branch, ADecidedCountIsCappedAtTheWidthOfEmitCount) {
     l.record.countMin = 1.0e9f;
     e.start();
     e.tick();
-    EXPECT_EQ(listLength(e.list(0, 0)), _vkkBranch::kMaxLeafMake);
-    EXPECT_EQ(e.list(0, 0)->leafStatus.emitCount, 65535u);
+    // The branch keeps only what its bound lets live; the emission still
+    // counts the decided leaves.
+    EXPECT_EQ(listLength(e.list(0, 0)), _vkkBranch::kMaxBranchLeaves);
+    EXPECT_EQ(e.list(0, 0)->leafStatus.emitCount, _vkkBranch::kMaxLeafMake);
+}
+
+TEST(Branch, LiveLeavesOfABranchAreBoundedAndEndedLeavesMakeRoom) {
+    struct Case {
+        bool hierarchical;
+        float count, life;
+        std::vector<uint32_t> live;  // after each tick
+    } cases[] = {
+        {false, 3000.0f, -1.0f, {3000, 4096, 4096}},
+        {false, 2000.0f, 2.0f, {2000, 2000, 2000}},  // each batch ends in its second post-exec
+        {true, 100.0f, -1.0f, {4096, 4096}},        // 100 under each of 100
+    };
+    for (const Case& c : cases) {
+        Effect e;
+        Branch& b = e.branch();
+        if (c.hierarchical) b.record.flags |= 0x100;
+        for (int i = 0; i < (c.hierarchical ? 2 : 1); ++i) {
+            Leaf& l = Effect::leaf(b, false);
+            l.record.flags = 0;
+            l.record.countMin = c.count;
+            l.record.lifeMin = c.life;
+            l.record.interval = 1.0f;
+        }
+        e.start();
+        for (size_t k = 0; k < c.live.size(); ++k) {
+            e.tick();
+            EXPECT_EQ(e.slot(0)->LeafCount(), c.live[k]) << c.hierarchical << " " << c.life << " tick " << k;
+        }
+        if (!c.hierarchical) {
+            EXPECT_EQ(listLength(e.list(0, 0)), c.live.back());
+        }
+    }
 }
 
 TEST(Branch, HostileDepthOfHierarchicalLeafControlsIsBounded) {

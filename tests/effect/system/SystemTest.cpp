@@ -2,20 +2,37 @@
 // the text-table map, the blend mapping, the switches and the globals.
 #include <gtest/gtest.h>
 
+#include <set>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "effect/draw/hy_env.h"
 #include "effect/module/vkm_rotate.h"
 #include "effect/module/vkm_scale.h"
+#include "effect/module/vkm_text.h"
+#include "effect/module/vkm_belt_table.h"
+#include "effect/module/vkm_particle_table.h"
+#include "effect/module/vkm_scene_table.h"
+#include "effect/module/vkm_surface_table.h"
 #include "effect/module/vkm_transform_table.h"
 #include "effect/module/vkm_translate.h"
 #include "effect/runtime/vkk_data_instance.h"
 #include "effect/runtime/vkk_mom_server.h"
 #include "effect/system/vkk_system.h"
 #include "runtime/object/Serializer.h"
+#include "src/scene/Font.h"
+#include "src/scene/Primitive.h"
 #include "src/scene/SceneManager.h"
+#include "src/system/Fix.h"
+#include "src/system/System.h"
 #include "tests/effect/runtime/RuntimeFixture.h"
+#include "tests/support/ScopedEnv.h"
 
 namespace {
 
@@ -83,18 +100,43 @@ TEST_F(System, TheDefaultServerResolvesEveryRegisteredModuleId) {
         {45, &_vkmScaleRandomAccel::SetUp},   {46, &_vkmScaleSin::SetUp},
         {47, &_vkmScaleRandomSin::SetUp},     {48, &_vkmScaleGoal::SetUp},
         {49, &_vkmScaleRandomGoal::SetUp},    {50, &_vkmScaleAddGoal::SetUp},
+        {1000, &_vkmFontSet::SetUp},          {1001, &_vkmTextBox::SetUp},
+        {1002, &_vkmTextBoxEasy::SetUp},
     };
     KivVelkoraSystem& s = make();
     VkkMomServer* server = _vkkGetDefaultMomentumServer();
     ASSERT_EQ(server, s.GetMomentumServer());
     for (const Row& r : rows) EXPECT_EQ(server->_GetMomentumSetup(r.id), r.setUp) << r.id;
     // Between the families and past them nothing answers.
-    for (unsigned long id : {12ul, 19ul, 31ul, 39ul, 51ul, 252ul}) EXPECT_EQ(server->_GetMomentumSetup(id), nullptr) << id;
+    for (unsigned long id : {12ul, 19ul, 31ul, 39ul, 51ul, 252ul, 999ul, 1003ul}) EXPECT_EQ(server->_GetMomentumSetup(id), nullptr) << id;
     // Registering again adds nothing: every id is taken.
     VkkMomServer again;
     KivVelkoraSystem::initializeMomentums(&again);
     for (const Row& r : rows) EXPECT_EQ(again._GetMomentumSetup(r.id), r.setUp) << r.id;
     EXPECT_EQ(VkmAttachTransformMomentums(&again), 0);
+}
+
+TEST_F(System, TheServerHoldsExactlyTheModuleTablesIds) {
+    // The module table, by ascending id.
+    const std::set<unsigned long> table = {
+        0,   1,   2,   3,   4,   5,   6,   7,   8,   9,   10,  11,  20,  21,  22,  23,  24,   25,   26,   27,  28,  29,
+        30,  40,  41,  42,  43,  44,  45,  46,  47,  48,  49,  50,  60,  61,  62,  63,  100,  101,  103,  120, 121, 122,
+        150, 200, 201, 202, 203, 204, 205, 206, 250, 251, 253, 254, 255, 300, 301, 302, 303,  450,  451,  452, 500, 550,
+        602, 603, 604, 606, 611, 700, 701, 702, 703, 704, 705, 706, 707, 708, 709, 710, 711,  712,  1000, 1001, 1002};
+    KivVelkoraSystem& s = make();
+    std::set<unsigned long> registered;
+    for (unsigned long id = 0; id < 2000; ++id)
+        if (s.GetMomentumServer()->_GetMomentumSetup(id) != nullptr) registered.insert(id);
+    EXPECT_EQ(registered, table);
+    // Each family's factory answers under its own id.
+    for (auto family : {&VkmPlacementMomentums, &VkmParticleMomentums, &VkmBeltMomentums, &VkmCameraMomentums,
+                        &VkmMaterialColorMomentums, &VkmTextureMomentums, &VkmUvMomentums, &VkmMotionMomentums,
+                        &VkmScreenMomentums, &VkmSendParamMomentums}) {
+        size_t n = 0;
+        const VkmMomentumRow* rows = family(&n);
+        for (size_t i = 0; i < n; ++i)
+            EXPECT_EQ(s.GetMomentumServer()->_GetMomentumSetup(rows[i].getId()), rows[i].setUp) << rows[i].getId();
+    }
 }
 
 TEST_F(System, TheFortyNinthSceneManagerIsRefused) {
@@ -118,18 +160,129 @@ TEST_F(System, TheFortyNinthSceneManagerIsRefused) {
     system.reset();
 }
 
-TEST_F(System, PreTrunkDrawBeginsThePassesThatHaveNotBegun) {
-    _sSceneManager pass;
+TEST_F(System, PreTrunkDrawBeginsThePassesThatHaveNotBegunAndSkipsRemovedOnes) {
+    _sSceneManager pass, removed;
     pass.ulSlotNumber = 2;
+    removed.ulSlotNumber = 3;
     pass.createPacketList(16);
+    removed.createPacketList(16);
     KivVelkoraSystem& s = make(&pass);
     EXPECT_EQ(s.GetDefaultSceneManagerNumber(), 2u);
+    ASSERT_EQ(s.addSceneManager(&removed, nullptr, false), 1);
+    s.removeSceneManager(3);
     EXPECT_FALSE(pass.isBeginPacketList());
     s.preTrunkDraw();
     EXPECT_TRUE(pass.isBeginPacketList());
+    EXPECT_FALSE(removed.isBeginPacketList());
     s.postTrunkDraw();
     system.reset();
     pass.destroyPacketList();
+    removed.destroyPacketList();
+}
+
+namespace {
+
+class CountingFonts : public _sFontManager {
+public:
+    CountingFonts() { initialize(1, 16); }
+    void drawFonts() override { ++drawn; }
+    int drawn = 0;
+};
+
+}  // namespace
+
+TEST_F(System, PostTrunkDrawDrawsTheFontManagersOfThePassesStillRegistered) {
+    KivVelkoraSystem& s = make();
+    _sSceneManager passes[3];
+    CountingFonts fonts[3];
+    for (uint32_t i = 0; i < 3; ++i) {
+        passes[i].ulSlotNumber = i + 1;
+        ASSERT_EQ(s.addSceneManager(&passes[i], &fonts[i], i == 0), 1);
+        EXPECT_EQ(HyEnv::get(i + 1)->GetFontManager(), &fonts[i]);
+    }
+    s.removeSceneManager(3);
+    EXPECT_EQ(HyEnv::get(3)->GetFontManager(), nullptr);
+    for (CountingFonts& f : fonts) f.ulCharacterNumber = 1;
+    s.postTrunkDraw();
+    EXPECT_EQ(fonts[0].drawn, 1);
+    EXPECT_EQ(fonts[1].drawn, 1);
+    EXPECT_EQ(fonts[2].drawn, 0);
+    EXPECT_EQ(fonts[0].ulCharacterNumber, 0u);  // the frame's text is used up
+    system.reset();
+}
+
+TEST_F(System, DrawPerformanceShowsEightFrameAveragesAndBarsAndPutsTheFlagBack) {
+    const std::string dump = ::testing::TempDir() + "perf_" + std::to_string(getpid()) + ".txt";
+    testsupport::ScopedEnv dumpTo{"COURTSIDE_FIX_DUMP", dump.c_str()};
+    const uint32_t flags = _sSystem::ulFlags, count = _sSystem::ulCount;
+    const uint32_t cpu = _sSystem::ulPrevCPUTime, gpu = _sSystem::ulPrevGPUTime;
+    _sSystem::create();
+    _sFix::initialize(false);
+    ASSERT_TRUE(_sSystem::ulFlags & _sSystem::FLAG_FIX_ACTIVE);
+    _sPrimitive::initializeWorkBuffer(4000, 64);
+    // The counted pass, and another that takes the bars.
+    _sSceneManager pass, bars;
+    pass.ulSlotNumber = 2;
+    pass.createPacketList(16);
+    bars.createPacketList(64);
+    KivVelkoraSystem& s = make(&pass);
+    pass.beginPacketList();
+    bars.beginPacketList();
+    _sPrimitive::pSceneManagerCurrent = &bars;
+
+    for (uint32_t frame = 1; frame <= 8; ++frame) {
+        _sSystem::ulCount = frame;
+        _sSystem::ulPrevCPUTime = 1000 * frame;
+        _sSystem::ulPrevGPUTime = 2000;
+        pass.ulPacketNumber = frame;
+        _sPrimitive::uUsedVertexSize = 100 * frame;
+        s.drawPerformance(3, 2);
+        EXPECT_FALSE(_sSystem::ulFlags & 0x200000u);
+        if (frame != 8) _sFix::execute();
+    }
+    pass.ulPacketNumber = 0;
+    _sFix::execute();
+    std::vector<std::string> lines;
+    std::ifstream in(dump);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "3 2 7 Polygon Number   :        0", "3 3 7 Strip Number     :        0",
+                         "3 4 7 Packet Number    :        4", "3 5 7 CPU Time(usec)   :     4500",
+                         "3 6 7 GPU Time(usec)   :     2000", "3 7 7 Primitive Buffer :      450"}));
+
+    // The last frame's three bars: 12 pixels high from the rows' pixel lines,
+    // 300 pixels a 60 Hz frame, or the whole buffer.
+    ASSERT_EQ(bars.ulPacketNumber, 24u);
+    const float lengths[3] = {4500 * 300 / 16666.668f, 2000 * 300 / 16666.668f, 450 * 300 / 4000.0f};
+    for (uint32_t b = 0; b < 3; ++b) {
+        const scenePacket* packet = bars.pPacketList[21 + b];
+        ASSERT_EQ(packet->kind, scenePacket::kKIND_PRIMITIVE);
+        ASSERT_EQ(packet->primitive.usVertexNumber, 4u);
+        const auto* v = static_cast<const float*>(packet->primitive.pVertex);
+        const float top = 2 * 16 + 56 + 16.0f * b;
+        const float want[4][2] = {{256, top}, {256, top + 12}, {256 + lengths[b], top}, {256 + lengths[b], top + 12}};
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_FLOAT_EQ(v[3 * i], want[i][0]) << b << " " << i;
+            EXPECT_FLOAT_EQ(v[3 * i + 1], want[i][1]) << b << " " << i;
+        }
+    }
+
+    // A flag set before stays set.
+    _sSystem::ulFlags |= 0x200000u;
+    s.drawPerformance(0, 0);
+    EXPECT_TRUE(_sSystem::ulFlags & 0x200000u);
+
+    _sFix::terminate();
+    _sPrimitive::pSceneManagerCurrent = nullptr;
+    _sPrimitive::terminateWorkBuffer();
+    system.reset();
+    pass.destroyPacketList();
+    bars.destroyPacketList();
+    std::remove(dump.c_str());
+    _sSystem::ulFlags = flags;
+    _sSystem::ulCount = count;
+    _sSystem::ulPrevCPUTime = cpu;
+    _sSystem::ulPrevGPUTime = gpu;
 }
 
 TEST_F(System, TextTableMapKeepsTheFirstEntryOfAKey) {
@@ -174,6 +327,15 @@ TEST_F(System, BlendCodesMapToTheAddEquationAndTheirFactors) {
         EXPECT_EQ(source, 99u);
         EXPECT_EQ(destination, 98u);
     }
+}
+
+TEST(SystemPalette, TheTextBoxPaletteSizeIsForwardedAndKeptWithinThePalette) {
+    EXPECT_EQ(KivVelkoraSystem::getColorPalleteMax(), 2u);
+    for (auto [given, kept] : {std::pair{5u, 5u}, {16u, 16u}, {17u, 16u}, {256u, 16u}, {0u, 0u}}) {
+        KivVelkoraSystem::setColorPalleteMax(given);
+        EXPECT_EQ(KivVelkoraSystem::getColorPalleteMax(), kept) << given;
+    }
+    KivVelkoraSystem::setColorPalleteMax(2);
 }
 
 TEST_F(System, SwitchesAndGlobals) {

@@ -277,4 +277,24 @@ TEST_F(CgRuntime, ProfilesNeedACurrentGlContextOrATestControl) {
     EXPECT_FALSE(cgGLIsProfileSupported(CG_PROFILE_FP30));
 }
 
+TEST_F(CgRuntime, TheLatestProfileIsTheBestSupportedOfItsClass) {
+    EXPECT_EQ(cgGLGetLatestProfile(CG_GL_VERTEX), CG_PROFILE_UNKNOWN);
+    EXPECT_EQ(cgGLGetLatestProfile(CG_GL_FRAGMENT), CG_PROFILE_UNKNOWN);
+    emu::cg::addSupportedProfile(CG_PROFILE_ARBVP1);
+    emu::cg::addSupportedProfile(CG_PROFILE_ARBFP1);
+    EXPECT_EQ(cgGLGetLatestProfile(CG_GL_VERTEX), CG_PROFILE_ARBVP1);
+    EXPECT_EQ(cgGLGetLatestProfile(CG_GL_FRAGMENT), CG_PROFILE_ARBFP1);
+    emu::cg::addSupportedProfile(CG_PROFILE_FP40);
+    EXPECT_EQ(cgGLGetLatestProfile(CG_GL_FRAGMENT), CG_PROFILE_FP40);
+    EXPECT_EQ(cgGLGetLatestProfile(CG_GL_VERTEX), CG_PROFILE_ARBVP1);
+    EXPECT_EQ(cgGLGetLatestProfile(CGGLenum(7)), CG_PROFILE_UNKNOWN);
+    cgGLSetOptimalOptions(CG_PROFILE_FP40);
+    EXPECT_EQ(cgGetError(), CG_NO_ERROR);
+
+    EXPECT_STREQ(cgGetProfileString(CG_PROFILE_FP40), "fp40");
+    EXPECT_STREQ(cgGetProfileString(CG_PROFILE_ARBVP1), "arbvp1");
+    EXPECT_STREQ(cgGetProfileString(CG_PROFILE_ARBFP1), "arbfp1");
+    EXPECT_EQ(cgGetProfileString(CGprofile(0)), nullptr);
+}
+
 }  // namespace

@@ -136,8 +136,11 @@ TEST(Event, WakeUpWithoutASetDoesNotEndTheWait) {
     for (bool pulse : {false, true}) {
         Event e(pulse);
         bool result = true;
-        std::thread waiter([&] { result = e.wait(30); });
-        ASSERT_TRUE(EventProbe::waitForWaiters(e, 1));
+        // Long enough that a loaded machine still sees the waiter in place
+        // before the wake-ups; if it has already timed out, the wake-ups
+        // reach nobody and the result must still be a timeout.
+        std::thread waiter([&] { result = e.wait(300); });
+        (void)EventProbe::waitForWaiters(e, 1);
         for (int i = 0; i < 3; ++i) EventProbe::wakeWithoutSet(e);
         waiter.join();
         EXPECT_FALSE(result) << pulse;

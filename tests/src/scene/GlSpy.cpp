@@ -287,6 +287,16 @@ void glFramebufferRenderbufferEXT(GLenum target, GLenum attachment, GLenum rbTar
     FORWARD(glFramebufferRenderbufferEXT, target, attachment, rbTarget, renderbuffer);
 }
 
+void glBindProgramARB(GLenum target, GLuint program) {
+    note("glBindProgramARB(0x%04X,%u)", target, program);
+    FORWARD(glBindProgramARB, target, program);
+}
+
+void glProgramLocalParameter4fvARB(GLenum target, GLuint index, const GLfloat* v) {
+    note("glProgramLocalParameter4fvARB(0x%04X,%u)", target, index);
+    FORWARD(glProgramLocalParameter4fvARB, target, index, v);
+}
+
 void glActiveTextureARB(GLenum texture) {
     note("glActiveTextureARB(0x%04X)", texture);
     FORWARD(glActiveTextureARB, texture);

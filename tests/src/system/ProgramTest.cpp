@@ -68,13 +68,13 @@ protected:
     VideoMode initialMode_;
 };
 
-TEST_F(Program, GameWindowedHasItsTitleAndSizeAndEndsWithStatus9) {
+TEST_F(Program, GameWindowedHasItsTitleAndSizeAndEndsWithStatus0) {
     Window w = startAndFind(COURTSIDE_EXE, {"f0", "800x600"}, kGameTitle, 800, 600);
     ASSERT_NE(w, 0u);
     EXPECT_FALSE(x_.pointerGrabbedByOther());
     EXPECT_FALSE(x_.keyboardGrabbedByOther());
     EXPECT_EQ(x_.currentMode().width, initialMode_.width);
-    closeAndExpect(w, 9);
+    closeAndExpect(w, 0);
 }
 
 struct FullScreenCase {
@@ -88,8 +88,8 @@ struct FullScreenCase {
 
 TEST_F(Program, FullScreenSwitchesTheModeGrabsAndRestoresOnExit) {
     const FullScreenCase cases[] = {
-        {COURTSIDE_EXE, {}, kGameTitle, 640, 480, 9},
-        {COURTSIDE_EXE, {"1024x768", "f1"}, kGameTitle, 1024, 768, 9},
+        {COURTSIDE_EXE, {}, kGameTitle, 640, 480, 0},
+        {COURTSIDE_EXE, {"1024x768", "f1"}, kGameTitle, 1024, 768, 0},
         // The service menu is always full screen; the game's options mean nothing to it.
         {SERVICEMENU_EXE, {"f0", "800x600"}, kDefaultTitle, 640, 480, 0},
     };

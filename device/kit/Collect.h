@@ -1,0 +1,8 @@
+// The platform's memory collector: one step of work per call. A value above
+// 0 means there is more to do, 0 or below that there is none. The stand-in
+// in emu/kit implements it.
+#pragma once
+
+#include <cstdint>
+
+int32_t zrelk_collect(int32_t size);

@@ -1,0 +1,10 @@
+// PLACEHOLDER: the cloth loader and manager that the game root object
+// creates, until the cloth simulation lands.
+#pragma once
+
+class clothload {};
+
+class hClothManager {
+public:
+    explicit hClothManager(bool) {}
+};

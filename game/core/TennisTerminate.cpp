@@ -1,0 +1,134 @@
+// The error screen, the orderly shutdown and the deletion of every game
+// object.
+#include "game/ai/PendingAi.h"
+#include "game/cloth/PendingCloth.h"
+#include "game/core/MtrLoop.h"
+#include "game/core/Tennis.h"
+#include "game/court/PendingCourt.h"
+#include "game/data/Backup.h"
+#include "game/data/PendingCardManager.h"
+#include "game/player/PendingPlayer.h"
+#include "game/screen/PendingScreens.h"
+#include "sceneframe/Fix.h"
+#include "sceneframe/VkManager.h"
+#include "src/scene/Camera.h"
+#include "src/scene/Font.h"
+#include "src/scene/SceneManager.h"
+#include "src/system/ArcadeManager.h"
+#include "src/system/InterfaceJvs.h"
+#include "src/system/System.h"
+
+namespace {
+
+template <class T>
+void release(T*& p) {
+    delete p;
+    p = nullptr;
+}
+
+}  // namespace
+
+void tennis::setError_seq() {
+    setSM_clearMode(0, 0, 0);
+    bError_ = true;
+}
+
+void tennis::setError(long code) {
+    slError_ = code;
+    setError_seq();
+}
+
+void tennis::errorSeq() {
+    procCamera();
+    const char* first = nullptr;
+    const char* second = nullptr;
+    if (slError_ == kERROR_NO_JVS) {
+        first = "Error 11";
+        second = "JVS I/O board is not connected to main board.";
+    } else if (slError_ == kERROR_JVS_SPEC) {
+        first = "Error 12";
+        second = "JVS I/O board does not fulfill the game spec.";
+    }
+    if (first != nullptr) {
+        KScene::Fix::put(15, 15, 7, "%s", first);
+        KScene::Fix::put(15, 16, 7, "%s", second);
+    }
+    _sInterfaceJvs::executeReq();
+}
+
+void tennis::setPreTerminate() {
+    setSM_clearMode(0, 0, 0);
+    if (switchTriggered()) _sSystem::slTerminateStatus = 9;
+    bPreTerminate_ = true;
+    slPreTerminateCount_ = 0;
+}
+
+bool tennis::preTerminateTennis() {
+    ++slPreTerminateCount_;
+    if (pCardManager_ == nullptr || pCardManager_->isJVSFinish()) return true;
+    procCamera();
+    if (!(slPreTerminateCount_ & 4)) KScene::Fix::put(25, 5, 7, "PLEASE WAIT...");
+    _sInterfaceJvs::executeReq();
+    return false;
+}
+
+void tennis::terminate() {
+    debug_prim::finish();
+
+    // Top loops from the last to the first; each takes its children along.
+    for (int i = 5; i >= 0; --i) release(pLoop_[i]);
+    release(pLoopManager_);
+
+    if (pCardManager_ != nullptr) pCardManager_->finish();
+
+    release(pErrorStrCheckLoad_);
+    release(pOfficialLoad_);
+    release(pClothLoad_);
+    release(pAudienceLoad_);
+    release(pMotionLoad_);
+    release(pPlayerLoad_);
+    release(pBackup_);
+    release(pOfficialManager_);
+    release(pClothManager_);
+    release(pAudience_);
+
+    for (_sFontManager** m : {&pFontManagerA_, &pFontManagerB_, &pFontManagerC_}) {
+        if (*m == nullptr) continue;
+        (*m)->terminate();
+        release(*m);
+    }
+
+    release(pCardManager_);
+    release(pPlayerManager_);
+    release(pChMatch_);
+    if (pPlayer_ != nullptr) {
+        for (int i = 0; i < kPlayers; ++i) delete pPlayer_[i];
+        delete[] pPlayer_;
+        pPlayer_ = nullptr;
+    }
+    release(pAiLearn_);
+
+    // The file loader is the framework's.
+    pLoader_ = nullptr;
+
+    release(pCamera_);
+    release(pCameraB_);
+    release(pCameraA_);
+
+    if (pSceneManager_ != nullptr) {
+        if (pVkManager_ != nullptr)
+            for (int n = 1; n < kSceneManagers; ++n) pVkManager_->removeSceneManager(n);
+        for (int n = 1; n < kSceneManagers; ++n) {
+            pSceneManager_[n]->terminate();
+            delete pSceneManager_[n];
+        }
+        delete[] pSceneManager_;
+        pSceneManager_ = nullptr;
+    }
+    pVkManager_ = nullptr;
+
+    _sInterfaceJvs::terminate();
+    arcade::_sArcadeManager::terminate();
+    // Every orderly end hands over to the service menu through the marker.
+    arcade::_sArcadeManager::prepareJumpToTestMode();
+}

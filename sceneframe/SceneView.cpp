@@ -1,0 +1,149 @@
+#include "sceneframe/SceneView.h"
+
+#include <GL/gl.h>
+
+#include "src/scene/Camera.h"
+#include "src/scene/GL/Render.h"
+#include "src/scene/GL/ShaderManager.h"
+#include "src/scene/Scene.h"
+#include "src/scene/SceneManager.h"
+
+namespace KScene {
+
+namespace {
+constexpr _sSerial::_sColor8 kNoColour{};
+
+bool multisampleWanted() { return _sScene::ulFSAASample > 0; }
+}  // namespace
+
+void ViewRenderer::render(_sSceneManager* pass) {
+    own_.clear();
+    for (uint32_t k = 0; k < pass->ulPacketNumber; ++k) own_.push_back(pass->pPacketList[k]);
+    copy.beginPass(static_cast<int>(pass->ulSlotNumber), own_);
+    drawView(pass);
+    lists.depthOfFieldModels.clear();
+    lists.planarCasters.clear();
+}
+
+void ViewRenderer::entryModelPacket(const scenePacket& packet, const _sSerial::_sMatrix34&, const Frustum& frustum) {
+    const Model* companion = Model::getFromQv(packet.shape.pModel);
+    // An engine model without a companion has nothing to draw.
+    if (!companion) return;
+    lists.entryModel(*companion, packet.shape.usShapeStart, packet.shape.usShapeNumber, frustum);
+}
+
+void ViewRenderer::drawView(_sSceneManager* pass) {
+    const int id = static_cast<int>(pass->ulSlotNumber);
+    uint32_t x, y, w, h;
+    pass->getViewport(&x, &y, &w, &h);
+    _sCamera* camera = pass->getAttachedCamera();
+
+    if (own_.size() != pass->ulPacketNumber) {
+        own_.clear();
+        for (uint32_t k = 0; k < pass->ulPacketNumber; ++k) own_.push_back(pass->pPacketList[k]);
+    }
+    const std::vector<scenePacket*>& packets = copy.modelPackets(id, own_);
+    if (camera) {
+        const Frustum frustum(camera->fFovy, static_cast<float>(w) / static_cast<float>(h));
+        camera->setLookAt();
+        for (const scenePacket* p : packets)
+            if (p && p->kind == scenePacket::kKIND_SHAPE) entryModelPacket(*p, camera->mtxView, frustum);
+        viewProj_.setMul(camera->mtxProj, camera->mtxView);
+    } else {
+        // Without a camera nothing can be culled or projected: no models.
+        viewProj_ = _sSerial::_sMatrix44::unit;
+    }
+    copy.endView(id);
+
+    _sRender::setRenderTarget(frameBuffer, true);
+    _sRender::setViewport(x, y, w, h);
+    _sRender::setColorMask(true, true, true, true);
+    _sRender::setEnableWriteDepth(true);
+    glEnable(GL_SCISSOR_TEST);
+    _sRender::setScissor(x, y, w, h);
+    _sRender::clear(false, true, false, kNoColour, _sScene::fZBufferFar, 0);
+    glDisable(GL_SCISSOR_TEST);
+
+    lists.appendGroupEntries();
+    std::vector<SortGroup>& list = lists.sortList;
+    if (!list.empty()) {
+        const bool multisample = multisampleWanted();
+        if (multisample) _sRender::setEnableMultiSample(true);
+        const ViewOrder order = ViewLists::sortForView(list);
+        _sRender::setEnableAlphaBlend(false);
+        _sRender::setEnableDepthTest(true);
+        _sRender::setEnableWriteDepth(true);
+        drawRange(0, order.opaqueEnd, list);
+
+        _sRender::setEnableWriteDepth(false);
+        if (camera && order.backgroundEnd > order.opaqueEnd) {
+            // Every vertex on the far plane: clip z = clip w.
+            _sSerial::_sMatrix44 far = camera->mtxProj;
+            far.m[2][2] = -1.0f;
+            far.m[2][3] = 0.0f;
+            const _sSerial::_sMatrix44 saved = viewProj_;
+            viewProj_.setMul(far, camera->mtxView);
+            drawRange(order.opaqueEnd, order.backgroundEnd, list);
+            viewProj_ = saved;
+        }
+        _sRender::setEnableAlphaBlend(true);
+        drawRange(order.backgroundEnd, list.size(), list);
+        if (multisample) _sRender::setEnableMultiSample(false);
+        _sRender::setEnableWriteDepth(true);
+        list.clear();
+    }
+    _sShaderManager::clearShadowingShader();
+
+    for (const scenePacket* p : own_) {
+        if (!p) continue;
+        if (p->kind == scenePacket::kKIND_CALLBACK) {
+            _sScene::initializeDirectRender();
+            if (p->callback.proc) p->callback.proc(p->callback.data);
+            _sScene::terminateDirectRender();
+        } else if (p->kind == scenePacket::kKIND_PRIMITIVE) {
+            _sScene::initializeDirectRender();
+            pass->drawPrimitivePacket(p);
+            _sScene::terminateDirectRender();
+        }
+    }
+    own_.clear();
+}
+
+void ViewRenderer::drawRange(std::size_t begin, std::size_t end, const std::vector<SortGroup>& list) {
+    for (std::size_t k = begin; k < end; ++k) drawSortGroup(list[k]);
+}
+
+void ViewRenderer::drawSortGroup(const SortGroup& entry) {
+    if (!entry.model) {
+        drawShadowmapGroup(entry.group);
+        return;
+    }
+    if (Model::pendingDrawNormal)
+        Model::pendingDrawNormal(entry, viewProj_, mainLightIndex(entry.model->lightId, mainLightCount));
+}
+
+void ViewRenderer::drawShadowmapGroup(int group) {
+    if (group < 0 || group >= static_cast<int>(lists.groups.size())) return;
+    std::vector<SortGroup>& list = lists.groups[static_cast<std::size_t>(group)].list;
+    if (list.empty()) return;
+    const GroupOrder order = ViewLists::sortForGroup(list);
+    if (!order.drawsNothing()) {
+        _sViewport viewport;
+        _sRender::getViewport(&viewport);
+        _sRender::setRenderTarget(frameBuffer, true);
+        _sRender::setViewport(&viewport);
+        const bool multisample = multisampleWanted();
+        if (multisample) _sRender::setEnableMultiSample(true);
+        _sRender::setEnableAlphaBlend(false);
+        _sRender::setEnableDepthTest(true);
+        _sRender::setEnableWriteDepth(true);
+        drawRange(order.casterEnd, order.solidEnd, list);
+        _sRender::setEnableAlphaBlend(true);
+        _sRender::setEnableWriteDepth(false);
+        drawRange(order.solidEnd, list.size(), list);
+        if (multisample) _sRender::setEnableMultiSample(false);
+    }
+    list.clear();
+}
+
+}  // namespace KScene

@@ -1,0 +1,105 @@
+// The game program on the test's X display, on an emulated cabinet in a
+// temporary state directory: its shutdown screen read from the overlay's
+// text dump, its end from the exit status and the boot loader's marker.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/Display.h"
+#include "tests/support/X11Window.h"
+
+namespace {
+
+using testsupport::ProgramExit;
+using testsupport::X11Program;
+
+const char* const kTitle = "qx4 Quarmolix";
+constexpr int kWaitMs = 20000;
+
+bool exists(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+class CourtsideOnDisplay : public ::testing::Test {
+protected:
+    void SetUp() override {
+        COURTSIDE_REQUIRE_DISPLAY();
+        ASSERT_TRUE(x_.ok());
+        std::string pattern = std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + "/courtside-e2e-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+        state_ = dir_ + "/state";
+        dump_ = dir_ + "/fix.txt";
+        std::filesystem::create_directories(state_ + "/tmp/vornboot");
+    }
+    void TearDown() override {
+        std::error_code ec;
+        if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
+    }
+
+    Window start() {
+        std::ofstream(state_ + "/cabinet.conf") << "jvs.boards = 1\n";
+        std::ofstream(state_ + "/control", std::ios::trunc).flush();
+        EXPECT_TRUE(x_.start(COURTSIDE_EXE, {"f0"}, {{"CABINET_EMU", state_}, {"COURTSIDE_FIX_DUMP", dump_}}));
+        Window w = x_.waitForWindow(kTitle);
+        EXPECT_NE(w, 0u);
+        return w;
+    }
+    void control(const std::string& line) { std::ofstream(state_ + "/control", std::ios::app) << line << "\n"; }
+
+    // Taps TEST, again every half second (a tap taken in before the game's
+    // first frame is no press for it), and reads the dump without pause
+    // until a frame shows the line (bounded).
+    bool tapTestUntil(const std::string& wanted) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+        auto nextTap = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (std::chrono::steady_clock::now() >= nextTap) {
+                control("tap test");
+                nextTap += std::chrono::milliseconds(500);
+            }
+            std::ifstream in(dump_);
+            for (std::string line; std::getline(in, line);)
+                if (line == wanted) return true;
+        }
+        return false;
+    }
+
+    void expectEnd(int status) {
+        ProgramExit end = x_.waitExit();
+        EXPECT_FALSE(end.timedOut);
+        EXPECT_TRUE(end.exited) << "signal " << end.signal;
+        EXPECT_EQ(end.status, status);
+        const std::string err = x_.standardError();
+        EXPECT_EQ(err.find("Sanitizer"), std::string::npos) << err;
+        EXPECT_EQ(err.find("runtime error"), std::string::npos) << err;
+        EXPECT_TRUE(exists(state_ + "/tmp/vornboot/test"));
+    }
+
+    X11Program x_;
+    std::string dir_, state_, dump_;
+};
+
+TEST_F(CourtsideOnDisplay, TestShowsPleaseWaitAndEndsWithStatus9AndTheMarker) {
+    ASSERT_NE(start(), 0u);
+    EXPECT_FALSE(exists(state_ + "/tmp/vornboot/test"));
+    EXPECT_TRUE(tapTestUntil("25 5 7 PLEASE WAIT..."));
+    expectEnd(9);
+}
+
+TEST_F(CourtsideOnDisplay, TheWindowsCloseMessageEndsWithStatus0AndTheMarker) {
+    Window w = start();
+    ASSERT_NE(w, 0u);
+    x_.sendDelete(w);
+    expectEnd(0);
+}
+
+}  // namespace

@@ -1,0 +1,230 @@
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "sceneframe/SceneView.h"
+#include "src/scene/Camera.h"
+#include "src/scene/GL/Render.h"
+#include "src/scene/Scene.h"
+#include "src/scene/SceneManager.h"
+#include "tests/src/scene/GlSpy.h"
+
+namespace {
+
+using KScene::Model;
+using KScene::SortGroup;
+
+// What the stand-in for model drawing saw at each draw.
+struct Draw {
+    const Model* model;
+    bool blend;
+    bool depthWrite;
+    bool multisample;
+    float projZZ;
+    int light;
+};
+std::vector<Draw> gDraws;
+std::map<const _sModel*, Model*> gCompanions;
+std::vector<std::string> gCallbacks;
+
+void recordDraw(const SortGroup& e, const _sSerial::_sMatrix44& viewProj, int light) {
+    gDraws.push_back({e.model, _sRender::bk_isAlphaBlend, _sRender::bk_isWriteDepth, _sRender::bk_isEnableMultiSample,
+                      viewProj.m[2][2], light});
+}
+
+void callback(void* data) {
+    // The calls since the last take: the clear must be among the first.
+    const auto calls = glspy::take();
+    gCallbacks.push_back(static_cast<const char*>(data));
+    gCallbacks.insert(gCallbacks.end(), calls.begin(), calls.end());
+}
+
+class SceneView : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gDraws.clear();
+        gCompanions.clear();
+        gCallbacks.clear();
+        Model::pendingFromQv = [](const _sModel* m) -> Model* {
+            auto it = gCompanions.find(m);
+            return it == gCompanions.end() ? nullptr : it->second;
+        };
+        Model::pendingDrawNormal = recordDraw;
+        savedFsaa_ = _sScene::ulFSAASample;
+        camera_.fFovy = 1.5707963f;
+        camera_.vEye = {0, 0, 0};
+        camera_.vTarget = {0, 0, -1};
+        camera_.vUp = {0, 1, 0};
+        camera_.setPerspective(1.5707963f, 1.0f, 1.0f, 100.0f);
+        pass_.ulSlotNumber = 4;
+        pass_.attachCamera(&camera_);
+        pass_.viewport.x = 10;
+        pass_.viewport.y = 20;
+        pass_.viewport.width = 300;
+        pass_.viewport.height = 300;
+        glspy::reset();
+    }
+    void TearDown() override {
+        Model::pendingFromQv = nullptr;
+        Model::pendingDrawNormal = nullptr;
+        _sScene::ulFSAASample = savedFsaa_;
+        glspy::reset();
+        pass_.pPacketList = nullptr;
+        pass_.ulPacketNumber = 0;
+    }
+
+    // A model packet for a companion at view-space depth z.
+    void addModel(Model& m, float x, float z, bool opaque, uint32_t flags = 0, int group = -1) {
+        m.spheres[0].view = {x, 0, z};
+        m.spheres[0].radius = 1;
+        m.opaque.assign(4, opaque);
+        m.flags = flags;
+        m.groupId = group;
+        const _sModel* key = reinterpret_cast<const _sModel*>(&m);
+        gCompanions[key] = &m;
+        scenePacket& p = store_[used_++];
+        p.kind = scenePacket::kKIND_SHAPE;
+        p.shape.pModel = const_cast<_sModel*>(key);
+        p.shape.usShapeStart = 0;
+        p.shape.usShapeNumber = 1;
+        list_.push_back(&p);
+    }
+    void addCallback(const char* name) {
+        scenePacket& p = store_[used_++];
+        p.kind = scenePacket::kKIND_CALLBACK;
+        p.callback.proc = callback;
+        p.callback.data = const_cast<char*>(name);
+        list_.push_back(&p);
+    }
+    void run(KScene::ViewRenderer& view) {
+        pass_.pPacketList = list_.data();
+        pass_.ulPacketNumber = static_cast<uint32_t>(list_.size());
+        glspy::record(true);
+        view.render(&pass_);
+        glspy::record(false);
+    }
+
+    _sCamera camera_;
+    _sSceneManager pass_;
+    scenePacket store_[16] = {};
+    int used_ = 0;
+    std::vector<scenePacket*> list_;
+    uint32_t savedFsaa_ = 0;
+};
+
+TEST_F(SceneView, CallbacksOnlyPassClearsDepthInItsViewportFirst) {
+    KScene::ViewRenderer view;
+    addCallback("first");
+    addCallback("second");
+    run(view);
+    ASSERT_GE(gCallbacks.size(), 2u);
+    EXPECT_EQ(gCallbacks[0], "first");
+    const std::vector<std::string> before(gCallbacks.begin() + 1, gCallbacks.end());
+    auto at = [&](const std::string& call) {
+        return std::find(before.begin(), before.end(), call) - before.begin();
+    };
+    const auto scissorOn = at("glEnable(0x0C11)");
+    // The pass's viewport in window rows counted from the bottom.
+    uint32_t x, y, w, h;
+    pass_.getViewport(&x, &y, &w, &h);
+    const std::string rect = std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(w) + "," + std::to_string(h);
+    EXPECT_EQ(rect.substr(0, 3), "10,");
+    const auto box = at("glScissor(" + rect + ")");
+    const auto clear = at("glClear(0x100)");  // depth only
+    const auto scissorOff = at("glDisable(0x0C11)");
+    ASSERT_LT(scissorOff, static_cast<long>(before.size()));
+    EXPECT_LT(scissorOn, box);
+    EXPECT_LT(box, clear);
+    EXPECT_LT(clear, scissorOff);
+    EXPECT_LT(at("glViewport(" + rect + ")"), clear);
+    EXPECT_EQ(std::count(gCallbacks.begin(), gCallbacks.end(), "second"), 1);
+    EXPECT_TRUE(gDraws.empty());
+}
+
+TEST_F(SceneView, OpaqueThenBackgroundAtTheFarPlaneThenBlended) {
+    _sScene::ulFSAASample = 4;
+    Model sky, wall, nearGlass, farGlass, hidden;
+    addModel(farGlass, 0, -20, false);
+    addModel(sky, 0, -2, true, KScene::kViewBackground);
+    addModel(nearGlass, 0, -3, false);
+    addModel(hidden, 80, -5, true);
+    addModel(wall, 0, -30, true);
+    wall.lightId = 5;  // outside a list of two
+    nearGlass.lightId = 1;
+    KScene::ViewRenderer view;
+    view.mainLightCount = 2;
+    run(view);
+    ASSERT_EQ(gDraws.size(), 4u);
+    EXPECT_EQ(gDraws[0].model, &wall);
+    EXPECT_FALSE(gDraws[0].blend);
+    EXPECT_TRUE(gDraws[0].depthWrite);
+    EXPECT_TRUE(gDraws[0].multisample);
+    EXPECT_EQ(gDraws[0].light, 0);
+    EXPECT_NE(gDraws[0].projZZ, -1.0f);
+    EXPECT_EQ(gDraws[1].model, &sky);
+    EXPECT_FALSE(gDraws[1].depthWrite);
+    EXPECT_FALSE(gDraws[1].blend);
+    EXPECT_EQ(gDraws[1].projZZ, -1.0f);
+    EXPECT_EQ(gDraws[2].model, &farGlass);
+    EXPECT_TRUE(gDraws[2].blend);
+    EXPECT_FALSE(gDraws[2].depthWrite);
+    EXPECT_NE(gDraws[2].projZZ, -1.0f);
+    EXPECT_EQ(gDraws[3].model, &nearGlass);
+    EXPECT_EQ(gDraws[3].light, 1);
+    EXPECT_FALSE(_sRender::bk_isEnableMultiSample);
+    EXPECT_TRUE(_sRender::bk_isWriteDepth);
+    EXPECT_TRUE(view.lists.sortList.empty());
+}
+
+TEST_F(SceneView, ShadowmapGroups) {
+    _sScene::ulFSAASample = 0;
+    Model casterA, casterB, member, glassMember, outside;
+    addModel(casterA, 0, -5, true, KScene::kViewSilhouette | KScene::kViewSelfShadow, 0);
+    addModel(casterB, 0, -6, true, KScene::kViewSilhouette | KScene::kViewSelfShadow, 1);
+    addModel(member, 0, -6, true, 0, 1);
+    addModel(glassMember, 0, -7, false, 0, 1);
+    addModel(outside, 0, -9, true);
+    KScene::ViewRenderer view;
+    view.lists.groups.resize(2);
+    run(view);
+    // Group 0 holds only a caster: nothing drawn, and it is emptied.
+    EXPECT_TRUE(view.lists.groups[0].list.empty());
+    EXPECT_TRUE(view.lists.groups[1].list.empty());
+    ASSERT_EQ(gDraws.size(), 3u);
+    EXPECT_EQ(gDraws[0].model, &outside);
+    EXPECT_EQ(gDraws[1].model, &member);
+    EXPECT_FALSE(gDraws[1].blend);
+    EXPECT_TRUE(gDraws[1].depthWrite);
+    EXPECT_EQ(gDraws[2].model, &glassMember);
+    EXPECT_TRUE(gDraws[2].blend);
+    EXPECT_FALSE(gDraws[2].depthWrite);
+}
+
+TEST_F(SceneView, CopyRequestToItselfDrawsOnce) {
+    Model m;
+    addModel(m, 0, -5, true);
+    KScene::ViewRenderer view;
+    view.copyDrawRequest(4, 4);
+    run(view);
+    EXPECT_EQ(gDraws.size(), 1u);
+    EXPECT_EQ(view.copy.target(), -1);
+    EXPECT_EQ(view.copy.source(), -1);
+    // Drawn into a later pass from this one.
+    gDraws.clear();
+    view.copyDrawRequest(1, 4);
+    run(view);
+    _sSceneManager low;
+    low.ulSlotNumber = 1;
+    low.attachCamera(&camera_);
+    low.viewport = pass_.viewport;
+    view.render(&low);
+    EXPECT_EQ(gDraws.size(), 2u);
+    low.attachCamera(nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,172 @@
+#include "tests/support/HeadlessTennis.h"
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "cabinet/amCredit.h"
+#include "cabinet/amLib.h"
+#include "cabinet/bcLib.h"
+#include "game/core/Tennis.h"
+#include "game/data/Backup.h"
+#include "runtime/object/ChunkProcessorBinary.h"
+#include "sceneframe/Fix.h"
+#include "src/system/ArcadeBackup.h"
+#include "src/system/ArcadeManager.h"
+#include "src/system/Interface.h"
+#include "src/system/InterfaceJvsManager.h"
+#include "src/system/System.h"
+
+namespace testsupport {
+
+namespace {
+
+using M = _sInterfaceJvsManager;
+
+std::string makeTempDir() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/tennis-XXXXXX";
+    if (!mkdtemp(pattern.data())) return std::string();
+    return pattern;
+}
+
+}  // namespace
+
+// Process-wide settings the game changes, put back by stop().
+struct HeadlessTennis::Saved {
+    uint32_t flags = _sSystem::ulFlags.load();
+    int32_t status = _sSystem::slTerminateStatus.load();
+    bool keyboard = g_isUse_Keyboard, mouse = g_isUse_Mouse, joystick = g_isUse_Joystick;
+    bool sw = M::_isUseSwInput, analog = M::_isUseAnalogInput, output = M::_isUseGeneralOutput;
+    bool credit = M::_bUseCredit, other = M::_bJvsInitOther;
+    bool verify = pelorin::ChunkProcessorBinary::_verifyClass;
+    uint8_t led = backup::ucLed_;
+
+    void restore() const {
+        _sSystem::ulFlags = flags;
+        _sSystem::slTerminateStatus = status;
+        g_isUse_Keyboard = keyboard;
+        g_isUse_Mouse = mouse;
+        g_isUse_Joystick = joystick;
+        M::_isUseSwInput = sw;
+        M::_isUseAnalogInput = analog;
+        M::_isUseGeneralOutput = output;
+        M::_bUseCredit = credit;
+        M::_bJvsInitOther = other;
+        pelorin::ChunkProcessorBinary::_verifyClass = verify;
+        backup::ucLed_ = led;
+    }
+};
+
+HeadlessTennis::HeadlessTennis(std::string conf) : conf_(std::move(conf)) {
+    dir_ = makeTempDir();
+    if (!dir_.empty()) {
+        stateDir_ = dir_ + "/state";
+        std::filesystem::create_directories(stateDir_ + "/tmp/vornboot");
+    }
+}
+
+HeadlessTennis::~HeadlessTennis() {
+    stop();
+    std::error_code ec;
+    if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
+}
+
+bool HeadlessTennis::start() {
+    if (stateDir_.empty() || running_) return false;
+    {
+        std::ofstream out(stateDir_ + "/cabinet.conf");
+        if (conf_.find("jvs.boards") == std::string::npos) out << "jvs.boards = 1\n";
+        out << conf_ << "\n";
+    }
+    if (!cabinet_.open(stateDir_.c_str())) return false;
+    emu::Cabinet::activate(&cabinet_);
+    shell_ = std::make_unique<emu::Shell>(cabinet_);
+    emu::Shell::activate(shell_.get());
+
+    saved_ = std::make_unique<Saved>();
+    jvsPorts_.save();
+    g_isUse_Keyboard = g_isUse_Mouse = g_isUse_Joystick = false;
+    running_ = true;
+    ended_ = false;
+
+    arcade::_sArcadeManager::initialize();
+    KScene::Fix::initialize();
+    _sSystem::ulFlags |= _sSystem::FLAG_FIX_ACTIVE;
+    g_pTennis = new tennis(tennis::Headless{});
+    g_pTennis->initialize();
+    return true;
+}
+
+void HeadlessTennis::stop() {
+    if (!running_) return;
+    if (g_pTennis != nullptr) {
+        if (!ended_) g_pTennis->terminate();
+        delete g_pTennis;
+        g_pTennis = nullptr;
+    }
+    KScene::Fix::terminate();
+    M::terminate();
+    arcade::_sArcadeBackup::terminate();
+    arcade::_sArcadeManager::terminate();
+    amCreditExit();
+    amLibExit();
+    bcLibExit();
+    bcSetLogMask(0);
+    bcLibInitOld();
+    emu::Shell::activate(nullptr);
+    shell_.reset();
+    emu::Cabinet::activate(nullptr);
+    cabinet_.close();
+    jvsPorts_.restore();
+    saved_->restore();
+    saved_.reset();
+    running_ = false;
+}
+
+bool HeadlessTennis::frame() {
+    if (!running_ || ended_ || g_pTennis == nullptr) return false;
+    bool end = g_pTennis->procMain();
+    lines_.clear();
+    if (KScene::Fix::instance_ != nullptr)
+        for (const KScene::Fix::FixEntry* e : KScene::Fix::instance_->entries())
+            lines_.push_back(std::to_string(e->x) + " " + std::to_string(e->y) + " " + std::to_string(e->colour) + " " +
+                             e->text);
+    if (end) {
+        g_pTennis->terminate();
+        delete g_pTennis;
+        g_pTennis = nullptr;
+        ended_ = true;
+        return false;
+    }
+    g_pTennis->draw();
+    return true;
+}
+
+int HeadlessTennis::frames(int n) {
+    int run = 0;
+    while (run < n && !ended_) {
+        frame();
+        ++run;
+    }
+    return run;
+}
+
+int HeadlessTennis::framesUntilEnded() {
+    for (int n = 1; n <= kFrameLimit; ++n) {
+        frame();
+        if (ended_) return n;
+    }
+    return -1;
+}
+
+const char* HeadlessTennis::control(const std::string& line) { return cabinet_.panel().execute(line); }
+
+bool HeadlessTennis::shows(const std::string& line) const {
+    return std::find(lines_.begin(), lines_.end(), line) != lines_.end();
+}
+
+}  // namespace testsupport

@@ -116,6 +116,11 @@ Scene::~Scene() {
     instance_ = nullptr;
     for (auto& entry : boneMap_) delete entry.second;
     boneMap_.clear();
+    // The instances went with the bones; their variants go with the sources.
+    if (shaderMain_ != nullptr) {
+        shaderMain_.reset();
+        Shader::finish();
+    }
 }
 
 // A missing source gives the diagnostic and the program runs on. The main
@@ -134,8 +139,10 @@ void Scene::loadShader(const char* folder) {
             break;
         }
     }
-    if (source[0] != nullptr && source[1] != nullptr)
+    if (source[0] != nullptr && source[1] != nullptr) {
+        Shader::init();
         shaderMain_ = std::make_unique<ShaderMain>(source[0].get(), size[0], source[1].get(), size[1]);
+    }
 }
 
 char* Scene::loadFile(int& size, const char* path) {

@@ -8,6 +8,7 @@
 
 #include "sceneframe/Batch.h"
 #include "sceneframe/Scene.h"
+#include "sceneframe/ShaderMain.h"
 #include "sceneframe/Shape.h"
 #include "src/serial/DisplayList.h"
 #include "src/serial/Geometry.h"
@@ -104,6 +105,19 @@ TEST_F(BatchGl, DrawableAfterTheNextManagerRunWithBuffersOfItsOwn) {
     KScene::Scene::executeInDrawPhase();
     batch->updateDynamic();
     EXPECT_EQ(bufferOf(*batch), initial);
+    Batch::destroy(batch);
+}
+
+// The hub builds the main shader from the data root's sources: the shape's
+// pass gets a compiled instance of its keys, which the batch draws with.
+TEST_F(BatchGl, TheShapesMainPassIsACompiledInstanceTheBatchShares) {
+    KScene::MainShaderInstance* main = shape.slot(KScene::Shape::MAIN);
+    ASSERT_NE(main, nullptr);
+    EXPECT_TRUE(main->isValid());
+    EXPECT_EQ(shape.slot(KScene::Shape::DEPTH), nullptr);
+    auto* batch = new Batch();
+    batch->init(shape, nullptr);
+    EXPECT_EQ(batch->slot(KScene::Shape::MAIN), main);
     Batch::destroy(batch);
 }
 

@@ -596,7 +596,10 @@ TEST(SceneBones, ShapesFromTheHeader) {
     EXPECT_EQ(bone->getShape(2), nullptr);
     unsigned vs, ps;
     ASSERT_TRUE(bone->getShape(0)->slotKeys(KScene::Shape::MAIN, vs, ps));
-    EXPECT_EQ(vs, 0x20001u | 0x8 | 0x60);
+    // The Lambert material's own 0x8400 with the layout, blend and shadow bits.
+    EXPECT_EQ(vs, 0x8400u | 0x20001 | 0x8 | 0x60);
+    ASSERT_NE(bone->getShape(0)->material(), nullptr);
+    EXPECT_EQ(bone->getShape(0)->material()->getVertexKey(), 0x8400u);
     EXPECT_FALSE(bone->getShape(1)->notTranslucent());
     r->removeDatabase(db);
     EXPECT_EQ(r->boneCount(), 0u);

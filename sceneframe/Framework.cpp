@@ -1,5 +1,6 @@
 #include "sceneframe/Framework.h"
 
+#include "sceneframe/Batch.h"
 #include "sceneframe/Loader.h"
 #include "sceneframe/Scene.h"
 #include "sceneframe/SceneDatabase.h"
@@ -25,8 +26,9 @@ namespace {
 // classes join these lists as they are built.
 void initializeManagers() {
     SceneDatabase::initializeManager();
-    // batches, scene objects
     TexList::initializeManager();
+    Batch::initializeManager();
+    // scene objects
     Texture::initializeManager();
     VkResource::initializeManager();
     VkHandle::initializeManager();
@@ -37,13 +39,15 @@ void executeManagers() {
     VkResource::executeManager();
     Texture::executeManager();
     TexList::executeManager();
-    // batches, scene objects
+    Batch::executeManager();
+    // scene objects
     SceneDatabase::executeManager();
 }
 
 void terminateManagersBeforeEffects() {
     Texture::terminateManager();
-    // scene objects, batches
+    // scene objects
+    Batch::terminateManager();
     SceneDatabase::terminateManager();
     VkHandle::terminateManager();
     VkResource::terminateManager();

@@ -1,29 +1,11 @@
-// Stand-in for the renderer's pending frame values until the renderer hub
-// lands: the glare and depth-of-field records and the game-side half that
-// the scene animation and the camera physics write. Remove when the
-// renderer's own records and its pending half take over.
+// Stand-in for the renderer's pending frame values until the scene
+// animation and the camera physics write the renderer's own pending half:
+// what they wrote, over the renderer's glare and depth-of-field records.
 #pragma once
 
+#include "sceneframe/Scene.h"
+
 namespace KScene {
-
-struct GlareParam {
-    float scale = 0.0f;
-    float bias = 0.0f;
-    GlareParam() = default;
-    GlareParam(float s, float b) : scale(s), bias(b) {}
-};
-
-struct DofParam {
-    float v[4] = {1000.0f, 0.0f, 0.0f, 0.0f};
-    DofParam() = default;
-    DofParam(float a, float b, float c) { set(a, b, c); }
-    void set(float a, float b, float c) {
-        v[0] = a;
-        v[1] = b;
-        v[2] = -b / c;
-        v[3] = c;
-    }
-};
 
 struct PendingFrameValues {
     static inline GlareParam glare{};

@@ -1,20 +1,81 @@
-// KScene::Scene: the scene framework's renderer front. So far it makes and
-// frees the notice overlay, hands its lines over in the draw phase, and keeps
+// KScene::Scene: the scene framework's renderer hub, one object published in
+// instance_ from the framework's construction to its destruction. It keeps
+// the renderer's feature switches, the values the game sets per frame
+// (handed from the draw phase to the render, double-buffered), the bone
+// records of every registered skeleton, the notice overlay's hand-over and
 // the scene databases' index-buffer uploads: a database asks for one in the
-// game-side list, the draw phase flips the lists, and the main thread uploads
-// the other list's databases before it renders. The renderer itself joins
-// here.
+// game-side list, the draw phase flips the lists, and the main thread
+// uploads the other list's databases before it renders.
 #pragma once
 
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
 #include <vector>
+
+#include "sceneframe/MainLight.h"
+#include "sceneframe/Deformable.h"
+#include "sceneframe/Material.h"
+#include "sceneframe/RenderConfig.h"
+#include "src/scene/GL/SceneFrameBuffer.h"
+#include "src/serial/Math.h"
+
+namespace _sSerial {
+class _sBone;
+class _sSceneDatabase;
+class _sState;
+class _sTexture;
+}  // namespace _sSerial
 
 namespace KScene {
 
-class RenderConfig;
+class Batch;
+class Bone;
+class Light;
+class MainShaderInstance;
+class ShaderMain;
 class SceneDatabase;
+
+struct GlareParam {
+    GlareParam() = default;
+    GlareParam(float s, float b) : scale(s), bias(b) {}
+    float scale = 0.0f;
+    float bias = 0.0f;
+};
+
+struct DofParam {
+    DofParam() = default;
+    DofParam(float a, float b, float c) { set(a, b, c); }
+    // A zero c stores 0 in the third value instead of dividing by it.
+    void set(float a, float b, float c);
+    float value[4] = {1000.0f, 0.0f, 0.0f, 0.0f};
+};
 
 class Scene {
 public:
+    enum : uint32_t {
+        FEATURE_GLARE = 0x1,
+        FEATURE_DEPTH_OF_FIELD = 0x2,
+        FEATURE_SELF_SHADOW = 0x4,
+        FEATURE_PLANAR_SHADOW = 0x10,
+        FEATURE_HARDWARE_SHADOWMAP = 0x80,
+        FEATURE_AFTERIMAGE = 0x100,
+        FEATURE_HAIR = 0x800,
+        FEATURE_COLOR_CONVERSION = 0x1000,
+        FEATURE_NOISE = 0x2000,
+    };
+
+    // The values one frame's render reads.
+    struct FrameValues {
+        GlareParam glare;
+        DofParam dof;
+        float afterimageA = 1.0f;
+        float afterimageB = 0.0f;
+        float noise = 0.0f;
+    };
+
     // Main thread, from the framework's construction.
     static void initialize(const RenderConfig* config);
     static void terminate();
@@ -35,7 +96,109 @@ public:
     // Game or main thread while the other is not at its lists.
     static const std::vector<SceneDatabase*>& updateRequests(int index) { return updateRequests_[index & 1]; }
 
+    static Scene* instance_;
+
+    // The whole file with two zero bytes after it, size = length + 2; null
+    // (size untouched) when it does not open. The caller frees it (delete[]).
+    static char* loadFile(int& size, const char* path);
+
+    // The pairs prepareShader compiles: by position, the shorter list's last
+    // key standing in for the rest of the longer one.
+    static std::vector<std::pair<unsigned, unsigned>> shaderPairs(const unsigned* vsKeys, int vsCount,
+                                                                  const unsigned* psKeys, int psCount);
+    // The creation records of the two createFrameBuffer forms.
+    static _sSceneFrameBuffer::Param frameBufferParam(int w, int h, bool depth, _sScene::TEXTURE_FORMAT format,
+                                                      bool stencil, int samples);
+    static _sSceneFrameBuffer::Param frameBufferParam(_sSerial::_sTexture* colour, _sSerial::_sTexture* depth,
+                                                      bool stencil);
+
+    void setSceneManagerIdForPostEffect(int id) { postEffectPassId_ = id; }
+    int sceneManagerIdForPostEffect() const { return postEffectPassId_; }
+
+    void captureFrame();
+    void captureCompleteFrame();
+    bool captureRequest(int i) const { return i >= 0 && i < 4 && capture_[i]; }
+    void saveCompleteFrameToFile(const char* path) { captureFileName_ = path != nullptr ? path : ""; }
+    const std::string& captureFileName() const { return captureFileName_; }
+
+    int getShadowmapSampleNumber() const { return 1; }
+    void setShadowmapSampleNumber(int) {}
+    void setPlanarShadowBlurWidth(int) {}
+
+    _sSceneFrameBuffer* getFrameBuffer() const { return frameBuffer_; }
+    _sSceneFrameBuffer* createFrameBuffer(int w, int h, bool depth, _sScene::TEXTURE_FORMAT format, bool stencil,
+                                          int samples);
+    _sSceneFrameBuffer* createFrameBuffer(_sSerial::_sTexture* colour, _sSerial::_sTexture* depth, bool stencil);
+
+    // The engine's database hooks: bone records and materials of a database.
+    void addDatabase(_sSerial::_sSceneDatabase* db);
+    void removeDatabase(_sSerial::_sSceneDatabase* db);
+    // One bone and, with what it adds to the inherited flags, its sub-tree.
+    void addSkeleton(_sSerial::_sBone* bone, unsigned flags);
+    // Under the execute lock; null when the bone has no record.
+    Bone* getBone(const _sSerial::_sBone* bone) const;
+    std::size_t boneCount() const;
+
+    // Compiles the variants ahead of use; the instances go at once.
+    void prepareShader(const unsigned* vsKeys, int vsCount, const unsigned* psKeys, int psCount);
+    // A new instance for the caller; null without the main shader sources.
+    MainShaderInstance* addShader(unsigned vsKey, unsigned psKey);
+    // The material of a render state, or null; under the execute lock.
+    Material* getMaterial(const _sSerial::_sState* state);
+    const Material* getMaterial(const _sSerial::_sState* state) const;
+    std::size_t materialCount() const;
+
+    // Game thread: the batch flips in the next draw phase. A batch going
+    // away leaves the queue.
+    void addLockedBatch(Batch* batch);
+    void removeLockedBatch(Batch* batch);
+
+    // Pending values: the game writes them; the draw phase hands them over.
+    FrameValues& pendingFrameValues() { return pending_; }
+    const FrameValues& currentFrameValues() const { return current_; }
+    Light& light() { return *light_; }
+    const RenderConfig& config() const { return config_; }
+    // The ".fx" sources were all read.
+    bool shaderSourcesRead() const { return shaderSourcesRead_; }
+    const std::string& shaderFolder() const { return shaderFolder_; }
+    const _sSerial::_sMatrix34& colourConversion() const { return colourConversion_; }
+    int windowWidth() const { return windowWidth_; }
+    int windowHeight() const { return windowHeight_; }
+
+    // The renderer's switches; the game sets or clears the self shadow.
+    uint32_t feature = 0;
+
 private:
+    explicit Scene(const RenderConfig* config);
+    ~Scene();
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
+    void loadShader(const char* folder);
+    void drawPhase();
+    void afterRender();
+
+    static void createDatabaseCallBack(_sSerial::_sSceneDatabase* db);
+    static void destroyDatabaseCallBack(_sSerial::_sSceneDatabase* db);
+
+    std::map<const _sSerial::_sBone*, Bone*> boneMap_;
+    MaterialManager materials_;
+    std::unique_ptr<ShaderMain> shaderMain_;
+    Light* light_ = nullptr;
+    RenderConfig config_;
+    int postEffectPassId_ = 1;
+    bool capture_[4] = {false, false, false, false};
+    FrameValues current_;
+    FrameValues pending_;
+    _sSceneFrameBuffer* frameBuffer_ = nullptr;
+    std::string captureFileName_;
+    _sSerial::_sMatrix34 colourConversion_ = _sSerial::_sMatrix34::zero;
+    int windowWidth_ = 0;
+    int windowHeight_ = 0;
+    std::vector<Batch*> lockedBatches_;
+    std::string shaderFolder_;
+    bool shaderSourcesRead_ = false;
+
     static inline int bufferIndex_ = 0;
     static inline std::vector<SceneDatabase*> updateRequests_[2];
 };

@@ -172,9 +172,9 @@ TEST_F(CameraStep, StepWritesCameraDepthOfFieldAndHoldsOneDegree) {
     cam.fovSpring.value = 0.001f;
     cam.fovSpring.goal = 0.001f;
     cam.exec(1.0f / 60.0f);
-    EXPECT_FLOAT_EQ(PendingFrameValues::dof.v[0], 400.0f);
-    EXPECT_FLOAT_EQ(PendingFrameValues::dof.v[1], 2.0f);
-    EXPECT_FLOAT_EQ(PendingFrameValues::dof.v[3], 10.0f);
+    EXPECT_FLOAT_EQ(PendingFrameValues::dof.value[0], 400.0f);
+    EXPECT_FLOAT_EQ(PendingFrameValues::dof.value[1], 2.0f);
+    EXPECT_FLOAT_EQ(PendingFrameValues::dof.value[3], 10.0f);
     EXPECT_FLOAT_EQ(cam.fovSpring.value, 0.017453292f);
     EXPECT_FLOAT_EQ(engine.fFovy, 0.017453292f);
     EXPECT_FLOAT_EQ(engine.fAspect, 1.25f);

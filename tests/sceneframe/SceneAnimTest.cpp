@@ -171,9 +171,9 @@ TEST_F(SceneAnimTest, CameraCurvesDriveTheCameraAndDepthOfFieldFollowsIt) {
     EXPECT_FLOAT_EQ(c.fFar, 500.0f);
     // (far, strength x 150, focus distance): the third value is -b / c.
     const float focus = std::sqrt(3.0f * 3.0f + 10.0f * 10.0f);
-    EXPECT_FLOAT_EQ(PendingFrameValues::dof.v[0], 300.0f);
-    EXPECT_FLOAT_EQ(PendingFrameValues::dof.v[1], 75.0f);
-    EXPECT_FLOAT_EQ(PendingFrameValues::dof.v[3], focus);
+    EXPECT_FLOAT_EQ(PendingFrameValues::dof.value[0], 300.0f);
+    EXPECT_FLOAT_EQ(PendingFrameValues::dof.value[1], 75.0f);
+    EXPECT_FLOAT_EQ(PendingFrameValues::dof.value[3], focus);
     // The later "_GlareScale" wins.
     EXPECT_FLOAT_EQ(PendingFrameValues::glare.scale, 3.0f);
     EXPECT_FLOAT_EQ(PendingFrameValues::glare.bias, 0.1f);

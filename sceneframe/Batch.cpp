@@ -1,0 +1,171 @@
+#define GL_GLEXT_PROTOTYPES 1
+#include "sceneframe/Batch.h"
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "runtime/object/ClassObject.h"
+#include "sceneframe/Deformable.h"
+#include "sceneframe/Morphing.h"
+#include "sceneframe/Scene.h"
+#include "sceneframe/Shape.h"
+#include "src/serial/DisplayList.h"
+#include "src/serial/Geometry.h"
+
+namespace KScene {
+
+namespace {
+
+// Re-specifies the vertex buffer and fills it whole.
+void upload(GLuint name, const void* source, size_t bytes) {
+    glBindBuffer(GL_ARRAY_BUFFER, name);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), nullptr, GL_STATIC_DRAW);
+    if (void* target = glMapBuffer(GL_ARRAY_BUFFER, GL_WRITE_ONLY)) {
+        std::memcpy(target, source, bytes);
+        glUnmapBuffer(GL_ARRAY_BUFFER);
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+}  // namespace
+
+Batch::Batch() = default;
+
+Batch::~Batch() {
+    unqueueCreate(this);
+    if (Scene::instance_ != nullptr) Scene::instance_->removeLockedBatch(this);
+    if (clone_ != nullptr) {
+        clone_->geometry = nullptr;
+        clone_->unlink();
+    }
+    if (cloneGeometry_ != nullptr) {
+        cloneGeometry_->terminate();
+        cloneGeometry_->unlink();
+    }
+    delete morphing_;
+    delete deformable_;
+}
+
+void Batch::init(const Shape& shape, const _sSerial::_sMatrix34*) {
+    source_ = shape.vertexCopy();
+    material_ = shape.material();
+    slots_ = std::make_unique<MainShaderInstance*[]>(5);
+    for (int i = 0; i < 5; ++i) slots_[i] = shape.slot(i);
+    displayList_ = shapeList_ = shape.displayList();
+    notTranslucent_ = shape.notTranslucent();
+    keyFlag_ = shape.keyFlag();
+    alphaWriting_ = shape.alphaWriting();
+    secondPass_ = shape.secondPass();
+    // A shape without its vertex copy cannot feed the write buffers.
+    dynamic_ = shape.isDynamic() && source_ != nullptr && bytes() > 0;
+    if (!dynamic_) {
+        ready_.store(true, std::memory_order_release);
+        return;
+    }
+    // Morph targets and hair instances join with their own classes.
+    const size_t n = bytes();
+    block_.reset(new uint8_t[2 * n]);
+    buffer_[0] = block_.get();
+    buffer_[1] = block_.get() + n;
+    std::memcpy(buffer_[0], source_, n);
+    std::memcpy(buffer_[1], source_, n);
+    queueCreate(this);
+}
+
+bool Batch::createWork(Batch* batch) {
+    batch->initDynamic();
+    return true;
+}
+
+void Batch::initDynamic() {
+    const _sSerial::_sGeometry* own = shapeList_ != nullptr ? shapeList_->geometry : nullptr;
+    if (own == nullptr) return;
+    auto* clone = static_cast<_sSerial::_sDisplayList*>(pelorin::ClassObject::clone(shapeList_, true));
+    auto* geometry = pelorin::createObject<_sSerial::_sGeometry>();
+    if (clone == nullptr || geometry == nullptr ||
+        !geometry->initialize(nullptr, own->vertexNumber, own->strideSize, own->vertexDesc)) {
+        // Stays undrawn rather than drawing the engine's shared buffer.
+        if (clone != nullptr) {
+            clone->geometry = nullptr;
+            clone->unlink();
+        }
+        if (geometry != nullptr) geometry->unlink();
+        return;
+    }
+    clone->geometry = geometry;
+    clone_ = clone;
+    cloneGeometry_ = geometry;
+    displayList_ = clone;
+    upload(geometry->getVertexBufferName(), source_, bytes());
+    ready_.store(true, std::memory_order_release);
+}
+
+void* Batch::lock() { return dynamic_ ? buffer_[1 - current_] : nullptr; }
+
+void Batch::unlock() {
+    if (!dynamic_) return;
+    if (Scene::instance_ != nullptr) Scene::instance_->addLockedBatch(this);
+    flipped_ = false;
+    dirty_[1 - current_] = true;
+}
+
+void Batch::flipDynamic() {
+    flipped_ = true;
+    dirty_[current_] = false;
+    if (isReady()) current_ = 1 - current_;
+}
+
+void Batch::resetDynamicGeometry() {
+    void* target = lock();
+    if (target == nullptr) return;
+    std::memcpy(target, source_, bytes());
+    unlock();
+}
+
+void Batch::updateDynamic() {
+    if (cloneGeometry_ == nullptr) return;
+    upload(cloneGeometry_->getVertexBufferName(), buffer_[current_], bytes());
+    dirty_[current_] = false;
+}
+
+_sSerial::_sGeometry* Batch::getGeometry() const { return displayList_ != nullptr ? displayList_->geometry : nullptr; }
+
+uint32_t Batch::getVertexDesc() const { return getGeometry() != nullptr ? getGeometry()->vertexDesc : 0; }
+
+uint32_t Batch::getStrideSize() const { return getGeometry() != nullptr ? getGeometry()->strideSize : 0; }
+
+uint32_t Batch::getVertexNumber() const { return getGeometry() != nullptr ? getGeometry()->vertexNumber : 0; }
+
+size_t Batch::bytes() const {
+    const _sSerial::_sGeometry* own = shapeList_ != nullptr ? shapeList_->geometry : nullptr;
+    return own != nullptr ? size_t{own->vertexNumber} * own->strideSize : 0;
+}
+
+Aabb::Aabb(const std::vector<_sSerial::_sVector3d>& points) {
+    if (points.empty()) {
+        for (int i = 0; i < 3; ++i) halfExtent[i] = centre[i] = 0.0f;
+        return;
+    }
+    float lo[3], hi[3];
+    for (int i = 0; i < 3; ++i) {
+        lo[i] = std::numeric_limits<float>::max();
+        hi[i] = -std::numeric_limits<float>::max();
+    }
+    for (const _sSerial::_sVector3d& p : points) {
+        const float v[3] = {p.x, p.y, p.z};
+        for (int i = 0; i < 3; ++i) {
+            lo[i] = std::min(lo[i], v[i]);
+            hi[i] = std::max(hi[i], v[i]);
+        }
+    }
+    for (int i = 0; i < 3; ++i) {
+        centre[i] = (lo[i] + hi[i]) * 0.5f;
+        halfExtent[i] = (hi[i] - lo[i]) * 0.5f;
+    }
+}
+
+}  // namespace KScene

@@ -19,6 +19,7 @@
 #include "src/system/Interface.h"
 #include "src/system/InterfaceJvsManager.h"
 #include "src/system/System.h"
+#include "tests/support/ProgramSaved.h"
 
 namespace testsupport {
 
@@ -26,43 +27,24 @@ namespace {
 
 using M = _sInterfaceJvsManager;
 
-std::string makeTempDir() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/tennis-XXXXXX";
-    if (!mkdtemp(pattern.data())) return std::string();
-    return pattern;
-}
-
 }  // namespace
 
 // Process-wide settings the game changes, put back by stop().
-struct HeadlessTennis::Saved {
-    uint32_t flags = _sSystem::ulFlags.load();
+struct HeadlessTennis::Saved : InputSwitchesSaved {
     int32_t status = _sSystem::slTerminateStatus.load();
-    bool keyboard = g_isUse_Keyboard, mouse = g_isUse_Mouse, joystick = g_isUse_Joystick;
-    bool sw = M::_isUseSwInput, analog = M::_isUseAnalogInput, output = M::_isUseGeneralOutput;
-    bool credit = M::_bUseCredit, other = M::_bJvsInitOther;
     bool verify = pelorin::ChunkProcessorBinary::_verifyClass;
     uint8_t led = backup::ucLed_;
 
     void restore() const {
-        _sSystem::ulFlags = flags;
+        InputSwitchesSaved::restore();
         _sSystem::slTerminateStatus = status;
-        g_isUse_Keyboard = keyboard;
-        g_isUse_Mouse = mouse;
-        g_isUse_Joystick = joystick;
-        M::_isUseSwInput = sw;
-        M::_isUseAnalogInput = analog;
-        M::_isUseGeneralOutput = output;
-        M::_bUseCredit = credit;
-        M::_bJvsInitOther = other;
         pelorin::ChunkProcessorBinary::_verifyClass = verify;
         backup::ucLed_ = led;
     }
 };
 
 HeadlessTennis::HeadlessTennis(std::string conf) : conf_(std::move(conf)) {
-    dir_ = makeTempDir();
+    dir_ = makeTempDir("tennis");
     if (!dir_.empty()) {
         stateDir_ = dir_ + "/state";
         std::filesystem::create_directories(stateDir_ + "/tmp/vornboot");

@@ -21,6 +21,7 @@
 #include "src/system/InterfaceJvsManager.h"
 #include "src/system/System.h"
 #include "tests/src/system/Hooks.h"
+#include "tests/support/ProgramSaved.h"
 
 namespace testsupport {
 
@@ -28,43 +29,24 @@ namespace {
 
 using M = _sInterfaceJvsManager;
 
-std::string makeTempDir() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/servicemenu-XXXXXX";
-    if (!mkdtemp(pattern.data())) return std::string();
-    return pattern;
-}
-
 }  // namespace
 
 // Process-wide settings the program changes, put back by stop().
-struct ServiceMenuHarness::Saved {
-    uint32_t flags = _sSystem::ulFlags.load();
+struct ServiceMenuHarness::Saved : InputSwitchesSaved {
     int32_t backupLevel = amBackupDebugLevel;
     int32_t sysDataLevel = amSysDataDebugLevel;
-    bool keyboard = g_isUse_Keyboard, mouse = g_isUse_Mouse, joystick = g_isUse_Joystick;
-    bool sw = M::_isUseSwInput, analog = M::_isUseAnalogInput, output = M::_isUseGeneralOutput;
-    bool credit = M::_bUseCredit, other = M::_bJvsInitOther;
     void (*onTerminate)() = testhooks::onTerminate;
 
     void restore() const {
-        _sSystem::ulFlags = flags;
+        InputSwitchesSaved::restore();
         amBackupDebugLevel = backupLevel;
         amSysDataDebugLevel = sysDataLevel;
-        g_isUse_Keyboard = keyboard;
-        g_isUse_Mouse = mouse;
-        g_isUse_Joystick = joystick;
-        M::_isUseSwInput = sw;
-        M::_isUseAnalogInput = analog;
-        M::_isUseGeneralOutput = output;
-        M::_bUseCredit = credit;
-        M::_bJvsInitOther = other;
         testhooks::onTerminate = onTerminate;
     }
 };
 
 ServiceMenuHarness::ServiceMenuHarness(std::string conf) : conf_(std::move(conf)) {
-    dir_ = makeTempDir();
+    dir_ = makeTempDir("servicemenu");
     if (!dir_.empty()) {
         stateDir_ = dir_ + "/state";
         std::filesystem::create_directories(stateDir_ + "/tmp/vornboot");

@@ -11,49 +11,15 @@
 #include "src/scene/GL/RenderModel.h"
 #include "src/scene/Primitive.h"
 #include "tests/src/scene/TextFixture.h"
-#include "tests/src/system/WindowFixture.h"
-
-#define GL_GLEXT_PROTOTYPES 1
-#include <GL/gl.h>
+#include "tests/src/scene/TextGlFixture.h"
 
 namespace {
 
-constexpr int kSize = 64;
+using textgl::kSize;
+using textgl::looksLike;
+using textgl::Pixel;
 
-struct Pixel {
-    int r, g, b;
-};
-
-::testing::AssertionResult looksLike(Pixel p, Pixel want) {
-    if (std::abs(p.r - want.r) <= 2 && std::abs(p.g - want.g) <= 2 && std::abs(p.b - want.b) <= 2)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "(" << p.r << ", " << p.g << ", " << p.b << ") instead of (" << want.r
-                                         << ", " << want.g << ", " << want.b << ")";
-}
-
-class TextGl : public windowtest::EngineWindowFixture {
-protected:
-    void SetUp() override {
-        EngineWindowFixture::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        textfixture::startObjectSystem();
-        startWindow(kSize, kSize);
-        if (HasFatalFailure()) return;
-        ASSERT_NE(_sScene::pShaderManager, nullptr);
-        _sRender::setCullMode(2);
-        _sRender::setEnableDepthTest(false);
-        _sRender::setEnableAlphaBlend(false);
-        _sRender::clear(true, true, false, _sSerial::_sColor8{0xFF0000FFu}, 1.0f, 0);
-    }
-
-    // Window pixel (x, y), y from the top.
-    static Pixel pixel(int x, int y) {
-        unsigned char p[4] = {};
-        glReadBuffer(GL_BACK);
-        glReadPixels(x, kSize - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
-        return {p[0], p[1], p[2]};
-    }
-};
+class TextGl : public textgl::TextWindow {};
 
 TEST_F(TextGl, GlyphAndShadowPixels) {
     textfixture::TextRig rig;

@@ -88,6 +88,23 @@ protected:
             << manager_->get_mode(0);
     }
 
+    // The player's record after a play.
+    static void play(const char* newName) {
+        card& c = *g_pTennis->pCard_[0];
+        c.data = c.slotData[c.get_current_card_no()];
+        std::strcpy(c.data.acName, newName);
+        g_pTennis->pCardGame_->side[0].characterDecided = true;
+        g_pTennis->pCardGame_->side[0].playsWithCard = true;
+    }
+    // The side's write cue, run as the root runs the automatic cues.
+    bool writeCue() {
+        if (manager_->set_card_cue(M::kCUE_WRITE[0]) == 0) return false;
+        return until([&] { return manager_->isFinishedCue(M::kCUE_WRITE[0]); }, 20000, [&] {
+            manager_->exec_automatic_all_slot();
+            readers_->settle();
+        });
+    }
+
     testsupport::HeadlessTennis game_;
     cardManager* manager_ = nullptr;
     std::string cardsDir_;
@@ -122,16 +139,8 @@ TEST_F(CardOnRoot, WriteAfterAPlayChangesTheCardFile) {
     insert("play", "BEFORE", 30);
     const emu::CardImage before = file("play");
     readToDone();
-    card& c = *g_pTennis->pCard_[0];
-    c.data = c.slotData[c.get_current_card_no()];
-    std::strcpy(c.data.acName, "AFTER");
-    g_pTennis->pCardGame_->side[0].characterDecided = true;
-    g_pTennis->pCardGame_->side[0].playsWithCard = true;
-    ASSERT_NE(0u, manager_->set_card_cue(M::kCUE_WRITE[0]));
-    ASSERT_TRUE(until([&] { return manager_->isFinishedCue(M::kCUE_WRITE[0]); }, 20000, [&] {
-        manager_->exec_automatic_all_slot();
-        readers_->settle();
-    }));
+    play("AFTER");
+    ASSERT_TRUE(writeCue());
     EXPECT_EQ(M::kCRWSM_WRITE_DONE, manager_->get_mode(0));
     const emu::CardImage after = file("play");
     EXPECT_NE(0, std::memcmp(before.data(), after.data(), card::kIMAGE_SIZE));
@@ -146,6 +155,19 @@ TEST_F(CardOnRoot, WriteAfterAPlayChangesTheCardFile) {
     back.decode_card_data_tag(0);
     EXPECT_STREQ("AFTER", back.slotData[0].acName);
     EXPECT_EQ(29, back.life[0]);
+}
+
+TEST_F(CardOnRoot, CardPulledBeforeTheWriteIsCountedAndNotWritten) {
+    insert("pull", "PULL", 30);
+    readToDone();
+    play("NEVER");
+    const emu::CardImage before = file("pull");
+    ASSERT_EQ(nullptr, readers_->remove(0));
+    const uint32_t pulled = g_pTennis->pBackup_->getPulling_card_out();
+    ASSERT_TRUE(writeCue());
+    EXPECT_EQ(pulled + 1, g_pTennis->pBackup_->getPulling_card_out());
+    EXPECT_EQ(0, std::memcmp(before.data(), file("pull").data(), card::kIMAGE_SIZE));
+    EXPECT_EQ(0, M::m_isJVSLock_[0]);
 }
 
 }  // namespace

@@ -56,6 +56,23 @@ struct CARD_DATA {
     uint32_t ulSave_time;              // tag 44
     int32_t slFormat;                  // tag 5: a card of format 0 or 1 is refused
     uint32_t ulCard_flag;              // tag 35
+
+    // The card's values that index tables, held to their ranges: a value out
+    // of range reads as the record default, and the card is still played.
+    static constexpr int32_t kCHARA_MAX = 14;
+    static constexpr int32_t kPLAYSTYLE_MAX = 61;
+    static constexpr int32_t kWEAR_MAX = 10;
+    static constexpr int32_t kRACKET_MAX = 2;
+    int32_t chara() const { return ranged(slChara, kCHARA_MAX); }
+    int32_t playstyle() const { return ranged(scPlaystyle, kPLAYSTYLE_MAX); }
+    gear wearChecked() const {
+        return {static_cast<uint8_t>(ranged(wear.model, kWEAR_MAX)), static_cast<uint8_t>(ranged(wear.colour, kWEAR_MAX))};
+    }
+    int32_t racketModel() const { return ranged(racket.model, kRACKET_MAX); }
+
+private:
+    // The defaults of these fields are all 0.
+    static int32_t ranged(int32_t value, int32_t max) { return value >= 0 && value <= max ? value : 0; }
 };
 static_assert(sizeof(CARD_DATA) == 612 && offsetof(CARD_DATA, acName) == 4 &&
                   offsetof(CARD_DATA, wear) == 48 && offsetof(CARD_DATA, scNew_gear_kind) == 62 &&

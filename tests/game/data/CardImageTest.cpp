@@ -214,4 +214,39 @@ TEST(CardImage, UserStatusAndDefaults) {
     EXPECT_EQ(2, c->data.slFormat);
 }
 
+// Values read from a card index the game's tables; out of range they read as
+// the default and the card stays usable.
+TEST(CardRecord, IndexingValuesAreRangeChecked) {
+    struct Case {
+        int32_t chara;
+        int8_t playstyle;
+        uint8_t wearModel, wearColour, racketModel;
+        int32_t wantChara, wantPlaystyle, wantWearModel, wantWearColour, wantRacket;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+        {14, 61, 10, 10, 2, 14, 61, 10, 10, 2},
+        {15, 62, 11, 11, 3, 0, 0, 0, 0, 0},
+        {-1, -1, 255, 255, 255, 0, 0, 0, 0, 0},
+        {0x7FFFFFFF, 127, 10, 11, 1, 0, 0, 10, 0, 1},
+        {12, 30, 11, 4, 2, 12, 30, 0, 4, 2},
+    };
+    for (const Case& k : cases) {
+        CARD_DATA d;
+        reset_card_data_defaults(&d);
+        d.slChara = k.chara;
+        d.scPlaystyle = k.playstyle;
+        d.wear = {k.wearModel, k.wearColour};
+        d.racket = {k.racketModel, 0};
+        SCOPED_TRACE(k.chara);
+        EXPECT_EQ(k.wantChara, d.chara());
+        EXPECT_EQ(k.wantPlaystyle, d.playstyle());
+        EXPECT_EQ(k.wantWearModel, d.wearChecked().model);
+        EXPECT_EQ(k.wantWearColour, d.wearChecked().colour);
+        EXPECT_EQ(k.wantRacket, d.racketModel());
+        // The stored values are kept as read.
+        EXPECT_EQ(k.chara, d.slChara);
+    }
+}
+
 }  // namespace

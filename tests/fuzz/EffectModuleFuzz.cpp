@@ -22,9 +22,12 @@
 #include "effect/runtime/vkk_data_instance.h"
 #include "effect/runtime/vkk_leaf.h"
 #include "effect/runtime/vkk_mom_base.h"
+#include "tests/fuzz/EffectFuzzCamera.h"
 #include "tests/support/EffectBuilder.h"
 
 namespace {
+
+using effectfuzz::cameraEnv;
 
 float stepOf(uint8_t b) {
     static constexpr float kSteps[] = {1.0f, 0.0f, 0.5f, 2.0f, 1e-7f, 1e9f, -1.0f, 0.25f};
@@ -47,19 +50,6 @@ const std::vector<VkmMomentumRow>& allRows() {
 }
 
 void ignoreMessage(unsigned long, float, long, long) {}
-
-// An environment of no pass that shows a camera, made once.
-HyEnv* cameraEnv() {
-    static _sCamera engineCamera;
-    static HyEnv* env = [] {
-        auto* e = new HyEnv();
-        engineCamera.vEye = {0.0f, 1.0f, 10.0f};
-        engineCamera.vDirection = {0.0f, 0.0f, -1.0f};
-        e->SetCamera(new HyCamera(&engineCamera));
-        return e;
-    }();
-    return env;
-}
 
 }  // namespace
 

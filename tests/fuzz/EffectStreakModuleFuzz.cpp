@@ -20,9 +20,12 @@
 #include "effect/module/vkm_thunder.h"
 #include "effect/runtime/vkk_data_instance.h"
 #include "effect/runtime/vkk_leaf.h"
+#include "tests/fuzz/EffectFuzzCamera.h"
 #include "tests/support/EffectBuilder.h"
 
 namespace {
+
+using effectfuzz::cameraEnv;
 
 using effectbuilder::Param;
 
@@ -41,19 +44,6 @@ effectbuilder::Data around(Param p, uint8_t flags, uint8_t window) {
     mom.record.end = (window & 0x80) != 0 ? -1.0f : static_cast<float>((window >> 2) & 0x1F);
     mom.param = std::move(p);
     return d;
-}
-
-// An environment of no pass that shows a camera, made once.
-HyEnv* cameraEnv() {
-    static _sCamera engineCamera;
-    static HyEnv* env = [] {
-        auto* e = new HyEnv();
-        engineCamera.vEye = {0.0f, 1.0f, 10.0f};
-        engineCamera.vDirection = {0.0f, 0.0f, -1.0f};
-        e->SetCamera(new HyCamera(&engineCamera));
-        return e;
-    }();
-    return env;
 }
 
 }  // namespace

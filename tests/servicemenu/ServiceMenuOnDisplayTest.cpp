@@ -25,6 +25,7 @@
 #include "src/system/ArcadeBackup.h"
 #include "src/system/ArcadeManager.h"
 #include "tests/support/Display.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/WindowCapture.h"
 #include "tests/support/X11Window.h"
 
@@ -65,9 +66,8 @@ protected:
     void SetUp() override {
         COURTSIDE_REQUIRE_DISPLAY();
         ASSERT_TRUE(x_.ok());
-        std::string pattern = std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + "/servicemenu-e2e-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
+        dir_ = testsupport::makeTempDir("servicemenu-e2e");
+        ASSERT_FALSE(dir_.empty());
         state_ = dir_ + "/state";
         dump_ = dir_ + "/fix.txt";
         // The boot loader's folder, which the cabinet's start-up leaves.

@@ -1,6 +1,6 @@
 // What a program run inside a test process changes of the process's input
 // switches and system flags, kept when the run starts and put back when it
-// ends; and the run's own temporary folder.
+// ends.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +10,7 @@
 #include "src/system/Interface.h"
 #include "src/system/InterfaceJvsManager.h"
 #include "src/system/System.h"
+#include "tests/support/TempDir.h"
 
 namespace testsupport {
 
@@ -32,13 +33,5 @@ struct InputSwitchesSaved {
         M::_bJvsInitOther = other;
     }
 };
-
-// A new folder "<TMPDIR or /tmp>/<prefix>-XXXXXX"; empty when it cannot be made.
-inline std::string makeTempDir(const char* prefix) {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/" + prefix + "-XXXXXX";
-    if (!mkdtemp(pattern.data())) return std::string();
-    return pattern;
-}
 
 }  // namespace testsupport

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/support/Display.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/X11Window.h"
 
 namespace {
@@ -33,9 +34,8 @@ protected:
     void SetUp() override {
         COURTSIDE_REQUIRE_DISPLAY();
         ASSERT_TRUE(x_.ok());
-        std::string pattern = std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + "/courtside-e2e-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
+        dir_ = testsupport::makeTempDir("courtside-e2e");
+        ASSERT_FALSE(dir_.empty());
         state_ = dir_ + "/state";
         dump_ = dir_ + "/fix.txt";
         std::filesystem::create_directories(state_ + "/tmp/vornboot");

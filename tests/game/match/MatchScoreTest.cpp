@@ -307,7 +307,16 @@ TEST_F(MatchTest, ForcedJudgeGivesSideZeroAPointWithoutEvents) {
 
 TEST_F(MatchTest, MatchEndCreditsTheStatisticsOfTheGameType) {
     start({.type = 1, .games = 1, .deuce = 7, .master = 0, .challenger = 1});
+    backup& b = settings();
+    pl(0).chara = 2;
+    pl(1).chara = 5;
+    const uint32_t wins = b.getVs_win_player(5);
+    const uint32_t losses = b.getVs_lose_player(2);
     play("B");
+    b.updateVs_win_player_buf(1);
+    b.updateVs_lose_player_buf(0);
+    EXPECT_EQ(wins + 1, b.getVs_win_player(5));
+    EXPECT_EQ(losses + 1, b.getVs_lose_player(2));
     EXPECT_EQ(1, pl(1).stat[player::kSTAT_VS_LOVEGAME]);
     EXPECT_TRUE(m().isMatch());
     EXPECT_EQ(1, pl(1).stat[player::kSTAT_VS_WIN]);

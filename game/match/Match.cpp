@@ -375,14 +375,18 @@ bool match::isHeatup(long type) const {
 
 // ---- point cycle ----
 
-void match::judgeIllegal(long slot) {
-    ulFlag_ &= ~kFLAG_FAULT;
-    scPoint_player_ = static_cast<int8_t>(getServer());
-    scMiss_player_ = static_cast<int8_t>(slot & 3);
-    setEvent(kEVENT_ILLEGAL_HIT);
+void match::decidePoint(long pointSlot, long missSlot, long event) {
+    scPoint_player_ = static_cast<int8_t>(pointSlot & 3);
+    scMiss_player_ = static_cast<int8_t>(missSlot & 3);
+    setEvent(event);
     slJudge_timer_ = kJUDGE_TIME;
     calcPoint();
     ucStatus_ = kSTATUS_JUDGE;
+}
+
+void match::judgeIllegal(long slot) {
+    ulFlag_ &= ~kFLAG_FAULT;
+    decidePoint(getServer(), slot, kEVENT_ILLEGAL_HIT);
 }
 
 void match::judgeShot(long slot) {
@@ -445,12 +449,7 @@ void match::checkBallEvent(unsigned long bits) {
             ch->calcSuccess_bound(bits);
         } else {
             ulFlag_ |= kFLAG_DOUBLE_FAULT;
-            setEvent(kEVENT_DOUBLE_FAULT);
-            slJudge_timer_ = kJUDGE_TIME;
-            scMiss_player_ = static_cast<int8_t>(server);
-            scPoint_player_ = static_cast<int8_t>(getReceiver());
-            calcPoint();
-            ucStatus_ = kSTATUS_JUDGE;
+            decidePoint(getReceiver(), server, kEVENT_DOUBLE_FAULT);
             playerAt(server)->addScore_error();
             playerAt(server)->addSwing_doublefault();
             matchCalls::sounds.emplace_back(8, 21);
@@ -463,32 +462,17 @@ void match::checkBallEvent(unsigned long bits) {
     }
     if (bits & kBALL_OUT) {
         ulFlag_ |= kFLAG_OUT;
-        scPoint_player_ = static_cast<int8_t>(ucPrev_hitter_ & 3);
-        scMiss_player_ = static_cast<int8_t>(ball.last_hitter & 3);
-        setEvent(kEVENT_OUT);
-        slJudge_timer_ = kJUDGE_TIME;
-        calcPoint();
-        ucStatus_ = kSTATUS_JUDGE;
+        decidePoint(ucPrev_hitter_, ball.last_hitter, kEVENT_OUT);
         if (ai_learn* ai = learners()) ai->execPerOut(scMiss_player_);
         playerAt(scMiss_player_)->addScore_error();
         playerAt(scMiss_player_)->addSwing_out();
     }
     if ((bits & kBALL_SECOND_BOUND) && ucStatus_ != kSTATUS_JUDGE) {
-        scPoint_player_ = static_cast<int8_t>(ball.last_hitter & 3);
-        scMiss_player_ = static_cast<int8_t>((ball.last_hitter + 1) & 1);
-        setEvent(kEVENT_NOT_RETURNED);
-        slJudge_timer_ = kJUDGE_TIME;
-        calcPoint();
-        ucStatus_ = kSTATUS_JUDGE;
+        decidePoint(ball.last_hitter, (ball.last_hitter + 1) & 1, kEVENT_NOT_RETURNED);
         if (ai_learn* ai = learners()) ai->execPerNotUp(scMiss_player_);
     }
     if (bits & kBALL_OWN_SIDE) {
-        scPoint_player_ = static_cast<int8_t>(ucPrev_hitter_ & 3);
-        scMiss_player_ = static_cast<int8_t>(ball.last_hitter & 3);
-        setEvent(kEVENT_NOT_CROSSED);
-        slJudge_timer_ = kJUDGE_TIME;
-        calcPoint();
-        ucStatus_ = kSTATUS_JUDGE;
+        decidePoint(ucPrev_hitter_, ball.last_hitter, kEVENT_NOT_CROSSED);
         playerAt(scMiss_player_)->addScore_error();
     }
 }

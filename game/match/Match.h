@@ -240,6 +240,8 @@ private:
     static long partnerOf(long slot);
     void decideSides();
     void clearScore();
+    // The point is decided: players, event, judge timer, score, status 3.
+    void decidePoint(long pointSlot, long missSlot, long event);
     void judgeIllegal(long slot);
 
     uint8_t aucSets_[2] = {};

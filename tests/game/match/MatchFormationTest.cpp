@@ -380,4 +380,23 @@ TEST_F(MatchTest, OutsideRoundsAndGroupsStayInTheirTables) {
     EXPECT_EQ(m().getTournament_list(0, 0), pl(1).chara);
 }
 
+TEST_F(MatchTest, ATableSwitchedOutsideTheReadyStatusStaysInItsList) {
+    // A singles tie-break walked past the end of the four-game list, then
+    // switched back to the game table in the middle of a point.
+    start({.type = 1, .games = 6, .deuce = 7, .tiebreak = 2, .server = 1, .master = 0, .challenger = 1});
+    ASSERT_EQ(6, m().getFormation_index());
+    ASSERT_EQ(14, m().getFormation_position());
+    m().ready();
+    m().serve();
+    m().checkBallEvent(match::kBALL_SERVE_IN | match::kBALL_BOUND);
+    ASSERT_EQ(match::kSTATUS_RALLY, m().getStatus());
+    m().initSet();
+    m().setFormation();
+    EXPECT_EQ(2, m().getFormation_index());
+    EXPECT_EQ(14, m().getFormation_position());
+    EXPECT_EQ(0, m().getFormation_row());
+    EXPECT_EQ(1, m().getServer());
+    EXPECT_EQ(0, m().getReceiver());
+}
+
 }  // namespace

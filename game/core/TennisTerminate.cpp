@@ -3,10 +3,13 @@
 #include "game/ai/PendingAi.h"
 #include "game/cloth/PendingCloth.h"
 #include "game/core/MtrLoop.h"
+#include "game/core/PendingVs.h"
 #include "game/core/Tennis.h"
 #include "game/court/PendingCourt.h"
+#include "game/court/PendingField.h"
 #include "game/data/Backup.h"
 #include "game/data/CardManager.h"
+#include "game/match/Match.h"
 #include "game/player/PendingPlayer.h"
 #include "game/screen/PendingScreens.h"
 #include "sceneframe/Fix.h"
@@ -89,6 +92,7 @@ void tennis::terminate() {
     release(pPlayerLoad_);
     release(pBackup_);
     release(pOfficialManager_);
+    release(pVs_);
     release(pClothManager_);
     release(pAudience_);
 
@@ -102,7 +106,9 @@ void tennis::terminate() {
     release(pCardGame_);
     for (card*& c : pCard_) release(c);
     release(pPlayerManager_);
+    release(pField_);
     release(pChMatch_);
+    release(pMatch_);
     if (pPlayer_ != nullptr) {
         for (int i = 0; i < kPlayers; ++i) delete pPlayer_[i];
         delete[] pPlayer_;

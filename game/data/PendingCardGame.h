@@ -26,7 +26,7 @@ struct PendingCardGame {
     };
 
     Side side[2];
-    int32_t gameKind = 0;
+    int32_t gameKind = 0;       // the root's game type, set every frame
     int32_t menuMode = 0;       // the menu screen's child loop mode
     int32_t advMode = 0;        // the attract screen's child loop mode
     Window message, info, slot, result, access, writeError;

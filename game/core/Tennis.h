@@ -33,6 +33,7 @@ class courtOfficialManager;
 class courtOfficialLoad;
 class CAudience2DManager;
 class CAudience2DLoad;
+class CLanguageReplaceManager;
 
 namespace KScene {
 class Loader;
@@ -185,6 +186,9 @@ public:
     mtrLoopManager* pLoopManager_ = nullptr;
     // start-up, attract, menu, arcade, challenge, option
     mtrLoop* pLoop_[6] = {};
+
+    // ---- language rows (the text variants of effects and card windows) ----
+    CLanguageReplaceManager* pLanguageReplaceManager_ = nullptr;
 
 private:
     void clear();

@@ -7,6 +7,8 @@
 #include "game/court/PendingCourt.h"
 #include "game/data/Backup.h"
 #include "game/data/CardManager.h"
+#include "game/effect/PendingEffectGame.h"
+#include "game/lang/LanguageReplaceManager.h"
 #include "game/player/PendingPlayer.h"
 #include "game/screen/PendingScreens.h"
 #include "sceneframe/Fix.h"
@@ -100,6 +102,7 @@ void tennis::terminate() {
 
     release(pCardManager_);
     release(pCardGame_);
+    release(pLanguageReplaceManager_);
     for (card*& c : pCard_) release(c);
     release(pPlayerManager_);
     release(pChMatch_);
@@ -113,6 +116,7 @@ void tennis::terminate() {
     // The file loader is the framework's.
     pLoader_ = nullptr;
 
+    PendingEffectGame::camera = nullptr;
     release(pCamera_);
     release(pCameraB_);
     release(pCameraA_);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -20,6 +21,7 @@
 #include "game/data/CardManager.h"
 #include "game/data/PendingCardGame.h"
 #include "src/system/InterfaceJvs.h"
+#include "tests/game/effect/EffectManagerOn.h"
 #include "tests/support/CardBuilder.h"
 #include "tests/support/HeadlessTennis.h"
 #include "tests/support/WallTime.h"
@@ -80,7 +82,17 @@ protected:
             root_.readers->settle();
         }));
     }
-    void TearDown() override { root_.stop(); }
+    void TearDown() override {
+        root_.stop();
+        effects_.reset();
+    }
+    // The effect manager, then the windows the screens would make.
+    template <typename... W>
+    void windowsOn(W*... windows) {
+        effects_ = std::make_unique<effecttest::EffectManagerOn>();
+        (windows->init(), ...);
+        EXPECT_TRUE((windows->isActive() && ...));
+    }
 
     static void setLock(bool on) {
         auto* port = _sInterfaceJvs::getPortInfo(_sInterfaceJvs::PORT_0);
@@ -150,6 +162,7 @@ protected:
     cardManager* manager_ = nullptr;
     backup* store_ = nullptr;
     PendingCardGame* facts_ = nullptr;
+    std::unique_ptr<effecttest::EffectManagerOn> effects_;
 };
 
 TEST_F(CardOnRoot, LockNeedsEightFramesNotInARow) {
@@ -179,6 +192,30 @@ TEST_F(CardOnRoot, ReadsAGameCardIntoTheRootsRecord) {
     EXPECT_STREQ("READER", g_pTennis->pCard_[0]->slotData[0].acName);
     EXPECT_EQ(30, g_pTennis->pCard_[0]->life[0]);
     EXPECT_EQ(0, std::memcmp(M::m_previous_data_[0][0], file("read").data(), card::kIMAGE_SIZE));
+}
+
+// With the slot and access windows made, a read shows the card in the slot,
+// plays the access window's sound once and holds the judgement's message
+// before READ_DONE.
+TEST_F(CardOnRoot, ReadingShowsTheSlotAndAccessWindows) {
+    windowsOn(manager_->slotWindow(), manager_->accessWindow());
+    PendingSound::log.clear();
+    CARD_DATA d = record("SHOWN");
+    insert("shown", &d, 30);
+    setLock(true);
+    ASSERT_TRUE(until([&] { return manager_->get_mode(0) == M::kCRWSM_READ_MESSAGE_WAIT; }, 4000));
+    const auto* slot = manager_->slotWindow()->effect().handle();
+    EXPECT_TRUE(effecttest::has(effecttest::calls(slot, KScene::VkHandle::kStartBranch), {8, 0, 0}));
+    EXPECT_EQ(4, manager_->slotWindow()->get_message_mode(0));
+    const auto* access = manager_->accessWindow()->effect().handle();
+    EXPECT_TRUE(effecttest::has(effecttest::calls(access, KScene::VkHandle::kFinishBranch), {4, 0, 0}));
+    EXPECT_EQ(1, std::count(PendingSound::log.begin(), PendingSound::log.end(), std::make_pair(9, 34)));
+    int frames = 0;
+    ASSERT_TRUE(until([&] { return manager_->get_mode(0) == M::kCRWSM_READ_DONE || (++frames, false); }, 400));
+    EXPECT_EQ(120, frames);
+    manager_->exec_common_card_seq(0);
+    EXPECT_EQ(0, manager_->slotWindow()->get_message_mode(0));
+    PendingSound::log.clear();
 }
 
 TEST_F(CardOnRoot, WriteAfterAPlayChangesTheCardFile) {
@@ -220,9 +257,26 @@ TEST_F(CardOnRoot, FailedWritesGoToTheCardStore) {
     play("LOST");
     facts_->side[0].playEnded = true;
     root_.readers->failWrites(0, 100000000);
+    windowsOn(manager_->writeErrorWindow());
     const int32_t slot = store_->getBackup_card_currentID(0);
     // The continue cue: write mode 2 keeps the image being written.
-    ASSERT_TRUE(runCue(2, 200000));
+    ASSERT_NE(0u, manager_->set_card_cue(2));
+    auto automatic = [&] {
+        manager_->exec_automatic_all_slot();
+        root_.readers->settle();
+    };
+    ASSERT_TRUE(until([&] { return manager_->get_mode(0) == M::kCRWSM_WRITE_ERROR_MESSAGE_WAIT; }, 200000, automatic));
+    automatic();
+    EXPECT_EQ(27, manager_->writeErrorWindow()->get_message_mode(0));
+    EXPECT_TRUE(manager_->writeErrorWindow()->isOpen(0));
+    // The message stays until the decide button.
+    for (int n = 0; n < 30; ++n) automatic();
+    EXPECT_EQ(M::kCRWSM_WRITE_ERROR_MESSAGE_WAIT, manager_->get_mode(0));
+    facts_->side[0].padTrigger = 0x400;
+    automatic();
+    facts_->side[0].padTrigger = 0;
+    ASSERT_TRUE(until([&] { return manager_->isFinishedCue(2); }, 2000, automatic));
+    EXPECT_EQ(22, manager_->writeErrorWindow()->get_message_mode(0));
     EXPECT_TRUE(manager_->isWriteFailed(0) || manager_->get_mode(0) == M::kCRWSM_WRITE_DONE);
     EXPECT_EQ(2, store_->getBackup_card_data_type(slot));
     EXPECT_EQ(file("store").serial(), store_->getBackup_card_serial_id(slot));
@@ -230,9 +284,6 @@ TEST_F(CardOnRoot, FailedWritesGoToTheCardStore) {
     uint8_t kept[2048];
     store_->getBackup_card_data(slot, kept);
     EXPECT_EQ(0, std::memcmp(kept, M::m_w_req_[0].first.data, 960));
-    bool asked27 = false;
-    for (const auto& m : facts_->writeError.log) asked27 |= m.second == 27;
-    EXPECT_TRUE(asked27);
     EXPECT_EQ(0, M::m_isJVSLock_[0]);
     EXPECT_EQ(0, std::memcmp(blank.image().data(), file("store").data(), card::kIMAGE_SIZE));
 }
@@ -257,23 +308,20 @@ TEST_F(CardOnRoot, TransferToABlankCard) {
 TEST_F(CardOnRoot, EventModeRefusesAndWritesNothing) {
     store_->setEvent(true);
     CardBuilder blank = insert("blank", nullptr, 0);
-    facts_->message.active = true;
+    windowsOn(manager_->messageWindow());
     setLock(true);
     ASSERT_TRUE(until([&] { return manager_->get_mode(0) == M::kCRWSM_READ_UNLOCK_MESSAGE_WAIT; }, 4000));
     EXPECT_EQ(6, manager_->get_result_status(0));
-    ASSERT_FALSE(facts_->message.log.empty());
-    EXPECT_EQ(24, facts_->message.log.front().second);
+    EXPECT_EQ(24, manager_->messageWindow()->get_message_mode(0));
     ASSERT_TRUE(until([&] { return manager_->get_mode(0) == M::kCRWSM_STANDBY; }, 400));
     EXPECT_EQ(0, std::memcmp(blank.image().data(), file("blank").data(), card::kIMAGE_SIZE));
 
     // Two cards in event mode.
     CARD_DATA d = record("EVENT");
     insert("second", &d, 30);
-    facts_->message.log.clear();
     ASSERT_TRUE(until([&] { return manager_->get_mode(0) == M::kCRWSM_READ_UNLOCK_MESSAGE_WAIT; }, 4000));
     EXPECT_EQ(12, manager_->get_result_status(0));
-    ASSERT_FALSE(facts_->message.log.empty());
-    EXPECT_EQ(25, facts_->message.log.front().second);
+    EXPECT_EQ(25, manager_->messageWindow()->get_message_mode(0));
     // No write in event mode even when asked.
     const emu::CardImage second = file("second");
     manager_->init_write_card_seq(0);
@@ -341,7 +389,7 @@ TEST_F(CardOnRoot, CloseWarningWaitsEndWithoutAWindowAndOnDecide) {
     ASSERT_TRUE(until([&] { return manager_->get_mode(0) == M::kCRWSM_STANDBY2; }, 400));
     manager_->set_character_select_init();
     ASSERT_EQ(M::kCRWSM_STANDBY, manager_->get_mode(0));
-    facts_->message.active = true;
+    windowsOn(manager_->messageWindow());
     ASSERT_TRUE(until([&] { return manager_->get_mode(0) == M::kCRWSM_CLOSE_WARNNING_MESSAGE_WAIT; }, 100));
     for (int n = 0; n < 50; ++n) manager_->exec_common_card_seq(0);
     EXPECT_EQ(M::kCRWSM_CLOSE_WARNNING_MESSAGE_WAIT, manager_->get_mode(0));
@@ -349,7 +397,7 @@ TEST_F(CardOnRoot, CloseWarningWaitsEndWithoutAWindowAndOnDecide) {
     manager_->exec_common_card_seq(0);
     facts_->side[0].padTrigger = 0;
     EXPECT_EQ(M::kCRWSM_CLOSE_WARNNING_MESSAGE_WAIT2, manager_->get_mode(0));
-    EXPECT_EQ(23, facts_->message.log.back().second);
+    EXPECT_EQ(23, manager_->messageWindow()->get_message_mode(0));
 }
 
 // Both sides locked: the root's frames send the lock bits to the I/O boards,

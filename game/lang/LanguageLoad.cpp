@@ -90,8 +90,7 @@ struct Table {
             int count = 0;
             while (count < int(CLanguageLoad::kTEXT_MAX) && units[count] != 0) ++count;
             char utf8[CLanguageLoad::kTEXT_MAX + 1] = {};
-            const int written = dalvent::CodeUtils::encodeStrUCS2toUTF8(
-utf8, units, count, static_cast<unsigned>(max));
+            const int written = dalvent::CodeUtils::encodeStrUCS2toUTF8(utf8, units, count, static_cast<unsigned>(max));
             out->assign(utf8, written > 0 ? static_cast<size_t>(written) : 0);
         }
         return true;
@@ -124,40 +123,46 @@ utf8, units, count, static_cast<unsigned>(max));
 
 }  // namespace
 
-unsigned long CLanguageLoad::ReadDefaultData(const char* data, unsigned long size, unsigned long pos,
-                                             unsigned long count, CLanguageReplaceData* row, bool convert) {
-    const Table t{data, size};
+namespace {
+
+// The numbers before a record's value: its id, or its two keys; then its type.
+bool keys(const Table& t, unsigned long at, CLanguageXLSResourceData* r, unsigned long* next) {
+    *next = at + 2 * kDIGITS;
+    return t.number(at, &r->id) && t.number(at + kDIGITS, &r->type);
+}
+
+bool keys(const Table& t, unsigned long at, CLanguageXLSReplaceData* r, unsigned long* next) {
+    *next = at + 3 * kDIGITS;
+    return t.number(at, &r->key1) && t.number(at + kDIGITS, &r->key2) && t.number(at + 2 * kDIGITS, &r->type);
+}
+
+// count records after the count number at pos, each after one unread byte;
+// the bytes from pos to the end of the last one read.
+template <typename Record>
+unsigned long readRecords(const Table& t, unsigned long pos, unsigned long count, std::vector<Record>* to,
+                          uint32_t* counted, bool convert) {
     unsigned long end = pos + kDIGITS;
     for (unsigned long i = 0; i < count; ++i) {
-        CLanguageXLSResourceData r;
-        const unsigned long at = end + 1;
-        unsigned long next;
-        if (!t.number(at, &r.id) || !t.number(at + kDIGITS, &r.type) ||
-            !t.value(at + 2 * kDIGITS, &r, convert, &next))
-            break;
-        row->defaults.push_back(std::move(r));
-        row->defaultCount = static_cast<uint32_t>(row->defaults.size());
+        Record r;
+        unsigned long value, next;
+        if (!keys(t, end + 1, &r, &value) || !t.value(value, &r, convert, &next)) break;
+        to->push_back(std::move(r));
+        *counted = static_cast<uint32_t>(to->size());
         end = next;
     }
     return end - pos;
 }
 
+}  // namespace
+
+unsigned long CLanguageLoad::ReadDefaultData(const char* data, unsigned long size, unsigned long pos,
+                                             unsigned long count, CLanguageReplaceData* row, bool convert) {
+    return readRecords(Table{data, size}, pos, count, &row->defaults, &row->defaultCount, convert);
+}
+
 unsigned long CLanguageLoad::ReadReplaceData(const char* data, unsigned long size, unsigned long pos,
                                              unsigned long count, CLanguageReplaceData* row, bool convert) {
-    const Table t{data, size};
-    unsigned long end = pos + kDIGITS;
-    for (unsigned long i = 0; i < count; ++i) {
-        CLanguageXLSReplaceData r;
-        const unsigned long at = end + 1;
-        unsigned long next;
-        if (!t.number(at, &r.key1) || !t.number(at + kDIGITS, &r.key2) || !t.number(at + 2 * kDIGITS, &r.type) ||
-            !t.value(at + 3 * kDIGITS, &r, convert, &next))
-            break;
-        row->replaces.push_back(std::move(r));
-        row->replaceCount = static_cast<uint32_t>(row->replaces.size());
-        end = next;
-    }
-    return end - pos;
+    return readRecords(Table{data, size}, pos, count, &row->replaces, &row->replaceCount, convert);
 }
 
 bool CLanguageLoad::ReadLanguageData(const char* data, unsigned long size, CLanguageReplaceData* row,

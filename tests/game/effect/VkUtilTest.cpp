@@ -2,7 +2,11 @@
 // language row, the lever, the playing sides and the play-style tables.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -14,7 +18,9 @@
 #include "sceneframe/SceneAnim.h"
 #include "src/scene/Camera.h"
 #include "tests/game/effect/EffectManagerOn.h"
+#include "tests/support/AnimFixture.h"
 #include "tests/support/LanguageTableWriter.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -221,6 +227,51 @@ TEST_F(VkUtilOnManager, SceneAnimationOfAnUnloadedEntryIsEmpty) {
     ASSERT_NE(nullptr, anim);
     EXPECT_FALSE(anim->isValid());
     EXPECT_EQ(0.0f, anim->getCurrentFrame());
+}
+
+// A loaded camera animation plays on the game camera from frame 0, once.
+TEST_F(VkUtilOnManager, SceneAnimationPlaysOnTheGameCamera) {
+    const std::string dir = testsupport::makeTempDir("sceneanim");
+    ASSERT_FALSE(dir.empty());
+    char cwd[4096];
+    ASSERT_NE(nullptr, getcwd(cwd, sizeof cwd));
+    ASSERT_EQ(0, chdir(dir.c_str()));
+    std::filesystem::create_directories("resource/vreel");
+    animfixture::Database spec;
+    spec.frameNumber = 30;
+    animfixture::Camera c;
+    c.name = "cam";
+    c.hasAnim = false;
+    c.position = {1.0f, 2.0f, 30.0f};
+    c.fovY = 0.5f;
+    spec.cameras.push_back(c);
+    vrl::AnimDatabase* db = animfixture::build(spec);
+    const animfixture::Bytes bytes = animfixture::write(db);
+    db->unlink();
+    std::ofstream(g_startup_file_list[150], std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    KScene::Loader* loader = KScene::Loader::instance_;
+    loader->add(g_startup_file_list[150], true);
+    for (int n = 0; n < 100000 && !loader->isFinished(g_startup_file_list[150]); ++n) loader->exec();
+
+    _sCamera camera;
+    camera.fAspect = 1.5f;
+    camera.fNear = 1.0f;
+    camera.fFar = 500.0f;
+    PendingEffectGame::camera = &camera;
+    std::unique_ptr<KScene::SceneAnim> anim(SceneAnimUtil::start(150));
+    PendingEffectGame::camera = nullptr;
+    ASSERT_NE(nullptr, anim);
+    EXPECT_TRUE(anim->hasCameraAnimation());
+    EXPECT_EQ(0.0f, anim->getCurrentFrame());
+    for (int n = 0; n < 40; ++n) anim->update(1.0f);
+    EXPECT_EQ(30.0f, anim->getCurrentFrame());   // no loop: held at the end
+    EXPECT_EQ(_sSerial::_sVector3d(1.0f, 2.0f, 30.0f), camera.vEye);
+    anim.reset();
+    vrl::AnimDatabase::terminate();
+    EXPECT_EQ(0, chdir(cwd));
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
 }
 
 }  // namespace

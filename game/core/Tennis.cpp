@@ -12,6 +12,8 @@
 #include "game/data/Backup.h"
 #include "game/data/CardManager.h"
 #include "game/match/Match.h"
+#include "game/effect/PendingEffectGame.h"
+#include "game/lang/LanguageReplaceManager.h"
 #include "game/player/PendingPlayer.h"
 #include "game/screen/PendingScreens.h"
 #include "runtime/object/ChunkProcessorBinary.h"
@@ -340,6 +342,7 @@ void tennis::initialize() {
 
     pCamera_ = new camera();
     pCamera_->mode = 5;
+    PendingEffectGame::camera = pCamera_->getCamera();
     pCameraA_ = new _sCamera();
     pCameraB_ = new _sCamera();
 
@@ -386,7 +389,9 @@ void tennis::initialize() {
     pOfficialManager_ = new courtOfficialManager();
     pBackup_ = new backup();
     for (card*& c : pCard_) c = new card();
+    pLanguageReplaceManager_ = new CLanguageReplaceManager();
     pCardGame_ = new PendingCardGame();
+    pCardGame_->country = slCountry_;
     pCardManager_ = new cardManager(pBackup_, pCard_, pCardGame_);
     pAiLearn_ = new ai_learn();
     pPlayerManager_->set_port();

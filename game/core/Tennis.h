@@ -36,6 +36,7 @@ class courtOfficialManager;
 class courtOfficialLoad;
 class CAudience2DManager;
 class CAudience2DLoad;
+class CLanguageReplaceManager;
 
 namespace KScene {
 class Loader;
@@ -193,6 +194,9 @@ public:
     vs* pVs_ = nullptr;
     field* pField_ = nullptr;
     // ---- end of the match block ----
+
+    // ---- language rows (the text variants of effects and card windows) ----
+    CLanguageReplaceManager* pLanguageReplaceManager_ = nullptr;
 
 private:
     void clear();

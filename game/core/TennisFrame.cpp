@@ -49,7 +49,11 @@ bool tennis::procMain() {
         setPreTerminate();
 
     procFix();
-    if (pCardManager_ != nullptr) pCardManager_->exec_automatic_all_slot();
+    if (pCardManager_ != nullptr) {
+        // The card sequences read the game's facts as they stand this frame.
+        pCardGame_->gameKind = static_cast<int32_t>(slGameType_);
+        pCardManager_->exec_automatic_all_slot();
+    }
 
     if (bPreTerminate_) return preTerminateTennis();
     if (bError_) {

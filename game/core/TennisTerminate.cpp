@@ -10,6 +10,8 @@
 #include "game/data/Backup.h"
 #include "game/data/CardManager.h"
 #include "game/match/Match.h"
+#include "game/effect/PendingEffectGame.h"
+#include "game/lang/LanguageReplaceManager.h"
 #include "game/player/PendingPlayer.h"
 #include "game/screen/PendingScreens.h"
 #include "sceneframe/Fix.h"
@@ -104,6 +106,7 @@ void tennis::terminate() {
 
     release(pCardManager_);
     release(pCardGame_);
+    release(pLanguageReplaceManager_);
     for (card*& c : pCard_) release(c);
     release(pPlayerManager_);
     release(pField_);
@@ -119,6 +122,7 @@ void tennis::terminate() {
     // The file loader is the framework's.
     pLoader_ = nullptr;
 
+    PendingEffectGame::camera = nullptr;
     release(pCamera_);
     release(pCameraB_);
     release(pCameraA_);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "game/data/Backup.h"
+#include "game/data/PendingSound.h"
 #include "src/system/InterfaceJvs.h"
 #include "src/system/InterfaceJvsManager.h"
 
@@ -40,7 +41,7 @@ cardManager::cardManager(backup* store, card* cards[2], PendingCardGame* game,
     : m_store(store), m_cards{cards[0], cards[1]}, m_game(game),
       m_jobs(std::make_unique<CSerialManagerToppan>(backEnd)), m_side{}, m_requested(0), m_finished(0),
       m_pairCue(0), m_pairAutomatic(0), m_nodes(_sInterfaceJvsManager::_nDetectNodes), m_shutdown(false),
-      m_shutdownCount(0), m_outputSent(false), m_finishedWindows(false) {
+      m_shutdownCount(0), m_outputSent(false) {
     for (int32_t side = 0; side < 2; ++side) {
         m_jobs->wrapped_ser_ic_init(side);
         m_jobs->iccd_init(side, nullptr);
@@ -52,6 +53,20 @@ cardManager::cardManager(backup* store, card* cards[2], PendingCardGame* game,
     }
     std::memset(m_backup_data_, 0, sizeof(m_backup_data_));
     std::memset(m_previous_data_, 0, sizeof(m_previous_data_));
+    m_windowFacts.store = store;
+    m_windowFacts.country = game ? game->country : 0;
+    m_message = std::make_unique<CCardYesNoWindowManager>(true);
+    m_info = std::make_unique<CCardInfoWindowManager>();
+    m_slot = std::make_unique<CCardSlotWindowManager>();
+    m_result = std::make_unique<CCardResultWindowManager>();
+    m_access = std::make_unique<CCardAccessWindowManager>();
+    m_writeError = std::make_unique<CCardYesNoWindowManager>(false);
+    m_message->setFacts(&m_windowFacts);
+    m_info->setFacts(&m_windowFacts);
+    m_slot->setFacts(&m_windowFacts);
+    m_result->setFacts(&m_windowFacts);
+    m_access->setFacts(&m_windowFacts);
+    m_writeError->setFacts(&m_windowFacts);
 }
 
 cardManager::~cardManager() {
@@ -63,7 +78,14 @@ cardManager::~cardManager() {
     }
 }
 
-void cardManager::finish() { m_finishedWindows = true; }
+void cardManager::finish() {
+    m_message.reset();
+    m_info.reset();
+    m_slot.reset();
+    m_result.reset();
+    m_access.reset();
+    m_writeError.reset();
+}
 
 // ---- facts ---------------------------------------------------------------------------
 
@@ -101,23 +123,58 @@ void cardManager::unlockOutput(int32_t side) {
     m_side[side].newQuestion = m_side[side].newAccepted = false;
 }
 
-void cardManager::open(PendingCardGame::Window& w, int32_t side, int32_t message) {
-    PendingCardGame::record(w.log, side, message);
+bool cardManager::messageActive() const { return m_message && m_message->isActive(); }
+bool cardManager::slotActive() const { return m_slot && m_slot->isActive(); }
+
+void cardManager::message(int32_t side, int32_t n) {
+    if (!m_message) return;
+    m_message->window_open(side, true);
+    m_message->set_message_mode(side, n);
+}
+
+void cardManager::closeMessage(int32_t side) {
+    if (!m_message) return;
+    m_message->yesno_close(side);
+    m_message->button_close(side);
+    m_message->window_close(side);
+}
+
+void cardManager::writeErrorMessage(int32_t side, int32_t n, bool button) {
+    if (!m_writeError) return;
+    if (button) m_writeError->button_open(side);
+    else m_writeError->window_open(side, true);
+    m_writeError->set_message_mode(side, n);
+}
+
+void cardManager::cardPicture(int32_t side) {
+    if (m_result) m_result->window_open_card(side);
+}
+
+void cardManager::access(int32_t side, int32_t kind) {
+    if (m_access) m_access->window_open(side, kind);
+}
+
+void cardManager::closeAccess(int32_t side) {
+    if (m_access) m_access->window_close(side);
 }
 
 void cardManager::slot(int32_t side, int32_t message) {
     side = clamp(side);
-    // The out-of-service message is asked for every frame; recorded once.
-    const auto& log = m_game->slot.log;
-    const bool repeat = !log.empty() && log.back() == std::make_pair(side, message);
-    if (!repeat) open(m_game->slot, side, message);
-    if (m_game->slot.active) m_side[side].slotMessage = message;
+    if (!m_slot) return;
+    m_slot->window_open(side);
+    m_slot->set_message_mode(side, message);
+    if (m_slot->isActive()) m_side[side].slotMessage = message;
 }
 
 void cardManager::not_disp_slot_window_message(int32_t side) {
     side = clamp(side);
     const int32_t m = m_side[side].slotMessage;
-    if (m != 7 && !isOutOfServiceMessage(m)) m_side[side].slotMessage = 0;
+    if (m == 7 || isOutOfServiceMessage(m)) return;
+    m_side[side].slotMessage = 0;
+    if (m != 0 && m_slot) {
+        m_slot->set_message_mode(side, 0);
+        m_slot->window_close(side);
+    }
 }
 
 // ---- the frame step --------------------------------------------------------------------
@@ -129,8 +186,8 @@ void cardManager::exec_charselect_card_seq_all_slot() {
 
 void cardManager::errorPath(int32_t side, int32_t message) {
     Side& s = m_side[side];
-    if (message) open(m_game->message, side, message);
-    if (!m_game->message.active && !m_game->slot.active) {
+    if (message) this->message(side, message);
+    if (!messageActive() && !slotActive()) {
         set_eject(side);
         return;
     }
@@ -169,9 +226,17 @@ void cardManager::exec_common_card_seq(int32_t side) {
     m_jobs->iccd_ctrl(side);
     const bool working = works(side);
     if (working && !closed() && !outOfService(side)) {
-        if (s.slotMessage == 9 + side) s.slotMessage = 0;
-    } else {
+        if (s.slotMessage == 9 + side) {
+            s.slotMessage = 0;
+            if (m_slot) {
+                m_slot->set_message_mode(side, 0);
+                m_slot->window_close(side);
+                m_slot->window_slot(side, true);
+            }
+        }
+    } else if (s.slotMessage != 9 + side || !slotActive()) {
         slot(side, 9 + side);
+        if (m_slot) m_slot->window_slot(side, false);
     }
     const bool decide = (g.padTrigger & kDECIDE) != 0;
 
@@ -210,12 +275,16 @@ void cardManager::exec_common_card_seq(int32_t side) {
     case kCRWSM_CLOSED_MESSAGE_WAIT:
     case kCRWSM_CLOSE_WARNNING_MESSAGE_WAIT:
         // Without the message window nothing can end the wait.
-        if (!m_game->message.active) {
+        if (!messageActive()) {
             s.state = kCRWSM_STANDBY2;
             break;
         }
-        if (s.frames == 0) open(m_game->message, side, s.state == kCRWSM_CLOSED_MESSAGE_WAIT ? 1 : 23);
+        if (s.frames == 0) {
+            m_message->button_open(side);
+            message(side, s.state == kCRWSM_CLOSED_MESSAGE_WAIT ? 1 : 23);
+        }
         if (++s.frames >= kMESSAGE_FRAMES || decide) {
+            closeMessage(side);
             s.frames = 0;
             s.state = s.state == kCRWSM_CLOSED_MESSAGE_WAIT ? kCRWSM_CLOSED_MESSAGE_WAIT2
                                                             : kCRWSM_CLOSE_WARNNING_MESSAGE_WAIT2;
@@ -223,7 +292,7 @@ void cardManager::exec_common_card_seq(int32_t side) {
         break;
     case kCRWSM_CLOSED_MESSAGE_WAIT2:
     case kCRWSM_CLOSE_WARNNING_MESSAGE_WAIT2:
-        if (!m_game->message.active || ++s.frames >= 7) {
+        if (!messageActive() || ++s.frames >= 7) {
             s.frames = 0;
             s.state = kCRWSM_STANDBY2;
         }
@@ -232,6 +301,7 @@ void cardManager::exec_common_card_seq(int32_t side) {
     case kCRWSM_LOCK_WAIT2:
         if (lockSwitch(side)) ++s.lockCount;
         if (s.lockCount >= kLOCK_FRAMES) {
+            if (m_slot) m_slot->window_slot_usecard(side, true);
             s.lockCount = 0;
             s.frames = 0;
             s.state = s.state == kCRWSM_LOCK_WAIT ? kCRWSM_READ_INIT : kCRWSM_CLOSE_WARNNING_MESSAGE_WAIT;
@@ -246,7 +316,7 @@ void cardManager::exec_common_card_seq(int32_t side) {
             q.anyCard = 1;
             q.bytes = card::kIMAGE_SIZE;
             if (m_jobs->iccd_request_search(side, &q) == 1) {
-                open(m_game->access, side, 0);
+                access(side, CCardAccessWindowManager::kREAD);
                 slot(side, 2);
                 s.state = kCRWSM_READ_EXEC;
             }
@@ -255,13 +325,15 @@ void cardManager::exec_common_card_seq(int32_t side) {
     case kCRWSM_READ_EXEC: {
         const int32_t r = searchPoll(side, kSEARCH_TIMEOUT, kCRWSM_READ_INIT);
         if (r == 1) {
+            closeAccess(side);
             slot(side, 4);
             s.state = kCRWSM_READ_JUDGE;
         } else if (r < 0 && s.errors > kMAX_ERRORS) {
-            if (!m_game->message.active && !m_game->slot.active) {
+            closeAccess(side);
+            if (!messageActive() && !slotActive()) {
                 set_eject(side);
             } else {
-                open(m_game->message, side, 2);
+                message(side, 2);
                 slot(side, 6);
                 s.frames = 0;
                 s.state = kCRWSM_READ_UNLOCK_MESSAGE_WAIT;
@@ -285,7 +357,11 @@ void cardManager::exec_common_card_seq(int32_t side) {
         }
         break;
     case kCRWSM_NEW_CARD_MESSAGE_WAIT_YESNO_STANDBY:
-        open(m_game->message, side, 16);
+        if (m_message) {
+            m_message->yesno_open(side, true);
+            m_message->set_message_mode(side, 16);
+            m_message->select_yesno(side, true, false);
+        }
         s.newQuestion = true;
         s.cursor = 1;
         s.state = kCRWSM_NEW_CARD_MESSAGE_WAIT_YESNO;
@@ -293,12 +369,16 @@ void cardManager::exec_common_card_seq(int32_t side) {
     case kCRWSM_NEW_CARD_MESSAGE_WAIT_YESNO:
         if ((g.padHeld & kLEFT) && s.cursor != 1) {
             s.cursor = 1;
+            if (m_message) m_message->select_yesno(side, true, false);
             sound(kSOUND_BANK, 1);
         } else if ((g.padHeld & kRIGHT) && s.cursor != 0) {
             s.cursor = 0;
+            if (m_message) m_message->select_yesno(side, false, false);
             sound(kSOUND_BANK, 1);
         }
         if (decide) {
+            if (m_message) m_message->select_yesno(side, s.cursor == 1, true);
+            closeMessage(side);
             if (s.cursor == 1) sound(kSOUND_BANK, 2);
             s.frames = 0;
             s.state = s.cursor == 1 ? kCRWSM_NEW_CARD_MESSAGE_WAIT_YES : kCRWSM_NEW_CARD_MESSAGE_WAIT_NO;
@@ -312,7 +392,7 @@ void cardManager::exec_common_card_seq(int32_t side) {
         break;
     case kCRWSM_NEW_CARD_MESSAGE_WAIT_NO:
         if (++s.frames >= 7) {
-            open(m_game->message, side, 22);
+            message(side, 22);
             slot(side, 6);
             s.frames = 0;
             s.state = kCRWSM_READ_UNLOCK_MESSAGE_WAIT;
@@ -320,14 +400,15 @@ void cardManager::exec_common_card_seq(int32_t side) {
         break;
     case kCRWSM_READ_MESSAGE_WAIT: {
         const int32_t frames = c->penalty[c->get_current_card_no()] ? 240 : 120;
-        if (++s.frames >= frames) s.state = kCRWSM_READ_DONE;
+        if (++s.frames == frames - 5) closeMessage(side);
+        if (s.frames >= frames) s.state = kCRWSM_READ_DONE;
         break;
     }
     case kCRWSM_READ_UNLOCK_MESSAGE_WAIT:
     case kCRWSM_WRITE_UNLOCK_MESSAGE_WAIT:
         if (++s.frames >= 120) {
             const bool write = s.state == kCRWSM_WRITE_UNLOCK_MESSAGE_WAIT;
-            if (m_game->slot.active && (!write || c->cardsInUse > 0)) sound(kSOUND_BANK, kSOUND_UNLOCK);
+            if (slotActive() && (!write || c->cardsInUse > 0)) sound(kSOUND_BANK, kSOUND_UNLOCK);
             unlockOutput(side);
             s.lockCount = 0;
             s.state = write ? kCRWSM_UNLOCK_WAIT2 : kCRWSM_UNLOCK_WAIT;
@@ -365,10 +446,10 @@ void cardManager::exec_common_card_seq(int32_t side) {
         if (r == 1) {
             s.state = kCRWSM_WRITE_STAY_CARD_CHECK_JUDGE;
         } else if (r < 0 && s.errors > kMAX_ERRORS) {
-            if (!m_game->message.active && !m_game->slot.active) {
+            if (!messageActive() && !slotActive()) {
                 set_eject_not_samecard(side);
             } else {
-                open(m_game->message, side, 22);
+                message(side, 22);
                 slot(side, 6);
                 s.frames = 0;
                 s.state = kCRWSM_WRITE_UNLOCK_MESSAGE_WAIT;
@@ -393,7 +474,7 @@ void cardManager::exec_common_card_seq(int32_t side) {
             not_disp_slot_window_message(side);
             s.state = kCRWSM_WRITE_DONE;
         } else {
-            open(m_game->message, side, 2);
+            message(side, 2);
             slot(side, 6);
             sound(kSOUND_BANK, kSOUND_ERROR);
             s.frames = 0;
@@ -445,7 +526,7 @@ void cardManager::exec_common_card_seq(int32_t side) {
         }
         CSerialManagerToppan::m_write_byte_size[side] = size;
         if (m_jobs->iccd_request_write(side, &w) == 1) {
-            open(m_game->access, side, 1);
+            access(side, CCardAccessWindowManager::kWRITE);
             s.wait = 0;
             s.state = kCRWSM_WRITE_EXEC;
         }
@@ -455,22 +536,27 @@ void cardManager::exec_common_card_seq(int32_t side) {
         writeExec(side);
         break;
     case kCRWSM_WRITE_ERROR_MESSAGE_WAIT:
-        if (s.frames == 0) open(m_game->writeError, side, 27);
-        if (!m_game->writeError.active || ++s.frames >= kWRITE_ERROR_FRAMES || decide) {
+        if (s.frames == 0) writeErrorMessage(side, 27, true);
+        if (!m_writeError || !m_writeError->isActive() || ++s.frames >= kWRITE_ERROR_FRAMES || decide) {
+            if (m_writeError) {
+                m_writeError->button_close(side);
+                m_writeError->window_close(side);
+            }
             s.frames = 0;
             s.state = kCRWSM_WRITE_ERROR_MESSAGE_WAIT2;
         }
         break;
     case kCRWSM_WRITE_ERROR_MESSAGE_WAIT2:
-        if (!m_game->writeError.active || ++s.frames >= 7) {
-            open(m_game->writeError, side, 22);
+        if (!m_writeError || !m_writeError->isActive() || ++s.frames >= 7) {
+            writeErrorMessage(side, 22, false);
             slot(side, 6);
             s.frames = 0;
             s.state = kCRWSM_WRITE_UNLOCK_MESSAGE_WAIT;
         }
         break;
     case kCRWSM_WRITE_MESSAGE_WAIT:
-        if (++s.frames >= 120) s.state = kCRWSM_WRITE_DONE;
+        if (++s.frames == 115) closeMessage(side);
+        if (s.frames >= 120) s.state = kCRWSM_WRITE_DONE;
         break;
     case kCRWSM_UNLOCK_WAIT:
     case kCRWSM_UNLOCK_WAIT2:
@@ -505,6 +591,10 @@ void cardManager::clearUnlocked(int32_t side) {
     s.lastReadFound = false;
     s.retry = 0;
     s.retried = false;
+    if (m_slot) m_slot->window_slot_usecard(side, false);
+    closeMessage(side);
+    if (m_writeError) m_writeError->window_close(side);
+    if (m_result) m_result->window_close_card(side);
 }
 
 int32_t cardManager::resultBit(int32_t r) { return r >= 1 && r <= 6 ? 1 << (r - 1) : 0; }
@@ -532,7 +622,7 @@ void cardManager::readJudge(int32_t side) {
     card* c = m_cards[side];
     const IccdSearchResult& res = m_r_result_[side];
     const bool ev = event();
-    const bool windows = m_game->message.active || m_game->slot.active;
+    const bool windows = messageActive() || slotActive();
     int32_t next = windows ? kCRWSM_READ_MESSAGE_WAIT : kCRWSM_READ_DONE;
     s.frames = 0;
     s.lastReadFound = res.count > 0;
@@ -555,7 +645,7 @@ void cardManager::readJudge(int32_t side) {
             } else {
                 s.judge = 1;
                 c->cardsInUse = 1;
-                if (m_game->message.active) next = kCRWSM_NEW_CARD_MESSAGE_WAIT;
+                if (messageActive()) next = kCRWSM_NEW_CARD_MESSAGE_WAIT;
             }
             break;
         case 2: s.judge = 3; c->cardsInUse = 1; message = 7; break;
@@ -568,7 +658,7 @@ void cardManager::readJudge(int32_t side) {
             errorPath(side, message);
             return;
         }
-        if (message) open(m_game->message, side, message);
+        if (message) this->message(side, message);
         if (c->cardsInUse == 1 && !ev) {
             make_previous_read_data(side, 0);
             std::memset(m_backup_data_[side][1], 0, sizeof(m_backup_data_[side][1]));
@@ -600,7 +690,7 @@ void cardManager::readJudge(int32_t side) {
             return;
         }
     }
-    if (next == kCRWSM_READ_MESSAGE_WAIT && c->penalty[c->get_current_card_no()]) open(m_game->message, side, 8);
+    if (next == kCRWSM_READ_MESSAGE_WAIT && c->penalty[c->get_current_card_no()]) message(side, 8);
     s.state = next;
 }
 
@@ -613,14 +703,15 @@ void cardManager::writeExec(int32_t side) {
             make_previous_data(side, 0);
             if (m_w_req_[side].areas == 2) make_previous_data(side, 1);
         }
+        closeAccess(side);
         s.errors = 0;
         s.frames = 0;
-        s.state = m_game->message.active || m_game->slot.active ? kCRWSM_WRITE_MESSAGE_WAIT : kCRWSM_WRITE_DONE;
+        s.state = messageActive() || slotActive() ? kCRWSM_WRITE_MESSAGE_WAIT : kCRWSM_WRITE_DONE;
         if (c->cardsInUse == 2 && c->transfer[1]) {
             c->transfer[0] = 1;
             c->transfer[1] = 0;
             CSerialManagerToppan::m_write_byte_size[side] = 8;
-            open(m_game->message, side, 14);
+            message(side, 14);
         }
         return;
     }
@@ -635,12 +726,13 @@ void cardManager::writeExec(int32_t side) {
         s.state = kCRWSM_WRITE_STAY_CARD_CHECK_STANDBY;
         return;
     }
+    closeAccess(side);
     preset_backup_data(side);
     s.writeFailed = true;
     s.frames = 0;
     if (m_r_result_[side].count == 0) {
         slot(side, 6);
-        if (c->cardsInUse == 2) open(m_game->message, side, 15);
+        if (c->cardsInUse == 2) message(side, 15);
         s.state = kCRWSM_WRITE_UNLOCK_MESSAGE_WAIT;
     } else {
         s.state = kCRWSM_WRITE_ERROR_MESSAGE_WAIT;
@@ -753,7 +845,8 @@ void cardManager::set_penalty_flag(int32_t side, bool on) {
 }
 
 void cardManager::set_NoLifeContinue_flag() {
-    for (int32_t side = 0; side < 2; ++side) open(m_game->result, side, m_side[side].noLife ? 1 : 0);
+    for (int32_t side = 0; side < 2; ++side)
+        if (m_result) m_result->setNoLife(side, m_side[side].noLife);
 }
 
 void cardManager::reset_ResultEjectDisplay_flag() { m_side[0].ejectDisplay = m_side[1].ejectDisplay = false; }
@@ -765,14 +858,14 @@ void cardManager::set_eject(int32_t side) {
     Side& s = m_side[side];
     s.frames = 0;
     s.lockCount = 0;
-    if (!m_game->message.active && !m_game->slot.active) {
+    if (!messageActive() && !slotActive()) {
         unlockOutput(side);
         s.state = kCRWSM_UNLOCK_WAIT;
         return;
     }
-    open(m_game->message, side, 22);
+    message(side, 22);
     slot(side, 6);
-    if (m_cards[side]->cardsInUse > 0 || m_game->side[side].playsWithCard) open(m_game->result, side, 2);
+    if (m_cards[side]->cardsInUse > 0 || m_game->side[side].playsWithCard) cardPicture(side);
     s.state = kCRWSM_READ_UNLOCK_MESSAGE_WAIT;
 }
 
@@ -781,14 +874,14 @@ void cardManager::set_eject_not_samecard(int32_t side) {
     Side& s = m_side[side];
     s.frames = 0;
     s.lockCount = 0;
-    if (!m_game->slot.active) {
+    if (!slotActive()) {
         unlockOutput(side);
         s.state = kCRWSM_UNLOCK_WAIT2;
         return;
     }
     if (m_cards[side]->cardsInUse > 0 || m_game->side[side].playsWithCard) {
         slot(side, 6);
-        open(m_game->result, side, 2);
+        cardPicture(side);
     }
     s.state = kCRWSM_WRITE_UNLOCK_MESSAGE_WAIT;
 }
@@ -1093,8 +1186,14 @@ void cardManager::preset_backup_data(int32_t side) {
 // ---- screens ------------------------------------------------------------------------------------
 
 void cardManager::startup() {
+    if (m_slot) m_slot->init();
     for (int32_t side = 0; side < 2; ++side) {
-        if (!works(side) || outOfService(side)) slot(side, 9 + side);
+        if (!works(side) || outOfService(side)) {
+            slot(side, 9 + side);
+            if (m_slot) m_slot->window_slot(side, false);
+        } else if (m_slot) {
+            m_slot->window_slot(side, true);
+        }
     }
 }
 
@@ -1105,21 +1204,32 @@ void cardManager::startup_exec() {
     }
 }
 
-void cardManager::adv_exec() {
+// The slot of each side on the attract and statistics screens.
+void cardManager::screenSlots(bool stats) {
     for (int32_t side = 0; side < 2; ++side) {
-        if (!works(side) || outOfService(side) || closed()) slot(side, 9 + side);
-    }
-    if (m_game->advMode != 1) {
-        if (closed()) open(m_game->info, 0, 5);
-        else if (warned()) open(m_game->info, 0, 4);
+        if (!works(side) || outOfService(side)) {
+            if (m_info) m_info->window_close(0);
+            slot(side, 9 + side);
+        } else if (closed() && !(stats && m_isJVSLock_[side] && m_cards[side]->cardsInUse > 0)) {
+            slot(side, 9 + side);
+            if (m_slot) m_slot->window_slot(side, false);
+        } else if (m_slot) {
+            m_slot->window_slot(side, true);
+        }
     }
 }
 
-void cardManager::ac_stats_exec() {
-    for (int32_t side = 0; side < 2; ++side) {
-        if (!works(side) || outOfService(side) || closed()) slot(side, 9 + side);
+void cardManager::adv_exec() {
+    screenSlots(false);
+    if (m_game->advMode != 1 && m_info) {
+        if (closed() || warned()) {
+            m_info->window_open(0);
+            m_info->set_message_mode(0, closed() ? 5 : 4);
+        }
     }
 }
+
+void cardManager::ac_stats_exec() { screenSlots(true); }
 
 // ---- lock outputs --------------------------------------------------------------------------------
 

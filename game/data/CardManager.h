@@ -11,7 +11,9 @@
 
 #include "game/data/Card.h"
 #include "game/data/CardCipher.h"
+#include "game/data/CardWindow.h"
 #include "game/data/PendingCardGame.h"
+#include "game/data/PendingSound.h"
 #include "game/data/SerialManager.h"
 
 class backup;
@@ -148,6 +150,14 @@ public:
     bool isJVSFinish();
 
     CSerialManagerToppan* jobs() { return m_jobs.get(); }
+    // The window managers, for the screens that open and close some of them
+    // directly; null once finished.
+    CCardYesNoWindowManager* messageWindow() { return m_message.get(); }
+    CCardInfoWindowManager* infoWindow() { return m_info.get(); }
+    CCardSlotWindowManager* slotWindow() { return m_slot.get(); }
+    CCardResultWindowManager* resultWindow() { return m_result.get(); }
+    CCardAccessWindowManager* accessWindow() { return m_access.get(); }
+    CCardYesNoWindowManager* writeErrorWindow() { return m_writeError.get(); }
 
     static IccdSearchReq m_r_req_[2];
     static IccdSearchResult m_r_result_[2];
@@ -193,9 +203,18 @@ private:
     bool lockSwitch(int32_t side) const;
     void lock(int32_t side);
     void unlockOutput(int32_t side);
-    void open(PendingCardGame::Window& w, int32_t side, int32_t message);
+    bool messageActive() const;
+    bool slotActive() const;
+    // Opens the side's message window with text n.
+    void message(int32_t side, int32_t n);
+    void closeMessage(int32_t side);
+    void writeErrorMessage(int32_t side, int32_t n, bool button);
+    void cardPicture(int32_t side);
+    void access(int32_t side, int32_t kind);
+    void closeAccess(int32_t side);
     void slot(int32_t side, int32_t message);
-    void sound(int32_t bank, int32_t cue) { PendingCardGame::record(m_game->sounds, bank, cue); }
+    void screenSlots(bool stats);
+    void sound(int32_t bank, int32_t cue) { PendingSound::playSe(bank, cue); }
     void errorPath(int32_t side, int32_t message);
     void readJudge(int32_t side);
     void writeExec(int32_t side);
@@ -221,5 +240,11 @@ private:
     bool m_shutdown;
     int32_t m_shutdownCount;
     bool m_outputSent;
-    bool m_finishedWindows;
+    CardWindowFacts m_windowFacts;
+    std::unique_ptr<CCardYesNoWindowManager> m_message;
+    std::unique_ptr<CCardInfoWindowManager> m_info;
+    std::unique_ptr<CCardSlotWindowManager> m_slot;
+    std::unique_ptr<CCardResultWindowManager> m_result;
+    std::unique_ptr<CCardAccessWindowManager> m_access;
+    std::unique_ptr<CCardYesNoWindowManager> m_writeError;
 };

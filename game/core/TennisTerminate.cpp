@@ -9,6 +9,7 @@
 #include "game/data/CardManager.h"
 #include "game/player/PendingPlayer.h"
 #include "game/screen/PendingScreens.h"
+#include "game/sound/Sound.h"
 #include "sceneframe/Fix.h"
 #include "sceneframe/VkManager.h"
 #include "src/scene/Camera.h"
@@ -35,6 +36,7 @@ void tennis::setError_seq() {
 
 void tennis::setError(long code) {
     slError_ = code;
+    if (pSound_ != nullptr) pSound_->stopSoundAll();
     setError_seq();
 }
 
@@ -58,6 +60,7 @@ void tennis::errorSeq() {
 
 void tennis::setPreTerminate() {
     setSM_clearMode(0, 0, 0);
+    if (pSound_ != nullptr) pSound_->stopSoundAll();
     if (switchTriggered()) _sSystem::slTerminateStatus = 9;
     bPreTerminate_ = true;
     slPreTerminateCount_ = 0;
@@ -83,12 +86,14 @@ void tennis::terminate() {
 
     release(pErrorStrCheckLoad_);
     release(pOfficialLoad_);
+    release(pSoundLoad_);
     release(pClothLoad_);
     release(pAudienceLoad_);
     release(pMotionLoad_);
     release(pPlayerLoad_);
     release(pBackup_);
     release(pOfficialManager_);
+    release(pSound_);
     release(pClothManager_);
     release(pAudience_);
 

@@ -34,6 +34,16 @@ TEST_F(CueSlots, AnEndedCueFreesItsSlotAtTheNextUpkeep) {
     EXPECT_EQ(slot.fadeCounter, -1);
 }
 
+TEST_F(CueSlots, APlayerIsStoppedBeforeANewCueOnlyWhileItStillPlays) {
+    s->playSe(1, 3);
+    emu::kit::endCue(2);
+    s->playSe(1, 3);
+    EXPECT_TRUE(calls(Call::STOP).empty());
+    s->playSe(1, 3);
+    EXPECT_EQ(calls(Call::STOP).size(), 1u);
+    EXPECT_EQ(plays().size(), 3u);
+}
+
 TEST_F(CueSlots, AgeIsHeldAt120) {
     s->playSe(1, 3);
     frames(200);

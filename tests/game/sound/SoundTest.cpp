@@ -46,6 +46,37 @@ TEST_F(Sound, VolumeToKitLevel) {
     for (const auto& [volume, level] : cases) EXPECT_EQ(sound::calcVol_to_db(volume), level) << volume;
 }
 
+TEST_F(Sound, DefaultsAfterInit) {
+    EXPECT_EQ(s->bgmVolume, 25);
+    EXPECT_EQ(s->gameBgmVolume, 25);
+    EXPECT_EQ(s->seVolume, 100);
+    EXPECT_FLOAT_EQ(s->seVolBuf, 1.0f);
+    EXPECT_FALSE(s->heatupStarted || s->menuBgmLoaded || s->chMenuBgmLoaded || s->newChallenger);
+    s->playSe(1, 3);
+    s->playSe_reserve(1, 4, 5, false, true);
+    s->resetSe();
+    for (const SeBuf& slot : s->seSlot) {
+        EXPECT_EQ(slot.sheet, -1);
+        EXPECT_EQ(slot.cue, -1);
+        EXPECT_EQ(slot.volume, 100u);
+        EXPECT_EQ(slot.age, -1);
+        EXPECT_EQ(slot.fading, 0);
+        EXPECT_EQ(slot.fadeCounter, -1);
+    }
+    for (const SeReserve& r : s->seReserve) {
+        EXPECT_EQ(r.cue, -1);
+        EXPECT_EQ(r.delay, -1);
+        EXPECT_EQ(r.cameraMode, 18);
+        EXPECT_TRUE(r.overlap);
+        EXPECT_FALSE(r.voiceSlot);
+    }
+    for (int i = 0; i < sound::kSTREAMS; ++i) {
+        EXPECT_EQ(s->fadeOut[i].count, 0);
+        EXPECT_EQ(s->fadeIn[i].total, 60);
+        EXPECT_EQ(s->fadeOut[i].startVolume, 25);
+    }
+}
+
 TEST_F(Sound, TheRootMakesTheStreamsAndPlayersAndTakesThemDownAtTheEnd) {
     for (int i = 0; i < sound::kSTREAMS; ++i) {
         const auto record = stream(i);

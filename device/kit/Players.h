@@ -16,6 +16,9 @@ void ADXT_Destroy(ADXT adxt);
 // 1 holds the output, 0 lets it go on.
 void ADXT_Pause(ADXT adxt, int32_t sw);
 void ADXT_Stop(ADXT adxt);
+// The output level in tenths of a decibel: 0 full, -960 silent; values
+// outside are limited to that range.
+void ADXT_SetOutVol(ADXT adxt, int32_t vol);
 
 // Start playing a file by name, once or looping.
 void ADXT_StartFname(ADXT adxt, const char* fname);

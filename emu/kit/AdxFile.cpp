@@ -247,6 +247,7 @@ void reset() {
     clearPlayerStarts();
     clearStreamPlayers();
     clearSetupCalls();
+    clearCue();
 }
 
 }  // namespace emu::kit

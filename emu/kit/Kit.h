@@ -4,6 +4,7 @@
 // lock of its own, so that tests may poke it from any thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -20,8 +21,8 @@ void failReads(int32_t count);
 int32_t openHandleCount();
 // Main steps run so far.
 int64_t mainStepCount();
-// Latency back to 1, no reads set to fail, the player, stream and set-up records
-// emptied.
+// Latency back to 1, no reads set to fail, the player, stream, cue and
+// set-up records emptied.
 // Open handles stay.
 void reset();
 
@@ -54,9 +55,12 @@ struct StreamPlayer {
     bool paused = false;
     bool stopped = false;
     bool destroyed = false;
+    // The output level in tenths of a decibel (0 until set).
+    int32_t level = 0;
     // The last file started on it.
     std::string file;
-    // Its calls in order: "Pause(1)", "StartFname(name)", "Stop()".
+    // Its calls in order: "Pause(1)", "StartFname(name)", "Stop()",
+    // "SetOutVol(-120)".
     std::vector<std::string> calls;
 };
 
@@ -75,6 +79,65 @@ void clearSetupCalls();
 // thread; false when none is set (none before the set-up, none after the
 // framework's shutdown).
 bool raiseError(const char* text);
+
+// ---- the cue player ----
+
+// The stand-in's cue-sheet format, little-endian: the magic "QCUE", a u32
+// cue count (at most kMaxCues), then per cue a u32 length in frames, a u8
+// name length and the name's bytes. Only zero bytes (a file's sector
+// padding) may follow the last cue.
+constexpr char kCueSheetMagic[4] = {'Q', 'C', 'U', 'E'};
+constexpr uint32_t kMaxCues = 4096;
+struct Cue {
+    std::string name;
+    uint32_t frames = 0;
+};
+// The cues of a sheet's bytes; false (out untouched) for bytes that are no
+// sheet of this format.
+bool parseCueSheet(const void* data, size_t size, std::vector<Cue>& out);
+
+// One play or stop of a cue player. Players and sheets are numbered in the
+// order they were made since the last clearCue.
+struct CueCall {
+    enum Op : int32_t { PLAY = 0, STOP = 1 };
+    Op op;
+    // Cue main steps run before the call.
+    int64_t step;
+    int32_t player;
+    // The sheet and cue played (-1 for a stop), the volume and send levels
+    // the player had then, and whether the cue was found and started.
+    int32_t sheet;
+    int32_t cue;
+    float volume;
+    float levels[8];
+    bool started;
+};
+std::vector<CueCall> cueCalls();
+
+struct CuePlayerState {
+    int32_t status = 0;
+    int32_t sheet = -1;
+    int32_t cue = -1;
+    float volume = 1.0f;
+    float levels[8] = {};
+    // Main steps until the playing cue ends.
+    uint32_t framesLeft = 0;
+    bool destroyed = false;
+};
+// Player number n (made n-th); false when there is none.
+bool cuePlayer(int32_t number, CuePlayerState& out);
+int32_t liveCuePlayerCount();
+int32_t liveCueSheetCount();
+// Ends the cue player n plays now, as if its last frame had passed.
+void endCue(int32_t number);
+int64_t cueMainStepCount();
+// Hands text to the cue player's error or warning callback on the calling
+// thread; false when none is set.
+bool raiseCueError(const char* text);
+bool raiseCueWarning(const char* text);
+// Every player and sheet forgotten (handles made before are then no
+// handles), the calls and callbacks cleared.
+void clearCue();
 
 // The collector's next answers, in order (0 once they run out); the call
 // count starts again at 0.

@@ -60,6 +60,11 @@ void ADXT_Stop(ADXT adxt) {
     onStream(adxt, "Stop()", [](emu::kit::StreamPlayer& p) { p.stopped = true; });
 }
 
+void ADXT_SetOutVol(ADXT adxt, int32_t vol) {
+    const int32_t level = vol > 0 ? 0 : vol < -960 ? -960 : vol;
+    onStream(adxt, "SetOutVol(" + std::to_string(level) + ")", [level](emu::kit::StreamPlayer& p) { p.level = level; });
+}
+
 void ADXT_StartFname(ADXT adxt, const char* fname) {
     const std::string name = fname != nullptr ? fname : "";
     onStream(adxt, "StartFname(" + name + ")", [&name](emu::kit::StreamPlayer& p) {

@@ -16,6 +16,7 @@
 #include "game/lang/LanguageReplaceManager.h"
 #include "game/player/PendingPlayer.h"
 #include "game/screen/PendingScreens.h"
+#include "game/sound/Sound.h"
 #include "runtime/object/ChunkProcessorBinary.h"
 #include "sceneframe/AdxSetup.h"
 #include "sceneframe/Framework.h"
@@ -320,7 +321,7 @@ tennis::tennis() {
     config.fresnelOrder = static_cast<int>(slFresnel_order_);
     config.fsaaSample = static_cast<int>(_sScene::ulFSAASample);
 
-    KScene::Framework::start(&config, KScene::AdxSetup(50331648, true, 16, 524288));
+    KScene::Framework::start(&config, sound::createAdxSetup());
     prepareShader();
 }
 
@@ -386,6 +387,7 @@ void tennis::initialize() {
     pAudience_ = new CAudience2DManager();
     pClothManager_ = new hClothManager(true);
     pVs_ = new vs();
+    pSound_ = new sound();
     pOfficialManager_ = new courtOfficialManager();
     pBackup_ = new backup();
     for (card*& c : pCard_) c = new card();
@@ -395,12 +397,14 @@ void tennis::initialize() {
     pCardManager_ = new cardManager(pBackup_, pCard_, pCardGame_);
     pAiLearn_ = new ai_learn();
     pPlayerManager_->set_port();
+    pSound_->init();
 
     pLoader_ = KScene::Loader::instance_;
     pPlayerLoad_ = new playerload();
     pMotionLoad_ = new motionload();
     pAudienceLoad_ = new CAudience2DLoad();
     pClothLoad_ = new clothload();
+    pSoundLoad_ = new soundload();
     pOfficialLoad_ = new courtOfficialLoad();
     pErrorStrCheckLoad_ = new errorStrCheckLoad();
 

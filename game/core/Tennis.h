@@ -33,6 +33,8 @@ class field;
 class clothload;
 class hClothManager;
 class courtOfficialManager;
+class sound;
+class soundload;
 class courtOfficialLoad;
 class CAudience2DManager;
 class CAudience2DLoad;
@@ -184,6 +186,8 @@ public:
     CAudience2DLoad* pAudienceLoad_ = nullptr;
     clothload* pClothLoad_ = nullptr;
     courtOfficialLoad* pOfficialLoad_ = nullptr;
+    sound* pSound_ = nullptr;
+    soundload* pSoundLoad_ = nullptr;
     KScene::Loader* pLoader_ = nullptr;
     errorStrCheckLoad* pErrorStrCheckLoad_ = nullptr;
     mtrLoopManager* pLoopManager_ = nullptr;

@@ -8,6 +8,7 @@
 #include "game/data/Backup.h"
 #include "game/data/CardManager.h"
 #include "game/screen/PendingScreens.h"
+#include "game/sound/Sound.h"
 #include "sceneframe/Scene.h"
 #include "sceneframe/VkManager.h"
 #include "src/scene/Camera.h"
@@ -66,6 +67,7 @@ bool tennis::procMain() {
 
 void tennis::update() {
     if (pLoopManager_ != nullptr) pLoopManager_->exec();
+    if (pSound_ != nullptr) pSound_->exec();
     if (pBackup_ != nullptr) pBackup_->exec();
     execZrelk_collect();
     _sInterfaceJvs::executeReq();

@@ -14,6 +14,7 @@
 #include "game/lang/LanguageReplaceManager.h"
 #include "game/player/PendingPlayer.h"
 #include "game/screen/PendingScreens.h"
+#include "game/sound/Sound.h"
 #include "sceneframe/Fix.h"
 #include "sceneframe/VkManager.h"
 #include "src/scene/Camera.h"
@@ -40,6 +41,7 @@ void tennis::setError_seq() {
 
 void tennis::setError(long code) {
     slError_ = code;
+    if (pSound_ != nullptr) pSound_->stopSoundAll();
     setError_seq();
 }
 
@@ -63,6 +65,7 @@ void tennis::errorSeq() {
 
 void tennis::setPreTerminate() {
     setSM_clearMode(0, 0, 0);
+    if (pSound_ != nullptr) pSound_->stopSoundAll();
     if (switchTriggered()) _sSystem::slTerminateStatus = 9;
     bPreTerminate_ = true;
     slPreTerminateCount_ = 0;
@@ -88,6 +91,7 @@ void tennis::terminate() {
 
     release(pErrorStrCheckLoad_);
     release(pOfficialLoad_);
+    release(pSoundLoad_);
     release(pClothLoad_);
     release(pAudienceLoad_);
     release(pMotionLoad_);
@@ -95,6 +99,7 @@ void tennis::terminate() {
     release(pBackup_);
     release(pOfficialManager_);
     release(pVs_);
+    release(pSound_);
     release(pClothManager_);
     release(pAudience_);
 

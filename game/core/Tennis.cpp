@@ -4,7 +4,9 @@
 
 #include "game/ai/PendingAi.h"
 #include "game/cloth/PendingCloth.h"
+#include "game/core/Fade.h"
 #include "game/core/MtrLoop.h"
+#include "game/core/Pad.h"
 #include "game/core/PendingStartupLoop.h"
 #include "game/court/PendingCourt.h"
 #include "game/data/Backup.h"
@@ -378,12 +380,14 @@ void tennis::initialize() {
     pAudience_ = new CAudience2DManager();
     pClothManager_ = new hClothManager(true);
     pOfficialManager_ = new courtOfficialManager();
+    pFade_ = new fade();
     pBackup_ = new backup();
     for (card*& c : pCard_) c = new card();
     pCardGame_ = new PendingCardGame();
     pCardManager_ = new cardManager(pBackup_, pCard_, pCardGame_);
     pAiLearn_ = new ai_learn();
     pPlayerManager_->set_port();
+    pFade_->init();
 
     pLoader_ = KScene::Loader::instance_;
     pPlayerLoad_ = new playerload();
@@ -405,6 +409,12 @@ void tennis::initialize() {
     pLoopManager_->setMode(0);
 
     pBackup_->init();
+
+    pPad_ = new pad*[kPads];
+    for (int i = 0; i < kPads; ++i) pPad_[i] = new pad();
+    pPadManager_ = new padManager();
+    pPadManager_->init();
+
     debug_prim::init();
 }
 

@@ -33,6 +33,10 @@ class courtOfficialManager;
 class courtOfficialLoad;
 class CAudience2DManager;
 class CAudience2DLoad;
+// pads and fades
+class pad;
+class padManager;
+class fade;
 
 namespace KScene {
 class Loader;
@@ -185,6 +189,11 @@ public:
     mtrLoopManager* pLoopManager_ = nullptr;
     // start-up, attract, menu, arcade, challenge, option
     mtrLoop* pLoop_[6] = {};
+
+    // ---- pads and fades ----
+    pad** pPad_ = nullptr;
+    padManager* pPadManager_ = nullptr;
+    fade* pFade_ = nullptr;
 
 private:
     void clear();

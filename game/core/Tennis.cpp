@@ -4,7 +4,9 @@
 
 #include "game/ai/PendingAi.h"
 #include "game/cloth/PendingCloth.h"
+#include "game/core/Fade.h"
 #include "game/core/MtrLoop.h"
+#include "game/core/Pad.h"
 #include "game/core/PendingStartupLoop.h"
 #include "game/core/PendingVs.h"
 #include "game/court/PendingCourt.h"
@@ -389,6 +391,7 @@ void tennis::initialize() {
     pVs_ = new vs();
     pSound_ = new sound();
     pOfficialManager_ = new courtOfficialManager();
+    pFade_ = new fade();
     pBackup_ = new backup();
     for (card*& c : pCard_) c = new card();
     pLanguageReplaceManager_ = new CLanguageReplaceManager();
@@ -398,6 +401,7 @@ void tennis::initialize() {
     pAiLearn_ = new ai_learn();
     pPlayerManager_->set_port();
     pSound_->init();
+    pFade_->init();
 
     pLoader_ = KScene::Loader::instance_;
     pPlayerLoad_ = new playerload();
@@ -420,6 +424,12 @@ void tennis::initialize() {
     pLoopManager_->setMode(0);
 
     pBackup_->init();
+
+    pPad_ = new pad*[kPads];
+    for (int i = 0; i < kPads; ++i) pPad_[i] = new pad();
+    pPadManager_ = new padManager();
+    pPadManager_->init();
+
     debug_prim::init();
 }
 

@@ -39,6 +39,10 @@ class courtOfficialLoad;
 class CAudience2DManager;
 class CAudience2DLoad;
 class CLanguageReplaceManager;
+// pads and fades
+class pad;
+class padManager;
+class fade;
 
 namespace KScene {
 class Loader;
@@ -201,6 +205,11 @@ public:
 
     // ---- language rows (the text variants of effects and card windows) ----
     CLanguageReplaceManager* pLanguageReplaceManager_ = nullptr;
+
+    // ---- pads and fades ----
+    pad** pPad_ = nullptr;
+    padManager* pPadManager_ = nullptr;
+    fade* pFade_ = nullptr;
 
 private:
     void clear();

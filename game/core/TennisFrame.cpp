@@ -2,7 +2,9 @@
 // trigger, LED, then shutdown, error screen or the game proper) and the draw
 // phase (viewports, cameras, effect passes, packet lists, hand-over).
 #include "device/kit/Collect.h"
+#include "game/core/Fade.h"
 #include "game/core/MtrLoop.h"
+#include "game/core/Pad.h"
 #include "game/core/Tennis.h"
 #include "game/court/PendingCourt.h"
 #include "game/data/Backup.h"
@@ -43,6 +45,7 @@ bool tennis::procMain() {
         pCardManager_->reset_count_jvs_output();
         pCardManager_->exec_jvs_output();
     }
+    if (pPadManager_ != nullptr) pPadManager_->exec();
 
     const bool asked = switchTriggered() || (_sSystem::ulFlags.load() & _sSystem::FLAG_QUIT) != 0;
     if ((asked && !bInterlude_ && !bPreTerminate_ && !isStartup()) || pCardManager_ == nullptr ||
@@ -68,6 +71,7 @@ bool tennis::procMain() {
 void tennis::update() {
     if (pLoopManager_ != nullptr) pLoopManager_->exec();
     if (pSound_ != nullptr) pSound_->exec();
+    if (pFade_ != nullptr) pFade_->exec();
     if (pBackup_ != nullptr) pBackup_->exec();
     execZrelk_collect();
     _sInterfaceJvs::executeReq();
@@ -149,6 +153,7 @@ void tennis::draw() {
     if (pSceneManager_ != nullptr)
         for (int n = 1; n < kSceneManagers; ++n) pSceneManager_[n]->beginPacketList();
     debug_prim::draw();
-    if (!bPreTerminate_ && !bError_ && pVkManager_ != nullptr) pVkManager_->draw();
+    const bool still = pFade_ != nullptr && pFade_->isCapture_screen();
+    if (!bPreTerminate_ && !bError_ && !still && pVkManager_ != nullptr) pVkManager_->draw();
     KScene::Scene::executeInDrawPhase();
 }

@@ -2,8 +2,10 @@
 // object.
 #include "game/ai/PendingAi.h"
 #include "game/cloth/PendingCloth.h"
+#include "game/core/Fade.h"
 #include "game/core/MtrLoop.h"
 #include "game/core/PendingVs.h"
+#include "game/core/Pad.h"
 #include "game/core/Tennis.h"
 #include "game/court/PendingCourt.h"
 #include "game/court/PendingField.h"
@@ -36,6 +38,7 @@ void release(T*& p) {
 
 void tennis::setError_seq() {
     setSM_clearMode(0, 0, 0);
+    if (pFade_ != nullptr) pFade_->stopFade();
     bError_ = true;
 }
 
@@ -66,6 +69,7 @@ void tennis::errorSeq() {
 void tennis::setPreTerminate() {
     setSM_clearMode(0, 0, 0);
     if (pSound_ != nullptr) pSound_->stopSoundAll();
+    if (pFade_ != nullptr) pFade_->stopFade();
     if (switchTriggered()) _sSystem::slTerminateStatus = 9;
     bPreTerminate_ = true;
     slPreTerminateCount_ = 0;
@@ -83,6 +87,14 @@ bool tennis::preTerminateTennis() {
 void tennis::terminate() {
     debug_prim::finish();
 
+    if (pPadManager_ != nullptr) pPadManager_->finish();
+    release(pPadManager_);
+    if (pPad_ != nullptr) {
+        for (int i = 0; i < kPads; ++i) delete pPad_[i];
+        delete[] pPad_;
+        pPad_ = nullptr;
+    }
+
     // Top loops from the last to the first; each takes its children along.
     for (int i = 5; i >= 0; --i) release(pLoop_[i]);
     release(pLoopManager_);
@@ -97,6 +109,7 @@ void tennis::terminate() {
     release(pMotionLoad_);
     release(pPlayerLoad_);
     release(pBackup_);
+    release(pFade_);
     release(pOfficialManager_);
     release(pVs_);
     release(pSound_);

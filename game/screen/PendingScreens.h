@@ -43,7 +43,15 @@ public:
     void finish() override {}
 };
 
-class usrAdvLoop : public usrIdleLoop {};
+// ---- added for the fades (pads and fades issue): the attract scene now
+// running, 0 movie .. 4 player introduction; 1 after construction. Tests set
+// it until the attract screens land.
+class usrAdvLoop : public usrIdleLoop {
+public:
+    long getAdvdemo() const { return slAdvdemo_; }
+    long slAdvdemo_ = 1;
+};
+// ---- end of the fades' block
 class usrMenuLoop : public usrIdleLoop {};
 class usrAcLoop : public usrIdleLoop {};
 class usrChLoop : public usrIdleLoop {};

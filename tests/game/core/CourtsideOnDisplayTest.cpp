@@ -45,8 +45,8 @@ protected:
         if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
     }
 
-    Window start() {
-        std::ofstream(state_ + "/cabinet.conf") << "jvs.boards = 1\n";
+    Window start(const std::string& conf = "jvs.boards = 1") {
+        std::ofstream(state_ + "/cabinet.conf") << conf << "\n";
         std::ofstream(state_ + "/control", std::ios::trunc).flush();
         EXPECT_TRUE(x_.start(COURTSIDE_EXE, {"f0"}, {{"CABINET_EMU", state_}, {"COURTSIDE_FIX_DUMP", dump_}}));
         Window w = x_.waitForWindow(kTitle);
@@ -55,23 +55,30 @@ protected:
     }
     void control(const std::string& line) { std::ofstream(state_ + "/control", std::ios::app) << line << "\n"; }
 
-    // Taps TEST, again every half second (a tap taken in before the game's
-    // first frame is no press for it), and reads the dump without pause
-    // until a frame shows the line (bounded).
-    bool tapTestUntil(const std::string& wanted) {
+    bool dumpShows(const std::string& wanted) const {
+        std::ifstream in(dump_);
+        for (std::string line; std::getline(in, line);)
+            if (line == wanted) return true;
+        return false;
+    }
+
+    // Sends the lines in turn, one every period (a switch pressed before the
+    // game's first frame is no press for it), and reads the dump without
+    // pause until a frame shows the line (bounded).
+    bool driveUntil(const std::string& wanted, const std::vector<std::string>& lines, int periodMs) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
-        auto nextTap = std::chrono::steady_clock::now();
+        auto next = std::chrono::steady_clock::now();
+        size_t turn = 0;
         while (std::chrono::steady_clock::now() < deadline) {
-            if (std::chrono::steady_clock::now() >= nextTap) {
-                control("tap test");
-                nextTap += std::chrono::milliseconds(500);
+            if (!lines.empty() && std::chrono::steady_clock::now() >= next) {
+                control(lines[turn++ % lines.size()]);
+                next += std::chrono::milliseconds(periodMs);
             }
-            std::ifstream in(dump_);
-            for (std::string line; std::getline(in, line);)
-                if (line == wanted) return true;
+            if (dumpShows(wanted)) return true;
         }
         return false;
     }
+    bool tapTestUntil(const std::string& wanted) { return driveUntil(wanted, {"tap test"}, 500); }
 
     void expectEnd(int status) {
         ProgramExit end = x_.waitExit();
@@ -98,6 +105,32 @@ TEST_F(CourtsideOnDisplay, TestShowsPleaseWaitAndEndsWithStatus9AndTheMarker) {
 TEST_F(CourtsideOnDisplay, TheWindowsCloseMessageEndsWithStatus0AndTheMarker) {
     Window w = start();
     ASSERT_NE(w, 0u);
+    x_.sendDelete(w);
+    expectEnd(0);
+}
+
+// The base board's first push switch ends the game as TEST does.
+TEST_F(CourtsideOnDisplay, ThePushSwitchShowsPleaseWaitAndEndsWithStatus9) {
+    ASSERT_NE(start(), 0u);
+    EXPECT_TRUE(driveUntil("25 5 7 PLEASE WAIT...", {"dip 1 on", "dip 1 off"}, 250));
+    expectEnd(9);
+}
+
+// Without a JVS I/O board every frame shows the error screen until the
+// window is closed.
+TEST_F(CourtsideOnDisplay, WithoutAnIoBoardEveryFrameShowsError11) {
+    Window w = start("jvs.boards = 0");
+    ASSERT_NE(w, 0u);
+    ASSERT_TRUE(driveUntil("15 15 7 Error 11", {}, 0));
+    // Two seconds of reads, each of the last whole frame.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    int reads = 0;
+    while (std::chrono::steady_clock::now() < until) {
+        ASSERT_TRUE(dumpShows("15 15 7 Error 11")) << "read " << reads;
+        ASSERT_TRUE(dumpShows("15 16 7 JVS I/O board is not connected to main board.")) << "read " << reads;
+        ++reads;
+    }
+    EXPECT_GT(reads, 10);
     x_.sendDelete(w);
     expectEnd(0);
 }

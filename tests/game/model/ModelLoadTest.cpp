@@ -1,0 +1,338 @@
+// Model loaders stepped frame by frame over the file loader, the worker
+// pool and the scene-database manager: private loads, files and databases
+// shared through the registry, their reference counts and releases. The
+// fixture scenes are one version past what the engine brings up on GL, so no
+// GL context is needed.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "emu/kit/Kit.h"
+#include "game/model/ModelLoad.h"
+#include "runtime/thread/ThreadPool.h"
+#include "sceneframe/Loader.h"
+#include "sceneframe/Scene.h"
+#include "sceneframe/SceneDatabase.h"
+#include "src/scene/Node.h"
+#include "src/serial/Bone.h"
+#include "src/serial/Skeleton.h"
+#include "src/system/System.h"
+#include "tests/runtime/file/FileFixture.h"
+#include "tests/src/serial/SceneLoadSupport.h"
+#include "tests/support/SceneFixture.h"
+#include "tests/support/Wait.h"
+
+namespace {
+
+using KScene::SceneDatabase;
+using Bytes = scenefixture::Bytes;
+
+// A loader that counts its hooks.
+class Probe : public modelLoadCommon {
+public:
+    void attachPreDelete() override { ++preDeletes; }
+    void attach() override { ++attaches; }
+    void attachNoLoad() override { ++noLoads; }
+    void finishChild() override { ++children; }
+    int preDeletes = 0, attaches = 0, noLoads = 0, children = 0;
+};
+
+int tableCount() {
+    int n = 0;
+    for (uint32_t id = 0; id < _sSerial::_sSceneDatabase::kTABLE_SIZE; ++id) n += _sSerial::_sSceneDatabase::get(id) != nullptr;
+    return n;
+}
+
+class ModelLoad : public ::testing::Test {
+protected:
+    void SetUp() override {
+        emu::kit::reset();
+        loadtest::startScene();
+        _sSystem::pThreadPool = new quorin::ThreadPool();
+        ASSERT_TRUE(_sSystem::pThreadPool->initialize(2));
+        KScene::Loader::initialize();
+        KScene::Scene::initialize(nullptr);
+        SceneDatabase::initializeManager();
+        modelLoadMng::init();
+        scenefixture::SceneOptions options;
+        options.version = 0x04112905;
+        _sSerial::_sSceneDatabase* db = scenefixture::buildScene(options);
+        path = dir.write("P_M_test.qfo", scenefixture::writeScene(db, "qfo"));
+        db->unlink();
+    }
+    void TearDown() override {
+        modelLoadMng::terminate();
+        SceneDatabase::terminateManager();
+        KScene::Scene::terminate();
+        KScene::Loader::terminate();
+        _sSystem::pThreadPool->waitDone(-1);
+        _sSystem::pThreadPool->terminate();
+        delete _sSystem::pThreadPool;
+        _sSystem::pThreadPool = nullptr;
+        _sSerial::_sSceneDatabase::checkKill();
+        _sScene::terminate();
+        emu::kit::reset();
+    }
+    // The end of one frame: the loader's step and the manager's run.
+    static void frame() {
+        KScene::Loader::instance_->exec();
+        SceneDatabase::executeManager();
+    }
+    // Runs step on every loader once a frame until all answered true in
+    // one frame; the frames it took, or -1.
+    template <class Step>
+    static int framesUntil(std::vector<Probe*> loaders, Step step) {
+        int frames = 0;
+        bool all = false;
+        const bool ended = testsupport::waitUntil([&] {
+            all = true;
+            for (Probe* p : loaders) all = step(*p) && all;
+            ++frames;
+            if (!all) frame();
+            return all;
+        });
+        return ended ? frames : -1;
+    }
+    // Two manager runs delete what was destroyed; the engine then drops it.
+    static void settle() {
+        frame();
+        frame();
+        _sSerial::_sSceneDatabase::checkKill();
+    }
+    static bool bin(Probe& p) { return p.loadBin(); }
+    static bool sdb(Probe& p) { return p.makeSDB(true, false); }
+
+    filetest::TempDir dir;
+    std::string path;
+};
+
+TEST_F(ModelLoad, RegistryBasics) {
+    EXPECT_FALSE(modelLoadMng::isRegist("a"));
+    modelLoadMng::registBin("a", &path, 5);  // unregistered: nothing
+    EXPECT_EQ(modelLoadMng::getLoadData("a"), nullptr);
+    modelLoadMng::registLoad("a", nullptr);
+    ASSERT_TRUE(modelLoadMng::isRegist("a"));
+    modelLoadMng::Buff* a = modelLoadMng::getBuff("a");
+    EXPECT_EQ(modelLoadMng::pLastRef_, a);
+    EXPECT_EQ(a->slRefBin, 0);
+    EXPECT_FALSE(a->bSDBReady);
+    modelLoadMng::registBin("a", &path, 5);
+    EXPECT_TRUE(modelLoadMng::isRegistBin("a"));
+    EXPECT_EQ(modelLoadMng::getFileSize("a"), 5);
+    modelLoadMng::incRefBin("a");
+    modelLoadMng::releaseLoad("a");  // a second user still holds the image
+    EXPECT_TRUE(modelLoadMng::isRegistBin("a"));
+    modelLoadMng::decRefBin("a");
+    EXPECT_EQ(modelLoadMng::getBuff("b"), nullptr);
+    EXPECT_EQ(modelLoadMng::pLastRef_, nullptr);
+    modelLoadMng::releaseLoad("a");
+    EXPECT_FALSE(modelLoadMng::isRegist("a"));
+    EXPECT_EQ(modelLoadMng::pLastRef_, nullptr);
+    // A second registration of a name keeps the first entry.
+    modelLoadMng::registLoad("c", nullptr);
+    modelLoadMng::Buff* c = modelLoadMng::getBuff("c");
+    modelLoadMng::registLoad("c", nullptr);
+    EXPECT_EQ(modelLoadMng::getBuff("c"), c);
+    modelLoadMng::release("c");
+    EXPECT_FALSE(modelLoadMng::isRegist("c"));
+}
+
+TEST_F(ModelLoad, PrivateLoad) {
+    Probe p;
+    EXPECT_TRUE(p.isFinished());
+    EXPECT_EQ(p.getMode(), modelLoadCommon::MODE_NONE);
+    p.init(path);
+    EXPECT_FALSE(p.isFinished());
+    const int before = tableCount();
+    ASSERT_GE(framesUntil({&p}, [](Probe& q) { return q.exec(); }), 3);
+    EXPECT_EQ(p.getMode(), modelLoadCommon::MODE_PRIVATE);
+    EXPECT_EQ(p.preDeletes, 1);
+    EXPECT_EQ(p.attaches, 1);
+    EXPECT_EQ(p.getLoadItem(), nullptr);
+    EXPECT_EQ(p.getData(), nullptr);
+    ASSERT_NE(p.getSceneDatabaseQv(), nullptr);
+    EXPECT_FALSE(modelLoadMng::isRegist(path));  // nothing shared
+    EXPECT_TRUE(p.exec());
+    EXPECT_EQ(tableCount(), before + 1);
+    EXPECT_STREQ(p.getBoneByName("arm")->name.getText(), "arm");
+    EXPECT_EQ(p.getBoneByName("leg"), nullptr);
+    EXPECT_EQ(p.getSkeletonNumberByName("skeleton"), 0);
+    EXPECT_EQ(p.getSkeletonNumberByName("other"), -1);
+    p.finish(true);
+    EXPECT_EQ(p.children, 1);
+    EXPECT_TRUE(p.isFinished());
+    EXPECT_EQ(p.getName(), "");
+    settle();
+    EXPECT_EQ(tableCount(), before);
+    p.finish(true);  // finished: nothing
+    EXPECT_EQ(p.children, 1);
+}
+
+TEST_F(ModelLoad, TwoLoadersInOneFrameShareOneLoad) {
+    Probe a, b;
+    a.init(path);
+    b.init(path);
+    EXPECT_FALSE(a.loadBin());
+    EXPECT_FALSE(b.loadBin());
+    KScene::LoadItem* item = modelLoadMng::getFile(path);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(a.getLoadItem(), item);
+    EXPECT_EQ(b.getLoadItem(), item);
+    // Both answer true in the same frame; one published, one counted.
+    ASSERT_GT(framesUntil({&a, &b}, bin), 0);
+    EXPECT_TRUE(modelLoadMng::isRegistBin(path));
+    EXPECT_EQ(modelLoadMng::getRefBin(path), 1);
+    EXPECT_EQ(a.getData(), b.getData());
+
+    // A late loader: no new load, false once, then true.
+    Probe c;
+    c.init(path);
+    EXPECT_FALSE(c.loadBin());
+    EXPECT_EQ(c.getLoadItem(), item);
+    EXPECT_TRUE(c.loadBin());
+    EXPECT_EQ(modelLoadMng::getRefBin(path), 2);
+
+    for (Probe* p : {&a, &b, &c}) p->releaseBin();
+    EXPECT_FALSE(modelLoadMng::isRegist(path));
+    for (Probe* p : {&a, &b, &c}) p->finish(false);
+}
+
+TEST_F(ModelLoad, ThreeLoadersShareOneDatabase) {
+    Probe a, b, c;
+    for (Probe* p : {&a, &b, &c}) p->init(path);
+    ASSERT_GT(framesUntil({&a, &b, &c}, bin), 0);
+    const int before = tableCount();
+    ASSERT_GT(framesUntil({&a, &b, &c}, sdb), 0);
+    EXPECT_EQ(tableCount(), before + 1);  // one database made and initialised
+    SceneDatabase* shared = modelLoadMng::getSDB(path);
+    ASSERT_NE(shared, nullptr);
+    for (Probe* p : {&a, &b, &c}) EXPECT_EQ(p->getSceneDatabase(), shared);
+    EXPECT_EQ(a.preDeletes + b.preDeletes + c.preDeletes, 1);
+    EXPECT_EQ(a.attaches + b.attaches + c.attaches, 3);
+    EXPECT_TRUE(modelLoadMng::isInitSDB(path));
+    EXPECT_TRUE(modelLoadMng::getBuff(path)->bTextureDeleted);
+    EXPECT_FALSE(modelLoadMng::getBuff(path)->bVertexDeleted);
+    EXPECT_EQ(modelLoadMng::getRefSDB(path), 2);
+    for (Probe* p : {&a, &b, &c}) p->deleteSDBData(false, true);
+    EXPECT_TRUE(modelLoadMng::getBuff(path)->bVertexDeleted);
+
+    // A loader that comes once the database is ready takes it as it is.
+    Probe d;
+    d.init(path);
+    ASSERT_GT(framesUntil({&d}, bin), 0);
+    EXPECT_TRUE(d.makeSDB(true, false));
+    EXPECT_EQ(d.noLoads, 1);
+    EXPECT_EQ(d.preDeletes, 0);
+    EXPECT_EQ(modelLoadMng::getRefSDB(path), 3);
+    d.finish(true);
+    EXPECT_EQ(modelLoadMng::getRefSDB(path), 2);
+
+    a.releaseSDB();
+    b.releaseSDB();
+    EXPECT_EQ(modelLoadMng::getSDB(path), shared);
+    EXPECT_EQ(modelLoadMng::getRefSDB(path), 0);
+    c.releaseSDB();  // the third release destroys it
+    EXPECT_FALSE(modelLoadMng::isRegistSDB(path));
+    EXPECT_FALSE(modelLoadMng::isInitSDB(path));
+    EXPECT_TRUE(modelLoadMng::isRegist(path));  // the image is still held
+    settle();
+    EXPECT_EQ(tableCount(), before);
+    for (Probe* p : {&a, &b}) p->releaseBin();
+    EXPECT_TRUE(modelLoadMng::isRegist(path));
+    c.releaseBin();
+    EXPECT_FALSE(modelLoadMng::isRegist(path));
+    for (Probe* p : {&a, &b, &c}) p->finish(true);
+    EXPECT_EQ(a.children + b.children + c.children, 3);
+}
+
+TEST_F(ModelLoad, FinishInAnyOrderDestroysTheDatabaseOnce) {
+    // Two loaders finish before their shared database was ever ready, and
+    // two after: each database goes exactly once.
+    for (bool ready : {false, true}) {
+        Probe a, b;
+        a.init(path);
+        b.init(path);
+        ASSERT_GT(framesUntil({&a, &b}, bin), 0);
+        const int before = tableCount();
+        if (ready) {
+            ASSERT_GT(framesUntil({&a, &b}, sdb), 0);
+        } else {
+            EXPECT_FALSE(a.makeSDB(true, false));
+            EXPECT_FALSE(b.makeSDB(true, false));
+        }
+        a.finish(true);
+        b.finish(true);
+        EXPECT_FALSE(modelLoadMng::isRegist(path)) << ready;
+        settle();
+        EXPECT_EQ(tableCount(), before) << ready;
+    }
+}
+
+TEST_F(ModelLoad, ALoaderLeavingBeforeTheLoadEndsLeavesItToTheOthers) {
+    Probe a, b;
+    a.init(path);
+    b.init(path);
+    EXPECT_FALSE(a.loadBin());
+    EXPECT_FALSE(b.loadBin());
+    a.finish(true);  // gone before the file is in
+    EXPECT_TRUE(modelLoadMng::isRegist(path));
+    ASSERT_GT(framesUntil({&b}, bin), 0);
+    EXPECT_TRUE(modelLoadMng::isRegistBin(path));
+    EXPECT_EQ(modelLoadMng::getRefBin(path), 0);
+    ASSERT_GT(framesUntil({&b}, sdb), 0);
+    b.releaseSDB();
+    b.releaseBin();
+    EXPECT_FALSE(modelLoadMng::isRegist(path));
+    b.finish(true);
+}
+
+TEST_F(ModelLoad, EmptyNamesAndLoadersWithoutADatabase) {
+    Probe p;
+    p.finish(true);  // never named
+    EXPECT_EQ(p.children, 0);
+    p.init(std::string());
+    EXPECT_TRUE(p.loadBin());
+    EXPECT_TRUE(p.makeSDB(true, true));
+    p.finish(true);
+    EXPECT_EQ(p.children, 0);
+    EXPECT_EQ(p.getSkeletonNumberByName("skeleton"), 0);
+    EXPECT_EQ(p.getBoneByName("root"), nullptr);
+    EXPECT_EQ(p.getSceneDatabaseQv(), nullptr);
+    p.releaseSDB();
+    p.releaseBin();
+    // A database asked for a name the registry does not hold is the
+    // loader's own, and goes with it.
+    p.init(path);
+    EXPECT_FALSE(p.makeSDB(true, false));
+    ASSERT_NE(p.getSceneDatabase(), nullptr);
+    p.finish(true);
+    EXPECT_EQ(p.getSceneDatabase(), nullptr);
+    settle();
+}
+
+TEST_F(ModelLoad, ShapeNumbersByName) {
+    _sSerial::_sSceneDatabase* db = scenefixture::buildScene();
+    ASSERT_NE(db, nullptr);
+    _sSerial::_sSkeleton* skeleton = db->skeleton.data[0];
+    _sSerial::_sBone* root = skeleton->bone.data[0];
+    auto* node = new _sModelNode(0, root, 0);
+    node->createModel(db, skeleton, root);
+    struct Case {
+        const char* name;
+        long start, found;
+    };
+    const Case cases[] = {{"glass", 0, 1}, {"quad", 0, 0}, {"quad", 1, 1}, {"quad", 2, -1}, {"opaque", 1, -1},
+                          {"none", 0, -1}, {"quad", -3, 0}};
+    for (const Case& c : cases) EXPECT_EQ(modelLoadCommon::findShapeNumber(node, c.name, c.start), c.found) << c.name;
+    EXPECT_EQ(modelLoadCommon::findShapeNumber(nullptr, "quad", 0), -1);
+    delete node;
+    db->unlink();
+}
+
+TEST_F(ModelLoad, WearNodeNames) {
+    const char* names[] = {"base", "wear_M1", "wear_M2", "wear_M3", "wear_M4"};
+    for (int i = 0; i < 5; ++i) EXPECT_STREQ(l_astrName[i], names[i]);
+}
+
+}  // namespace

@@ -1,8 +1,12 @@
 #include "game/model/GearModel.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "game/data/Card.h"
+#include "sceneframe/Scene.h"
+#include "src/scene/Node.h"
+#include "src/scene/Tree.h"
 
 namespace {
 
@@ -293,4 +297,72 @@ void change_racket::setDefault(long chara, void* gear) {
     auto* g = static_cast<CARD_DATA::gear*>(gear);
     g->model = 0;
     g->colour = static_cast<uint8_t>(chara < 0 ? 0 : (chara > 12 ? 12 : chara));
+}
+
+// The tables hold one count more than the model nodes, in front: the
+// number of model nodes they were made for.
+void player_model::initBS(_sTree* tree, BSWork**& works, long*& counts) {
+    works = nullptr;
+    counts = nullptr;
+    if (tree == nullptr) return;
+    const size_t n = tree->modelTable.size();
+    works = new BSWork*[n + 1]();
+    long* table = new long[n + 1]();
+    table[0] = static_cast<long>(n);
+    counts = table + 1;
+    size_t i = 0;
+    for (auto& [id, node] : tree->modelTable) {
+        const BSRow& row = getBSData(node->getName());
+        float radii[11];
+        for (long j = 0; j < row.count; ++j) radii[j] = row.sphere[j].radius;
+        if (KScene::Scene::instance_ != nullptr)
+            KScene::Scene::instance_->createBoundingSphereInModel(node->getModel(), radii, static_cast<int>(row.count),
+                                                                  false);
+        works[i] = new BSWork[row.count];
+        counts[i] = row.count;
+        for (long j = 0; j < row.count; ++j) {
+            _sNode* bone = tree->getNodeByName(row.sphere[j].bone);
+            works[i][j].node = bone != nullptr && bone->isType(_sNode::kTYPE_SCENE_NODE) ? static_cast<_sSceneNode*>(bone)
+                                                                                         : nullptr;
+            std::copy(row.sphere[j].offset, row.sphere[j].offset + 3, works[i][j].offset);
+            works[i][j].radius = row.sphere[j].radius;
+        }
+        ++i;
+    }
+}
+
+void player_model::finishBS(_sTree*, BSWork**& works, long*& counts) {
+    if (counts != nullptr) {
+        const long n = counts[-1];
+        for (long i = 0; works != nullptr && i < n; ++i) delete[] works[i];
+        delete[] (counts - 1);
+    }
+    delete[] works;
+    works = nullptr;
+    counts = nullptr;
+}
+
+void player_model::setBSPos(_sTree* tree, BSWork**& works, long*& counts) {
+    if (tree == nullptr || works == nullptr || counts == nullptr || KScene::Scene::instance_ == nullptr) return;
+    const long n = counts[-1];
+    long i = 0;
+    for (auto& [id, node] : tree->modelTable) {
+        if (i >= n) break;
+        for (long j = 0; j < counts[i]; ++j) {
+            const BSWork& w = works[i][j];
+            if (w.node == nullptr) continue;
+            // The bone's world matrix as its parent's world times its local.
+            const _sNode* parent = w.node->getParent();
+            const _sSerial::_sMatrix34& up = parent != nullptr && parent->isType(_sNode::kTYPE_SCENE_NODE)
+                                                 ? static_cast<const _sSceneNode*>(parent)->mtxW
+                                                 : tree->mtxBase;
+            const _sSerial::_sMatrix34 m = up * w.node->mtxL;
+            const _sSerial::_sVector3d centre{
+                m.m[0][0] * w.offset[0] + m.m[0][1] * w.offset[1] + m.m[0][2] * w.offset[2] + m.m[0][3],
+                m.m[1][0] * w.offset[0] + m.m[1][1] * w.offset[1] + m.m[1][2] * w.offset[2] + m.m[1][3],
+                m.m[2][0] * w.offset[0] + m.m[2][1] * w.offset[1] + m.m[2][2] * w.offset[2] + m.m[2][3]};
+            KScene::Scene::instance_->setBoundingSphereCenterInModel(node->getModel(), centre, static_cast<int>(j));
+        }
+        ++i;
+    }
 }

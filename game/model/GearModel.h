@@ -79,6 +79,15 @@ public:
     static unsigned char getPantsColor(long chara, const void* gear);
     // The first row whose key the node name contains, else the default row.
     static const BSRow& getBSData(const char* name);
+
+    // Per model node of the tree (in id order): its spheres with their bone
+    // nodes and offsets. counts remembers how many model nodes it covers, so
+    // a tree grafted since cannot lead past the tables.
+    static void initBS(_sTree* tree, BSWork**& works, long*& counts);
+    static void finishBS(_sTree* tree, BSWork**& works, long*& counts);
+    // Each frame after the bones moved: every sphere's centre at its offset
+    // in its bone's space.
+    static void setBSPos(_sTree* tree, BSWork**& works, long*& counts);
 };
 
 class change_wear {

@@ -3,9 +3,13 @@
 #include <cstring>
 
 #include "sceneframe/Loader.h"
+#include "sceneframe/Scene.h"
 #include "sceneframe/SceneDatabase.h"
+#include "sceneframe/SceneObj.h"
+#include "sceneframe/TexList.h"
 #include "src/scene/Model.h"
 #include "src/scene/Node.h"
+#include "src/scene/Tree.h"
 #include "src/serial/Bone.h"
 #include "src/serial/SceneDatabase.h"
 #include "src/serial/Shape.h"
@@ -391,14 +395,19 @@ _sSerial::_sSceneDatabase* modelLoadCommon::getSceneDatabaseQv() const {
     return pSDB_ != nullptr ? pSDB_->database() : nullptr;
 }
 
-_sSerial::_sBone* modelLoadCommon::getBoneByName(const char* name) const {
+_sSerial::_sBone* modelLoadCommon::getBoneByName(const char* name) const { return findBone(name, nullptr); }
+
+_sSerial::_sBone* modelLoadCommon::findBone(const char* name, _sSerial::_sSkeleton** owner) const {
     if (pSDB_ == nullptr || name == nullptr) return nullptr;
     for (int s = 0; s < pSDB_->getSkeletonNumber(); ++s) {
-        const _sSerial::_sSkeleton* skeleton = pSDB_->getSkeleton(s);
+        _sSerial::_sSkeleton* skeleton = pSDB_->getSkeleton(s);
         if (skeleton == nullptr) continue;
         for (int32_t i = 0; i < skeleton->bone.count; ++i) {
             _sSerial::_sBone* bone = skeleton->bone.data[i];
-            if (bone != nullptr && std::strcmp(bone->name.getText(), name) == 0) return bone;
+            if (bone != nullptr && std::strcmp(bone->name.getText(), name) == 0) {
+                if (owner != nullptr) *owner = skeleton;
+                return bone;
+            }
         }
     }
     return nullptr;
@@ -427,6 +436,94 @@ long modelLoadCommon::getSkeletonNumberByName(const char* name) const {
     return -1;
 }
 
+// ---- grafts ------------------------------------------------------------------------
+
+namespace {
+
+// The scene node of that name in tree 0 of the scene object, or null.
+_sSceneNode* sceneNodeOf(KScene::SceneObj* object, const std::string& name) {
+    _sTree* tree = object != nullptr ? object->getTree(0) : nullptr;
+    _sNode* node = tree != nullptr ? tree->getNodeByName(name.c_str()) : nullptr;
+    return node != nullptr && node->isType(_sNode::kTYPE_SCENE_NODE) ? static_cast<_sSceneNode*>(node) : nullptr;
+}
+
+_sModelNode* modelNodeOf(_sNode* node) {
+    return node != nullptr && node->isType(_sNode::kTYPE_MODEL_NODE) ? static_cast<_sModelNode*>(node) : nullptr;
+}
+
+}  // namespace
+
+// The engine grows nodes only from a bone with its skeleton: the grafts
+// name the skeleton that holds the bone.
+void modelLoadCommon::replaceSubTree(KScene::SceneObj* object, const char* nodeName, const char* boneName) {
+    _sSceneNode* node = sceneNodeOf(object, nodeName != nullptr ? nodeName : "");
+    _sSerial::_sSkeleton* skeleton = nullptr;
+    _sSerial::_sBone* bone = findBone(boneName, &skeleton);
+    if (node != nullptr && bone != nullptr) object->replaceSubTree(node, bone, skeleton, 0);
+}
+
+void modelLoadCommon::replaceSubTreeChild(KScene::SceneObj* object, const char* nodeName, const char* boneName) {
+    _sSceneNode* node = sceneNodeOf(object, nodeName != nullptr ? nodeName : "");
+    _sSerial::_sSkeleton* skeleton = nullptr;
+    _sSerial::_sBone* bone = findBone(boneName, &skeleton);
+    if (node == nullptr || bone == nullptr || node->getChild() != nullptr) return;
+    // A file's sibling links may loop: no more children than the skeleton has bones.
+    int32_t budget = skeleton->bone.count;
+    for (_sSerial::_sBone* child = bone->child; child != nullptr && budget-- > 0; child = child->sibling)
+        object->appendSubTree(node, child, skeleton, 0);
+}
+
+void modelLoadCommon::replaceWear(KScene::SceneObj* object, long index, bool sp) {
+    if (index < 0 || index > 4 || pSDB_ == nullptr) return;
+    const std::string base = l_astrName[index];
+    const std::string main = sp ? base + "SP" : base;
+    std::string shadow = sp ? base + "SP_shadow" : base + "_shadow";
+    _sSceneNode* node = sceneNodeOf(object, main);
+    _sSerial::_sBone* bone = getBoneByName(main.c_str());
+    if (node == nullptr || bone == nullptr) return;
+    _sSerial::_sSkeleton* skeleton = pSDB_->getSkeleton(0);
+    object->replaceSubTree(node, bone, skeleton, 0);
+    _sSceneNode* shadowNode = sceneNodeOf(object, shadow);
+    if (shadowNode == nullptr && sp) {
+        for (const std::string& fallback : {base + "_shadowSP", base + "_shadow"}) {
+            shadow = fallback;
+            if ((shadowNode = sceneNodeOf(object, shadow)) != nullptr) break;
+        }
+    }
+    if (shadowNode == nullptr) return;
+    if (_sSerial::_sBone* shadowBone = getBoneByName(shadow.c_str())) object->replaceSubTree(shadowNode, shadowBone, skeleton, 0);
+}
+
 // ---- texture_model_load ----------------------------------------------------------
 
-texture_model_load::~texture_model_load() { finish(false); }
+texture_model_load::~texture_model_load() {
+    KScene::TexList::destroy(pTexList);
+    finish(false);
+}
+
+void texture_model_load::changeTexture(long index, const char* name, bool sp) {
+    if (name_.empty() || pSDB_ == nullptr || pTree == nullptr || index < 0 || index > 4) return;
+    if (pTexList == nullptr) pTexList = new KScene::TexList(pSDB_);
+    strTexName = name != nullptr ? name : "";
+    const std::string node = std::string(l_astrName[index]) + (sp ? "SP" : "");
+    pNode = pTree->getNodeByName(node.c_str());
+    _sModelNode* model = modelNodeOf(pNode);
+    if (model == nullptr || KScene::Scene::instance_ == nullptr) return;
+    const long shape = findShapeNumber(model, strTexName.c_str(), 0);
+    if (shape >= 0) KScene::Scene::instance_->replaceTextureInShape(pNode, int(shape), pTexList);
+}
+
+void texture_model_load::restoreTexture() {
+    if (name_.empty() || pSDB_ == nullptr || pTree == nullptr || pTexList == nullptr) return;
+    if (_sModelNode* model = modelNodeOf(pNode); model != nullptr && KScene::Scene::instance_ != nullptr) {
+        for (long shape = findShapeNumber(model, strTexName.c_str(), 0); shape >= 0;
+             shape = findShapeNumber(model, strTexName.c_str(), shape + 1))
+            KScene::Scene::instance_->replaceTextureInShape(pNode, int(shape), nullptr);
+    }
+    KScene::TexList::destroy(pTexList);
+}
+
+void texture_model_load::releaseTexture() {
+    if (name_.empty() || pSDB_ == nullptr || pTree == nullptr || pTexList == nullptr) return;
+    KScene::TexList::destroy(pTexList);
+}

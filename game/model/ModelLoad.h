@@ -25,11 +25,13 @@ class _sTree;
 namespace _sSerial {
 class _sBone;
 class _sSceneDatabase;
+class _sSkeleton;
 }  // namespace _sSerial
 
 namespace KScene {
 class LoadItem;
 class SceneDatabase;
+class SceneObj;
 class TexList;
 }  // namespace KScene
 
@@ -130,6 +132,14 @@ public:
     static long findShapeNumber(_sModelNode* node, const char* name, long start);
     long getSkeletonNumberByName(const char* name) const;
 
+    // Grafts into tree 0 of the scene object; a node or bone that is not
+    // there skips the graft.
+    void replaceSubTree(KScene::SceneObj* object, const char* nodeName, const char* boneName);
+    // Appends the bone's children under the node, only while it has none.
+    void replaceSubTreeChild(KScene::SceneObj* object, const char* nodeName, const char* boneName);
+    // The wear part of wear model type index (0 to 4) and its shadow part.
+    void replaceWear(KScene::SceneObj* object, long index, bool sp);
+
     void debugPutSkeletonTree(KScene::SceneDatabase*) {}
     void debugPutTree(_sTree*) {}
 
@@ -158,6 +168,8 @@ private:
     void dropSharedDatabase();
     // Leaves the loaders waiting for the shared load item.
     void stopWaiting();
+    // getBoneByName, with the skeleton that holds the bone.
+    _sSerial::_sBone* findBone(const char* name, _sSerial::_sSkeleton** owner) const;
     // This loader made the database itself for a name the registry does not
     // hold, so no entry can give it back.
     bool bOwnSDB_ = false;
@@ -168,8 +180,16 @@ private:
 class texture_model_load : public modelLoadCommon {
 public:
     texture_model_load() = default;
+    // Gives back a texture list still held, then finish(false).
     ~texture_model_load() override;
     void finishChild() override {}
+
+    // The first shape of the wear node of model type index whose name
+    // contains name draws this loader's textures.
+    void changeTexture(long index, const char* name, bool sp);
+    // Every such shape its own textures again; the list goes.
+    void restoreTexture();
+    void releaseTexture();
 
     KScene::TexList* pTexList = nullptr;
     // Written by the owner before changeTexture.

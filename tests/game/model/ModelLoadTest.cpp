@@ -9,18 +9,22 @@
 #include <vector>
 
 #include "emu/kit/Kit.h"
+#include "game/model/GearModel.h"
 #include "game/model/ModelLoad.h"
 #include "runtime/thread/ThreadPool.h"
 #include "sceneframe/Loader.h"
 #include "sceneframe/Scene.h"
 #include "sceneframe/SceneDatabase.h"
+#include "sceneframe/SceneObj.h"
 #include "src/scene/Node.h"
+#include "src/scene/Tree.h"
 #include "src/serial/Bone.h"
 #include "src/serial/Skeleton.h"
 #include "src/system/System.h"
 #include "tests/runtime/file/FileFixture.h"
 #include "tests/src/serial/SceneLoadSupport.h"
 #include "tests/support/SceneFixture.h"
+#include "tests/support/SkeletonFixture.h"
 #include "tests/support/Wait.h"
 
 namespace {
@@ -333,6 +337,127 @@ TEST_F(ModelLoad, ShapeNumbersByName) {
 TEST_F(ModelLoad, WearNodeNames) {
     const char* names[] = {"base", "wear_M1", "wear_M2", "wear_M3", "wear_M4"};
     for (int i = 0; i < 5; ++i) EXPECT_STREQ(l_astrName[i], names[i]);
+}
+
+}  // namespace
+
+namespace {
+
+// A skeleton scene as a file the engine brings up without GL.
+std::string writeSkeletons(filetest::TempDir& dir, const char* file, const skeletonfixture::Scene& scene) {
+    _sSerial::_sSceneDatabase* db = skeletonfixture::build(scene);
+    db->version = 0x04112905;
+    const std::string path = dir.write(file, scenefixture::writeScene(db, "qfo"));
+    db->unlink();
+    return path;
+}
+
+skeletonfixture::Skeleton bones(const char* name, std::vector<std::pair<const char*, int>> list) {
+    skeletonfixture::Skeleton s;
+    s.name = name;
+    for (auto& [bone, parent] : list) s.bones.push_back({bone, parent});
+    return s;
+}
+
+class Grafts : public ModelLoad {
+protected:
+    void SetUp() override {
+        ModelLoad::SetUp();
+        skeletonfixture::Scene body, gear;
+        body.skeletons = {bones("body", {{"root", -1}, {"wear_M2", 0}, {"wear_M2SP", 0}, {"wear_M2_shadow", 0},
+                                         {"wear_M3", 0}, {"hair_base", 0}, {"hair_old", 5}, {"racket_base", 0},
+                                         {"grip_base", 0}, {"grip_old", 8}})};
+        gear.skeletons = {bones("gear", {{"gear_root", -1}, {"wear_M2SP", 0}, {"wear_M2SP_part", 1}, {"wear_M2_shadow", 0},
+                                         {"wear_M3", 0}, {"wear_M3_shadow", 0}, {"hair_all", 0}, {"hair_1", 6},
+                                         {"racket", 0}, {"racket_model", 8}, {"racket_grip", 8}})};
+        bodyDb = SceneDatabase::create(writeSkeletons(dir, "body.qfo", body).c_str(), true, false);
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            frame();
+            return bodyDb->isInitialized();
+        }));
+        object = new KScene::SceneObj(nullptr, bodyDb, 0);
+        ASSERT_NE(tree(), nullptr);
+        loader.init(writeSkeletons(dir, "gear.qfo", gear));
+        ASSERT_GT(framesUntil({&loader}, [](Probe& p) { return p.exec(); }), 0);
+    }
+    void TearDown() override {
+        KScene::SceneObj::destroy(object);
+        loader.finish(true);
+        SceneDatabase::destroy(bodyDb);
+        ModelLoad::TearDown();
+    }
+    _sTree* tree() const { return object->getTree(0); }
+    _sNode* node(const char* name) const { return tree()->getNodeByName(name); }
+    _sSerial::_sBone* boneOf(const char* name) const {
+        _sNode* n = node(name);
+        return n != nullptr && n->isType(_sNode::kTYPE_SCENE_NODE) ? static_cast<_sSceneNode*>(n)->pBone : nullptr;
+    }
+    std::vector<std::string> children(const char* name) const {
+        std::vector<std::string> out;
+        for (_sNode* c = node(name) != nullptr ? node(name)->getChild() : nullptr; c != nullptr; c = c->getSibling())
+            out.push_back(c->getName());
+        return out;
+    }
+
+    SceneDatabase* bodyDb = nullptr;
+    KScene::SceneObj* object = nullptr;
+    Probe loader;
+};
+
+TEST_F(Grafts, SubTreeReplacedByBoneName) {
+    loader.replaceSubTree(object, "hair_base", "hair_all");
+    EXPECT_EQ(node("hair_base"), nullptr);
+    EXPECT_EQ(node("hair_old"), nullptr);
+    EXPECT_EQ(boneOf("hair_all"), loader.getBoneByName("hair_all"));
+    EXPECT_EQ(children("hair_all"), std::vector<std::string>{"hair_1"});
+    // A missing node or bone skips the graft.
+    const uint32_t nodes = tree()->ulNodeNumber;
+    loader.replaceSubTree(object, "no_node", "hair_all");
+    loader.replaceSubTree(object, "racket_base", "no_bone");
+    EXPECT_EQ(tree()->ulNodeNumber, nodes);
+    EXPECT_NE(node("racket_base"), nullptr);
+}
+
+TEST_F(Grafts, ChildrenAppendedOnlyUnderAChildlessNode) {
+    loader.replaceSubTreeChild(object, "racket_base", "racket");
+    EXPECT_EQ(children("racket_base"), (std::vector<std::string>{"racket_model", "racket_grip"}));
+    loader.replaceSubTreeChild(object, "racket_base", "racket");
+    EXPECT_EQ(children("racket_base"), (std::vector<std::string>{"racket_model", "racket_grip"}));
+    loader.replaceSubTreeChild(object, "grip_base", "racket");
+    EXPECT_EQ(children("grip_base"), std::vector<std::string>{"grip_old"});
+}
+
+TEST_F(Grafts, WearWithItsShadowFallbacks) {
+    // sp: "wear_M2SP"; no "wear_M2SP_shadow" nor "wear_M2_shadowSP": "wear_M2_shadow".
+    loader.replaceWear(object, 2, true);
+    EXPECT_EQ(boneOf("wear_M2SP"), loader.getBoneByName("wear_M2SP"));
+    EXPECT_EQ(children("wear_M2SP"), std::vector<std::string>{"wear_M2SP_part"});
+    EXPECT_EQ(boneOf("wear_M2_shadow"), loader.getBoneByName("wear_M2_shadow"));
+    _sSerial::_sBone* ownWear = boneOf("wear_M2");
+    EXPECT_NE(ownWear, nullptr);
+    EXPECT_NE(ownWear, loader.getBoneByName("wear_M2SP"));
+    // Without sp a missing shadow node ends it after the main graft.
+    loader.replaceWear(object, 3, false);
+    EXPECT_EQ(boneOf("wear_M3"), loader.getBoneByName("wear_M3"));
+    EXPECT_EQ(node("wear_M3_shadow"), nullptr);
+    // No "wear_M1" node, or a type outside 0 to 4: nothing.
+    const uint32_t nodes = tree()->ulNodeNumber;
+    loader.replaceWear(object, 1, false);
+    loader.replaceWear(object, 5, true);
+    loader.replaceWear(object, -1, false);
+    EXPECT_EQ(tree()->ulNodeNumber, nodes);
+}
+
+TEST_F(Grafts, SphereWorkPerModelNode) {
+    // The tree has no model nodes: empty tables that go again.
+    player_model::BSWork** works = nullptr;
+    long* counts = nullptr;
+    player_model::initBS(tree(), works, counts);
+    ASSERT_NE(counts, nullptr);
+    player_model::setBSPos(tree(), works, counts);
+    player_model::finishBS(tree(), works, counts);
+    EXPECT_EQ(works, nullptr);
+    EXPECT_EQ(counts, nullptr);
 }
 
 }  // namespace

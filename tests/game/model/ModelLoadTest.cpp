@@ -13,9 +13,11 @@
 #include "game/model/ModelLoad.h"
 #include "runtime/thread/ThreadPool.h"
 #include "sceneframe/Loader.h"
+#include "sceneframe/Model.h"
 #include "sceneframe/Scene.h"
 #include "sceneframe/SceneDatabase.h"
 #include "sceneframe/SceneObj.h"
+#include "sceneframe/TexList.h"
 #include "src/scene/Node.h"
 #include "src/scene/Tree.h"
 #include "src/serial/Bone.h"
@@ -25,6 +27,7 @@
 #include "tests/src/serial/SceneLoadSupport.h"
 #include "tests/support/SceneFixture.h"
 #include "tests/support/SkeletonFixture.h"
+#include "tests/sceneframe/ModelTestAccess.h"
 #include "tests/support/Wait.h"
 
 namespace {
@@ -458,6 +461,95 @@ TEST_F(Grafts, SphereWorkPerModelNode) {
     player_model::finishBS(tree(), works, counts);
     EXPECT_EQ(works, nullptr);
     EXPECT_EQ(counts, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The wear node's shapes draw a texture loader's textures and get their own back.
+class TextureSwap : public ModelLoad {
+protected:
+    void SetUp() override {
+        ModelLoad::SetUp();
+        scenefixture::SceneOptions options;
+        options.version = 0x04112905;
+        _sSerial::_sSceneDatabase* body = scenefixture::buildScene(options);
+        body->skeleton.data[0]->bone.data[0]->name.set("wear_M2");  // the bone with the "quad" shapes
+        const std::string bodyPath = dir.write("body.qfo", scenefixture::writeScene(body, "qfo"));
+        body->unlink();
+        bodyDb = SceneDatabase::create(bodyPath.c_str(), true, false);
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            frame();
+            return bodyDb->isInitialized();
+        }));
+        object = new KScene::SceneObj(nullptr, bodyDb, 0);
+        wear = object->getTree(0)->getNodeByName("wear_M2");
+        ASSERT_NE(wear, nullptr);
+        ASSERT_TRUE(wear->isType(_sNode::kTYPE_MODEL_NODE));
+        companion = KScene::Model::getFromQv(static_cast<_sModelNode*>(wear)->getModel());
+        ASSERT_NE(companion, nullptr);
+        // The engine brings this version up without GL, so without the
+        // renderer's bone records: one batch a shape stands in for them.
+        KScene::ModelTestAccess::setOpaque(*companion, {true, true});
+        tex.init(path);
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            if (tex.exec()) return true;
+            frame();
+            return false;
+        }));
+        tex.pTree = object->getTree(0);
+    }
+    void TearDown() override {
+        KScene::SceneObj::destroy(object);
+        tex.finish(true);
+        SceneDatabase::destroy(bodyDb);
+        settle();
+        ModelLoad::TearDown();
+    }
+
+    SceneDatabase* bodyDb = nullptr;
+    KScene::SceneObj* object = nullptr;
+    _sNode* wear = nullptr;
+    KScene::Model* companion = nullptr;
+    texture_model_load tex;
+};
+
+TEST_F(TextureSwap, ChangeRestoreAndRelease) {
+    tex.changeTexture(2, "glass", false);
+    ASSERT_NE(tex.pTexList, nullptr);
+    EXPECT_EQ(tex.pNode, wear);
+    EXPECT_EQ(tex.strTexName, "glass");
+    EXPECT_EQ(companion->textureList(0), nullptr);
+    EXPECT_EQ(companion->textureList(1), tex.pTexList);
+    tex.restoreTexture();
+    EXPECT_EQ(tex.pTexList, nullptr);
+    EXPECT_EQ(companion->textureList(1), nullptr);
+    tex.releaseTexture();  // nothing left to release
+    EXPECT_EQ(tex.pTexList, nullptr);
+
+    // A new list; the first matching shape takes it, and every matching
+    // shape gets its own textures back.
+    tex.changeTexture(2, "quad", false);
+    KScene::TexList* second = tex.pTexList;
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(companion->textureList(0), second);
+    EXPECT_EQ(companion->textureList(1), nullptr);
+    companion->addTextureList(1, second);
+    tex.restoreTexture();
+    EXPECT_EQ(companion->textureList(0), nullptr);
+    EXPECT_EQ(companion->textureList(1), nullptr);
+
+    // sp names "wear_M2SP", which this model lacks: the list is made, no shape takes it.
+    tex.changeTexture(2, "glass", true);
+    EXPECT_EQ(tex.pNode, nullptr);
+    EXPECT_EQ(companion->textureList(1), nullptr);
+    tex.releaseTexture();
+    EXPECT_EQ(tex.pTexList, nullptr);
+    // Without a tree nothing happens.
+    tex.pTree = nullptr;
+    tex.changeTexture(2, "glass", false);
+    EXPECT_EQ(tex.pTexList, nullptr);
 }
 
 }  // namespace

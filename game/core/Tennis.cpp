@@ -9,6 +9,7 @@
 #include "game/court/PendingCourt.h"
 #include "game/data/Backup.h"
 #include "game/data/CardManager.h"
+#include "game/model/ModelLoad.h"
 #include "game/player/PendingPlayer.h"
 #include "game/screen/PendingScreens.h"
 #include "runtime/object/ChunkProcessorBinary.h"
@@ -341,6 +342,7 @@ void tennis::initialize() {
     pCameraB_ = new _sCamera();
 
     initializeSceneManager();
+    modelLoadMng::init();
 
     pPlayer_ = new player*[kPlayers];
     for (int i = 0; i < kPlayers; ++i) pPlayer_[i] = new player();

@@ -7,6 +7,7 @@
 #include "game/court/PendingCourt.h"
 #include "game/data/Backup.h"
 #include "game/data/CardManager.h"
+#include "game/model/ModelLoad.h"
 #include "game/player/PendingPlayer.h"
 #include "game/screen/PendingScreens.h"
 #include "sceneframe/Fix.h"
@@ -112,6 +113,7 @@ void tennis::terminate() {
 
     // The file loader is the framework's.
     pLoader_ = nullptr;
+    modelLoadMng::terminate();
 
     release(pCamera_);
     release(pCameraB_);

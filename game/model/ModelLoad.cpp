@@ -102,68 +102,39 @@ void modelLoadMng::releaseSDB(const std::string& name) {
     release(name);
 }
 
+namespace {
+
+// A field of the name's entry, or none for a name not registered.
+template <class T>
+T fieldOf(const std::string& name, T modelLoadMng::Buff::*member, T none) {
+    modelLoadMng::Buff* b = modelLoadMng::getBuff(name);
+    return b != nullptr ? b->*member : none;
+}
+
+void addTo(const std::string& name, long modelLoadMng::Buff::*count, long step) {
+    if (modelLoadMng::Buff* b = modelLoadMng::getBuff(name)) b->*count += step;
+}
+
+}  // namespace
+
 bool modelLoadMng::isRegist(const std::string& name) { return getBuff(name) != nullptr; }
-
-bool modelLoadMng::isRegistBin(const std::string& name) {
-    Buff* b = getBuff(name);
-    return b != nullptr && b->pData != nullptr;
-}
-
-bool modelLoadMng::isRegistSDB(const std::string& name) {
-    Buff* b = getBuff(name);
-    return b != nullptr && b->pSDB != nullptr;
-}
-
-bool modelLoadMng::isInitSDB(const std::string& name) {
-    Buff* b = getBuff(name);
-    return b != nullptr && b->bSDBReady;
-}
-
+bool modelLoadMng::isRegistBin(const std::string& name) { return getLoadData(name) != nullptr; }
+bool modelLoadMng::isRegistSDB(const std::string& name) { return getSDB(name) != nullptr; }
+bool modelLoadMng::isInitSDB(const std::string& name) { return fieldOf(name, &Buff::bSDBReady, false); }
 KScene::LoadItem* modelLoadMng::getFile(const std::string& name) {
-    Buff* b = getBuff(name);
-    return b != nullptr ? b->pLoadItem : nullptr;
+    return fieldOf<KScene::LoadItem*>(name, &Buff::pLoadItem, nullptr);
 }
-
-void* modelLoadMng::getLoadData(const std::string& name) {
-    Buff* b = getBuff(name);
-    return b != nullptr ? b->pData : nullptr;
-}
-
-long modelLoadMng::getFileSize(const std::string& name) {
-    Buff* b = getBuff(name);
-    return b != nullptr ? b->slSize : 0;
-}
-
+void* modelLoadMng::getLoadData(const std::string& name) { return fieldOf<void*>(name, &Buff::pData, nullptr); }
+long modelLoadMng::getFileSize(const std::string& name) { return fieldOf(name, &Buff::slSize, 0L); }
 KScene::SceneDatabase* modelLoadMng::getSDB(const std::string& name) {
-    Buff* b = getBuff(name);
-    return b != nullptr ? b->pSDB : nullptr;
+    return fieldOf<KScene::SceneDatabase*>(name, &Buff::pSDB, nullptr);
 }
-
-long modelLoadMng::getRefBin(const std::string& name) {
-    Buff* b = getBuff(name);
-    return b != nullptr ? b->slRefBin : 0;
-}
-
-void modelLoadMng::incRefBin(const std::string& name) {
-    if (Buff* b = getBuff(name)) ++b->slRefBin;
-}
-
-void modelLoadMng::decRefBin(const std::string& name) {
-    if (Buff* b = getBuff(name)) --b->slRefBin;
-}
-
-long modelLoadMng::getRefSDB(const std::string& name) {
-    Buff* b = getBuff(name);
-    return b != nullptr ? b->slRefSDB : 0;
-}
-
-void modelLoadMng::incRefSDB(const std::string& name) {
-    if (Buff* b = getBuff(name)) ++b->slRefSDB;
-}
-
-void modelLoadMng::decRefSDB(const std::string& name) {
-    if (Buff* b = getBuff(name)) --b->slRefSDB;
-}
+long modelLoadMng::getRefBin(const std::string& name) { return fieldOf(name, &Buff::slRefBin, 0L); }
+void modelLoadMng::incRefBin(const std::string& name) { addTo(name, &Buff::slRefBin, 1); }
+void modelLoadMng::decRefBin(const std::string& name) { addTo(name, &Buff::slRefBin, -1); }
+long modelLoadMng::getRefSDB(const std::string& name) { return fieldOf(name, &Buff::slRefSDB, 0L); }
+void modelLoadMng::incRefSDB(const std::string& name) { addTo(name, &Buff::slRefSDB, 1); }
+void modelLoadMng::decRefSDB(const std::string& name) { addTo(name, &Buff::slRefSDB, -1); }
 
 void modelLoadMng::deleteTextureFile(const std::string& name) {
     Buff* b = getBuff(name);

@@ -14,11 +14,9 @@ namespace {
 
 using fuzz::require;
 
-class Reader {
+class Reader : public fuzz::ByteReader {
 public:
-    Reader(const uint8_t* d, size_t n) : d_(d), n_(n) {}
-    uint8_t u8() { return at_ < n_ ? d_[at_++] : 0; }
-    uint16_t u16() { return static_cast<uint16_t>(u8() | (u8() << 8)); }
+    using ByteReader::ByteReader;
     std::string text(size_t n) {
         std::string s;
         for (size_t i = 0; i < n; ++i) s.push_back(static_cast<char>(u8()));
@@ -36,11 +34,6 @@ public:
         }
         return out;
     }
-
-private:
-    const uint8_t* d_;
-    size_t n_;
-    size_t at_ = 0;
 };
 
 }  // namespace

@@ -19,15 +19,14 @@ namespace {
 using _sSerial::_sVector3d;
 using fuzz::require;
 
-class Reader {
+class Reader : public fuzz::ByteReader {
 public:
-    Reader(const uint8_t* d, size_t n) : d_(d), n_(n) {}
-    uint8_t u8() { return at_ < n_ ? d_[at_++] : 0; }
-    uint16_t u16() { return static_cast<uint16_t>(u8() | (u8() << 8)); }
+    using ByteReader::ByteReader;
     // Raw bits (NaN, infinities, huge) or a small coordinate.
     float coord(bool raw) {
         if (raw) {
-            const uint32_t bits = uint32_t(u16()) | (uint32_t(u16()) << 16);
+            const uint32_t low = u16();
+            const uint32_t bits = low | (uint32_t(u16()) << 16);
             float f;
             std::memcpy(&f, &bits, 4);
             return f;
@@ -38,12 +37,6 @@ public:
         const float x = coord(raw), y = coord(raw);
         return {x, y, coord(raw)};
     }
-    bool more() const { return at_ < n_; }
-
-private:
-    const uint8_t* d_;
-    size_t n_;
-    size_t at_ = 0;
 };
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "tests/src/serial/SceneLoadSupport.h"
 #include "tests/support/SceneFixture.h"
 #include "tests/support/SkeletonFixture.h"
+#include "tests/sceneframe/DatabaseFrames.h"
 #include "tests/sceneframe/ModelTestAccess.h"
 #include "tests/support/Wait.h"
 
@@ -54,13 +55,7 @@ int tableCount() {
 class ModelLoad : public ::testing::Test {
 protected:
     void SetUp() override {
-        emu::kit::reset();
-        loadtest::startScene();
-        _sSystem::pThreadPool = new quorin::ThreadPool();
-        ASSERT_TRUE(_sSystem::pThreadPool->initialize(2));
-        KScene::Loader::initialize();
-        KScene::Scene::initialize(nullptr);
-        SceneDatabase::initializeManager();
+        ASSERT_TRUE(scenetest::startDatabaseFrames(2));
         modelLoadMng::init();
         scenefixture::SceneOptions options;
         options.version = 0x04112905;
@@ -70,22 +65,9 @@ protected:
     }
     void TearDown() override {
         modelLoadMng::terminate();
-        SceneDatabase::terminateManager();
-        KScene::Scene::terminate();
-        KScene::Loader::terminate();
-        _sSystem::pThreadPool->waitDone(-1);
-        _sSystem::pThreadPool->terminate();
-        delete _sSystem::pThreadPool;
-        _sSystem::pThreadPool = nullptr;
-        _sSerial::_sSceneDatabase::checkKill();
-        _sScene::terminate();
-        emu::kit::reset();
+        scenetest::stopDatabaseFrames();
     }
-    // The end of one frame: the loader's step and the manager's run.
-    static void frame() {
-        KScene::Loader::instance_->exec();
-        SceneDatabase::executeManager();
-    }
+    static void frame() { scenetest::databaseFrame(); }
     // Runs step on every loader once a frame until all answered true in
     // one frame; the frames it took, or -1.
     template <class Step>

@@ -458,6 +458,7 @@ protected:
         options.version = 0x04112905;
         _sSerial::_sSceneDatabase* body = scenefixture::buildScene(options);
         body->skeleton.data[0]->bone.data[0]->name.set("wear_M2");  // the bone with the "quad" shapes
+        body->skeleton.data[0]->bone.data[1]->name.set("Arm_L");    // one unit up from it
         const std::string bodyPath = dir.write("body.qfo", scenefixture::writeScene(body, "qfo"));
         body->unlink();
         bodyDb = SceneDatabase::create(bodyPath.c_str(), true, false);
@@ -532,6 +533,33 @@ TEST_F(TextureSwap, ChangeRestoreAndRelease) {
     tex.pTree = nullptr;
     tex.changeTexture(2, "glass", false);
     EXPECT_EQ(tex.pTexList, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TextureSwap, SpheresFollowTheirBones) {
+    // "wear_M2" takes the "wear_" row: six spheres, of which only "Arm_L"
+    // (offset 1.4 along x, radius 2) has its bone in this tree.
+    player_model::BSWork** works = nullptr;
+    long* counts = nullptr;
+    player_model::initBS(object->getTree(0), works, counts);
+    ASSERT_NE(counts, nullptr);
+    ASSERT_EQ(counts[0], 6);
+    ASSERT_EQ(companion->spheres.size(), 6u);
+    EXPECT_EQ(companion->spheres[2].radius, 2.0f);
+    EXPECT_EQ(works[0][2].node, object->getTree(0)->getNodeByName("Arm_L"));
+    EXPECT_EQ(works[0][0].node, nullptr);
+    companion->spheres[0].local = {7, 8, 9};
+    player_model::setBSPos(object->getTree(0), works, counts);
+    EXPECT_NEAR(companion->spheres[2].local.x, 1.4f, 1e-6f);
+    EXPECT_NEAR(companion->spheres[2].local.y, 1.0f, 1e-6f);
+    EXPECT_NEAR(companion->spheres[2].local.z, 0.0f, 1e-6f);
+    EXPECT_EQ(companion->spheres[0].local, (_sSerial::_sVector3d{7, 8, 9}));  // no bone: kept
+    player_model::finishBS(object->getTree(0), works, counts);
+    EXPECT_EQ(works, nullptr);
+    EXPECT_EQ(counts, nullptr);
 }
 
 }  // namespace

@@ -290,13 +290,7 @@ void modelLoadCommon::dropSharedDatabase() {
         // Only the entry's database: a loader whose entry no longer holds
         // one had it destroyed by another user already.
         KScene::SceneDatabase::destroy(shared);
-        if (modelLoadMng::getRefSDB(name_) == 0) {
-            if (modelLoadMng::Buff* b = modelLoadMng::getBuff(name_)) {
-                b->pSDB = nullptr;
-                b->bSDBReady = false;
-            }
-            modelLoadMng::release(name_);
-        }
+        modelLoadMng::releaseSDB(name_);
     } else if (bOwnSDB_) {
         KScene::SceneDatabase::destroy(pSDB_);
     }
@@ -335,10 +329,7 @@ void modelLoadCommon::releaseBin() {
     b->pLoadItem = nullptr;
     pLoadItem_ = nullptr;
     pData_ = nullptr;
-    if (b->slRefBin == 0) {
-        b->pData = nullptr;
-        modelLoadMng::release(name_);
-    }
+    modelLoadMng::releaseLoad(name_);
 }
 
 void modelLoadCommon::finish(bool releaseImage) {

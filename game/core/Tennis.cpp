@@ -16,6 +16,7 @@
 #include "game/match/Match.h"
 #include "game/effect/PendingEffectGame.h"
 #include "game/lang/LanguageReplaceManager.h"
+#include "game/model/ModelLoad.h"
 #include "game/player/PendingPlayer.h"
 #include "game/screen/PendingScreens.h"
 #include "game/sound/Sound.h"
@@ -350,6 +351,7 @@ void tennis::initialize() {
     pCameraB_ = new _sCamera();
 
     initializeSceneManager();
+    modelLoadMng::init();
 
     pPlayer_ = new player*[kPlayers];
     for (int i = 0; i < kPlayers; ++i) pPlayer_[i] = new player();

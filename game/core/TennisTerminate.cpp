@@ -14,6 +14,7 @@
 #include "game/match/Match.h"
 #include "game/effect/PendingEffectGame.h"
 #include "game/lang/LanguageReplaceManager.h"
+#include "game/model/ModelLoad.h"
 #include "game/player/PendingPlayer.h"
 #include "game/screen/PendingScreens.h"
 #include "game/sound/Sound.h"
@@ -139,6 +140,7 @@ void tennis::terminate() {
 
     // The file loader is the framework's.
     pLoader_ = nullptr;
+    modelLoadMng::terminate();
 
     PendingEffectGame::camera = nullptr;
     release(pCamera_);

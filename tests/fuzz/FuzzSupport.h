@@ -17,6 +17,24 @@ inline void require(bool ok) {
     if (!ok) std::abort();
 }
 
+// The input read a byte at a time; zeros once it is used up.
+class ByteReader {
+public:
+    ByteReader(const uint8_t* d, size_t n) : d_(d), n_(n) {}
+    uint8_t u8() { return at_ < n_ ? d_[at_++] : 0; }
+    // Little-endian.
+    uint16_t u16() {
+        const uint8_t low = u8();
+        return static_cast<uint16_t>(low | (u8() << 8));
+    }
+    bool more() const { return at_ < n_; }
+
+protected:
+    const uint8_t* d_;
+    size_t n_;
+    size_t at_ = 0;
+};
+
 // Passes bytes through unchanged but, like the compressing adapters, cannot
 // tell how many remain.
 class OpaqueAdapter : public pelorin::StreamAdapter {

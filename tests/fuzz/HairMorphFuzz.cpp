@@ -18,11 +18,9 @@ namespace {
 
 using fuzz::require;
 
-class Reader {
+class Reader : public fuzz::ByteReader {
 public:
-    Reader(const uint8_t* d, size_t n) : d_(d), n_(n) {}
-    uint8_t u8() { return at_ < n_ ? d_[at_++] : 0; }
-    uint16_t u16() { return static_cast<uint16_t>(u8() | (u8() << 8)); }
+    using ByteReader::ByteReader;
     // count bytes taken from the rest cyclically (zeros when there is none).
     std::vector<char> fill(size_t count) {
         std::vector<char> out(count, 0);
@@ -42,10 +40,6 @@ public:
         return out;
     }
 
-private:
-    const uint8_t* d_;
-    size_t n_;
-    size_t at_ = 0;
 };
 
 void hair(Reader& in) {

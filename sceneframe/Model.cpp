@@ -214,6 +214,9 @@ void Model::drawNormalShape(MainShaderConst& constants, const float* modelLight,
             constants.lightVec[k] = light[k];
             constants.eyePos[k] = eye[k];
         }
+        // Each batch's material multiplies its own diffuse into the model's
+        // colour: a product left from the batch before would tint this one.
+        constants.diffuseColor = {filter_[0], filter_[1], filter_[2], alpha_};
         batches_[i].draw(constants, Shape::MAIN, false, texLists_[i]);
     }
 }

@@ -159,7 +159,7 @@ TEST_F(ModelTest, DrawPhaseCopiesWhatTheRenderReads) {
 
 TEST_F(ModelTest, HairDrawsWithoutItsWorldMatrixUntilTheDeformableIsOff) {
     ASSERT_NE(KScene::Scene::instance_->feature & KScene::Scene::FEATURE_HAIR, 0u);
-    std::unique_ptr<KScene::Bone> hairBone = bone(Model::HAIR);
+    std::unique_ptr<KScene::Bone> hairBone = bone(KScene::Bone::HAIR);
     Model hair(&engine, hairBone.get());
     EXPECT_FALSE(hair.ownMatrix());
     hair.executeInDrawPhase();

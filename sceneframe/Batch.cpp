@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cstdint>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "runtime/object/ClassObject.h"
 #include "sceneframe/Deformable.h"
@@ -18,10 +21,33 @@
 #include "src/scene/GL/Render.h"
 #include "src/serial/DisplayList.h"
 #include "src/serial/Geometry.h"
+#include "src/serial/VertexArray.h"
 
 namespace KScene {
 
 namespace {
+
+// The display list's blend geometries as morph targets.
+std::vector<PendingMorphTarget> morphTargets(const _sSerial::_sDisplayList& list) {
+    std::vector<PendingMorphTarget> targets;
+    for (int32_t i = 0; i < list.blendGeometry.count; ++i) {
+        const _sSerial::_sGeometry* g = list.blendGeometry.data[i];
+        PendingMorphTarget t;
+        if (g != nullptr) {
+            t.fullName = g->fullName.getText();
+            const uint64_t bytes = uint64_t{g->vertexNumber} * g->strideSize;
+            // Records the array does not hold are not read.
+            if (g->vertexArray != nullptr && _sSerial::vertexArrayBytes(g->vertexArray) >= bytes) {
+                t.vertices = static_cast<const char*>(g->vertexArray->getBuffer());
+                t.vertexNumber = static_cast<int>(std::min<uint32_t>(g->vertexNumber, INT32_MAX));
+                t.stride = static_cast<int>(std::min<uint32_t>(g->strideSize, INT32_MAX));
+                t.vertexDesc = g->vertexDesc;
+            }
+        }
+        targets.push_back(std::move(t));
+    }
+    return targets;
+}
 
 // Re-specifies the vertex buffer and fills it whole.
 void upload(GLuint name, const void* source, size_t bytes) {
@@ -53,7 +79,7 @@ Batch::~Batch() {
     delete deformable_;
 }
 
-void Batch::init(const Shape& shape, const _sSerial::_sMatrix34*) {
+void Batch::init(const Shape& shape, const _sSerial::_sMatrix34* world) {
     source_ = shape.vertexCopy();
     material_ = shape.material();
     slots_ = std::make_unique<MainShaderInstance*[]>(5);
@@ -69,13 +95,14 @@ void Batch::init(const Shape& shape, const _sSerial::_sMatrix34*) {
         ready_.store(true, std::memory_order_release);
         return;
     }
-    // Morph targets and hair instances join with their own classes.
     const size_t n = bytes();
     block_.reset(new uint8_t[2 * n]);
     buffer_[0] = block_.get();
     buffer_[1] = block_.get() + n;
     std::memcpy(buffer_[0], source_, n);
     std::memcpy(buffer_[1], source_, n);
+    if (shapeList_->blendGeometry.count > 0) morphing_ = Morphing::create(*this, morphTargets(*shapeList_)).release();
+    if (shape.deformable() != nullptr) deformable_ = new DeformableInstance(shape.deformable(), *this, world);
     queueCreate(this);
 }
 
@@ -107,7 +134,7 @@ void Batch::initDynamic() {
     ready_.store(true, std::memory_order_release);
 }
 
-void* Batch::lock() { return dynamic_ ? buffer_[1 - current_] : nullptr; }
+char* Batch::lock() { return dynamic_ ? reinterpret_cast<char*>(buffer_[1 - current_]) : nullptr; }
 
 void Batch::unlock() {
     if (!dynamic_) return;
@@ -172,9 +199,13 @@ _sSerial::_sGeometry* Batch::getGeometry() const { return displayList_ != nullpt
 
 uint32_t Batch::getVertexDesc() const { return getGeometry() != nullptr ? getGeometry()->vertexDesc : 0; }
 
-uint32_t Batch::getStrideSize() const { return getGeometry() != nullptr ? getGeometry()->strideSize : 0; }
+int Batch::getStrideSize() const {
+    return getGeometry() != nullptr ? static_cast<int>(std::min<uint32_t>(getGeometry()->strideSize, INT32_MAX)) : 0;
+}
 
-uint32_t Batch::getVertexNumber() const { return getGeometry() != nullptr ? getGeometry()->vertexNumber : 0; }
+int Batch::getVertexNumber() const {
+    return getGeometry() != nullptr ? static_cast<int>(std::min<uint32_t>(getGeometry()->vertexNumber, INT32_MAX)) : 0;
+}
 
 size_t Batch::bytes() const {
     const _sSerial::_sGeometry* own = shapeList_ != nullptr ? shapeList_->geometry : nullptr;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "sceneframe/Deferred.h"
+#include "sceneframe/PendingBatch.h"
 #include "src/serial/Math.h"
 
 namespace _sSerial {
@@ -31,10 +32,12 @@ class Morphing;
 class Shape;
 class TexList;
 
-class Batch : public Deferred<Batch> {
+// The vertex write path (PendingBatch) is what the hair and the morph
+// targets drive.
+class Batch : public Deferred<Batch>, public PendingBatch {
 public:
     Batch();
-    ~Batch();
+    ~Batch() override;
     Batch(const Batch&) = delete;
     Batch& operator=(const Batch&) = delete;
 
@@ -46,8 +49,8 @@ public:
 
     // Game thread, update phase: the buffer to write; null for a static
     // batch, which has none.
-    void* lock();
-    void unlock();
+    char* lock() override;
+    void unlock() override;
     // Draw phase, for every batch unlocked since the last one.
     void flipDynamic();
     // Writes the shape's own vertices back.
@@ -62,10 +65,10 @@ public:
     void replaceDisplayList(_sSerial::_sDisplayList* list) { displayList_ = list; }
 
     _sSerial::_sGeometry* getGeometry() const;
-    uint32_t getVertexDesc() const;
-    uint32_t getStrideSize() const;
-    uint32_t getVertexNumber() const;
-    const uint8_t* getVertexArray() const { return source_; }
+    uint32_t getVertexDesc() const override;
+    int getStrideSize() const override;
+    int getVertexNumber() const override;
+    const char* getVertexArray() const override { return reinterpret_cast<const char*>(source_); }
 
     bool isReady() const { return ready_.load(std::memory_order_acquire); }
     bool isDynamic() const { return dynamic_; }

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "sceneframe/Mat3.h"
-#include "sceneframe/PendingFrameValues.h"
+#include "sceneframe/Scene.h"
 #include "src/scene/Camera.h"
 #include "src/system/System.h"
 
@@ -196,7 +196,7 @@ void CameraPhysics::exec(float dt) {
     const _sSerial::_sVector3d eye = positionSpring.value;
     const float dist = (targetGoal - eye).getLength();
     const float h = std::tan(fovSpring.value * 0.5f) * dist;
-    PendingFrameValues::setDofParam(DofParam(dofFar, dofStrength, dist));
+    if (Scene::instance_ != nullptr) Scene::instance_->pendingFrameValues().dof = DofParam(dofFar, dofStrength, dist);
 
     _sSerial::_sVector3d t;
     calcTarget(t);

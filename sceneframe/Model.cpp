@@ -46,7 +46,7 @@ Model::Model(_sModel* model, const Bone* bone) : model_(model) {
     flags = bone->flags();
     const bool hairFeature = Scene::instance_ != nullptr && (Scene::instance_->feature & Scene::FEATURE_HAIR) != 0;
     // A hair model's vertices are written in world space.
-    if ((flags & HAIR) != 0 && hairFeature) ownMatrix_ = pendingOwnMatrix_ = false;
+    if ((flags & Bone::HAIR) != 0 && hairFeature) ownMatrix_ = pendingOwnMatrix_ = false;
     bias_ = bone->shadowMapBias();
     batchCount_ = std::max(bone->shapeCount(), 0);
     if (batchCount_ > 0) {
@@ -139,13 +139,13 @@ void Model::execDeformable() {
 }
 
 void Model::resetDeformable() {
-    if ((flags & HAIR) == 0) return;
+    if ((flags & Bone::HAIR) == 0) return;
     for (int i = 0; i < batchCount_; ++i)
         if (DeformableInstance* d = batches_[i].deformable()) d->reset();
 }
 
 void Model::setEnableDeformable(bool on) {
-    if ((flags & HAIR) == 0) return;
+    if ((flags & Bone::HAIR) == 0) return;
     pendingOwnMatrix_ = !on;
     for (int i = 0; i < batchCount_; ++i)
         if (DeformableInstance* d = batches_[i].deformable()) d->setEnable(on);
@@ -166,9 +166,9 @@ void Model::drawNormal(MainShaderConst& constants, const _sSerial::_sMatrix44& v
                        const float* eyePos, const _sSerial::_sMatrix44* shadowMatrix,
                        const _sSerial::_sMatrix44* shadowTexMatrix, int first, int end) {
     if (batchCount_ == 0) return;
-    if ((flags & RECEIVE_SELF_SHADOW) != 0 && shadowMatrix != nullptr && shadowTexMatrix != nullptr) {
+    if ((flags & Bone::RECEIVE_SELF_SHADOW) != 0 && shadowMatrix != nullptr && shadowTexMatrix != nullptr) {
         constants.shadowTexMatrix.setMul(*shadowTexMatrix, *shadowMatrix);
-    } else if ((flags & RECEIVE_PLANAR_SHADOW) != 0 && shadowTexMatrix != nullptr) {
+    } else if ((flags & Bone::RECEIVE_PLANAR_SHADOW) != 0 && shadowTexMatrix != nullptr) {
         // A planar-only receiver reads screen coordinates: the texture
         // matrix alone.
         constants.shadowTexMatrix = *shadowTexMatrix;
@@ -214,6 +214,9 @@ void Model::drawNormalShape(MainShaderConst& constants, const float* modelLight,
             constants.lightVec[k] = light[k];
             constants.eyePos[k] = eye[k];
         }
+        // Each batch's material multiplies its own diffuse into the model's
+        // colour: a product left from the batch before would tint this one.
+        constants.diffuseColor = {filter_[0], filter_[1], filter_[2], alpha_};
         batches_[i].draw(constants, Shape::MAIN, false, texLists_[i]);
     }
 }

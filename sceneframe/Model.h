@@ -37,14 +37,9 @@ public:
         bool moves = true;
     };
 
-    enum : uint32_t {
-        RECEIVE_PLANAR_SHADOW = 0x20,
-        RECEIVE_SELF_SHADOW = 0x40,
-        SILHOUETTE = 0x200,
-        BACKGROUND = 0x400,
-        HAIR = 0x800,
-        MATRIX_PALETTE = 0x1000,
-    };
+    // Beside the bone record's flags (Bone): the engine model is
+    // vertex-blended and draws with the matrix palette.
+    static constexpr uint32_t MATRIX_PALETTE = 0x1000;
 
     // Without a bone record the model has no batches and draws nothing.
     Model(_sModel* model, const Bone* bone);

@@ -1,8 +1,7 @@
-// Stand-in for the batch's vertex write path and the shape's strips until
-// the renderer's batches and shapes land: the hair and the morph targets
-// are written against these. Remove when KScene::Batch and KScene::Shape
-// take over (the batch then serves the same calls, and the shape's display
-// list gives the runs).
+// The vertex write path of a batch and the shape's strips, as the hair and
+// the morph targets drive them: KScene::Batch implements the batch side
+// (the tests' small batches too), and the shape builds the strips from its
+// display list. A later rename will drop the "Pending" of the names.
 #pragma once
 
 #include <cstdint>

@@ -127,7 +127,13 @@ Scene::~Scene() {
     _sSerial::_sSceneDatabase::_fpPreDestroy = nullptr;
     _sTree::_fpPostInitialize = nullptr;
     _sTree::_fpPreDestroy = nullptr;
-    for (_sSceneManager* pass : passes_) pass->setUserExecutePacketList(nullptr, nullptr);
+    // Only passes still in the engine's table: the game may have dropped
+    // others already.
+    for (uint32_t slot = 0; slot < _sScene::kSceneManagerMax; ++slot) {
+        _sSceneManager* pass = _sSceneManager::get(slot);
+        if (pass != nullptr && std::find(passes_.begin(), passes_.end(), pass) != passes_.end())
+            pass->setUserExecutePacketList(nullptr, nullptr);
+    }
     constants_.reset();
     instance_ = nullptr;
     for (auto& entry : boneMap_) delete entry.second;

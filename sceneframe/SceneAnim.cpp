@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "sceneframe/Framework.h"
-#include "sceneframe/PendingFrameValues.h"
+#include "sceneframe/Scene.h"
 #include "src/scene/Camera.h"
 
 namespace KScene {
@@ -94,11 +94,12 @@ void SceneAnim::update(float dt) {
         camera_->setPerspective(v[9], camera_->fAspect, camera_->fNear, camera_->fFar);
         if (hasDof_) {
             const float focus = (camera_->vEye - camera_->vTarget).getLength();
-            PendingFrameValues::setDofParam(DofParam(v[13], v[12] * 150.0f, focus));
+            if (Scene::instance_ != nullptr)
+                Scene::instance_->pendingFrameValues().dof = DofParam(v[13], v[12] * 150.0f, focus);
         }
     }
     if (hasGlare_) {
-        PendingFrameValues::setGlareParam(GlareParam(v[10], v[11]));
+        if (Scene::instance_ != nullptr) Scene::instance_->pendingFrameValues().glare = GlareParam(v[10], v[11]);
     }
     frame_ += dt;
 }

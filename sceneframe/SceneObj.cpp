@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "anim/SceneObject.h"
+#include "sceneframe/Bone.h"
 #include "sceneframe/Framework.h"
 #include "sceneframe/Model.h"
 #include "sceneframe/Scene.h"
@@ -117,7 +118,7 @@ void SceneObj::disableWorldTransform() {
 
 void SceneObj::setShadowmapGroupId(int id) {
     for (Model* m : models_)
-        if ((m->flags & (0x1u | Model::RECEIVE_SELF_SHADOW)) != 0) m->groupId = id;
+        if ((m->flags & (Bone::SELF_SHADOW_CASTER | Bone::RECEIVE_SELF_SHADOW)) != 0) m->groupId = id;
 }
 
 void SceneObj::resetDeformable() {

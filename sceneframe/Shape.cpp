@@ -1,5 +1,7 @@
 #include "sceneframe/Shape.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "sceneframe/Material.h"
@@ -7,6 +9,7 @@
 #include "sceneframe/Scene.h"
 #include "src/serial/DisplayList.h"
 #include "src/serial/Geometry.h"
+#include "src/serial/PrimitiveList.h"
 #include "src/serial/Shape.h"
 #include "src/serial/State.h"
 #include "src/serial/VertexArray.h"
@@ -52,7 +55,28 @@ void Shape::request(int slot, unsigned vs, unsigned ps, Scene* scene) {
     slots_[slot] = scene != nullptr ? scene->addShader(vs, ps) : nullptr;
 }
 
-void Shape::init(const _sSerial::_sShape* shape, unsigned int flags, Scene* scene, bool blend, const DeformableParam*) {
+namespace {
+
+// The vertex copy and the display list's index runs, read as strips.
+PendingShape hairShape(const uint8_t* vertices, const _sSerial::_sDisplayList& list) {
+    PendingShape shape;
+    const _sSerial::_sGeometry* g = list.geometry;
+    shape.vertices = reinterpret_cast<const char*>(vertices);
+    shape.vertexNumber = static_cast<int>(std::min<uint32_t>(g->vertexNumber, INT32_MAX));
+    shape.stride = static_cast<int>(std::min<uint32_t>(g->strideSize, INT32_MAX));
+    shape.vertexDesc = g->vertexDesc;
+    shape.index = list.index.count > 0 ? list.index.data : nullptr;
+    shape.indexCount = static_cast<uint32_t>(std::max<int32_t>(list.index.count, 0));
+    for (int32_t i = 0; i < list.primitiveList.count; ++i)
+        if (const _sSerial::_sPrimitiveList* run = list.primitiveList.data[i])
+            shape.runs.push_back({run->indexStart, run->indexNumber});
+    return shape;
+}
+
+}  // namespace
+
+void Shape::init(const _sSerial::_sShape* shape, unsigned int flags, Scene* scene, bool blend,
+                 const DeformableParam* param) {
     keyFlag_ = alphaWriting_ = secondPass_ = false;
     const _sSerial::_sState* state = shape != nullptr ? shape->state : nullptr;
     material_ = scene != nullptr ? scene->getMaterial(state) : nullptr;
@@ -99,7 +123,8 @@ void Shape::init(const _sSerial::_sShape* shape, unsigned int flags, Scene* scen
         }
     }
     if ((flags & 0x800) && dynamic_) {
-        // The hair simulation itself joins with the deformables.
+        if (scene != nullptr && (scene->feature & Scene::FEATURE_HAIR) != 0)
+            deformable_ = Deformable::create(hairShape(vertexCopy_.get(), *displayList_), param).release();
         v &= ~0x100u;
         p &= ~0x20000000u;
     }

@@ -25,6 +25,7 @@
 #include "sceneframe/Framework.h"
 #include "sceneframe/Loader.h"
 #include "sceneframe/RenderConfig.h"
+#include "sceneframe/Scene.h"
 #include "sceneframe/VkManager.h"
 #include "src/scene/Camera.h"
 #include "src/scene/Font.h"
@@ -470,9 +471,8 @@ void tennis::prepareShader() {
         0x522005,  0x522085,  0x522405,  0x522485,  0x527017,  0x527417,  0x527497,  0x800,     0x840,     0x946007,
         0x946407,  0x946487,  0x9cf03f,  0x9cf43f,  0x9cf4bf,  0xc00,     0xd26007,  0xd26087,  0xd26407,  0xd26487,
         0xd2700f,  0xd27017,  0xd2703f,  0xd27097,  0xd2740f,  0xd27417,  0xd2743f,  0xd2748f,  0xd27497,  0xd274bf};
-    // The scene renderer takes them once it lands.
-    (void)vertexKeys;
-    (void)pixelKeys;
+    if (KScene::Scene::instance_ != nullptr)
+        KScene::Scene::instance_->prepareShader(vertexKeys, 45, pixelKeys, 70);
 }
 
 void tennis::initializeMemorySystem() {

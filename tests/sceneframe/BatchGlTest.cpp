@@ -6,7 +6,10 @@
 #include <memory>
 #include <vector>
 
+#include "runtime/object/ClassObject.h"
 #include "sceneframe/Batch.h"
+#include "sceneframe/Deformable.h"
+#include "sceneframe/Morphing.h"
 #include "sceneframe/Scene.h"
 #include "sceneframe/ShaderMain.h"
 #include "sceneframe/Shape.h"
@@ -15,6 +18,7 @@
 #include "src/serial/SceneDatabase.h"
 #include "src/serial/ShapeHeader.h"
 #include "src/serial/Shape.h"
+#include "src/serial/VertexArray.h"
 #include "tests/src/serial/SceneLoadSupport.h"
 #include "tests/support/Display.h"
 #include "tests/support/GlContext.h"
@@ -81,8 +85,8 @@ TEST_F(BatchGl, DrawableAfterTheNextManagerRunWithBuffersOfItsOwn) {
     ASSERT_TRUE(batch->isReady());
     EXPECT_NE(batch->displayList(), engineShape->displayList);
     EXPECT_NE(batch->getGeometry(), geometry);
-    EXPECT_EQ(batch->getVertexNumber(), 4u);
-    EXPECT_EQ(batch->getStrideSize(), 32u);
+    EXPECT_EQ(batch->getVertexNumber(), 4);
+    EXPECT_EQ(batch->getStrideSize(), 32);
     EXPECT_EQ(batch->getVertexDesc(), geometry->vertexDesc);
     EXPECT_NE(batch->getGeometry()->getVertexBufferName(), 0u);
     EXPECT_NE(batch->getGeometry()->getVertexBufferName(), geometry->getVertexBufferName());
@@ -90,7 +94,7 @@ TEST_F(BatchGl, DrawableAfterTheNextManagerRunWithBuffersOfItsOwn) {
     EXPECT_EQ(bufferOf(*batch), initial);
 
     // The game writes, the draw phase flips, the render uploads.
-    auto* target = static_cast<uint8_t*>(batch->lock());
+    auto* target = reinterpret_cast<uint8_t*>(batch->lock());
     ASSERT_NE(target, nullptr);
     std::memset(target, 0x5a, 4 * 32);
     batch->unlock();
@@ -149,7 +153,7 @@ TEST_F(BatchGl, DoubleBufferingTable) {
         const uint8_t base = batch->buffer(0)[0];
         uint8_t written = 0;
         for (const char* s = c.steps; *s != '\0'; ++s) {
-            if (*s == 'l') static_cast<uint8_t*>(batch->lock())[0] = ++written;
+            if (*s == 'l') reinterpret_cast<uint8_t*>(batch->lock())[0] = ++written;
             if (*s == 'u') batch->unlock();
             if (*s == 'f') KScene::Scene::executeInDrawPhase();
         }
@@ -163,6 +167,52 @@ TEST_F(BatchGl, DoubleBufferingTable) {
         Batch::executeManager();
         if (KScene::Scene::bufferIndex() != 0) KScene::Scene::executeInDrawPhase();
     }
+}
+
+// A hair shape gets the hair set-up and its batch an instance of it over the
+// model's world matrix; a display list with blend geometries gives each of
+// its batches morph targets, which the model and the batch hand out.
+TEST_F(BatchGl, HairShapesAndBlendGeometriesGetTheirSimulations) {
+    KScene::Shape hair;
+    hair.init(engineShape, 0x800, KScene::Scene::instance_, false, nullptr);
+    ASSERT_NE(hair.deformable(), nullptr);
+    _sSerial::_sMatrix34 world = _sSerial::_sMatrix34::unit;
+    auto* batch = new Batch();
+    batch->init(hair, &world);
+    EXPECT_NE(batch->deformable(), nullptr);
+    EXPECT_EQ(batch->morphing(), nullptr);
+    Batch::destroy(batch);
+
+    // Without the hair feature the shape gets none.
+    KScene::Scene::instance_->feature &= ~KScene::Scene::FEATURE_HAIR;
+    KScene::Shape bald;
+    bald.init(engineShape, 0x800, KScene::Scene::instance_, false, nullptr);
+    EXPECT_EQ(bald.deformable(), nullptr);
+
+    // One target: the quad's own vertices moved up.
+    auto* target = pelorin::createObject<_sSerial::_sGeometry>();
+    ASSERT_NE(target, nullptr);
+    target->fullName.set("|quad|smile");
+    target->setVertexArray(static_cast<_sSerial::_sVertexArray*>(pelorin::ClassObject::clone(geometry->vertexArray, true)));
+    target->vertexArray->unlink();
+    target->vertexDesc = geometry->vertexDesc;
+    target->vertexNumber = geometry->vertexNumber;
+    target->strideSize = geometry->strideSize;
+    _sSerial::_sDisplayList* list = engineShape->displayList;
+    list->blendGeometry.setArraySize(1);
+    list->blendGeometry.setByIndex(0, target);
+    KScene::Shape morphed;
+    morphed.init(engineShape, 0, KScene::Scene::instance_, false, nullptr);
+    batch = new Batch();
+    batch->init(morphed, &world);
+    ASSERT_NE(batch->morphing(), nullptr);
+    EXPECT_EQ(batch->morphing()->getTargetNumber(), 1);
+    EXPECT_STREQ(batch->morphing()->getTargetName(0), "|quad|smile");
+    Batch::destroy(batch);
+    Batch::executeManager();
+    Batch::executeManager();
+    list->blendGeometry.setArraySize(0);
+    target->unlink();
 }
 
 }  // namespace

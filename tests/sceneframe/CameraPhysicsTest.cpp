@@ -9,13 +9,12 @@
 
 #include "sceneframe/CameraPhysics.h"
 #include "sceneframe/Mat3.h"
-#include "sceneframe/PendingFrameValues.h"
+#include "tests/sceneframe/HubValues.h"
 #include "src/scene/Camera.h"
 
 namespace {
 
 using KScene::CameraPhysics;
-using KScene::PendingFrameValues;
 using Vec = _sSerial::_sVector3d;
 
 constexpr float kPi = 3.1415927f;
@@ -122,8 +121,7 @@ TEST(Mat3, SolveAgainstAHandSolvedSystem) {
 
 class CameraStep : public ::testing::Test {
 protected:
-    void SetUp() override { PendingFrameValues::reset(); }
-    void TearDown() override { PendingFrameValues::reset(); }
+    hubtest::HubValues hub;
 
     // Eye at the origin looking down +z, the goal at (x, 0, 10).
     float azimuthGoalAfter(const std::vector<float>& xs, int ring, float prediction) {
@@ -172,9 +170,9 @@ TEST_F(CameraStep, StepWritesCameraDepthOfFieldAndHoldsOneDegree) {
     cam.fovSpring.value = 0.001f;
     cam.fovSpring.goal = 0.001f;
     cam.exec(1.0f / 60.0f);
-    EXPECT_FLOAT_EQ(PendingFrameValues::dof.value[0], 400.0f);
-    EXPECT_FLOAT_EQ(PendingFrameValues::dof.value[1], 2.0f);
-    EXPECT_FLOAT_EQ(PendingFrameValues::dof.value[3], 10.0f);
+    EXPECT_FLOAT_EQ(hub.values().dof.value[0], 400.0f);
+    EXPECT_FLOAT_EQ(hub.values().dof.value[1], 2.0f);
+    EXPECT_FLOAT_EQ(hub.values().dof.value[3], 10.0f);
     EXPECT_FLOAT_EQ(cam.fovSpring.value, 0.017453292f);
     EXPECT_FLOAT_EQ(engine.fFovy, 0.017453292f);
     EXPECT_FLOAT_EQ(engine.fAspect, 1.25f);

@@ -5,20 +5,21 @@
 // pending glare and depth of field.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <cmath>
 
 #include "emu/kit/Kit.h"
 #include "sceneframe/Bgm.h"
-#include "sceneframe/PendingFrameValues.h"
 #include "sceneframe/SceneAnim.h"
 #include "src/scene/Camera.h"
+#include "tests/sceneframe/HubValues.h"
 #include "tests/src/serial/SerialTestSupport.h"
 #include "tests/support/AnimFixture.h"
 
 namespace {
 
 using KScene::Bgm;
-using KScene::PendingFrameValues;
 using KScene::SceneAnim;
 
 TEST(Bgm, WorkSizeInIntegerArithmetic) {
@@ -67,11 +68,12 @@ TEST(Bgm, SetPausesThenStartsAndTheKitKeepsEachCall) {
 class SceneAnimTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { serialtest::startObjectSystem(); }
-    void SetUp() override { PendingFrameValues::reset(); }
+    void SetUp() override { hub = std::make_unique<hubtest::HubValues>(); }
     void TearDown() override {
-        PendingFrameValues::reset();
+        hub.reset();
         vrl::AnimDatabase::terminate();
     }
+    std::unique_ptr<hubtest::HubValues> hub;
 
     static animfixture::Bytes file(const animfixture::Database& spec) {
         vrl::AnimDatabase* db = animfixture::build(spec);
@@ -111,8 +113,8 @@ TEST_F(SceneAnimTest, UndecodableBytesGiveAnEmptyAnimationThatWritesNothing) {
     _sCamera cam = camera();
     anim.play(&cam, true, 0.0f);
     anim.update(1.0f);
-    EXPECT_EQ(PendingFrameValues::glareWrites, 0);
-    EXPECT_EQ(PendingFrameValues::dofWrites, 0);
+    EXPECT_FALSE(hub->glareWritten());
+    EXPECT_FALSE(hub->dofWritten());
     EXPECT_EQ(cam.vEye, _sSerial::_sVector3d::zero);
 }
 
@@ -171,12 +173,12 @@ TEST_F(SceneAnimTest, CameraCurvesDriveTheCameraAndDepthOfFieldFollowsIt) {
     EXPECT_FLOAT_EQ(c.fFar, 500.0f);
     // (far, strength x 150, focus distance): the third value is -b / c.
     const float focus = std::sqrt(3.0f * 3.0f + 10.0f * 10.0f);
-    EXPECT_FLOAT_EQ(PendingFrameValues::dof.value[0], 300.0f);
-    EXPECT_FLOAT_EQ(PendingFrameValues::dof.value[1], 75.0f);
-    EXPECT_FLOAT_EQ(PendingFrameValues::dof.value[3], focus);
+    EXPECT_FLOAT_EQ(hub->values().dof.value[0], 300.0f);
+    EXPECT_FLOAT_EQ(hub->values().dof.value[1], 75.0f);
+    EXPECT_FLOAT_EQ(hub->values().dof.value[3], focus);
     // The later "_GlareScale" wins.
-    EXPECT_FLOAT_EQ(PendingFrameValues::glare.scale, 3.0f);
-    EXPECT_FLOAT_EQ(PendingFrameValues::glare.bias, 0.1f);
+    EXPECT_FLOAT_EQ(hub->values().glare.scale, 3.0f);
+    EXPECT_FLOAT_EQ(hub->values().glare.bias, 0.1f);
 }
 
 TEST_F(SceneAnimTest, WithoutACameraGlareStillUpdatesButDepthOfFieldDoesNot) {
@@ -186,7 +188,7 @@ TEST_F(SceneAnimTest, WithoutACameraGlareStillUpdatesButDepthOfFieldDoesNot) {
         int dofWrites;
     } cases[] = {{false, true, 0}, {true, false, 0}, {true, true, 1}};
     for (const Case& k : cases) {
-        PendingFrameValues::reset();
+        hub->seed();
         animfixture::Database spec;
         if (k.cameraInData) spec.cameras.push_back(staticCamera());
         animfixture::ParameterSet set;
@@ -198,8 +200,8 @@ TEST_F(SceneAnimTest, WithoutACameraGlareStillUpdatesButDepthOfFieldDoesNot) {
         _sCamera c = camera();
         anim.play(k.cameraGiven ? &c : nullptr, true, 0.0f);
         anim.update(1.0f);
-        EXPECT_EQ(PendingFrameValues::glareWrites, 1);
-        EXPECT_EQ(PendingFrameValues::dofWrites, k.dofWrites) << k.cameraInData << k.cameraGiven;
+        EXPECT_TRUE(hub->glareWritten());
+        EXPECT_EQ(hub->dofWritten(), k.dofWrites == 1) << k.cameraInData << k.cameraGiven;
     }
 }
 

@@ -624,7 +624,7 @@ TEST(SceneBatches, StaticAndNotYetReady) {
     staticBatch.unlock();
     EXPECT_TRUE(staticBatch.isFlipped());
     EXPECT_EQ(staticBatch.displayList(), engineShape->displayList);
-    EXPECT_EQ(staticBatch.getVertexNumber(), 4u);
+    EXPECT_EQ(staticBatch.getVertexNumber(), 4);
     EXPECT_EQ(staticBatch.material(), r->getMaterial(engineShape->state));
 
     engineShape->displayList->geometry->flag |= _sSerial::_sGeometry::kFLAG_DYNAMIC;
@@ -636,7 +636,7 @@ TEST(SceneBatches, StaticAndNotYetReady) {
         batch.init(moving, nullptr);
         EXPECT_FALSE(batch.isReady());
         ASSERT_NE(batch.lock(), nullptr);
-        EXPECT_EQ(batch.lock(), batch.buffer(1));
+        EXPECT_EQ(reinterpret_cast<const uint8_t*>(batch.lock()), batch.buffer(1));
         batch.unlock();
         EXPECT_FALSE(batch.isFlipped());
         EXPECT_TRUE(batch.isDirty(1));

@@ -1,6 +1,9 @@
 #include "tests/support/SceneFixture.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "runtime/object/ClassObject.h"
@@ -230,6 +233,125 @@ _sSerial::_sSceneDatabase* buildScene(const SceneOptions& options) {
         db->skeleton.setArraySize(1);
         db->skeleton.data[0] = skeleton;
     }
+    return db;
+}
+
+_sSerial::_sSceneDatabase* buildSphere(const SphereOptions& options) {
+    const int slices = std::max(options.slices, 3);
+    const int stacks = std::max(options.stacks, 2);
+    const int columns = slices + 1;
+    const int vertices = (stacks + 1) * columns;
+    auto* db = make<_sSceneDatabase>("sphere");
+    auto* geometry = make<_sGeometry>("sphere");
+    auto* array = pelorin::createObject<_sVertexArrayPN>();
+    auto* list = make<_sDisplayList>("sphere");
+    auto* run = make<_sPrimitiveList>("triangles");
+    auto* state = buildState("sphere", 0);
+    auto* header = make<_sShapeHeader>("sphere");
+    auto* shape = make<_sShape>("sphere");
+    auto* skeleton = make<_sSkeleton>("skeleton");
+    auto* bone = make<_sBone>("sphere");
+    pelorin::Object* parts[] = {db, geometry, array, list, run, state, header, shape, skeleton, bone};
+    if (std::any_of(std::begin(parts), std::end(parts), [](pelorin::Object* o) { return o == nullptr; })) {
+        for (pelorin::Object* o : parts)
+            if (o != nullptr) o->unlink();
+        return nullptr;
+    }
+    array->setVertexNumber(static_cast<uint32_t>(vertices));
+    auto* v = static_cast<_sVertexPN*>(array->getBuffer());
+    const float pi = 3.14159265358979f;
+    for (int i = 0; i <= stacks; ++i) {
+        const float theta = pi * static_cast<float>(i) / static_cast<float>(stacks);
+        for (int j = 0; j <= slices; ++j) {
+            const float phi = 2.0f * pi * static_cast<float>(j) / static_cast<float>(slices);
+            const _sVector3d n{std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi)};
+            v[i * columns + j].position = {n.x * options.radius, n.y * options.radius, n.z * options.radius};
+            v[i * columns + j].normal = {n.x, n.y, n.z};
+        }
+    }
+    geometry->setVertexArray(array);
+    array->unlink();
+    geometry->vertexDesc = 0x3;
+    geometry->vertexNumber = static_cast<uint32_t>(vertices);
+    geometry->strideSize = 24;
+    geometry->vertexSize = static_cast<uint32_t>(vertices) * 24;
+
+    list->geometry = geometry;
+    list->index.setArraySize(stacks * slices * 6);
+    int32_t k = 0;
+    for (int i = 0; i < stacks; ++i) {
+        for (int j = 0; j < slices; ++j) {
+            const auto a = static_cast<uint16_t>(i * columns + j), b = static_cast<uint16_t>(a + columns);
+            for (uint16_t index : {a, b, static_cast<uint16_t>(a + 1), static_cast<uint16_t>(a + 1), b,
+                                   static_cast<uint16_t>(b + 1)})
+                list->index.data[k++] = index;
+        }
+    }
+    list->polygonNumber = static_cast<uint32_t>(stacks * slices * 2);
+    run->primitiveType = 3;
+    run->primitiveNumber = list->polygonNumber;
+    run->indexStart = 0;
+    run->indexNumber = static_cast<uint32_t>(k);
+    list->primitiveList.setArraySize(1);
+    list->primitiveList.data[0] = run;
+
+    state->lightingModel = options.lightingModel;
+    state->diffuse.argb = options.diffuse;
+    state->opacity = 255;
+    state->cullMode = 2;
+    db->state.setArraySize(1);
+    db->state.data[0] = state;
+    db->geometry.setArraySize(1);
+    db->geometry.data[0] = geometry;
+    db->displayList.setArraySize(1);
+    db->displayList.data[0] = list;
+
+    header->BSphere = {0.0f, 0.0f, 0.0f, options.radius};
+    header->BBoxCenter = {0.0f, 0.0f, 0.0f};
+    header->BBoxSize = {2 * options.radius, 2 * options.radius, 2 * options.radius};
+    shape->state = state;
+    shape->displayList = list;
+    header->shape.setArraySize(1);
+    header->shape.data[0] = shape;
+    db->shapeHeader.setArraySize(1);
+    db->shapeHeader.data[0] = header;
+
+    bone->parentIndex = -1;
+    bone->blendIndex = -1;
+    bone->shapeHeader = header;
+    bone->shapeHeaderIndex = 0;
+    if (!options.costume) {
+        skeleton->bone.setArraySize(1);
+        skeleton->bone.data[0] = bone;
+        db->skeleton.setArraySize(1);
+        db->skeleton.data[0] = skeleton;
+    } else {
+        auto* base = make<_sBone>("base");
+        auto* costume = make<_sSkeleton>("costume");
+        auto* part = make<_sBone>("costume");
+        base->parentIndex = -1;
+        base->blendIndex = -1;
+        base->shapeHeaderIndex = -1;
+        base->child = bone;
+        bone->parent = base;
+        bone->parentIndex = 0;
+        bone->parentName.set("base");
+        bone->fullName.set("|base|sphere");
+        skeleton->bone.setArraySize(2);
+        skeleton->bone.data[0] = base;
+        skeleton->bone.data[1] = bone;
+        part->parentIndex = -1;
+        part->blendIndex = -1;
+        part->shapeHeader = header;
+        part->shapeHeaderIndex = 0;
+        costume->bone.setArraySize(1);
+        costume->bone.data[0] = part;
+        db->skeleton.setArraySize(2);
+        db->skeleton.data[0] = skeleton;
+        db->skeleton.data[1] = costume;
+    }
+    db->version = 0x04112904;
+    db->platform = 1;
     return db;
 }
 

@@ -60,6 +60,27 @@ struct SceneOptions {
     uint32_t platform = 1;
 };
 
+// A lit sphere ("sphere", version 0x04112904): geometry of layout PN
+// (description 0x3, 24-byte records) with (stacks + 1) x (slices + 1)
+// vertices on a sphere of the radius about the origin, a triangle list of
+// stacks x slices x 2 triangles, one opaque state "sphere" (lighting model
+// as given, the diffuse colour, opacity 255, no culling), shape header
+// "sphere" with its bounding sphere and one bone "sphere" of skeleton
+// "skeleton" carrying it.
+struct SphereOptions {
+    int slices = 32;
+    int stacks = 16;
+    float radius = 1.0f;
+    uint8_t lightingModel = 1;
+    // 0xAARRGGBB.
+    uint32_t diffuse = 0xFFCC3333u;
+    // The bone "sphere" hangs under a root bone "base" (no shape), and a
+    // second skeleton "costume" holds one bone "costume" over the same
+    // shape header: a sub-tree to graft in its place.
+    bool costume = false;
+};
+_sSerial::_sSceneDatabase* buildSphere(const SphereOptions& options = {});
+
 // The scene with one reference for the caller; null when the scene library's
 // classes are not registered (the object system is not running).
 _sSerial::_sSceneDatabase* buildScene(const SceneOptions& options = {});

@@ -1,0 +1,157 @@
+// The first lit model on screen: the program of tests/support/
+// LitModelScript.cpp draws a red sphere through the renderer hub, and its
+// window, grabbed from the test's own connection, is judged by statistics
+// of its pixels (never by exact bytes).
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "tests/support/Display.h"
+#include "tests/runtime/file/FileFixture.h"
+#include "tests/support/WindowCapture.h"
+#include "tests/support/X11Window.h"
+
+namespace {
+
+constexpr uint32_t kClear = 0x305070;
+constexpr int kWidth = 640;
+constexpr int kHeight = 480;
+
+int red(uint32_t c) { return static_cast<int>((c >> 16) & 0xFF); }
+int green(uint32_t c) { return static_cast<int>((c >> 8) & 0xFF); }
+int blue(uint32_t c) { return static_cast<int>(c & 0xFF); }
+
+bool exists(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+// The sphere of radius 1 seen from 5 units with a 45-degree field of view:
+// its outline's half angle is asin(1 / 5), projected onto the screen's
+// half height of 240 pixels.
+double diskRadius() {
+    const double half = std::asin(1.0 / 5.0);
+    return std::tan(half) / std::tan(0.78539816 / 2.0) * (kHeight / 2.0);
+}
+
+struct Quarters {
+    double upperLeft = 0, upperRight = 0, lowerLeft = 0, lowerRight = 0;
+};
+
+class LitModel : public ::testing::Test {
+protected:
+    void SetUp() override { COURTSIDE_REQUIRE_DISPLAY(); }
+
+    // Runs the program with the light on the side, grabs its window after
+    // ten frames with the model and ends it.
+    testsupport::WindowImage shoot(const char* side, int grafts = 0) {
+        testsupport::X11Program x;
+        EXPECT_TRUE(x.ok());
+        const std::string run = std::string(side) + "-" + std::to_string(grafts);
+        const std::string ready = dir_.path() + "/ready-" + run;
+        const std::string stop = dir_.path() + "/stop-" + run;
+        EXPECT_TRUE(x.start(LIT_MODEL_EXE, {},
+                            {{"LIT_LIGHT", side},
+                             {"LIT_READY", ready},
+                             {"LIT_STOP", stop},
+                             {"LIT_GRAFT", grafts > 0 ? std::to_string(grafts) : ""}}));
+        const Window window = x.waitForWindow("lit model");
+        EXPECT_NE(window, 0u) << x.standardError();
+        // Bounded: 3000 frames end the program, and this wait ends first.
+        for (int i = 0; i < 600 && window != 0 && !exists(ready); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_TRUE(exists(ready)) << x.standardError();
+        testsupport::WindowImage shot;
+        if (window != 0) shot = testsupport::captureWindow(x.display(), window);
+        std::ofstream(stop).put('\n');
+        testsupport::ProgramExit end = x.waitExit();
+        EXPECT_FALSE(end.timedOut);
+        EXPECT_EQ(end.status, 5) << x.standardError();
+        if (shot.ok()) shot.savePpm(dir_.path() + "/lit-" + run + ".ppm");
+        return shot;
+    }
+
+    // The disk's statistics, checked for every run; the quarters' mean
+    // brightness (R + G + B) of the disk's pixels returned.
+    Quarters judge(const testsupport::WindowImage& shot) {
+        EXPECT_EQ(shot.width, kWidth);
+        EXPECT_EQ(shot.height, kHeight);
+        const double cx = kWidth / 2.0, cy = kHeight / 2.0, r = diskRadius();
+        const double floorRed = 0.8 * 0.1 * 255.0 - 3.0;  // ambient x diffuse, less rounding
+        double outside[3] = {0, 0, 0};
+        long outsideCount = 0, inside = 0, insideGood = 0, changed = 0, darker = 0;
+        double sum[4] = {0, 0, 0, 0};
+        long count[4] = {0, 0, 0, 0};
+        for (int y = 0; y < shot.height; ++y) {
+            for (int x = 0; x < shot.width; ++x) {
+                const uint32_t c = shot.at(x, y);
+                const double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy);
+                if (c != kClear) ++changed;
+                if (d > r + 4) {
+                    outside[0] += red(c);
+                    outside[1] += green(c);
+                    outside[2] += blue(c);
+                    ++outsideCount;
+                } else if (d < r - 4) {
+                    ++inside;
+                    if (c != kClear && red(c) > 2 * green(c) && red(c) > 2 * blue(c)) ++insideGood;
+                    if (red(c) < floorRed) ++darker;
+                    const int q = (y < cy ? 0 : 2) + (x < cx ? 0 : 1);
+                    sum[q] += red(c) + green(c) + blue(c);
+                    ++count[q];
+                }
+            }
+        }
+        const uint32_t clearChannels[3] = {0x30, 0x50, 0x70};
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(outside[k] / static_cast<double>(outsideCount), clearChannels[k], 2.0) << "channel " << k;
+        EXPECT_GE(static_cast<double>(insideGood), 0.98 * static_cast<double>(inside));
+        const double area = 3.14159265358979 * r * r;
+        EXPECT_NEAR(static_cast<double>(changed), area, 0.05 * area);
+        EXPECT_EQ(darker, 0);
+        Quarters q;
+        q.upperLeft = sum[0] / static_cast<double>(count[0]);
+        q.upperRight = sum[1] / static_cast<double>(count[1]);
+        q.lowerLeft = sum[2] / static_cast<double>(count[2]);
+        q.lowerRight = sum[3] / static_cast<double>(count[3]);
+        return q;
+    }
+
+    filetest::TempDir dir_;
+};
+
+TEST_F(LitModel, ALitSphereWhoseBrightQuarterFollowsTheLight) {
+    const testsupport::WindowImage left = shoot("left");
+    ASSERT_TRUE(left.ok());
+    const Quarters fromLeft = judge(left);
+    EXPECT_GE(fromLeft.upperLeft, 1.5 * fromLeft.lowerRight);
+
+    const testsupport::WindowImage right = shoot("right");
+    ASSERT_TRUE(right.ok());
+    const Quarters fromRight = judge(right);
+    EXPECT_GE(fromRight.upperRight, 1.5 * fromRight.lowerLeft);
+    EXPECT_LT(fromRight.upperLeft, fromLeft.upperLeft);
+}
+
+}  // namespace
+
+namespace {
+
+// Costume changes: every update phase for 40 frames replaces the model's
+// sub-tree while the frame before renders (the graft waits for that render
+// before the old nodes and their companions go); the sanitizers watch, the
+// object keeps exactly one model (else status 7) and the picture is whole.
+TEST_F(LitModel, SubTreesReplacedWhileFramesRenderKeepTheModelDrawn) {
+    const testsupport::WindowImage shot = shoot("left", 40);
+    ASSERT_TRUE(shot.ok());
+    const Quarters q = judge(shot);
+    EXPECT_GE(q.upperLeft, 1.5 * q.lowerRight);
+}
+
+}  // namespace

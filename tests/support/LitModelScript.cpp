@@ -1,0 +1,154 @@
+// A program on the scene framework that draws one lit model through the
+// renderer hub, for the first picture test: a sphere from the scene fixture
+// builder (radius 1, lighting model 1, diffuse 0.8, 0.2, 0.2) in pass 5,
+// registered with the hub, seen from (0, 0, 5) with a 45-degree field of
+// view in a 640 x 480 window; pass 10, left to the engine, clears to
+// 0x305070 first. One main light of colour 1 and ambient 0.1 comes from the
+// upper left front, or with LIT_LIGHT=right from the upper right front.
+//
+// Ten frames after the model was first queued the program creates the file
+// named by LIT_READY; it ends (status 5) once the file named by LIT_STOP
+// exists, or after 3000 frames.
+//
+// With LIT_GRAFT=N the sphere hangs under a root bone, and each of the first
+// N update phases after the model appeared grafts the other of two bones
+// over the same shape in its place (replaceSubTree) while the last frame
+// renders; a graft that leaves the object without exactly one model ends
+// the program with status 7. LIT_READY is created after the last graft's
+// ten frames.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+
+#include "sceneframe/AdxSetup.h"
+#include "sceneframe/Framework.h"
+#include "sceneframe/PendingLight.h"
+#include "sceneframe/RenderConfig.h"
+#include "sceneframe/Scene.h"
+#include "sceneframe/SceneDatabase.h"
+#include "sceneframe/SceneObj.h"
+#include "src/scene/Camera.h"
+#include "src/scene/Node.h"
+#include "src/serial/Skeleton.h"
+#include "src/scene/SceneManager.h"
+#include "src/system/System.h"
+#include "tests/support/SceneFixture.h"
+
+namespace {
+
+_sSceneManager gBackground;
+_sSceneManager gModelPass;
+_sCamera gCamera;
+scenefixture::Bytes gFile;
+KScene::SceneDatabase* gDatabase = nullptr;
+KScene::SceneObj* gSphere = nullptr;
+int gFrame = 0;
+int gDrawsWithModel = 0;
+bool gReady = false;
+int gGrafts = 0;
+int gGraftsWanted = 0;
+bool gBroken = false;
+
+bool exists(const char* path) {
+    struct stat st;
+    return path != nullptr && ::stat(path, &st) == 0;
+}
+
+}  // namespace
+
+void _sSystem::userInitialize() {
+    ulWindowSizeX = 640;
+    ulWindowSizeY = 480;
+    setTitleName("lit model");
+    ulFlags |= FLAG_INI_DISABLED | FLAG_MICROSECOND_TIMER;
+    initialize(nullptr, 0);
+    KScene::RenderConfig config;
+    KScene::Framework::start(&config, KScene::AdxSetup());
+}
+
+void _sSystem::userExecute() { KScene::Framework::execute(); }
+
+void _sSystem::userTerminate() {}
+
+bool KScene::procInitialize() {
+    gBackground.initialize(10);
+    _sSerial::_sColor8 clear;
+    clear.set(0x30, 0x50, 0x70, 0xFF);
+    gBackground.setViewportClearMode(true, true, clear);
+
+    gModelPass.initialize(5);
+    gCamera.vEye = {0.0f, 0.0f, 5.0f};
+    gCamera.vTarget = {0.0f, 0.0f, 0.0f};
+    gCamera.vUp = {0.0f, 1.0f, 0.0f};
+    gCamera.setPerspective(0.78539816f, 640.0f / 480.0f, 0.5f, 100.0f);
+    gModelPass.attachCamera(&gCamera);
+    if (Scene::instance_ != nullptr) {
+        Scene::instance_->setSceneManager(&gModelPass);
+        const char* side = std::getenv("LIT_LIGHT");
+        const float x = side != nullptr && std::string(side) == "right" ? 1.0f : -1.0f;
+        const float n = 1.0f / std::sqrt(3.0f);
+        MainLight& light = Scene::instance_->light().pending()[0];
+        light.direction[0] = x * n;
+        light.direction[1] = n;
+        light.direction[2] = n;
+        for (int k = 0; k < 3; ++k) {
+            light.colour[k] = 1.0f;
+            light.ambient[k] = 0.1f;
+        }
+    }
+    if (const char* grafts = std::getenv("LIT_GRAFT")) gGraftsWanted = std::atoi(grafts);
+    scenefixture::SphereOptions sphere;
+    sphere.costume = gGraftsWanted > 0;
+    _sSerial::_sSceneDatabase* scene = scenefixture::buildSphere(sphere);
+    if (scene != nullptr) {
+        gFile = scenefixture::writeScene(scene, "qfo", "sphere");
+        scene->unlink();
+    }
+    if (!gFile.empty()) gDatabase = SceneDatabase::create(gFile.data(), static_cast<unsigned>(gFile.size()), true, false);
+    return true;
+}
+
+bool KScene::procUpdate() {
+    ++gFrame;
+    if (gSphere == nullptr && gDatabase != nullptr && gDatabase->isInitialized() && gDatabase->database() != nullptr)
+        gSphere = new SceneObj(&gModelPass, gDatabase, 0);
+    if (gSphere != nullptr && gGrafts < gGraftsWanted && gDrawsWithModel > 0) {
+        // The root's child is the grafted part; the two bones take turns.
+        _sNode* root = gSphere->getRootNode();
+        _sSerial::_sSkeleton* skeleton = gDatabase->getSkeleton(++gGrafts % 2 == 1 ? 1 : 0);
+        _sSerial::_sBone* bone = skeleton != nullptr ? skeleton->bone.data[skeleton->bone.count - 1] : nullptr;
+        if (root != nullptr && root->getChild() != nullptr && bone != nullptr)
+            gSphere->replaceSubTree(static_cast<_sSceneNode*>(root->getChild()), bone, skeleton, 0);
+        if (gSphere->getModelNumber() != 1) gBroken = true;
+        gDrawsWithModel = 1;
+    }
+    if (gSphere != nullptr) gSphere->updateTree();
+    return exists(std::getenv("LIT_STOP")) || gFrame >= 3000;
+}
+
+bool KScene::procDraw() {
+    // The render of the last draw phase has ended before this one.
+    if (!gReady && gDrawsWithModel >= 10) {
+        gReady = true;
+        if (const char* path = std::getenv("LIT_READY")) {
+            if (std::FILE* f = std::fopen(path, "w")) std::fclose(f);
+        }
+    }
+    gBackground.beginPacketList();
+    gModelPass.beginPacketList();
+    if (gSphere != nullptr) {
+        gSphere->addScene();
+        ++gDrawsWithModel;
+    }
+    Scene::executeInDrawPhase();
+    return true;
+}
+
+bool KScene::procTerminate() {
+    SceneObj::destroy(gSphere);
+    SceneDatabase::destroy(gDatabase);
+    _sSystem::slTerminateStatus = gBroken ? 7 : 5;
+    return true;
+}

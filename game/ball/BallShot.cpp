@@ -11,7 +11,9 @@ using _sSerial::_sVector3d;
 namespace {
 
 constexpr float kPi = std::numbers::pi_v<float>;
-constexpr long kVY_ROUNDS = 1000;
+// The climb over the net: 10000 rounds of 0.02 raise a launch by 200 a
+// second, more than any shot needs.
+constexpr long kVY_ROUNDS = 10000;
 constexpr long kSPEED_FRAMES = 600;
 constexpr long kNET_CHECK_FRAMES = 300;
 
@@ -96,6 +98,8 @@ void ball::calcTargetVectorSpeed(_sVector3d& target, float speed, bool quarter) 
     vSpin_ = spin;
     fSpin_rate_ = rate;
     setShotSpeedHud(true);
+    world.setServiceImpact(static_cast<float>(speedKmh(locus_[0].vec)), at(vPos_), 1.0f);
+    ucImpact_ = 1;
 }
 
 void ball::setShotSpeedHud(bool serve) {

@@ -140,7 +140,10 @@ TEST_F(BallFlight, NetContactsDecideLetsAndFaults) {
 
 TEST_F(BallFlight, ARallyShotIntoTheBandComesBackToTheHittersSide) {
     ASSERT_TRUE(search({0.0f, 8.0f, -60.0f}, {0.0f, 0.0f, 120.0f}, false, -20.0f, 60.0f,
-                       [&] { return (anyBits(0, b->slBound_frame_[0] + 1) & ball::kEV_NET_BAND) != 0; }));
+                       [&] {
+                           const uint32_t bits = anyBits(0, b->slBound_frame_[0] + 1);
+                           return (bits & ball::kEV_NET_BAND) && !(bits & ball::kEV_NET_MESH);
+                       }));
     EXPECT_LT(b->locus_[b->slBound_frame_[0]].pos.z, 0.0f);
     EXPECT_EQ(firstBounce(), 0x81u);
 }
@@ -219,9 +222,10 @@ TEST_F(BallFlight, WallsCountAsBouncesByKind) {
 TEST_F(BallFlight, BounceSoundsStopFromTheSixthBounce) {
     fly({0.0f, 5.0f, 30.0f}, {0.0f, 0.0f, 0.0f}, false);
     long bounces = 0;
-    for (long i = 0; i < b->slLocus_num_; ++i) bounces += (b->locus_[i].flag & ball::kEV_BOUND) != 0;
+    for (long i = 1; i < b->slLocus_num_; ++i) bounces += (b->locus_[i].flag & ball::kEV_BOUND) != 0;
     ASSERT_GE(bounces, 7);
-    for (long i = 0; i < b->slLocus_num_; ++i) {
+    // Entries 1 to the last, each once.
+    for (long i = 1; i < b->slLocus_num_; ++i) {
         b->exec();
         world.checkBallEvent(b->getBallInfo()->flag);
     }

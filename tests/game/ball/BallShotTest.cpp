@@ -99,7 +99,7 @@ TEST_F(BallShot, AServeWithTheQuarterFlagLandsAtAQuarterOfTheDepth) {
         b->setGravServe(0.0f, 0);
         b->setSlice(0.0f, 0.0f, 0);
         _sVector3d target{-20.0f, 0.0f, 60.0f};
-        b->calcTargetVectorSpeed(target, 1.5f, quarter);
+        b->calcTargetVectorSpeed(target, 2.5f, quarter);
         const float want = quarter ? 15.0f : 60.0f;
         EXPECT_FLOAT_EQ(target.z, want);
         ASSERT_EQ(b->locus_[b->slBound_frame_[0]].flag & ball::kEV_NET, 0u);
@@ -206,8 +206,8 @@ TEST_F(BallShot, TheClimbOverTheNetIsBounded) {
     b->fGrav_ = 0.0f;
     _sVector3d target{0.0f, 0.0f, 3.0f};
     b->calcTargetVectorVy(target, 0.0f, true, {0.0f, 0.0f, 1.0f}, 0, false, false, 0.0f, 0, 0, 0.0f, 1.0f);
-    // 1000 rounds of 0.02, the last kept.
-    EXPECT_NEAR(b->locus_[0].vec.y * 60.0f, 20.0f, 1.0e-2f);
+    // 10000 rounds of 0.02, the last kept.
+    EXPECT_NEAR(b->locus_[0].vec.y * 60.0f, 200.0f, 0.1f);
 }
 
 // Every flight ends inside its table, with numbers and indices in range.

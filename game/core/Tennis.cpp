@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "game/ai/PendingAi.h"
+#include "game/ball/BallLoad.h"
 #include "game/cloth/PendingCloth.h"
 #include "game/core/MtrLoop.h"
 #include "game/core/PendingStartupLoop.h"
@@ -346,6 +347,7 @@ void tennis::initialize() {
     for (int i = 0; i < kPlayers; ++i) pPlayer_[i] = new player();
     pChMatch_ = new ch_match();
     pPlayerManager_ = new playerManager();
+    createBalls();
 
     if (!headless_) {
         _sFontManager** managers[] = {&pFontManagerA_, &pFontManagerB_, &pFontManagerC_};
@@ -386,6 +388,7 @@ void tennis::initialize() {
     pPlayerManager_->set_port();
 
     pLoader_ = KScene::Loader::instance_;
+    pBallLoad_ = new ballload();
     pPlayerLoad_ = new playerload();
     pMotionLoad_ = new motionload();
     pAudienceLoad_ = new CAudience2DLoad();

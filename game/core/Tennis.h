@@ -33,6 +33,10 @@ class courtOfficialManager;
 class courtOfficialLoad;
 class CAudience2DManager;
 class CAudience2DLoad;
+class ball;
+class ballManager;
+class ballload;
+class ballWorld;
 
 namespace KScene {
 class Loader;
@@ -186,7 +190,19 @@ public:
     // start-up, attract, menu, arcade, challenge, option
     mtrLoop* pLoop_[6] = {};
 
+    // ---- balls: 32 of them (only the first plays), their manager and
+    // loader, and what they read of the game (ballWorld) ----
+    static constexpr int kBalls = 32;
+    ball* pBall_ = nullptr;
+    ball* pFirstBall_ = nullptr;
+    long slBallNum_ = 0;
+    ballManager* pBallManager_ = nullptr;
+    ballload* pBallLoad_ = nullptr;
+    ballWorld* pBallWorld_ = nullptr;
+
 private:
+    void createBalls();
+    void releaseBalls();
     void clear();
     bool switchTriggered() const;
 

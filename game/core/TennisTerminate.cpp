@@ -1,6 +1,7 @@
 // The error screen, the orderly shutdown and the deletion of every game
 // object.
 #include "game/ai/PendingAi.h"
+#include "game/ball/BallLoad.h"
 #include "game/cloth/PendingCloth.h"
 #include "game/core/MtrLoop.h"
 #include "game/core/Tennis.h"
@@ -87,6 +88,7 @@ void tennis::terminate() {
     release(pAudienceLoad_);
     release(pMotionLoad_);
     release(pPlayerLoad_);
+    release(pBallLoad_);
     release(pBackup_);
     release(pOfficialManager_);
     release(pClothManager_);
@@ -101,6 +103,7 @@ void tennis::terminate() {
     release(pCardManager_);
     release(pCardGame_);
     for (card*& c : pCard_) release(c);
+    releaseBalls();
     release(pPlayerManager_);
     release(pChMatch_);
     if (pPlayer_ != nullptr) {

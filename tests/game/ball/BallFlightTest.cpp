@@ -278,4 +278,28 @@ TEST_F(BallFlight, LandmarksFollowTheFlight) {
     for (int k : {1, 2, 6, 7}) EXPECT_EQ(b->getLandmark(k), nullptr);
 }
 
+TEST_F(BallFlight, AStillBallTurnsOnlyAboutTheVerticalAxis) {
+    b->resetPos();
+    b->fCursor_ = 1.0f;
+    b->vSpin_ = {2.0f, 0.001f, 0.0f};
+    b->fSpin_rate_ = 1.0f;
+    b->setRotate({0.0f, 0.0f, 1.0f});
+    const float s = 1.0f * 0.024543693f * 40.0f;
+    const _sSerial::_sMatrix34& m = b->mSpin_;
+    EXPECT_NEAR(m.m[0][0], std::cos(s), 1e-6f);
+    EXPECT_NEAR(m.m[0][2], std::sin(s), 1e-6f);
+    EXPECT_FLOAT_EQ(m.m[1][1], 1.0f);
+    EXPECT_FLOAT_EQ(m.m[0][1], 0.0f);
+    EXPECT_FLOAT_EQ(m.m[1][2], 0.0f);
+
+    // Rolling forward along z turns it about x as well; no translation.
+    b->resetPos();
+    b->fCursor_ = 1.0f;
+    b->vPos_ = {0.0f, 2.0f, 1.0f};
+    b->setRotate({0.0f, 0.0f, 1.0f});
+    EXPECT_LT(b->mSpin_.m[1][1], 1.0f);
+    EXPECT_FLOAT_EQ(b->mSpin_.m[0][0], 1.0f);
+    for (int r = 0; r < 3; ++r) EXPECT_EQ(b->mSpin_.m[r][3], 0.0f);
+}
+
 }  // namespace

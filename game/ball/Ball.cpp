@@ -67,6 +67,7 @@ void ball::init(long number) {
     ucBlur_ = 0;
 }
 
+// resetPos also clears the spin, slice, launch and flight count.
 void ball::init_base() {
     stopMotion();
     resetPos();
@@ -76,12 +77,6 @@ void ball::init_base() {
     slModel_mode_ = 0;
     const float shadow[6] = {2.0f, 40.0f, 0.8f, 30.0f, 0.2f, 0.8f};
     std::memcpy(shadow_, shadow, sizeof shadow_);
-    vSpin_ = {};
-    fSpin_rate_ = 0.0f;
-    fSlice_ = 0.0f;
-    vShot_vec_ = {};
-    vShot_pos_ = {};
-    slShot_num_ = 0;
     mSpin_ = _sMatrix34::unit;
     ucBlur_ = 0;
 }

@@ -294,12 +294,25 @@ TEST_F(BallFlight, AStillBallTurnsOnlyAboutTheVerticalAxis) {
 
     // Rolling forward along z turns it about x as well; no translation.
     b->resetPos();
+    b->mSpin_ = _sSerial::_sMatrix34::unit;
     b->fCursor_ = 1.0f;
     b->vPos_ = {0.0f, 2.0f, 1.0f};
     b->setRotate({0.0f, 0.0f, 1.0f});
     EXPECT_LT(b->mSpin_.m[1][1], 1.0f);
     EXPECT_FLOAT_EQ(b->mSpin_.m[0][0], 1.0f);
     for (int r = 0; r < 3; ++r) EXPECT_EQ(b->mSpin_.m[r][3], 0.0f);
+}
+
+TEST_F(BallFlight, TheAngleModelTurnsTheBounceByTheOutgoingAngle) {
+    world.tuning.slBound_model_ = 1;
+    // Without spin: (a, b, k) = (55, 62, 0.7 + 0.1).
+    fly({0.0f, 0.5f, 0.0f}, {0.0f, -60.0f, 60.0f}, false);
+    ASSERT_EQ(b->slBound_frame_[0], 0);
+    const float g = 2400.0f / (37.0f * 37.0f) / 60.0f;
+    const float theta = std::atan2(1.0f + g, 0.99f);
+    const _sVector3d v = b->locus_[0].vec;
+    EXPECT_NEAR(std::atan2(v.y / 0.8f, v.z), theta * 62.0f / 55.0f, 1e-4f);
+    EXPECT_NEAR(std::hypot(v.y / 0.8f, v.z), std::hypot(1.0f + g, 0.99f), 1e-4f);
 }
 
 }  // namespace

@@ -52,6 +52,7 @@ public:
     _sSceneManager* getSceneManager(int n) override { return n == 5 ? manager5 : nullptr; }
     bool isKeep_file_data() override { return keepFileData; }
     bool isSe_ex() override { return seEx; }
+    const playerManager& getPlayerManager() override { return tuning; }
     bool isReplay() override { return replay; }
     bool isSlow_seq() override { return slow > 0.0f; }
     float getSlow_speed() override { return slow; }
@@ -73,6 +74,7 @@ public:
         return n;
     }
 
+    playerManager tuning;
     _sSerial::_sVector3d server{20.0f, 0.0f, -120.0f};
     bool firstFault = false;
     bool netUmpire = true;

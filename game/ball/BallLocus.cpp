@@ -294,7 +294,7 @@ void ball::checkWall(_sVector3d& p, _sVector3d& v, long& bound, long frame, long
     const _sVector3d pre = vPos_;
     tnsBallLocus& e = locus_[frame < 0 ? 0 : (frame >= kLOCUS_MAX ? kLOCUS_MAX - 1 : frame)];
     int kind = 0;
-    float low, maxX, maxZ;
+    float low = 0.0f, maxX = 0.0f, maxZ = 0.0f;
     if (world.getStadium(low, maxX, maxZ)) {
         const float m = kWALL_OVER_BIAS;
         if (p.x < low - m || p.x > maxX + m || p.z < low - m || p.z > maxZ + m) kind = 8;

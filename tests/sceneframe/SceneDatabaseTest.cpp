@@ -18,6 +18,7 @@
 #include "sceneframe/SceneDatabase.h"
 #include "src/system/System.h"
 #include "tests/runtime/file/FileFixture.h"
+#include "tests/sceneframe/SceneDatabaseRig.h"
 #include "tests/src/serial/SceneLoadSupport.h"
 #include "tests/support/SceneFixture.h"
 #include "tests/support/Wait.h"
@@ -47,27 +48,13 @@ int tableCount() {
 class SceneDatabases : public ::testing::Test {
 protected:
     void SetUp() override {
-        emu::kit::reset();
-        loadtest::startScene();
-        _sSystem::pThreadPool = new quorin::ThreadPool();
-        ASSERT_TRUE(_sSystem::pThreadPool->initialize(workers()));
-        KScene::Loader::initialize();
-        KScene::Scene::initialize(nullptr);
-        SceneDatabase::initializeManager();
+        scenedbrig::start(workers());
+        if (HasFatalFailure()) return;
         file = sceneFile();
         path = dir.write("court.qfo", file);
     }
     void TearDown() override {
-        SceneDatabase::terminateManager();
-        KScene::Scene::terminate();
-        KScene::Loader::terminate();
-        _sSystem::pThreadPool->waitDone(-1);
-        _sSystem::pThreadPool->terminate();
-        delete _sSystem::pThreadPool;
-        _sSystem::pThreadPool = nullptr;
-        _sSerial::_sSceneDatabase::checkKill();
-        _sScene::terminate();
-        emu::kit::reset();
+        scenedbrig::stop();
     }
     virtual int workers() const { return 2; }
 

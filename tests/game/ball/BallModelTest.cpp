@@ -9,18 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "emu/kit/Kit.h"
 #include "game/ball/Ball.h"
 #include "game/ball/BallLoad.h"
 #include "game/ball/BallManager.h"
-#include "runtime/thread/ThreadPool.h"
-#include "sceneframe/Loader.h"
-#include "sceneframe/Scene.h"
 #include "sceneframe/SceneDatabase.h"
-#include "src/system/System.h"
 #include "tests/game/ball/BallWorldRecorder.h"
 #include "tests/runtime/file/FileFixture.h"
-#include "tests/src/serial/SceneLoadSupport.h"
+#include "tests/sceneframe/SceneDatabaseRig.h"
 #include "tests/support/SkeletonFixture.h"
 #include "tests/support/Wait.h"
 
@@ -47,13 +42,8 @@ scenefixture::Bytes ballFile(const std::vector<std::string>& names) {
 class BallModels : public ::testing::Test {
 protected:
     void SetUp() override {
-        emu::kit::reset();
-        loadtest::startScene();
-        _sSystem::pThreadPool = new quorin::ThreadPool();
-        ASSERT_TRUE(_sSystem::pThreadPool->initialize(2));
-        KScene::Loader::initialize();
-        KScene::Scene::initialize(nullptr);
-        KScene::SceneDatabase::initializeManager();
+        scenedbrig::start(2);
+        if (HasFatalFailure()) return;
         cwd_ = std::filesystem::current_path();
         std::filesystem::create_directories(dir.path() + "/resource/model/ball");
         std::filesystem::current_path(dir.path());
@@ -70,16 +60,7 @@ protected:
         std::filesystem::current_path(cwd_);
         KScene::SceneDatabase::executeManager();
         KScene::SceneDatabase::executeManager();
-        KScene::SceneDatabase::terminateManager();
-        KScene::Scene::terminate();
-        KScene::Loader::terminate();
-        _sSystem::pThreadPool->waitDone(-1);
-        _sSystem::pThreadPool->terminate();
-        delete _sSystem::pThreadPool;
-        _sSystem::pThreadPool = nullptr;
-        _sSerial::_sSceneDatabase::checkKill();
-        _sScene::terminate();
-        emu::kit::reset();
+        scenedbrig::stop();
     }
 
     void writeBallFile(const std::vector<std::string>& names) {

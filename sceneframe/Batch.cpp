@@ -10,9 +10,12 @@
 
 #include "runtime/object/ClassObject.h"
 #include "sceneframe/Deformable.h"
+#include "sceneframe/Material.h"
 #include "sceneframe/Morphing.h"
 #include "sceneframe/Scene.h"
+#include "sceneframe/ShaderMain.h"
 #include "sceneframe/Shape.h"
+#include "src/scene/GL/Render.h"
 #include "src/serial/DisplayList.h"
 #include "src/serial/Geometry.h"
 
@@ -130,6 +133,39 @@ void Batch::updateDynamic() {
     if (cloneGeometry_ == nullptr) return;
     upload(cloneGeometry_->getVertexBufferName(), buffer_[current_], bytes());
     dirty_[current_] = false;
+}
+
+namespace {
+
+void drawList(const _sSerial::_sDisplayList* list, MainShaderInstance* instance) {
+    _sRender::setCurrentDisplayList(list);
+    _sRender::setSetVertexElementCallBack(&MainShaderInstance::setVertexStreamCallback, instance);
+    _sRender::loadDisplayList(list);
+}
+
+}  // namespace
+
+void Batch::draw(MainShaderConst& constants, int slot, bool flag, const TexList* texList) {
+    MainShaderInstance* instance = this->slot(slot);
+    // A pass the shape has no variant for, or a variant that failed, draws
+    // nothing rather than the engine's fixed shaders.
+    if (!isReady() || instance == nullptr || !instance->isValid()) return;
+    if (dynamic_ && dirty_[current_]) updateDynamic();
+    bool r = true, g = true, b = true, a = true;
+    _sRender::getColorMask(&r, &g, &b, &a);
+    _sRender::setColorMask(r, g, b, alphaWriting_);
+    if (material_ != nullptr) material_->set(constants, slot == 0, flag, texList);
+    instance->set(constants);
+    drawList(displayList_, instance);
+    MainShaderInstance* second = this->slot(4);
+    if (slot == 0 && secondPass_ && second != nullptr && second->isValid()) {
+        _sRender::setColorMask(false, false, false, true);
+        second->set(constants);
+        drawList(displayList_, second);
+        _sRender::setColorMask(r, g, b, a);
+    }
+    _sRender::setCurrentDisplayList(nullptr);
+    _sRender::setSetVertexElementCallBack(nullptr, nullptr);
 }
 
 _sSerial::_sGeometry* Batch::getGeometry() const { return displayList_ != nullptr ? displayList_->geometry : nullptr; }

@@ -24,10 +24,12 @@ class _sGeometry;
 namespace KScene {
 
 class DeformableInstance;
+class MainShaderConst;
 class MainShaderInstance;
 class Material;
 class Morphing;
 class Shape;
+class TexList;
 
 class Batch : public Deferred<Batch> {
 public:
@@ -52,6 +54,12 @@ public:
     void resetDynamicGeometry();
     // Main thread: uploads the current buffer.
     void updateDynamic();
+    // Main thread: the display list with the slot's shader variant (a
+    // variant that failed to compile draws nothing), the material of the
+    // main slot and, after the main slot, the alpha-only second pass.
+    void draw(MainShaderConst& constants, int slot, bool flag, const TexList* texList);
+    // Draws the given list from now on.
+    void replaceDisplayList(_sSerial::_sDisplayList* list) { displayList_ = list; }
 
     _sSerial::_sGeometry* getGeometry() const;
     uint32_t getVertexDesc() const;
@@ -72,8 +80,11 @@ public:
     bool keyFlag() const { return keyFlag_; }
     bool alphaWriting() const { return alphaWriting_; }
     bool secondPass() const { return secondPass_; }
+    DeformableInstance* deformable() const { return deformable_; }
+    Morphing* morphing() const { return morphing_; }
 
 private:
+    friend struct ModelTestAccess;
     size_t bytes() const;
 
     const uint8_t* source_ = nullptr;

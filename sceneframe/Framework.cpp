@@ -6,6 +6,7 @@
 #include "sceneframe/SceneDatabase.h"
 #include "sceneframe/TexList.h"
 #include "sceneframe/Texture.h"
+#include "sceneframe/SceneObj.h"
 #include "sceneframe/VkManager.h"
 #include "src/scene/Scene.h"
 #include "src/system/Fix.h"
@@ -28,7 +29,7 @@ void initializeManagers() {
     SceneDatabase::initializeManager();
     TexList::initializeManager();
     Batch::initializeManager();
-    // scene objects
+    SceneObj::initializeManager();
     Texture::initializeManager();
     VkResource::initializeManager();
     VkHandle::initializeManager();
@@ -40,13 +41,13 @@ void executeManagers() {
     Texture::executeManager();
     TexList::executeManager();
     Batch::executeManager();
-    // scene objects
+    SceneObj::executeManager();
     SceneDatabase::executeManager();
 }
 
 void terminateManagersBeforeEffects() {
     Texture::terminateManager();
-    // scene objects
+    SceneObj::terminateManager();
     Batch::terminateManager();
     SceneDatabase::terminateManager();
     VkHandle::terminateManager();

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "sceneframe/Obb.h"
-#include "sceneframe/PendingModel.h"
+#include "sceneframe/Model.h"
 
 namespace KScene {
 

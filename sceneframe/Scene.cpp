@@ -13,11 +13,18 @@
 #include "sceneframe/Bone.h"
 #include "sceneframe/Fix.h"
 #include "sceneframe/Framework.h"
+#include "sceneframe/Model.h"
 #include "sceneframe/PendingLight.h"
+#include "sceneframe/SceneObj.h"
 #include "sceneframe/ShaderMain.h"
 #include "sceneframe/SceneDatabase.h"
+#include "src/scene/Camera.h"
 #include "src/scene/Debug.h"
+#include "src/scene/GL/Render.h"
+#include "src/scene/Node.h"
 #include "src/scene/Scene.h"
+#include "src/scene/SceneManager.h"
+#include "src/scene/Tree.h"
 #include "src/serial/Bone.h"
 #include "src/serial/SceneDatabase.h"
 #include "src/serial/Skeleton.h"
@@ -84,10 +91,15 @@ Scene::Scene(const RenderConfig* config) {
     }
     _sSerial::_sSceneDatabase::_fpPostCreate = &Scene::createDatabaseCallBack;
     _sSerial::_sSceneDatabase::_fpPreDestroy = &Scene::destroyDatabaseCallBack;
+    _sTree::_fpPostInitialize = &Scene::createTreeCallBack;
+    _sTree::_fpPreDestroy = &Scene::destroyTreeCallBack;
+    constants_ = std::make_unique<MainShaderConst>();
     light_ = new Light();
     windowWidth_ = static_cast<int>(_sSystem::ulWindowSizeX);
     windowHeight_ = static_cast<int>(_sSystem::ulWindowSizeY);
     frameBuffer_ = _sScene::_pPrimaryFrameBuffer;
+    view_.frameBuffer = frameBuffer_;
+    view_.constants = constants_.get();
 
     const uint32_t option = config_.option;
     auto on = [option](uint32_t offBit) { return (option & offBit) == 0; };
@@ -113,6 +125,10 @@ Scene::~Scene() {
     Fix::terminate();
     _sSerial::_sSceneDatabase::_fpPostCreate = nullptr;
     _sSerial::_sSceneDatabase::_fpPreDestroy = nullptr;
+    _sTree::_fpPostInitialize = nullptr;
+    _sTree::_fpPreDestroy = nullptr;
+    for (_sSceneManager* pass : passes_) pass->setUserExecutePacketList(nullptr, nullptr);
+    constants_.reset();
     instance_ = nullptr;
     for (auto& entry : boneMap_) delete entry.second;
     boneMap_.clear();
@@ -184,12 +200,184 @@ void Scene::afterRender() {
     // The capture itself joins with the post effect; the request is spent.
     capture_[3 - bufferIndex_] = false;
     captureFileName_.clear();
+    // Copied packets lived in this frame's packet store only.
+    view_.copy.endFrame();
+}
+
+void Scene::setSceneManager(_sSceneManager* pass) {
+    if (pass == nullptr || std::find(passes_.begin(), passes_.end(), pass) != passes_.end()) return;
+    pass->setUserExecutePacketList(&Scene::renderCallback, this);
+    passes_.push_back(pass);
+}
+
+void Scene::renderCallback(void* data) {
+    if (data != nullptr) static_cast<Scene*>(data)->render();
+}
+
+void Scene::render() {
+    _sSceneManager* pass = _sSceneManager::getCurrent();
+    if (pass == nullptr) return;
+    Shader::resetShadowing();
+    const std::vector<MainLight>& lights = light_->current();
+    view_.mainLights = lights.data();
+    view_.mainLightCount = static_cast<int>(lights.size());
+    view_.beginPass(pass);
+    view_.drawView(pass);
+    if (static_cast<int>(pass->ulSlotNumber) == postEffectPassId_) {
+        view_.lists.sortDepthOfField();
+        // The post effect draws here, over the depth-of-field models.
+        capture_[1 - bufferIndex_] = false;
+    }
+    view_.endPass();
+}
+
+void Scene::drawView(_sSceneManager* pass) { view_.drawView(pass); }
+
+void Scene::entryModelPacket(const scenePacket& packet, const _sSerial::_sMatrix34& view) {
+    _sCamera* camera = _sSceneManager::getCurrent() != nullptr ? _sSceneManager::getCurrent()->getAttachedCamera() : nullptr;
+    uint32_t x = 0, y = 0, w = 1, h = 1;
+    if (_sSceneManager::getCurrent() != nullptr) _sSceneManager::getCurrent()->getViewport(&x, &y, &w, &h);
+    const Frustum frustum(camera != nullptr ? camera->fFovy : 1.0f, h != 0 ? static_cast<float>(w) / static_cast<float>(h) : 1.0f);
+    view_.entryModelPacket(packet, view, frustum);
+}
+
+void Scene::drawSortGroup(const SortGroup& entry) { view_.drawSortGroup(entry); }
+
+void Scene::drawShadowmapGroup(int group) { view_.drawShadowmapGroup(group); }
+
+namespace {
+constexpr _sScene::PRIMITIVE_TYPE kTriangleStrip = 4;
+constexpr _sScene::CULL_MODE kCullNone = 2;
+constexpr uint32_t kPositionOnly = 0x1;
+constexpr uint32_t kPositionTexture = 0x21;
+}  // namespace
+
+void Scene::drawRect(float uMin, float uMax, float vMin, float vMax) {
+    _sPolyVertexPT v[4];
+    rectVertices(v, uMin, uMax, vMin, vMax, _sScene::fZBufferFar);
+    _sRender::drawVerticesUP(kTriangleStrip, 4, v, kPositionTexture);
+}
+
+void Scene::drawRect(int w, int h, float offset) {
+    const float u = offset / static_cast<float>(w);
+    const float v = offset / static_cast<float>(h);
+    drawRect(u, u + 1.0f, v, v + 1.0f);
+}
+
+void Scene::drawBorder(int width) {
+    uint32_t x, y, w, h;
+    _sRender::getViewport(&x, &y, &w, &h);
+    _sPolyVertexP v[10];
+    borderVertices(v, width, static_cast<int>(w), static_cast<int>(h), _sScene::fZBufferFar);
+    _sRender::setCullMode(kCullNone);
+    _sRender::drawVerticesUP(kTriangleStrip, 10, v, kPositionOnly);
+}
+
+void Scene::addToScene(SceneObj& object) { sceneObjects_.push_back(&object); }
+
+void Scene::createTreeCallBack(_sTree* tree) {
+    if (instance_ != nullptr && tree != nullptr) instance_->addTree(*tree);
+}
+
+void Scene::destroyTreeCallBack(_sTree* tree) {
+    if (instance_ != nullptr && tree != nullptr) instance_->removeTree(*tree);
+}
+
+void Scene::attach(const _sNode* node) {
+    if (node == nullptr || !node->isType(_sNode::kTYPE_MODEL_NODE)) return;
+    _sModel* model = const_cast<_sModelNode*>(static_cast<const _sModelNode*>(node))->getModel();
+    if (model == nullptr || Model::getFromQv(model) != nullptr) return;
+    const Bone* bone = getBone(static_cast<const _sModelNode*>(node)->pBone);
+    Model::setToQv(model, new Model(model, bone));
+}
+
+void Scene::detach(const _sNode* node) {
+    if (node == nullptr || !node->isType(_sNode::kTYPE_MODEL_NODE)) return;
+    _sModel* model = const_cast<_sModelNode*>(static_cast<const _sModelNode*>(node))->getModel();
+    Model* companion = Model::getFromQv(model);
+    if (companion == nullptr) return;
+    Model::setToQv(model, nullptr);
+    delete companion;
+}
+
+void Scene::addTree(const _sTree& tree) {
+    for (const auto& entry : tree.modelTable) attach(entry.second);
+}
+
+void Scene::removeTree(const _sTree& tree) {
+    for (const auto& entry : tree.modelTable) detach(entry.second);
+}
+
+namespace {
+
+// The node and, depth first, every node below it (not its siblings); a
+// node met twice ends that branch.
+template <class Visit>
+void walkSubTree(const _sNode* node, Visit visit) {
+    std::vector<const _sNode*> stack{node};
+    std::set<const _sNode*> seen;
+    while (!stack.empty()) {
+        const _sNode* n = stack.back();
+        stack.pop_back();
+        if (n == nullptr || !seen.insert(n).second) continue;
+        visit(n);
+        for (const _sNode* c = n->pChild; c != nullptr; c = c->pSibling) stack.push_back(c);
+    }
+}
+
+}  // namespace
+
+void Scene::addSubTree(const _sNode* node) {
+    walkSubTree(node, [this](const _sNode* n) { attach(n); });
+}
+
+void Scene::removeSubTree(const _sNode* node) {
+    walkSubTree(node, [this](const _sNode* n) { detach(n); });
+}
+
+void Scene::replaceDisplayListInModel(_sModel* model, int i, _sSerial::_sDisplayList* list) {
+    if (Model* companion = Model::getFromQv(model)) companion->replaceDisplayList(i, list);
+}
+
+Batch* Scene::getBatchFromModel(_sModel* model, int i) {
+    Model* companion = Model::getFromQv(model);
+    return companion != nullptr ? companion->getBatch(i) : nullptr;
+}
+
+TexList* Scene::replaceTextureInShape(_sNode* node, int i, TexList* list) {
+    if (node == nullptr || !node->isType(_sNode::kTYPE_MODEL_NODE)) return nullptr;
+    Model* companion = Model::getFromQv(static_cast<_sModelNode*>(node)->getModel());
+    return companion != nullptr ? companion->addTextureList(i, list) : nullptr;
+}
+
+void Scene::createBoundingSphereInModel(_sModel* model, const float* radii, int n, bool moves) {
+    Model* companion = Model::getFromQv(model);
+    if (companion == nullptr || radii == nullptr || n <= 0) return;
+    Model::Sphere* spheres = companion->createSphereArray(n);
+    for (int i = 0; i < n; ++i) {
+        spheres[i].radius = radii[i];
+        spheres[i].moves = moves;
+    }
+}
+
+void Scene::setBoundingSphereCenterInModel(_sModel* model, const _sSerial::_sVector3d& centre, int i) {
+    Model* companion = Model::getFromQv(model);
+    if (companion == nullptr || i < 0 || i >= static_cast<int>(companion->spheres.size())) return;
+    companion->spheres[static_cast<size_t>(i)].local = centre;
+}
+
+bool Scene::isShadowModelNode(_sModelNode* node) const {
+    if (node == nullptr) return false;
+    ExecuteLock hold;
+    auto found = boneMap_.find(node->pBone);
+    return found != boneMap_.end() && found->second->isSilhouette();
 }
 
 void Scene::executeInDrawPhase() {
     if (instance_ != nullptr) instance_->drawPhase();
     std::unique_lock<std::mutex> hold(requestLock);
     for (SceneDatabase* db : updateRequests_[bufferIndex_]) db->flipDynamic();
+    if (instance_ != nullptr) instance_->afterDrawPhase();
     bufferIndex_ = 1 - bufferIndex_;
     hold.unlock();
     Fix::executeInDrawPhase();
@@ -198,12 +386,26 @@ void Scene::executeInDrawPhase() {
 
 void Scene::drawPhase() {
     light_->executeInDrawPhase();
+    for (_sSceneManager* pass : passes_) {
+        for (uint32_t k = 0; k < pass->ulPacketNumber; ++k) {
+            const scenePacket* p = pass->pPacketList != nullptr ? pass->pPacketList[k] : nullptr;
+            if (p == nullptr || p->kind != scenePacket::kKIND_SHAPE) continue;
+            if (Model* model = Model::getFromQv(p->shape.pModel)) model->executeInDrawPhase();
+        }
+    }
+    std::vector<SceneObj*> objects;
+    objects.swap(sceneObjects_);
+    for (SceneObj* object : objects) object->executeInDrawPhase();
     std::vector<Batch*> locked;
     {
         ExecuteLock hold;
         locked.swap(lockedBatches_);
     }
     for (Batch* batch : locked) batch->flipDynamic();
+}
+
+void Scene::afterDrawPhase() {
+    for (ShadowmapGroup& group : shadowmapGroups) group.current = group.pending;
 }
 
 void Scene::addLockedBatch(Batch* batch) {

@@ -19,11 +19,20 @@
 #include "sceneframe/Deformable.h"
 #include "sceneframe/Material.h"
 #include "sceneframe/RenderConfig.h"
+#include "sceneframe/SceneView.h"
 #include "src/scene/GL/SceneFrameBuffer.h"
 #include "src/serial/Math.h"
 
+class _sModel;
+class _sModelNode;
+class _sNode;
+class _sSceneManager;
+class _sTree;
+struct scenePacket;
+
 namespace _sSerial {
 class _sBone;
+class _sDisplayList;
 class _sSceneDatabase;
 class _sState;
 class _sTexture;
@@ -34,9 +43,13 @@ namespace KScene {
 class Batch;
 class Bone;
 class Light;
+class MainShaderConst;
 class MainShaderInstance;
+class Model;
+class SceneObj;
 class ShaderMain;
 class SceneDatabase;
+class TexList;
 
 struct GlareParam {
     GlareParam() = default;
@@ -54,7 +67,15 @@ struct DofParam {
 };
 
 class Scene {
+    // First, so that the public groups below refer to a built view.
+    ViewRenderer view_;
+
 public:
+    using ShadowmapGroup = KScene::ShadowmapGroup;
+
+    // Filled by the game; models join one by their group id.
+    std::vector<ShadowmapGroup>& shadowmapGroups = view_.lists.groups;
+
     enum : uint32_t {
         FEATURE_GLARE = 0x1,
         FEATURE_DEPTH_OF_FIELD = 0x2,
@@ -111,6 +132,49 @@ public:
                                                       bool stencil, int samples);
     static _sSceneFrameBuffer::Param frameBufferParam(_sSerial::_sTexture* colour, _sSerial::_sTexture* depth,
                                                       bool stencil);
+
+    // Game, at start-up: the renderer draws the pass from now on.
+    void setSceneManager(_sSceneManager* pass);
+    const std::vector<_sSceneManager*>& sceneManagers() const { return passes_; }
+    // The engine's packet execution of a registered pass; data is the hub.
+    static void renderCallback(void* data);
+    // Main thread: the whole drawing of the current pass.
+    void render();
+    void drawView(_sSceneManager* pass);
+    void entryModelPacket(const scenePacket& packet, const _sSerial::_sMatrix34& view);
+    void drawSortGroup(const SortGroup& entry);
+    void drawShadowmapGroup(int group);
+    // For the coming render: pass from's models drawn again in pass to.
+    void copyDrawRequest(int to, int from) { view_.copyDrawRequest(to, from); }
+    // A full-viewport quad at the far plane with the current render state.
+    static void drawRect(float uMin, float uMax, float vMin, float vMax);
+    // Texture coordinates shifted by offset texels of a w x h texture.
+    static void drawRect(int w, int h, float offset);
+    // A frame width pixels wide inside the viewport, culling off.
+    static void drawBorder(int width);
+    MainShaderConst& constants() { return *constants_; }
+
+    // Game thread: the scene object's executeInDrawPhase runs in the next
+    // draw phase.
+    void addToScene(SceneObj& object);
+
+    // The engine's tree hooks: a companion for every model node, and the
+    // same for one node's sub-tree (a graft).
+    void addTree(const _sTree& tree);
+    void removeTree(const _sTree& tree);
+    void addSubTree(const _sNode* node);
+    void removeSubTree(const _sNode* node);
+
+    // The model operations for the game, through the engine model's
+    // companion (nothing, or null, without one).
+    void replaceDisplayListInModel(_sModel* model, int i, _sSerial::_sDisplayList* list);
+    Batch* getBatchFromModel(_sModel* model, int i);
+    // The list the slot held before, which the caller owns; null for a node
+    // that is no model node.
+    TexList* replaceTextureInShape(_sNode* node, int i, TexList* list);
+    void createBoundingSphereInModel(_sModel* model, const float* radii, int n, bool moves);
+    void setBoundingSphereCenterInModel(_sModel* model, const _sSerial::_sVector3d& centre, int i);
+    bool isShadowModelNode(_sModelNode* node) const;
 
     void setSceneManagerIdForPostEffect(int id) { postEffectPassId_ = id; }
     int sceneManagerIdForPostEffect() const { return postEffectPassId_; }
@@ -176,10 +240,16 @@ private:
 
     void loadShader(const char* folder);
     void drawPhase();
+    void afterDrawPhase();
     void afterRender();
 
     static void createDatabaseCallBack(_sSerial::_sSceneDatabase* db);
     static void destroyDatabaseCallBack(_sSerial::_sSceneDatabase* db);
+    static void createTreeCallBack(_sTree* tree);
+    static void destroyTreeCallBack(_sTree* tree);
+    // The companion of one model node, made or dropped.
+    void attach(const _sNode* node);
+    void detach(const _sNode* node);
 
     std::map<const _sSerial::_sBone*, Bone*> boneMap_;
     MaterialManager materials_;
@@ -196,6 +266,9 @@ private:
     int windowWidth_ = 0;
     int windowHeight_ = 0;
     std::vector<Batch*> lockedBatches_;
+    std::unique_ptr<MainShaderConst> constants_;
+    std::vector<_sSceneManager*> passes_;
+    std::vector<SceneObj*> sceneObjects_;
     std::string shaderFolder_;
     bool shaderSourcesRead_ = false;
 

@@ -2,6 +2,9 @@
 
 #include <GL/gl.h>
 
+#include "sceneframe/MainLight.h"
+#include "sceneframe/Model.h"
+#include "sceneframe/ShaderMain.h"
 #include "src/scene/Camera.h"
 #include "src/scene/GL/Render.h"
 #include "src/scene/GL/ShaderManager.h"
@@ -17,23 +20,33 @@ bool multisampleWanted() { return _sScene::ulFSAASample > 0; }
 }  // namespace
 
 void ViewRenderer::render(_sSceneManager* pass) {
+    beginPass(pass);
+    drawView(pass);
+    endPass();
+}
+
+void ViewRenderer::beginPass(_sSceneManager* pass) {
     own_.clear();
     for (uint32_t k = 0; k < pass->ulPacketNumber; ++k) own_.push_back(pass->pPacketList[k]);
     copy.beginPass(static_cast<int>(pass->ulSlotNumber), own_);
-    drawView(pass);
+}
+
+void ViewRenderer::endPass() {
     lists.depthOfFieldModels.clear();
     lists.planarCasters.clear();
 }
 
-void ViewRenderer::entryModelPacket(const scenePacket& packet, const _sSerial::_sMatrix34&, const Frustum& frustum) {
-    const Model* companion = Model::getFromQv(packet.shape.pModel);
+void ViewRenderer::entryModelPacket(const scenePacket& packet, const _sSerial::_sMatrix34& view, const Frustum& frustum) {
+    Model* companion = Model::getFromQv(packet.shape.pModel);
     // An engine model without a companion has nothing to draw.
     if (!companion) return;
+    companion->calcBoundingSphere(view);
     lists.entryModel(*companion, packet.shape.usShapeStart, packet.shape.usShapeNumber, frustum);
 }
 
 void ViewRenderer::drawView(_sSceneManager* pass) {
     const int id = static_cast<int>(pass->ulSlotNumber);
+    if (constants != nullptr) constants->resetSampler();
     uint32_t x, y, w, h;
     pass->getViewport(&x, &y, &w, &h);
     _sCamera* camera = pass->getAttachedCamera();
@@ -49,11 +62,17 @@ void ViewRenderer::drawView(_sSceneManager* pass) {
         for (const scenePacket* p : packets)
             if (p && p->kind == scenePacket::kKIND_SHAPE) entryModelPacket(*p, camera->mtxView, frustum);
         viewProj_.setMul(camera->mtxProj, camera->mtxView);
+        eye_[0] = camera->vEye.x;
+        eye_[1] = camera->vEye.y;
+        eye_[2] = camera->vEye.z;
     } else {
         // Without a camera nothing can be culled or projected: no models.
         viewProj_ = _sSerial::_sMatrix44::unit;
     }
     copy.endView(id);
+    // The planar shadow of the pass's casters is drawn here, before the
+    // target is set, once the planar shadow joins the hub.
+    if (constants != nullptr) constants->samplerTexture[8] = nullptr;
 
     _sRender::setRenderTarget(frameBuffer, true);
     _sRender::setViewport(x, y, w, h);
@@ -92,6 +111,10 @@ void ViewRenderer::drawView(_sSceneManager* pass) {
         _sRender::setEnableWriteDepth(true);
         list.clear();
     }
+    if (constants != nullptr) {
+        constants->samplerTexture[7] = nullptr;
+        constants->samplerTexture[8] = nullptr;
+    }
     _sShaderManager::clearShadowingShader();
 
     for (const scenePacket* p : own_) {
@@ -118,8 +141,23 @@ void ViewRenderer::drawSortGroup(const SortGroup& entry) {
         drawShadowmapGroup(entry.group);
         return;
     }
-    if (Model::pendingDrawNormal)
-        Model::pendingDrawNormal(entry, viewProj_, mainLightIndex(entry.model->lightId, mainLightCount));
+    drawModel(entry, viewProj_, mainLightIndex(entry.model->lightId, mainLightCount));
+}
+
+void ViewRenderer::drawModel(const SortGroup& entry, const _sSerial::_sMatrix44& viewProjection, int mainLight) {
+    if (constants == nullptr) return;
+    static const MainLight kDefaultLight{};
+    const MainLight& light = mainLight >= 0 && mainLights != nullptr ? mainLights[mainLight] : kDefaultLight;
+    // The environment maps of the light and the shadow map's matrices join
+    // with the light and the shadow map.
+    for (int k = 0; k < 3; ++k) {
+        constants->lightColor[k] = light.colour[k];
+        constants->ambient[k] = light.ambient[k];
+    }
+    // The views file the renderer's own companions.
+    const_cast<Model*>(entry.model)
+        ->drawNormal(*constants, viewProjection, light.direction, eye_, nullptr, nullptr, entry.firstBatch,
+                     entry.endBatch);
 }
 
 void ViewRenderer::drawShadowmapGroup(int group) {

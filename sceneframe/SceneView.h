@@ -15,20 +15,36 @@ class _sSceneFrameBuffer;
 
 namespace KScene {
 
+class MainShaderConst;
+struct MainLight;
+
 class ViewRenderer {
 public:
-    // The whole drawing of a pass.
+    virtual ~ViewRenderer() = default;
+    // The whole drawing of a pass: beginPass, drawView, endPass.
     void render(_sSceneManager* pass);
+    // Takes the pass's packets (copied when the pass is a copy source).
+    void beginPass(_sSceneManager* pass);
     void drawView(_sSceneManager* pass);
+    // The pass's planar-shadow casters and depth-of-field models go.
+    void endPass();
     void entryModelPacket(const scenePacket& packet, const _sSerial::_sMatrix34& view, const Frustum& frustum);
     void drawSortGroup(const SortGroup& entry);
     void drawShadowmapGroup(int group);
     void copyDrawRequest(int to, int from) { copy.request(to, from); }
 
+    // One model entry's normal drawing with its main light (-1: a default
+    // light, the list being empty).
+    virtual void drawModel(const SortGroup& entry, const _sSerial::_sMatrix44& viewProjection, int mainLight);
+    const _sSerial::_sMatrix44& viewProjection() const { return viewProj_; }
+
     // The target every view draws into.
     _sSceneFrameBuffer* frameBuffer = nullptr;
     // The light list the models' light ids index.
+    const MainLight* mainLights = nullptr;
     int mainLightCount = 0;
+    // The block every model draw fills; none: models are filed, not drawn.
+    MainShaderConst* constants = nullptr;
     ViewLists lists;
     DrawCopy copy;
 
@@ -36,6 +52,7 @@ private:
     void drawRange(std::size_t begin, std::size_t end, const std::vector<SortGroup>& list);
 
     _sSerial::_sMatrix44 viewProj_;
+    float eye_[3] = {0.0f, 0.0f, 0.0f};
     std::vector<scenePacket*> own_;
 };
 

@@ -10,11 +10,6 @@
 namespace KScene {
 
 namespace {
-constexpr _sScene::PRIMITIVE_TYPE kTriangleStrip = 4;
-constexpr _sScene::CULL_MODE kCullNone = 2;
-constexpr uint32_t kPositionOnly = 0x1;
-constexpr uint32_t kPositionTexture = 0x21;
-
 float firstSphereZ(const Model* m) { return m->spheres.empty() ? 0.0f : m->spheres[0].view.z; }
 }  // namespace
 
@@ -126,27 +121,6 @@ void borderVertices(_sPolyVertexP (&out)[10], int width, int w, int h, float z) 
     const float xy[10][2] = {{fx - 1, 1 - fy}, {-1, 1},  {1 - fx, 1 - fy}, {1, 1},   {1 - fx, fy - 1},
                              {1, -1},          {fx - 1, fy - 1}, {-1, -1}, {fx - 1, 1 - fy}, {-1, 1}};
     for (int k = 0; k < 10; ++k) out[k] = {xy[k][0], xy[k][1], z};
-}
-
-void drawRect(float uMin, float uMax, float vMin, float vMax) {
-    _sPolyVertexPT v[4];
-    rectVertices(v, uMin, uMax, vMin, vMax, _sScene::fZBufferFar);
-    _sRender::drawVerticesUP(kTriangleStrip, 4, v, kPositionTexture);
-}
-
-void drawRect(int w, int h, float offset) {
-    const float u = offset / static_cast<float>(w);
-    const float v = offset / static_cast<float>(h);
-    drawRect(u, u + 1.0f, v, v + 1.0f);
-}
-
-void drawBorder(int width) {
-    uint32_t x, y, w, h;
-    _sRender::getViewport(&x, &y, &w, &h);
-    _sPolyVertexP v[10];
-    borderVertices(v, width, static_cast<int>(w), static_cast<int>(h), _sScene::fZBufferFar);
-    _sRender::setCullMode(kCullNone);
-    _sRender::drawVerticesUP(kTriangleStrip, 10, v, kPositionOnly);
 }
 
 }  // namespace KScene

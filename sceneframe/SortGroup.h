@@ -2,13 +2,13 @@
 // bookkeeping of one view: filing model packets into the sort list, the
 // shadow-map groups' lists, the planar-shadow casters and the depth-of-field
 // models; the draw order of a sorted list; the one-frame copy of a pass's
-// model packets into another; the full-viewport quad and border vertices.
+// model packets into another; the vertices of the hub's full-viewport quad and border.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-#include "sceneframe/PendingModel.h"
+#include "sceneframe/Model.h"
 #include "src/scene/GL/PolyVertex.h"
 
 struct scenePacket;
@@ -137,11 +137,5 @@ inline int mainLightIndex(int id, int count) {
 void rectVertices(_sPolyVertexPT (&out)[4], float uMin, float uMax, float vMin, float vMax, float z);
 // A strip of a frame width pixels wide inside a w x h viewport at depth z.
 void borderVertices(_sPolyVertexP (&out)[10], int width, int w, int h, float z);
-// Drawn at the far plane with the current render state.
-void drawRect(float uMin, float uMax, float vMin, float vMax);
-// Texture coordinates shifted by offset texels of a w x h texture.
-void drawRect(int w, int h, float offset);
-// Culling off; the current viewport's size.
-void drawBorder(int width);
 
 }  // namespace KScene

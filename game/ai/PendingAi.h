@@ -2,4 +2,10 @@
 // creates, until the computer players land.
 #pragma once
 
-class ai_learn {};
+class ai_learn {
+public:
+    // ---- match: told of outs and unreturned balls; they change nothing ----
+    void execPerOut(long) {}
+    void execPerNotUp(long) {}
+    // ---- end of the match block ----
+};

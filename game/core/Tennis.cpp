@@ -7,9 +7,12 @@
 #include "game/cloth/PendingCloth.h"
 #include "game/core/MtrLoop.h"
 #include "game/core/PendingStartupLoop.h"
+#include "game/core/PendingVs.h"
 #include "game/court/PendingCourt.h"
+#include "game/court/PendingField.h"
 #include "game/data/Backup.h"
 #include "game/data/CardManager.h"
+#include "game/match/Match.h"
 #include "game/player/PendingPlayer.h"
 #include "game/screen/PendingScreens.h"
 #include "runtime/object/ChunkProcessorBinary.h"
@@ -345,7 +348,9 @@ void tennis::initialize() {
 
     pPlayer_ = new player*[kPlayers];
     for (int i = 0; i < kPlayers; ++i) pPlayer_[i] = new player();
+    pMatch_ = new match();
     pChMatch_ = new ch_match();
+    pField_ = new field();
     pPlayerManager_ = new playerManager();
     createBalls();
 
@@ -379,6 +384,7 @@ void tennis::initialize() {
 
     pAudience_ = new CAudience2DManager();
     pClothManager_ = new hClothManager(true);
+    pVs_ = new vs();
     pOfficialManager_ = new courtOfficialManager();
     pBackup_ = new backup();
     for (card*& c : pCard_) c = new card();

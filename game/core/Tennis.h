@@ -27,6 +27,9 @@ class playerManager;
 class playerload;
 class motionload;
 class ai_learn;
+class match;
+class vs;
+class field;
 class clothload;
 class hClothManager;
 class courtOfficialManager;
@@ -189,6 +192,11 @@ public:
     mtrLoopManager* pLoopManager_ = nullptr;
     // start-up, attract, menu, arcade, challenge, option
     mtrLoop* pLoop_[6] = {};
+    // ---- match block: the match, the versus sides and the court ----
+    match* pMatch_ = nullptr;
+    vs* pVs_ = nullptr;
+    field* pField_ = nullptr;
+    // ---- end of the match block ----
 
     // ---- balls: 32 of them (only the first plays), their manager and
     // loader, and what they read of the game (ballWorld) ----

@@ -4,10 +4,13 @@
 #include "game/ball/BallLoad.h"
 #include "game/cloth/PendingCloth.h"
 #include "game/core/MtrLoop.h"
+#include "game/core/PendingVs.h"
 #include "game/core/Tennis.h"
 #include "game/court/PendingCourt.h"
+#include "game/court/PendingField.h"
 #include "game/data/Backup.h"
 #include "game/data/CardManager.h"
+#include "game/match/Match.h"
 #include "game/player/PendingPlayer.h"
 #include "game/screen/PendingScreens.h"
 #include "sceneframe/Fix.h"
@@ -91,6 +94,7 @@ void tennis::terminate() {
     release(pBallLoad_);
     release(pBackup_);
     release(pOfficialManager_);
+    release(pVs_);
     release(pClothManager_);
     release(pAudience_);
 
@@ -105,7 +109,9 @@ void tennis::terminate() {
     for (card*& c : pCard_) release(c);
     releaseBalls();
     release(pPlayerManager_);
+    release(pField_);
     release(pChMatch_);
+    release(pMatch_);
     if (pPlayer_ != nullptr) {
         for (int i = 0; i < kPlayers; ++i) delete pPlayer_[i];
         delete[] pPlayer_;

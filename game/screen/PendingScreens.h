@@ -3,9 +3,29 @@
 // debug drawing counts its frames.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "game/core/MtrLoop.h"
 
-class ch_match {};
+class ch_match {
+public:
+    // ---- match: the mission the match reads and the judge calls it makes,
+    // counted ----
+    // Mission kinds 40 and 41: faults do not count.
+    bool isNo_fault() const { return kind == 40 || kind == 41; }
+    void calcSuccess_point() { ++success_point; }
+    void calcSuccess_bound(unsigned long bits) { bound_bits.push_back(bits); }
+    long kind = 0;
+    long counter = 0;
+    // 1: the opponent serves first.
+    long serve = 0;
+    // The mission record; word 9 the stage, word 10 the opponent group.
+    int32_t mission[16] = {};
+    long success_point = 0;
+    std::vector<unsigned long> bound_bits;
+    // ---- end of the match block ----
+};
 class errorStrCheckLoad {};
 
 class debug_prim {

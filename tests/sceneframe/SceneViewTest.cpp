@@ -12,6 +12,8 @@
 #include "src/scene/GL/Render.h"
 #include "src/scene/Scene.h"
 #include "src/scene/SceneManager.h"
+#include "src/scene/Model.h"
+#include "tests/sceneframe/ModelTestAccess.h"
 #include "tests/src/scene/GlSpy.h"
 
 namespace {
@@ -29,13 +31,15 @@ struct Draw {
     int light;
 };
 std::vector<Draw> gDraws;
-std::map<const _sModel*, Model*> gCompanions;
 std::vector<std::string> gCallbacks;
 
-void recordDraw(const SortGroup& e, const _sSerial::_sMatrix44& viewProj, int light) {
-    gDraws.push_back({e.model, _sRender::bk_isAlphaBlend, _sRender::bk_isWriteDepth, _sRender::bk_isEnableMultiSample,
-                      viewProj.m[2][2], light});
-}
+// The view with model drawing recorded instead of done.
+struct RecordingView : KScene::ViewRenderer {
+    void drawModel(const SortGroup& e, const _sSerial::_sMatrix44& viewProj, int light) override {
+        gDraws.push_back({e.model, _sRender::bk_isAlphaBlend, _sRender::bk_isWriteDepth,
+                          _sRender::bk_isEnableMultiSample, viewProj.m[2][2], light});
+    }
+};
 
 void callback(void* data) {
     // The calls since the last take: the clear must be among the first.
@@ -48,13 +52,7 @@ class SceneView : public ::testing::Test {
 protected:
     void SetUp() override {
         gDraws.clear();
-        gCompanions.clear();
         gCallbacks.clear();
-        Model::pendingFromQv = [](const _sModel* m) -> Model* {
-            auto it = gCompanions.find(m);
-            return it == gCompanions.end() ? nullptr : it->second;
-        };
-        Model::pendingDrawNormal = recordDraw;
         savedFsaa_ = _sScene::ulFSAASample;
         camera_.fFovy = 1.5707963f;
         camera_.vEye = {0, 0, 0};
@@ -70,26 +68,25 @@ protected:
         glspy::reset();
     }
     void TearDown() override {
-        Model::pendingFromQv = nullptr;
-        Model::pendingDrawNormal = nullptr;
         _sScene::ulFSAASample = savedFsaa_;
         glspy::reset();
         pass_.pPacketList = nullptr;
         pass_.ulPacketNumber = 0;
     }
 
-    // A model packet for a companion at view-space depth z.
+    // A model packet for a companion at view-space depth z (the camera's
+    // view is the identity).
     void addModel(Model& m, float x, float z, bool opaque, uint32_t flags = 0, int group = -1) {
-        m.spheres[0].view = {x, 0, z};
+        m.spheres[0].draw = {x, 0, z};
         m.spheres[0].radius = 1;
-        m.opaque.assign(4, opaque);
+        KScene::ModelTestAccess::setOpaque(m, std::vector<bool>(4, opaque));
         m.flags = flags;
         m.groupId = group;
-        const _sModel* key = reinterpret_cast<const _sModel*>(&m);
-        gCompanions[key] = &m;
+        _sModel& engine = engineModels_[used_];
+        Model::setToQv(&engine, &m);
         scenePacket& p = store_[used_++];
         p.kind = scenePacket::kKIND_SHAPE;
-        p.shape.pModel = const_cast<_sModel*>(key);
+        p.shape.pModel = &engine;
         p.shape.usShapeStart = 0;
         p.shape.usShapeNumber = 1;
         list_.push_back(&p);
@@ -112,13 +109,14 @@ protected:
     _sCamera camera_;
     _sSceneManager pass_;
     scenePacket store_[16] = {};
+    _sModel engineModels_[16];
     int used_ = 0;
     std::vector<scenePacket*> list_;
     uint32_t savedFsaa_ = 0;
 };
 
 TEST_F(SceneView, CallbacksOnlyPassClearsDepthInItsViewportFirst) {
-    KScene::ViewRenderer view;
+    RecordingView view;
     addCallback("first");
     addCallback("second");
     run(view);
@@ -148,7 +146,7 @@ TEST_F(SceneView, CallbacksOnlyPassClearsDepthInItsViewportFirst) {
 
 TEST_F(SceneView, OpaqueThenBackgroundAtTheFarPlaneThenBlended) {
     _sScene::ulFSAASample = 4;
-    Model sky, wall, nearGlass, farGlass, hidden;
+    Model sky{nullptr, nullptr}, wall{nullptr, nullptr}, nearGlass{nullptr, nullptr}, farGlass{nullptr, nullptr}, hidden{nullptr, nullptr};
     addModel(farGlass, 0, -20, false);
     addModel(sky, 0, -2, true, KScene::kViewBackground);
     addModel(nearGlass, 0, -3, false);
@@ -156,7 +154,7 @@ TEST_F(SceneView, OpaqueThenBackgroundAtTheFarPlaneThenBlended) {
     addModel(wall, 0, -30, true);
     wall.lightId = 5;  // outside a list of two
     nearGlass.lightId = 1;
-    KScene::ViewRenderer view;
+    RecordingView view;
     view.mainLightCount = 2;
     run(view);
     ASSERT_EQ(gDraws.size(), 4u);
@@ -183,13 +181,13 @@ TEST_F(SceneView, OpaqueThenBackgroundAtTheFarPlaneThenBlended) {
 
 TEST_F(SceneView, ShadowmapGroups) {
     _sScene::ulFSAASample = 0;
-    Model casterA, casterB, member, glassMember, outside;
+    Model casterA{nullptr, nullptr}, casterB{nullptr, nullptr}, member{nullptr, nullptr}, glassMember{nullptr, nullptr}, outside{nullptr, nullptr};
     addModel(casterA, 0, -5, true, KScene::kViewSilhouette | KScene::kViewSelfShadow, 0);
     addModel(casterB, 0, -6, true, KScene::kViewSilhouette | KScene::kViewSelfShadow, 1);
     addModel(member, 0, -6, true, 0, 1);
     addModel(glassMember, 0, -7, false, 0, 1);
     addModel(outside, 0, -9, true);
-    KScene::ViewRenderer view;
+    RecordingView view;
     view.lists.groups.resize(2);
     run(view);
     // Group 0 holds only a caster: nothing drawn, and it is emptied.
@@ -206,9 +204,9 @@ TEST_F(SceneView, ShadowmapGroups) {
 }
 
 TEST_F(SceneView, CopyRequestToItselfDrawsOnce) {
-    Model m;
+    Model m{nullptr, nullptr};
     addModel(m, 0, -5, true);
-    KScene::ViewRenderer view;
+    RecordingView view;
     view.copyDrawRequest(4, 4);
     run(view);
     EXPECT_EQ(gDraws.size(), 1u);

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <memory>
 #include <vector>
 
 #include "sceneframe/Frustum.h"
 #include "sceneframe/SortGroup.h"
 #include "src/scene/SceneManager.h"
+#include "tests/sceneframe/ModelTestAccess.h"
 
 namespace {
 
@@ -14,19 +17,22 @@ using KScene::Model;
 using KScene::SortGroup;
 using KScene::ViewLists;
 
-Model modelAt(float x, float z, bool opaque, uint32_t flags = 0, int group = -1) {
-    Model m;
+// Companions without bone records live until the program ends.
+std::deque<std::unique_ptr<Model>> gModels;
+
+Model& modelAt(float x, float z, bool opaque, uint32_t flags = 0, int group = -1) {
+    Model& m = *gModels.emplace_back(std::make_unique<Model>(nullptr, nullptr));
     m.spheres[0].view = {x, 0, z};
     m.spheres[0].radius = 1;
-    m.opaque.assign(8, opaque);
+    KScene::ModelTestAccess::setOpaque(m, std::vector<bool>(8, opaque));
     m.flags = flags;
     m.groupId = group;
     return m;
 }
 
 TEST(SortGroup, KindsKeysAndOrder) {
-    const Model nearOpaque = modelAt(0, -2, true), farOpaque = modelAt(0, -9, true);
-    const Model nearGlass = modelAt(0, -3, false), farGlass = modelAt(0, -8, false);
+    const Model& nearOpaque = modelAt(0, -2, true), &farOpaque = modelAt(0, -9, true);
+    const Model& nearGlass = modelAt(0, -3, false), &farGlass = modelAt(0, -8, false);
     const SortGroup caster(&farOpaque);
     EXPECT_EQ(caster.kind, SortGroup::kCaster);
     EXPECT_EQ(caster.group, -1);
@@ -40,8 +46,8 @@ TEST(SortGroup, KindsKeysAndOrder) {
     EXPECT_EQ(glass.kind, SortGroup::kTranslucent);
     EXPECT_EQ(glass.depthKey, -3.0f);
     // The kind follows the entry's first batch.
-    Model mixed = modelAt(0, -2, true);
-    mixed.opaque = {true, false};
+    Model& mixed = modelAt(0, -2, true);
+    KScene::ModelTestAccess::setOpaque(mixed, {true, false});
     EXPECT_EQ(SortGroup(&mixed, 1, 2).kind, SortGroup::kTranslucent);
     EXPECT_EQ(SortGroup(&mixed, 0, 2).kind, SortGroup::kOpaque);
 
@@ -59,7 +65,7 @@ TEST(SortGroup, KindsKeysAndOrder) {
 }
 
 TEST(SortGroup, GroupCentreIsTheMeanViewDepth) {
-    const Model a = modelAt(0, -2, true), b = modelAt(0, -6, false), c = modelAt(0, -10, true);
+    const Model& a = modelAt(0, -2, true), &b = modelAt(0, -6, false), &c = modelAt(0, -10, true);
     KScene::ShadowmapGroup g;
     g.list = {SortGroup(&a, 0, 1), SortGroup(&b, 0, 1), SortGroup(&c)};
     EXPECT_FLOAT_EQ(g.calcCenterZ(), -6.0f);
@@ -70,7 +76,7 @@ TEST(ViewLists, FilingTable) {
     constexpr uint32_t kSil = KScene::kViewSilhouette;
     struct Case {
         const char* what;
-        Model model;
+        const Model& model;
         int sorted, group0, planar, dof;
         int kind;  // of the entry filed, when one is
     } cases[] = {
@@ -105,10 +111,10 @@ TEST(ViewLists, FilingTable) {
 
 TEST(ViewLists, BackgroundBehindAllAndGroupsAmongTranslucent) {
     const Frustum frustum(1.5707963f, 1.0f);
-    const Model sky = modelAt(0, -1, true, KScene::kViewBackground);
-    const Model wall = modelAt(0, -30, true);
-    const Model glassNear = modelAt(0, -2, false), glassFar = modelAt(0, -20, false);
-    const Model member = modelAt(0, -10, true, 0, 0);
+    const Model& sky = modelAt(0, -1, true, KScene::kViewBackground);
+    const Model& wall = modelAt(0, -30, true);
+    const Model& glassNear = modelAt(0, -2, false), &glassFar = modelAt(0, -20, false);
+    const Model& member = modelAt(0, -10, true, 0, 0);
     ViewLists v;
     v.groups.resize(1);
     for (const Model* m : {&sky, &glassNear, &wall, &member, &glassFar}) v.entryModel(*m, 0, 1, frustum);
@@ -131,7 +137,7 @@ TEST(ViewLists, BackgroundBehindAllAndGroupsAmongTranslucent) {
 TEST(ViewLists, DepthOfFieldModelsNearestFirst) {
     const Frustum frustum(1.5707963f, 1.0f);
     const uint32_t dof = KScene::kViewSilhouette | KScene::kViewDepthOfField;
-    const Model mid = modelAt(0, -5, true, dof), far = modelAt(0, -40, true, dof), near = modelAt(0, -1.5f, true, dof);
+    const Model& mid = modelAt(0, -5, true, dof), &far = modelAt(0, -40, true, dof), &near = modelAt(0, -1.5f, true, dof);
     ViewLists v;
     for (const Model* m : {&mid, &far, &near}) v.entryModel(*m, 0, 1, frustum);
     v.sortDepthOfField();
@@ -142,7 +148,7 @@ TEST(ViewLists, DepthOfFieldModelsNearestFirst) {
 }
 
 TEST(ViewLists, GroupOrder) {
-    const Model a = modelAt(0, -2, true), b = modelAt(0, -4, false), c = modelAt(0, -6, true);
+    const Model& a = modelAt(0, -2, true), &b = modelAt(0, -4, false), &c = modelAt(0, -6, true);
     std::vector<SortGroup> casters = {SortGroup(&a), SortGroup(&c)};
     EXPECT_TRUE(ViewLists::sortForGroup(casters).drawsNothing());
     std::vector<SortGroup> mixed = {SortGroup(&b, 0, 1), SortGroup(&a), SortGroup(&c, 0, 1), SortGroup(&c)};
@@ -222,7 +228,7 @@ TEST(FullViewport, RectAndBorderVertices) {
 
 TEST(Frustum, ModelSpheres) {
     const Frustum f(1.5707963f, 1.0f);
-    Model m = modelAt(50, -5, true);
+    Model& m = modelAt(50, -5, true);
     EXPECT_FALSE(f.intersect(m));
     m.spheres.push_back({});
     m.spheres[1].view = {0, 0, -5};

@@ -1,0 +1,43 @@
+// The match's way to the root's other objects: the players, the settings,
+// the game type and mode, the challenge judge, the versus sides and the
+// court. Each answer holds when a peer is missing (no root in a tool or a
+// test): a spare player, no settings, no mode.
+#pragma once
+
+#include "game/ai/PendingAi.h"
+#include "game/core/MtrLoop.h"
+#include "game/core/PendingVs.h"
+#include "game/core/Tennis.h"
+#include "game/court/PendingField.h"
+#include "game/player/PendingPlayer.h"
+#include "game/screen/PendingScreens.h"
+
+namespace matchPeers {
+
+// Slots are taken & 3, so outside values never index past the four players.
+inline player* playerAt(long slot) {
+    static player spare;
+    if (g_pTennis == nullptr || g_pTennis->pPlayer_ == nullptr) return &spare;
+    player* p = g_pTennis->pPlayer_[slot & 3];
+    return p != nullptr ? p : &spare;
+}
+inline backup* backupOf() { return g_pTennis != nullptr ? g_pTennis->pBackup_ : nullptr; }
+inline long gameType() { return g_pTennis != nullptr ? g_pTennis->getGameType() : 0; }
+inline long playersOnCourt() { return g_pTennis != nullptr ? g_pTennis->slPlayerNum_ : 2; }
+inline bool isTopMode(long mode) {
+    return g_pTennis != nullptr && g_pTennis->pLoopManager_ != nullptr && g_pTennis->pLoopManager_->checkMode(mode);
+}
+inline bool isAttractPlay() { return isTopMode(1); }
+inline bool isChallengePlay() { return isTopMode(4); }
+inline ch_match* challenge() { return g_pTennis != nullptr ? g_pTennis->pChMatch_ : nullptr; }
+inline playerManager* players() { return g_pTennis != nullptr ? g_pTennis->pPlayerManager_ : nullptr; }
+inline ai_learn* learners() { return g_pTennis != nullptr ? g_pTennis->pAiLearn_ : nullptr; }
+inline vs* versus() { return g_pTennis != nullptr ? g_pTennis->pVs_ : nullptr; }
+inline long stageNumber() {
+    return g_pTennis != nullptr && g_pTennis->pField_ != nullptr ? g_pTennis->pField_->stage : -1;
+}
+inline void setStage(long stage) {
+    if (g_pTennis != nullptr && g_pTennis->pField_ != nullptr) g_pTennis->pField_->stage = static_cast<int>(stage);
+}
+
+}  // namespace matchPeers

@@ -1,0 +1,78 @@
+#include "tests/game/match/MatchFixture.h"
+
+#include <algorithm>
+
+#include "game/core/MtrLoop.h"
+#include "game/core/PendingVs.h"
+#include "game/core/Tennis.h"
+#include "game/court/PendingField.h"
+#include "game/data/Backup.h"
+#include "game/match/PendingMatchCalls.h"
+#include "game/player/PendingPlayer.h"
+#include "src/scene/Random.h"
+
+namespace testsupport {
+
+void MatchTest::SetUp() {
+    _sRandom::initRandMT(5489);
+    matchCalls::reset();
+    ASSERT_TRUE(game_.start());
+    match_ = g_pTennis->pMatch_;
+    ASSERT_NE(nullptr, match_);
+}
+
+void MatchTest::TearDown() {
+    game_.stop();
+    matchCalls::reset();
+    _sRandom::initRandMT(5489);
+}
+
+void MatchTest::setMode(long mode) {
+    g_pTennis->pLoopManager_->setMode(mode);
+    g_pTennis->pLoopManager_->exec();
+}
+
+void MatchTest::start(const MatchRules& r) {
+    backup& b = settings();
+    b.setMatch_cpu(static_cast<int32_t>(r.games));
+    b.setMatch_vs(static_cast<int32_t>(r.games));
+    b.setMatch_doubles(static_cast<int32_t>(r.games));
+    b.setDeuce(static_cast<int32_t>(r.deuce));
+    b.setTiebreak(static_cast<int32_t>(r.tiebreak));
+    b.setServer(static_cast<int32_t>(r.server));
+    g_pTennis->slGameType_ = r.type;
+    g_pTennis->slPlayerNum_ = r.players;
+    sides().master = r.master;
+    sides().challenger = r.challenger;
+    g_pTennis->pField_->stage = r.stage;
+    for (long s = 0; s < 4; ++s) pl(s).plno = s;
+    setMode(r.mode);
+    m().init();
+    matchCalls::reset();
+}
+
+void MatchTest::point(long slot) {
+    m().ready();
+    m().serve();
+    matchCalls::ball0.last_hitter = static_cast<uint8_t>(slot);
+    m().checkBallEvent(match::kBALL_SECOND_BOUND);
+}
+
+void MatchTest::play(const std::string& sequence) {
+    for (char c : sequence) {
+        if (c == 'A' || c == 'B')
+            for (int i = 0; i < 4; ++i) point(c - 'A');
+        else
+            point(c - '0');
+    }
+}
+
+long MatchTest::count(long event) const {
+    return static_cast<long>(std::count(matchCalls::hudEvents.begin(), matchCalls::hudEvents.end(), event));
+}
+
+player& MatchTest::pl(long slot) { return *g_pTennis->pPlayer_[slot]; }
+backup& MatchTest::settings() { return *g_pTennis->pBackup_; }
+vs& MatchTest::sides() { return *g_pTennis->pVs_; }
+
+}  // namespace testsupport

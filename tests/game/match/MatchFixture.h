@@ -1,0 +1,58 @@
+// The match on a fresh headless root with the engine's generator seeded and
+// the recorded calls cleared; settings go through the root's backup.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "game/match/Match.h"
+#include "tests/support/HeadlessTennis.h"
+
+class backup;
+class player;
+class vs;
+
+namespace testsupport {
+
+struct MatchRules {
+    long type = 0;
+    long players = 2;
+    long games = 6;
+    long deuce = 7;
+    long tiebreak = 0;
+    long server = 0;
+    // vs sides; -1 none.
+    long master = -1;
+    long challenger = -1;
+    // Top loop mode: 3 arcade, 1 attract, 4 challenge.
+    long mode = 3;
+    int stage = -1;
+};
+
+class MatchTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Settings, sides and mode, then match::init.
+    void start(const MatchRules& rules);
+    void setMode(long mode);
+    // One point for the slot: the point starts, is served and ends with the
+    // ball's second bounce after the slot's shot.
+    void point(long slot);
+    // Points by the characters: '0' to '3' a point for that slot; 'A' and
+    // 'B' four straight points for slot 0 or 1.
+    void play(const std::string& sequence);
+    long count(long event) const;
+
+    match& m() { return *match_; }
+    player& pl(long slot);
+    backup& settings();
+    vs& sides();
+
+    HeadlessTennis game_;
+    match* match_ = nullptr;
+};
+
+}  // namespace testsupport

@@ -1,0 +1,391 @@
+// The score, the judgement of ball events, the events and the court.
+#include <cctype>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "game/core/Tennis.h"
+#include "game/data/Backup.h"
+#include "game/match/PendingMatchCalls.h"
+#include "game/player/PendingPlayer.h"
+#include "game/screen/PendingScreens.h"
+#include "tests/game/match/MatchFixture.h"
+
+namespace {
+
+using testsupport::MatchRules;
+using testsupport::MatchTest;
+
+std::string repeat(const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+}
+
+struct ScoreCase {
+    const char* name;
+    MatchRules rules;
+    std::string sequence;
+    int points[2];
+    int games[2];
+    int sets[2];
+    long deuces;
+    long gameEvents;
+    bool tiebreak;
+    bool decided;
+    long target;
+};
+
+const MatchRules kCpu6Deuce0{.type = 0, .games = 6, .deuce = 0};
+const MatchRules kCpu6Deuce6{.type = 0, .games = 6, .deuce = 6};
+const MatchRules kCpu6NoDeuce{.type = 0, .games = 6, .deuce = 7};
+const MatchRules kVs6Tiebreak{.type = 1, .games = 6, .deuce = 7, .tiebreak = 1};
+const MatchRules kVsTiebreakGame{.type = 1, .games = 6, .deuce = 7, .tiebreak = 2};
+const MatchRules kVs1Tiebreak{.type = 1, .games = 1, .deuce = 7, .tiebreak = 1};
+const MatchRules kCpu6TiebreakSet{.type = 0, .games = 6, .deuce = 7, .tiebreak = 1};
+const MatchRules kDoubles6TiebreakSet{.type = 2, .players = 4, .games = 6, .deuce = 7, .tiebreak = 1};
+
+const std::string kFiveAll = repeat("AB", 5);
+const std::string kSixAll = repeat("AB", 6);
+
+const std::vector<ScoreCase> kScoreCases = {
+    // Deuce code 0: four deuces, then the next point decides.
+    {"fourth deuce keeps the game level", kCpu6Deuce0, "000111010101", {6, 6}, {0, 0}, {0, 0}, 4, 0, false, false, 6},
+    {"the point after the fourth deuce wins", kCpu6Deuce0, "0001110101011", {0, 0}, {0, 1}, {0, 0}, 4, 1, false, false, 6},
+    {"advantage after the third deuce is no game", kCpu6Deuce0, "00011101010", {6, 5}, {0, 0}, {0, 0}, 3, 0, false, false, 6},
+    // Deuce code 7: 40-all, then the deciding point, no deuce event.
+    {"no deuce at 40-all", kCpu6NoDeuce, "000111", {3, 3}, {0, 0}, {0, 0}, 0, 0, false, false, 6},
+    {"deciding point at 40-all", kCpu6NoDeuce, "0001110", {0, 0}, {1, 0}, {0, 0}, 0, 1, false, false, 6},
+    // Deuce code 6: no limit; past 200 points both sides drop by 50.
+    {"unlimited deuce at 200 all", kCpu6Deuce6, "000111" + repeat("01", 197), {200, 200}, {0, 0}, {0, 0}, 198, 0, false, false, 6},
+    {"201 points drop both by 50", kCpu6Deuce6, "000111" + repeat("01", 197) + "0", {151, 150}, {0, 0}, {0, 0}, 198, 0, false, false, 6},
+    {"two clear after the drop wins", kCpu6Deuce6, "000111" + repeat("01", 197) + "00", {0, 0}, {1, 0}, {0, 0}, 198, 1, false, false, 6},
+    // Tie-break on, six games.
+    {"5-5 raises the target", kVs6Tiebreak, kFiveAll, {0, 0}, {5, 5}, {0, 0}, 0, 10, false, false, 7},
+    {"6-5 is no set", kVs6Tiebreak, kFiveAll + "A", {0, 0}, {6, 5}, {0, 0}, 0, 11, false, false, 7},
+    {"6-6 starts the tie-break", kVs6Tiebreak, kSixAll, {0, 0}, {6, 6}, {0, 0}, 0, 12, true, false, 7},
+    {"7-5 wins the set", kVs6Tiebreak, kFiveAll + "AA", {0, 0}, {0, 0}, {1, 0}, 0, 12, false, true, 7},
+    {"tie-break 6-5 is not won", kVs6Tiebreak, kSixAll + "00000011111", {6, 5}, {6, 6}, {0, 0}, 0, 12, true, false, 7},
+    {"tie-break 7-5 is won", kVs6Tiebreak, kSixAll + "000000111110", {0, 0}, {0, 0}, {1, 0}, 0, 13, false, true, 7},
+    {"tie-break 7-6 is not won", kVs6Tiebreak, kSixAll + "0000001111110", {7, 6}, {6, 6}, {0, 0}, 0, 12, true, false, 7},
+    {"tie-break 8-6 is won", kVs6Tiebreak, kSixAll + "00000011111100", {0, 0}, {0, 0}, {1, 0}, 0, 13, false, true, 7},
+    // Setting 2: one tie-break game is the match.
+    {"single tie-break game starts at once", kVsTiebreakGame, "", {0, 0}, {0, 0}, {0, 0}, 0, 0, true, false, 1},
+    {"single tie-break game won ends the match", kVsTiebreakGame, "1111111", {0, 0}, {0, 0}, {0, 1}, 0, 1, false, true, 1},
+    // Target 1 with the tie-break: first to two games, tie-break at one all.
+    {"target 1: one game is no set", kVs1Tiebreak, "A", {0, 0}, {1, 0}, {0, 0}, 0, 1, false, false, 2},
+    {"target 1: two games win", kVs1Tiebreak, "AA", {0, 0}, {0, 0}, {1, 0}, 0, 2, false, true, 2},
+    {"target 1: one all starts the tie-break", kVs1Tiebreak, "AB", {0, 0}, {1, 1}, {0, 0}, 0, 2, true, false, 2},
+    // Types 0 and 2 ignore the tie-break setting: first to six.
+    {"arcade singles ignores the tie-break", kCpu6TiebreakSet, kFiveAll + "A", {0, 0}, {0, 0}, {1, 0}, 0, 11, false, true, 6},
+    {"doubles ignores the tie-break", kDoubles6TiebreakSet, kFiveAll + "B", {0, 0}, {0, 0}, {0, 1}, 0, 11, false, true, 6},
+};
+
+void PrintTo(const ScoreCase& c, std::ostream* os) { *os << c.name; }
+
+class MatchScore : public MatchTest, public ::testing::WithParamInterface<ScoreCase> {};
+
+TEST_P(MatchScore, SequenceOfPointWinners) {
+    const ScoreCase& c = GetParam();
+    start(c.rules);
+    play(c.sequence);
+    for (int side = 0; side < 2; ++side) {
+        EXPECT_EQ(c.points[side], m().getPoints(side)) << "side " << side;
+        EXPECT_EQ(c.games[side], m().getGames_now(side)) << "side " << side;
+        EXPECT_EQ(c.sets[side], m().getSets(side)) << "side " << side;
+    }
+    EXPECT_EQ(c.deuces, count(match::kEVENT_DEUCE));
+    EXPECT_EQ(c.gameEvents, count(match::kEVENT_GAME));
+    EXPECT_EQ(c.tiebreak, m().isTiebreak());
+    EXPECT_EQ(c.decided, m().isMatch());
+    EXPECT_EQ(c.decided ? 1 : 0, count(match::kEVENT_MATCH));
+    EXPECT_EQ(c.target, m().getSetting_games());
+    long points = 0;
+    for (char ch : c.sequence) points += (ch == 'A' || ch == 'B') ? 4 : 1;
+    EXPECT_EQ(points, count(match::kEVENT_POINT));
+    EXPECT_EQ(points, matchCalls::replayPoints);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MatchScore, ::testing::ValuesIn(kScoreCases), [](const auto& info) {
+    std::string name;
+    for (const char* p = info.param.name; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    return name;
+});
+
+TEST_F(MatchTest, GamesShownKeepTheFinalGamesOfTheSet) {
+    start(kCpu6NoDeuce);
+    play(repeat("A", 5) + "B" + "A");
+    EXPECT_TRUE(m().isMatch());
+    EXPECT_EQ(0, m().getGames_now(0));
+    EXPECT_EQ(6, m().getGames(0));
+    EXPECT_EQ(1, m().getGames(1));
+    EXPECT_TRUE(m().isWinner(0));
+    EXPECT_EQ(0, m().getWinner());
+    EXPECT_EQ(1, m().getLoser());
+}
+
+TEST_F(MatchTest, AFirstServeFaultThenALetKeepsTheFault) {
+    start(kCpu6NoDeuce);
+    const long server = m().getServer();
+    m().ready();
+    m().serve();
+    m().checkBallEvent(match::kBALL_FAULT);
+    EXPECT_TRUE(m().isEvent(match::kEVENT_FAULT));
+    EXPECT_EQ(match::kSTATUS_JUDGE, m().getStatus());
+    EXPECT_EQ(60, m().getJudge_timer());
+    EXPECT_EQ(1, m().getFault_num());
+    ASSERT_EQ(1u, matchCalls::sounds.size());
+    EXPECT_EQ(std::make_pair(8L, 21L), matchCalls::sounds[0]);
+
+    m().ready();
+    m().serve();
+    m().checkBallEvent(match::kBALL_LET | match::kBALL_BOUND);
+    EXPECT_TRUE(m().isLet());
+    EXPECT_TRUE(m().isEvent(match::kEVENT_LET));
+    EXPECT_EQ(1, pl(server).stat[player::kSTAT_ETC_LET]);
+
+    m().ready();
+    EXPECT_TRUE(m().isFault());
+    EXPECT_FALSE(m().isDouble_fault());
+    EXPECT_EQ(0u, m().getFlag() & match::kFLAG_LET);
+    EXPECT_EQ(0, m().getPoints(0) + m().getPoints(1));
+
+    // The second serve's fault is the double fault: the point to the
+    // receiver, and the next point starts with a first serve.
+    m().serve();
+    m().checkBallEvent(match::kBALL_DOUBLE_FAULT);
+    EXPECT_EQ(1, m().getPoints(m().getPoint_receiver() & 1));
+    EXPECT_EQ(server, m().getMiss_player());
+    EXPECT_EQ(1, pl(server).stat[player::kSTAT_SWING_DOUBLEFAULT]);
+    EXPECT_EQ(1, pl(server).stat[player::kSTAT_SCORE_ERROR]);
+    m().ready();
+    EXPECT_FALSE(m().isFault());
+}
+
+TEST_F(MatchTest, AServedBallTakenBeforeItsBounceIsThePointOfTheServer) {
+    start(kCpu6NoDeuce);
+    m().ready();
+    const long server = m().getServer();
+    const long receiver = m().getReceiver();
+    m().serve();
+    m().judgeShot(receiver);
+    EXPECT_TRUE(m().isEvent(match::kEVENT_ILLEGAL_HIT));
+    EXPECT_EQ(server, m().getPoint_player());
+    EXPECT_EQ(receiver, m().getMiss_player());
+    EXPECT_EQ(1, m().getPoints(server & 1));
+    EXPECT_EQ(match::kSTATUS_JUDGE, m().getStatus());
+
+    // After the bounce the receiver's return is legal.
+    m().ready();
+    m().serve();
+    m().checkBallEvent(match::kBALL_SERVE_IN | match::kBALL_BOUND);
+    m().judgeShot(m().getReceiver());
+    EXPECT_EQ(match::kSTATUS_RALLY, m().getStatus());
+    EXPECT_TRUE(m().isReceiver_received());
+    EXPECT_EQ(1, matchCalls::replaySwings);
+    // A hit after the decision is only marked.
+    m().checkBallEvent(match::kBALL_OUT);
+    m().judgeShot(server);
+    EXPECT_TRUE(m().isHit_after_point());
+    matchCalls::replayPlaying = true;
+    EXPECT_FALSE(m().isHit_after_point());
+}
+
+TEST_F(MatchTest, AServeReturnedByTheReceiversPartnerIsIllegal) {
+    start({.type = 2, .players = 4, .games = 6, .master = 0});
+    m().ready();
+    const long receiver = m().getReceiver();
+    m().serve();
+    m().checkBallEvent(match::kBALL_SERVE_IN | match::kBALL_BOUND);
+    m().judgeShot((receiver + 2) & 3);
+    EXPECT_TRUE(m().isEvent(match::kEVENT_ILLEGAL_HIT));
+    EXPECT_EQ(m().getPoint_server(), m().getPoint_player());
+}
+
+TEST_F(MatchTest, OutAndOwnSideAndSecondBounceCreditTheRightPlayers) {
+    start(kCpu6NoDeuce);
+    // Slot 1 returns, slot 0 hits out: point to slot 1.
+    m().ready();
+    m().serve();
+    m().checkBallEvent(match::kBALL_SERVE_IN | match::kBALL_BOUND);
+    m().judgeShot(1);
+    m().judgeShot(0);
+    m().checkBallEvent(match::kBALL_OUT);
+    EXPECT_EQ(1, m().getPoint_player());
+    EXPECT_EQ(0, m().getMiss_player());
+    EXPECT_TRUE(m().getFlag() & match::kFLAG_OUT);
+    EXPECT_EQ(1, pl(0).stat[player::kSTAT_SWING_OUT]);
+    EXPECT_EQ(1, pl(0).stat[player::kSTAT_SCORE_ERROR]);
+    EXPECT_EQ(1, m().getPoints(1));
+
+    // Slot 1 hits into its own court: point to slot 0.
+    m().ready();
+    m().serve();
+    m().checkBallEvent(match::kBALL_SERVE_IN | match::kBALL_BOUND);
+    m().judgeShot(1);
+    m().checkBallEvent(match::kBALL_OWN_SIDE | match::kBALL_BOUND);
+    EXPECT_TRUE(m().isEvent(match::kEVENT_NOT_CROSSED));
+    EXPECT_EQ(0, m().getPoint_player());
+    EXPECT_EQ(1, pl(1).stat[player::kSTAT_SCORE_ERROR]);
+    EXPECT_EQ(1, m().getPoints(0));
+    // Bounces are counted also after the decision.
+    EXPECT_EQ(3, matchCalls::ball0.bound_num);
+}
+
+TEST_F(MatchTest, OnceEventsLastOneFrameOthersUntilChecked) {
+    start(kCpu6NoDeuce);
+    m().ready();
+    m().serve();
+    m().checkBallEvent(match::kBALL_FAULT);
+    play("0");
+    EXPECT_TRUE(m().isEvent(match::kEVENT_FAULT));
+    EXPECT_TRUE(m().isEvent(match::kEVENT_NOT_RETURNED));
+    EXPECT_TRUE(m().isEvent(match::kEVENT_POINT));
+    m().execCountTimer();
+    EXPECT_FALSE(m().isEvent(match::kEVENT_FAULT));
+    EXPECT_FALSE(m().isEvent(match::kEVENT_NOT_RETURNED));
+    EXPECT_EQ(59, m().getJudge_timer());
+    EXPECT_EQ(1, matchCalls::voiceSteps);
+    EXPECT_TRUE(m().checkEvent(match::kEVENT_POINT));
+    EXPECT_FALSE(m().checkEvent(match::kEVENT_POINT));
+    // Every event went to the HUD and to the call queue, in order.
+    const std::vector<long> events = {match::kEVENT_FAULT, match::kEVENT_NOT_RETURNED, match::kEVENT_POINT};
+    EXPECT_EQ(events, matchCalls::hudEvents);
+    EXPECT_EQ(events, matchCalls::voices);
+}
+
+TEST_F(MatchTest, NoFaultMissionsDoNotCountFaults) {
+    start({.type = 0, .games = 6, .master = 0, .mode = 4});
+    ch_match& ch = *g_pTennis->pChMatch_;
+    ch.kind = 40;
+    m().ready();
+    m().serve();
+    m().checkBallEvent(match::kBALL_FAULT);
+    m().checkBallEvent(match::kBALL_DOUBLE_FAULT);
+    EXPECT_FALSE(m().isFault());
+    EXPECT_TRUE(matchCalls::hudEvents.empty());
+    EXPECT_EQ(match::kSTATUS_SERVE, m().getStatus());
+    EXPECT_EQ(2u, ch.bound_bits.size());
+    EXPECT_EQ(0, m().getPoints(0) + m().getPoints(1));
+    // A point in challenge play: no point event, the judge counts it.
+    ch.kind = 1;
+    point(0);
+    EXPECT_EQ(1, m().getPoints(0));
+    EXPECT_EQ(0, count(match::kEVENT_POINT));
+    EXPECT_EQ(1, ch.success_point);
+}
+
+TEST_F(MatchTest, HeatUpRisesToTheMatchPoint) {
+    start({.type = 0, .games = 2, .deuce = 7});
+    const long server = m().getServer();
+    long margin = 0;
+    play(std::string(3, static_cast<char>('0' + server)));
+    EXPECT_EQ(1, m().checkHeatup(margin));
+    EXPECT_EQ(3, margin);
+    point(server);
+    // Game to the first server; the other slot serves the second game.
+    const long next = m().getServer();
+    ASSERT_NE(server, next);
+    play(std::string(3, static_cast<char>('0' + server)));
+    // The receiver leads 40-0 with a game in hand in a two-game set.
+    EXPECT_EQ(6, m().checkHeatup(margin));
+    EXPECT_TRUE(m().isHeatup(6));
+    point(next);
+    EXPECT_TRUE(m().isHeatuped_receiver());
+    EXPECT_FALSE(m().isHeatup(6));
+}
+
+TEST_F(MatchTest, ForcedJudgeGivesSideZeroAPointWithoutEvents) {
+    start(kCpu6NoDeuce);
+    m().ready();
+    m().setStatus_judge_forced();
+    EXPECT_EQ(match::kSTATUS_JUDGE, m().getStatus());
+    EXPECT_EQ(1, m().getPoints(0));
+    EXPECT_TRUE(matchCalls::hudEvents.empty());
+    EXPECT_EQ(2, m().getFormation_position());
+}
+
+TEST_F(MatchTest, MatchEndCreditsTheStatisticsOfTheGameType) {
+    start({.type = 1, .games = 1, .deuce = 7, .master = 0, .challenger = 1});
+    backup& b = settings();
+    pl(0).chara = 2;
+    pl(1).chara = 5;
+    const uint32_t wins = b.getVs_win_player(5);
+    const uint32_t losses = b.getVs_lose_player(2);
+    play("B");
+    b.updateVs_win_player_buf(1);
+    b.updateVs_lose_player_buf(0);
+    EXPECT_EQ(wins + 1, b.getVs_win_player(5));
+    EXPECT_EQ(losses + 1, b.getVs_lose_player(2));
+    EXPECT_EQ(1, pl(1).stat[player::kSTAT_VS_LOVEGAME]);
+    EXPECT_TRUE(m().isMatch());
+    EXPECT_EQ(1, pl(1).stat[player::kSTAT_VS_WIN]);
+    EXPECT_EQ(1, pl(0).stat[player::kSTAT_VS_LOSE]);
+    EXPECT_EQ(1, g_pTennis->pPlayerManager_->vs_num);
+
+    start({.type = 0, .games = 1, .deuce = 7, .master = 0});
+    m().setRound(4);
+    play("A");
+    EXPECT_EQ(1, pl(0).stat[player::kSTAT_SINGLES_CLEAR]);
+    EXPECT_EQ(1, pl(0).stat[player::kSTAT_SINGLES_COM]);
+    EXPECT_EQ(1, pl(0).stat[player::kSTAT_SINGLES_STAGE]);
+    EXPECT_EQ(4, pl(0).stat[player::kSTAT_SCORE_TAKEN_POINTS] + pl(1).stat[player::kSTAT_SCORE_TAKEN_POINTS]);
+}
+
+TEST_F(MatchTest, GameTimeRunsFasterWithTheSpeedScale) {
+    start(kCpu6NoDeuce);
+    for (int i = 0; i < 12; ++i) m().addGame_time();
+    EXPECT_EQ(12u, m().getGame_time());
+    g_pTennis->fSpeedScale_ = 2.0f;
+    for (int i = 0; i < 6; ++i) m().addGame_time();
+    // 13 to 18, and one more at the multiple of 6.
+    EXPECT_EQ(19u, m().getGame_time());
+    for (int i = 0; i < 5; ++i) m().addGame_time();
+    EXPECT_EQ(25u, m().getGame_time());
+    g_pTennis->fSpeedScale_ = 1.0f;
+}
+
+struct NetCase {
+    long players;
+    int stage;
+    float x;
+    float height;
+    float width;
+};
+
+TEST_F(MatchTest, NetHeightAndWidthBySinglesAndStage) {
+    const NetCase cases[] = {
+        {2, 0, 0.0f, 9.7f, 54.85f + 9.14f},
+        {2, 0, 50.0f, 10.7f, 54.85f + 9.14f},
+        {2, 2, -41.15f, 9.7f + 41.15f * 1.0f / (41.15f + 9.14f), 54.85f + 9.14f},
+        {2, 3, 50.0f, 9.7f + 50.0f / (41.15f + 9.14f), 41.15f + 9.14f},
+        {2, -1, 20.0f, 9.7f + 20.0f / (41.15f + 9.14f), 41.15f + 9.14f},
+        {4, 0, 50.0f, 9.7f + 50.0f / (54.85f + 9.14f), 54.85f + 9.14f},
+    };
+    for (const NetCase& c : cases) {
+        start({.type = c.players == 2 ? 0 : 2, .players = c.players, .stage = c.stage});
+        EXPECT_NEAR(c.height, m().getCourt_net_height(c.x), 1e-4f) << c.players << " " << c.stage << " " << c.x;
+        EXPECT_NEAR(c.width, m().getCourt_net_width(), 1e-4f) << c.players << " " << c.stage;
+    }
+}
+
+TEST_F(MatchTest, OutsideSlotsAreMasked) {
+    start(kCpu6NoDeuce);
+    m().ready();
+    m().serve();
+    m().checkBallEvent(match::kBALL_SERVE_IN | match::kBALL_BOUND);
+    matchCalls::ball0.last_hitter = 0xFD;
+    m().checkBallEvent(match::kBALL_SECOND_BOUND);
+    EXPECT_EQ(1, m().getPoint_player());
+    EXPECT_EQ(1, m().getPoints(1));
+    m().ready();
+    m().serve();
+    matchCalls::ball0.bound_num = 0;
+    m().judgeShot(-7);
+    EXPECT_EQ(1, m().getMiss_player());
+    EXPECT_EQ(m().getPoints(0), 1);
+    EXPECT_EQ(0, m().getGames(-2));
+    EXPECT_FALSE(m().isWinner(0x7FFFFFFF));
+}
+
+}  // namespace

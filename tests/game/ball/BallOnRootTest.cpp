@@ -6,6 +6,7 @@
 #include "game/ball/BallManager.h"
 #include "game/ball/PendingBallWorld.h"
 #include "game/core/Tennis.h"
+#include "game/match/Match.h"
 #include "game/player/PendingPlayer.h"
 #include "tests/support/HeadlessTennis.h"
 
@@ -36,6 +37,15 @@ TEST(BallOnRoot, TheRootOwnsThirtyTwoBallsAndTheirWorld) {
         root.pBallManager_->exec();
         EXPECT_EQ(root.pBall_[0].getBallInfo(), &root.pBall_[0].locus_[1]);
         EXPECT_EQ(root.pBall_[1].slFrame_, 0);
+
+        // The match judges ball 0's events and counts its bounces.
+        EXPECT_EQ(world.getCourtWidth(), root.pMatch_->getCourtWidth());
+        ball& b = root.pBall_[0];
+        while (b.getBallInfo() < &b.locus_[b.slBound_frame_[1]]) {
+            root.pBallManager_->exec();
+            root.pBallManager_->checkBallEvent();
+        }
+        EXPECT_EQ(b.ucBound_, 2);
         game.stop();
     }
     EXPECT_EQ(&ballWorld::get(), &least);

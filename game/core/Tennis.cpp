@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "game/ai/PendingAi.h"
+#include "game/ball/BallLoad.h"
 #include "game/cloth/PendingCloth.h"
 #include "game/core/Fade.h"
 #include "game/core/MtrLoop.h"
@@ -360,6 +361,7 @@ void tennis::initialize() {
     pChMatch_ = new ch_match();
     pField_ = new field();
     pPlayerManager_ = new playerManager();
+    createBalls();
 
     if (!headless_) {
         _sFontManager** managers[] = {&pFontManagerA_, &pFontManagerB_, &pFontManagerC_};
@@ -407,6 +409,7 @@ void tennis::initialize() {
     pFade_->init();
 
     pLoader_ = KScene::Loader::instance_;
+    pBallLoad_ = new ballload();
     pPlayerLoad_ = new playerload();
     pMotionLoad_ = new motionload();
     pAudienceLoad_ = new CAudience2DLoad();

@@ -43,6 +43,10 @@ class CLanguageReplaceManager;
 class pad;
 class padManager;
 class fade;
+class ball;
+class ballManager;
+class ballload;
+class ballWorld;
 
 namespace KScene {
 class Loader;
@@ -210,8 +214,19 @@ public:
     pad** pPad_ = nullptr;
     padManager* pPadManager_ = nullptr;
     fade* pFade_ = nullptr;
+    // ---- balls: 32 of them (only the first plays), their manager and
+    // loader, and what they read of the game (ballWorld) ----
+    static constexpr int kBalls = 32;
+    ball* pBall_ = nullptr;
+    ball* pFirstBall_ = nullptr;
+    long slBallNum_ = 0;
+    ballManager* pBallManager_ = nullptr;
+    ballload* pBallLoad_ = nullptr;
+    ballWorld* pBallWorld_ = nullptr;
 
 private:
+    void createBalls();
+    void releaseBalls();
     void clear();
     bool switchTriggered() const;
 

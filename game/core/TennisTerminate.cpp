@@ -1,6 +1,7 @@
 // The error screen, the orderly shutdown and the deletion of every game
 // object.
 #include "game/ai/PendingAi.h"
+#include "game/ball/BallLoad.h"
 #include "game/cloth/PendingCloth.h"
 #include "game/core/Fade.h"
 #include "game/core/MtrLoop.h"
@@ -109,6 +110,7 @@ void tennis::terminate() {
     release(pAudienceLoad_);
     release(pMotionLoad_);
     release(pPlayerLoad_);
+    release(pBallLoad_);
     release(pBackup_);
     release(pFade_);
     release(pOfficialManager_);
@@ -127,6 +129,7 @@ void tennis::terminate() {
     release(pCardGame_);
     release(pLanguageReplaceManager_);
     for (card*& c : pCard_) release(c);
+    releaseBalls();
     release(pPlayerManager_);
     release(pField_);
     release(pChMatch_);

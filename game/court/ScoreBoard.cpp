@@ -54,7 +54,7 @@ const int ScoreBoard::code_table_[61] = {
 
 ScoreBoard::ScoreBoard(KScene::Batch* batch) : batch_(batch) {
     if (batch == nullptr) return;
-    source_ = batch->getVertexArray();
+    source_ = reinterpret_cast<const unsigned char*>(batch->getVertexArray());
     const uint32_t n = batch->getVertexNumber(), stride = batch->getStrideSize();
     if (source_ == nullptr || n == 0 || n > INT_MAX / 2 || stride > 4096) return;
     vertexNumber_ = static_cast<int>(n);

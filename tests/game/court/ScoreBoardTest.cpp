@@ -268,7 +268,7 @@ TEST_F(Boards, EachUpdateCopiesTheSourceVerticesFirst) {
     ScoreBoard& b = make(l, 0x20 | 0x200);
     ASSERT_EQ(b.getKind(), ScoreBoard::SPEED);
     // Scribble over the buffer the board will be handed.
-    auto* target = static_cast<uint8_t*>(batch->batch()->lock());
+    auto* target = reinterpret_cast<uint8_t*>(batch->batch()->lock());
     ASSERT_NE(target, nullptr);
     std::memset(target, 0x7F, board.vertices.size());
     b.setSpeed(88);

@@ -1,0 +1,52 @@
+// The root's balls on the headless game: made at initialize with the world
+// that reads the root, gone again at terminate.
+#include <gtest/gtest.h>
+
+#include "game/ball/Ball.h"
+#include "game/ball/BallManager.h"
+#include "game/ball/PendingBallWorld.h"
+#include "game/core/Tennis.h"
+#include "game/match/Match.h"
+#include "game/player/PendingPlayer.h"
+#include "tests/support/HeadlessTennis.h"
+
+TEST(BallOnRoot, TheRootOwnsThirtyTwoBallsAndTheirWorld) {
+    ballWorld& least = ballWorld::get();
+    {
+        testsupport::HeadlessTennis game;
+        ASSERT_TRUE(game.start());
+        tennis& root = *g_pTennis;
+        ASSERT_NE(root.pBall_, nullptr);
+        ASSERT_NE(root.pBallManager_, nullptr);
+        ASSERT_NE(root.pBallLoad_, nullptr);
+        EXPECT_EQ(root.pFirstBall_, &root.pBall_[0]);
+        ballWorld& world = ballWorld::get();
+        EXPECT_NE(&world, &least);
+        EXPECT_EQ(world.getBalls(), root.pBall_);
+        EXPECT_EQ(&world.getPlayerManager(), root.pPlayerManager_);
+        EXPECT_EQ(world.getSpeedScale(), 1.0f);
+
+        // A match of one ball: only ball 0 takes part.
+        root.slBallNum_ = 1;
+        root.pBallManager_->setting();
+        root.pBallManager_->init();
+        EXPECT_EQ(root.pBall_[0].ucActive_, 1);
+        EXPECT_EQ(root.pBall_[1].ucActive_, 0);
+        root.pBall_[0].ulState_ &= ~ball::kST_SERVE;
+        root.pBall_[0].calcLocus({0.0f, 10.0f, -100.0f}, {0.0f, 50.0f, 150.0f}, true);
+        root.pBallManager_->exec();
+        EXPECT_EQ(root.pBall_[0].getBallInfo(), &root.pBall_[0].locus_[1]);
+        EXPECT_EQ(root.pBall_[1].slFrame_, 0);
+
+        // The match judges ball 0's events and counts its bounces.
+        EXPECT_EQ(world.getCourtWidth(), root.pMatch_->getCourtWidth());
+        ball& b = root.pBall_[0];
+        while (b.getBallInfo() < &b.locus_[b.slBound_frame_[1]]) {
+            root.pBallManager_->exec();
+            root.pBallManager_->checkBallEvent();
+        }
+        EXPECT_EQ(b.ucBound_, 2);
+        game.stop();
+    }
+    EXPECT_EQ(&ballWorld::get(), &least);
+}

@@ -93,7 +93,7 @@ TEST(Qx4ProgramPages, BackupDataClearAlsoClearsTheCreditRecordsOnTheCabinet) {
     tap(menu, "tap test");
     EXPECT_EQ(menu.text(15, 8), "COMPLETED");
 
-    AM_CREDIT_DATA credits[AM_CREDIT_PLAYERS];
+    AM_CREDIT_DATA credits[AM_CREDIT_PLAYERS]{};  // only the configured players are copied out
     ASSERT_EQ(amCreditLoadData(credits), 0);
     AM_CREDIT_BOOKKEEPING book;
     ASSERT_EQ(amCreditLoadBookkeeping(&book), 0);

@@ -22,7 +22,8 @@ using testsupport::ProgramExit;
 using testsupport::X11Program;
 
 const char* const kTitle = "qx4 Quarmolix";
-constexpr int kWaitMs = 20000;
+// Generous: an ASan build starting beside a full parallel test run is slow.
+constexpr int kWaitMs = 60000;
 
 bool exists(const std::string& path) {
     struct stat st;

@@ -346,7 +346,8 @@ void replay::reverseFrame(long n) {
 }
 
 void replay::restore() {
-    if (pSaved_ != nullptr)
+    // The saved players exist only from a start that plays.
+    if (bPlay_ && pSaved_ != nullptr)
         for (long i = 0; i < kPLAYERS; ++i)
             if (player* p = onCourt(i)) {
                 *p = pSaved_[i];

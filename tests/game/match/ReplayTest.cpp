@@ -11,6 +11,7 @@
 #include "game/court/PendingCourt.h"
 #include "game/match/Replay.h"
 #include "game/player/PendingPlayer.h"
+#include "sceneframe/Scene.h"
 #include "tests/game/match/MatchFixture.h"
 
 namespace {
@@ -66,6 +67,7 @@ TEST_F(ReplayTest, StartPicksTheOldestSnapshotAndTheLastFrame) {
         if (c.restored < 0.0f) {
             EXPECT_FALSE(r().isPlaying());
             EXPECT_TRUE(r().exec());
+            r().restore();
             EXPECT_EQ(-1.0f, pl(0).position.x);
             continue;
         }
@@ -80,6 +82,37 @@ TEST_F(ReplayTest, StartPicksTheOldestSnapshotAndTheLastFrame) {
         EXPECT_FALSE(r().isPlaying());
         EXPECT_EQ(-1.0f, pl(0).position.x);
     }
+}
+
+TEST_F(ReplayTest, SnapshotsRestoreTheBallAndTheOfficials) {
+    courtOfficialManager& officials = *g_pTennis->pOfficialManager_;
+    officials.initPerStage();
+    ASSERT_NE(nullptr, officials.pOfficial_[2]);
+    ASSERT_EQ(nullptr, officials.pOfficial_[3]);
+    b().initMotionPerLoad();
+    b().startMotion(0, 3, 0.0f, 1.0f, true, 0.0f);
+    r().alloc_mem();
+    r().reset();
+    for (long f = 0; f < 16; ++f) {
+        b().vPos_.x = static_cast<float>(f);
+        officials.pOfficial_[0]->position.x = static_cast<float>(f);
+        officials.pOfficial_[0]->getMotion()->frame = static_cast<float>(f);
+        r().rec();
+        if (f == 0) b().stopMotion();
+    }
+    officials.pOfficial_[1] = nullptr;
+    const long rehashes = officials.pOfficial_[0]->getMotion()->rehashes;
+    sa_motion* own = b().pMotion_;
+
+    r().start();
+    EXPECT_EQ(0.0f, b().vPos_.x);
+    EXPECT_EQ(own, static_cast<sa_motion*>(b().pMotion_));
+    EXPECT_EQ(3, b().pMotion_->buffer(0).index);
+    ASSERT_NE(nullptr, officials.pOfficial_[1]);
+    EXPECT_EQ(0.0f, officials.pOfficial_[0]->position.x);
+    EXPECT_EQ(0.0f, officials.pOfficial_[0]->getMotion()->frame);
+    EXPECT_EQ(rehashes + 1, officials.pOfficial_[0]->getMotion()->rehashes);
+    r().restore();
 }
 
 TEST_F(ReplayTest, AShortRecordingEndsAtItsLastFrame) {
@@ -262,6 +295,8 @@ TEST_F(ReplayTest, StepBackAndTheForcedEnd) {
 }
 
 TEST_F(ReplayTest, SlowMotionAtTheEndOfTheTable) {
+    KScene::Scene::initialize(nullptr);
+    KScene::Scene& scene = *KScene::Scene::instance_;
     r().alloc_mem();
     record(200);
     r().start();
@@ -269,6 +304,8 @@ TEST_F(ReplayTest, SlowMotionAtTheEndOfTheTable) {
     r().exec();
     ASSERT_TRUE(r().isSlow());
     EXPECT_EQ(0.5f, r().getSlow_speed());
+    // Slow motion begins on a captured frame, which the afterimage blends.
+    EXPECT_TRUE(scene.captureRequest(KScene::Scene::bufferIndex()));
     // The last entry has no successor: the ball stays on it.
     b().fCursor_ = 599.0f;
     b().locus_[599].pos = {1.0f, 2.0f, 3.0f};
@@ -276,9 +313,15 @@ TEST_F(ReplayTest, SlowMotionAtTheEndOfTheTable) {
     EXPECT_EQ(1.0f, b().vPos_.x);
     EXPECT_EQ(2.0f, b().vPos_.y);
     EXPECT_EQ(3.0f, b().vPos_.z);
+    scene.pendingFrameValues().afterimageA = 0.25f;
+    scene.pendingFrameValues().afterimageB = 0.75f;
     r().resetSlow();
     EXPECT_FALSE(r().isSlow_seq());
     EXPECT_EQ(1.0f, r().getSlow_speed());
+    EXPECT_EQ(1.0f, scene.pendingFrameValues().afterimageA);
+    EXPECT_EQ(0.0f, scene.pendingFrameValues().afterimageB);
+    r().restore();
+    KScene::Scene::terminate();
 }
 
 TEST_F(ReplayTest, ThePointsWorthAReplay) {

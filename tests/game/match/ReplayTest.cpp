@@ -297,6 +297,9 @@ TEST_F(ReplayTest, StepBackAndTheForcedEnd) {
 TEST_F(ReplayTest, SlowMotionAtTheEndOfTheTable) {
     KScene::Scene::initialize(nullptr);
     KScene::Scene& scene = *KScene::Scene::instance_;
+    g_pTennis->pOfficialManager_->initPerStage();
+    b().initMotionPerLoad();
+    b().startMotion(0, 3, 0.0f, 1.0f, true, 0.0f);
     r().alloc_mem();
     record(200);
     r().start();
@@ -304,6 +307,11 @@ TEST_F(ReplayTest, SlowMotionAtTheEndOfTheTable) {
     r().exec();
     ASSERT_TRUE(r().isSlow());
     EXPECT_EQ(0.5f, r().getSlow_speed());
+    // Every motion on court plays at half speed.
+    EXPECT_EQ(0.5f, pl(0).motion_speed);
+    EXPECT_EQ(0.5f, pl(1).motion_speed);
+    EXPECT_EQ(0.5f, b().pMotion_->buffer(0).speed);
+    EXPECT_EQ(1, g_pTennis->pOfficialManager_->pOfficial_[0]->getMotion()->slowed);
     // Slow motion begins on a captured frame, which the afterimage blends.
     EXPECT_TRUE(scene.captureRequest(KScene::Scene::bufferIndex()));
     // The last entry has no successor: the ball stays on it.

@@ -8,4 +8,10 @@ public:
     void execPerOut(long) {}
     void execPerNotUp(long) {}
     // ---- end of the match block ----
+    // ---- match update: empty per match and per point; debug draw counted ----
+    void initPerMatch() {}
+    void initPerPoint() {}
+    void debug_draw() { ++debug_draws; }
+    long debug_draws = 0;
+    // ---- end of the match update's block ----
 };

@@ -200,6 +200,11 @@ void ball::initMotionPerLoad() {
     if (pMotion_ == nullptr) pMotion_ = new sa_motion(&pMotionDatabase_, kMOTION_BUFFERS);
 }
 
+void ball::copyState(const ball& from) {
+    *this = from;
+    if (from.pMotion_ != nullptr) from.pMotion_->backup(motionBackup_);
+}
+
 void ball::finishMotion() {
     delete pMotion_;
     pMotion_ = nullptr;

@@ -82,12 +82,32 @@ public:
     // Skeleton names of the four model slots.
     static const char* const kMODEL_NAMES[4];
 
+    // The motion player a ball owns. A value copy of a ball (the replay's
+    // snapshots) keeps the motion player it had and carries the motion's
+    // state in motionBackup_ instead.
+    class OwnedMotion {
+    public:
+        OwnedMotion() = default;
+        OwnedMotion(const OwnedMotion&) {}
+        OwnedMotion& operator=(const OwnedMotion&) { return *this; }
+        OwnedMotion& operator=(sa_motion* p) {
+            p_ = p;
+            return *this;
+        }
+        sa_motion* operator->() const { return p_; }
+        operator sa_motion*() const { return p_; }
+
+    private:
+        sa_motion* p_ = nullptr;
+    };
+
     ball();
     ~ball();
-    // The replay's value copies come with the replay; the motion player is
-    // owned.
-    ball(const ball&) = delete;
-    ball& operator=(const ball&) = delete;
+    ball(const ball&) = default;
+    ball& operator=(const ball&) = default;
+    // A whole value copy of another ball's state, its motion's state
+    // included; this ball's own motion player stays until rehashMotion.
+    void copyState(const ball& from);
 
     // ---- life cycle and presentation ----
     void init(long number);
@@ -185,7 +205,7 @@ public:
     _sSerial::_sMatrix34 mSpin_ = _sSerial::_sMatrix34::unit;
     _sSerial::_sMatrix34 mWorld_ = _sSerial::_sMatrix34::unit;
     const vrl::AnimDatabase* pMotionDatabase_ = nullptr;
-    sa_motion* pMotion_ = nullptr;
+    OwnedMotion pMotion_;
     long slMotion_owner_ = -1;
     sa_motion::AnimBuff motionBackup_[sa_motion::kMAX_BUFFERS] = {};
     uint8_t ucBlur_ = 0;

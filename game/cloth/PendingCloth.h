@@ -7,4 +7,14 @@ class clothload {};
 class hClothManager {
 public:
     explicit hClothManager(bool) {}
+    // ---- match update: counted ----
+    void init() { ++inits; }
+    void exec() { ++execs; }
+    void reset(int index) { last_reset = index; }
+    void finish() { ++finishes; }
+    long inits = 0;
+    long execs = 0;
+    int last_reset = 0;
+    long finishes = 0;
+    // ---- end of the match update's block ----
 };

@@ -19,6 +19,13 @@ public:
     }
     static long getPlayer(long side) { return side == 0 ? 0 : 1; }
 
+    // A versus match is requested; the current game's master no longer plays
+    // or requests.
+    bool isReq_vs_game() const { return req_vs_game; }
+    bool isVs_stop() const { return vs_stop; }
+
     long master = -1;
     long challenger = -1;
+    bool req_vs_game = false;
+    bool vs_stop = false;
 };

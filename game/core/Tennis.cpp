@@ -14,7 +14,9 @@
 #include "game/court/PendingField.h"
 #include "game/data/Backup.h"
 #include "game/data/CardManager.h"
+#include "game/match/Game.h"
 #include "game/match/Match.h"
+#include "game/match/Replay.h"
 #include "game/effect/PendingEffectGame.h"
 #include "game/lang/LanguageReplaceManager.h"
 #include "game/model/ModelLoad.h"
@@ -359,6 +361,7 @@ void tennis::initialize() {
     for (int i = 0; i < kPlayers; ++i) pPlayer_[i] = new player();
     pMatch_ = new match();
     pChMatch_ = new ch_match();
+    pGame_ = new game();
     pField_ = new field();
     pPlayerManager_ = new playerManager();
     createBalls();
@@ -395,6 +398,7 @@ void tennis::initialize() {
     pClothManager_ = new hClothManager(true);
     pVs_ = new vs();
     pSound_ = new sound();
+    pReplay_ = new replay();
     pOfficialManager_ = new courtOfficialManager();
     pFade_ = new fade();
     pBackup_ = new backup();
@@ -406,9 +410,11 @@ void tennis::initialize() {
     pAiLearn_ = new ai_learn();
     pPlayerManager_->set_port();
     pSound_->init();
+    pReplay_->init();
     pFade_->init();
 
     pLoader_ = KScene::Loader::instance_;
+    pGameLoad_ = new gameload();
     pBallLoad_ = new ballload();
     pPlayerLoad_ = new playerload();
     pMotionLoad_ = new motionload();

@@ -47,6 +47,9 @@ class ball;
 class ballManager;
 class ballload;
 class ballWorld;
+class game;
+class gameload;
+class replay;
 
 namespace KScene {
 class Loader;
@@ -206,6 +209,11 @@ public:
     vs* pVs_ = nullptr;
     field* pField_ = nullptr;
     // ---- end of the match block ----
+
+    // ---- the match update, its loader and the replay ----
+    game* pGame_ = nullptr;
+    gameload* pGameLoad_ = nullptr;
+    replay* pReplay_ = nullptr;
 
     // ---- language rows (the text variants of effects and card windows) ----
     CLanguageReplaceManager* pLanguageReplaceManager_ = nullptr;

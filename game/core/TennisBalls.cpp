@@ -9,6 +9,7 @@
 #include "game/core/Tennis.h"
 #include "game/match/Match.h"
 #include "game/match/PendingMatchCalls.h"
+#include "game/match/Replay.h"
 #include "game/player/PendingPlayer.h"
 
 namespace {
@@ -46,6 +47,27 @@ public:
     float getCourt_net_width() override {
         return root_.pMatch_ != nullptr ? root_.pMatch_->getCourt_net_width() : ballWorld::getCourt_net_width();
     }
+    // The replay: it re-simulates while playing; a serve's bounce is judged
+    // against the server's position of the live serve.
+    bool isReplay() override { return root_.pReplay_ != nullptr && root_.pReplay_->isPlaying(); }
+    void setSmash_height(float h) override {
+        if (root_.pReplay_ != nullptr) root_.pReplay_->setSmash_height(h);
+    }
+    bool isSlow_seq() override { return root_.pReplay_ != nullptr && root_.pReplay_->isSlow_seq(); }
+    float getSlow_speed() override { return root_.pReplay_ != nullptr ? root_.pReplay_->getSlow_speed() : 1.0f; }
+    _sSerial::_sVector3d getServer_pos() override {
+        return root_.pReplay_ != nullptr ? root_.pReplay_->getServer_pos() : ballWorld::getServer_pos();
+    }
+    void setServer_pos(const _sSerial::_sVector3d& p) override {
+        if (root_.pReplay_ != nullptr) root_.pReplay_->setServer_pos(p);
+    }
+    void calcService_ace_near_line(const _sSerial::_sVector3d& p) override {
+        if (root_.pReplay_ != nullptr) root_.pReplay_->calcService_ace_near_line(p);
+    }
+    void calcOut_near_line(const _sSerial::_sVector3d& p) override {
+        if (root_.pReplay_ != nullptr) root_.pReplay_->calcOut_near_line(p);
+    }
+
     // The match keeps its view of ball 0 apart until the two meet: hand it
     // the first ball's count, smash mark, hitter and state, and take back
     // what the judgement changed.

@@ -12,7 +12,9 @@
 #include "game/court/PendingField.h"
 #include "game/data/Backup.h"
 #include "game/data/CardManager.h"
+#include "game/match/Game.h"
 #include "game/match/Match.h"
+#include "game/match/Replay.h"
 #include "game/effect/PendingEffectGame.h"
 #include "game/lang/LanguageReplaceManager.h"
 #include "game/model/ModelLoad.h"
@@ -41,6 +43,8 @@ void release(T*& p) {
 void tennis::setError_seq() {
     setSM_clearMode(0, 0, 0);
     if (pFade_ != nullptr) pFade_->stopFade();
+    // A load under way is abandoned.
+    if (pGameLoad_ != nullptr) pGameLoad_->finish();
     bError_ = true;
 }
 
@@ -111,10 +115,12 @@ void tennis::terminate() {
     release(pMotionLoad_);
     release(pPlayerLoad_);
     release(pBallLoad_);
+    release(pGameLoad_);
     release(pBackup_);
     release(pFade_);
     release(pOfficialManager_);
     release(pVs_);
+    release(pReplay_);
     release(pSound_);
     release(pClothManager_);
     release(pAudience_);
@@ -132,6 +138,7 @@ void tennis::terminate() {
     releaseBalls();
     release(pPlayerManager_);
     release(pField_);
+    release(pGame_);
     release(pChMatch_);
     release(pMatch_);
     if (pPlayer_ != nullptr) {

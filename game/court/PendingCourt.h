@@ -3,6 +3,7 @@
 // lands. The director holds two still cameras and counts its steps.
 #pragma once
 
+#include "game/player/PendingPlayer.h"
 #include "src/scene/Camera.h"
 
 class camera {
@@ -12,17 +13,134 @@ public:
     virtual _sCamera* getCamera() { return &first_; }
     _sCamera* getCamera2() { return &second_; }
     bool isSplit_screen() const { return split; }
+    virtual void reset() { ++resets; }
+    void setReplayType(int type) { replay_type = type; }
+    void resetDofParam() { ++dof_resets; }
 
     int mode = 0;
     bool split = false;
     long steps = 0;
+    long resets = 0;
+    int replay_type = -1;
+    long dof_resets = 0;
 
 private:
     _sCamera first_;
     _sCamera second_;
 };
 
-class courtOfficialManager {};
-class courtOfficialLoad {};
-class CAudience2DManager {};
-class CAudience2DLoad {};
+// ---- match update and replay: the officials, their motion players and the
+// crowd as far as the match update and the replay call them ----
+
+// A court official's motion player: frame and speed, and the animation
+// state rebuilt from them (rehash).
+class ma_motion {
+public:
+    void update() { frame += speed; }
+    void rehash() {
+        anim_frame = frame;
+        ++rehashes;
+    }
+    void setSlowForReplay() { ++slowed; }
+    float frame = 0.0f;
+    float speed = 1.0f;
+    float anim_frame = 0.0f;
+    long rehashes = 0;
+    long slowed = 0;
+};
+
+class courtOfficial {
+public:
+    ma_motion* getMotion() { return &motion_; }
+    _sSerial::_sVector3d position{};
+    long judged = 0;
+
+private:
+    ma_motion motion_;
+};
+
+// The officials' manager: 17 official pointers, null where the stage has
+// none. A value copy (the replay's) shares the officials it points to.
+class courtOfficialManager {
+public:
+    static constexpr long kOFFICIALS = 17;
+    courtOfficialManager() = default;
+    courtOfficialManager(const courtOfficialManager&) = default;
+    courtOfficialManager& operator=(const courtOfficialManager&) = default;
+
+    // Places the first `present` officials.
+    void initPerStage() {
+        ++stages;
+        for (long i = 0; i < kOFFICIALS; ++i) pOfficial_[i] = i < present ? &pool_.at(i) : nullptr;
+    }
+    void initPerPoint() { ++points; }
+    void exec() {
+        ++execs;
+        for (courtOfficial* o : pOfficial_)
+            if (o != nullptr) {
+                ++o->judged;
+                o->getMotion()->update();
+            }
+    }
+    void execMotion() {
+        ++motion_execs;
+        for (courtOfficial* o : pOfficial_)
+            if (o != nullptr) o->getMotion()->update();
+    }
+    void draw() { ++draws; }
+    void finish() {
+        ++finishes;
+        for (courtOfficial*& o : pOfficial_) o = nullptr;
+    }
+    void release_for_next() { finish(); }
+
+    courtOfficial* pOfficial_[kOFFICIALS] = {};
+    long present = 3;
+    long stages = 0;
+    long points = 0;
+    long execs = 0;
+    long motion_execs = 0;
+    long draws = 0;
+    long finishes = 0;
+
+private:
+    // The officials themselves; a copy of the manager owns none.
+    class Pool {
+    public:
+        Pool() = default;
+        Pool(const Pool&) {}
+        Pool& operator=(const Pool&) { return *this; }
+        ~Pool() { delete[] p_; }
+        courtOfficial& at(long i) {
+            if (p_ == nullptr) p_ = new courtOfficial[kOFFICIALS];
+            return p_[i];
+        }
+
+    private:
+        courtOfficial* p_ = nullptr;
+    };
+    Pool pool_;
+};
+
+class courtOfficialLoad : public PendingLoad {};
+
+class CAudience2DManager {
+public:
+    void init() { ++inits; }
+    void finish() { ++finishes; }
+    void make(bool, unsigned long kind) {
+        ++makes;
+        made_kind = static_cast<long>(kind);
+    }
+    void exec() { ++execs; }
+    void draw() { ++draws; }
+    long inits = 0;
+    long finishes = 0;
+    long makes = 0;
+    long made_kind = -1;
+    long execs = 0;
+    long draws = 0;
+};
+
+class CAudience2DLoad : public PendingLoad {};
+// ---- end of the match update's block ----

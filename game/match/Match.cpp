@@ -13,6 +13,7 @@
 #include "game/data/Backup.h"
 #include "game/match/MatchPeers.h"
 #include "game/match/PendingMatchCalls.h"
+#include "game/match/Replay.h"
 #include "game/player/PendingPlayer.h"
 #include "game/screen/PendingScreens.h"
 
@@ -199,7 +200,7 @@ void match::calcPoint() {
         if ((matchCalls::ball0.last_hitter & 3) == pointSlot && (matchCalls::ball0.smash & 1) != 0)
             playerAt(pointSlot)->addScore_smash_point();
         if (gameType() == 0 || gameType() == 2) playerAt((pointSlot + 1) & 1)->addScore_taken_points();
-        ++matchCalls::replayPoints;
+        if (replay* r = theReplay()) r->calcReplay_point();
         calcGame();
     }
 
@@ -412,7 +413,7 @@ void match::judgeShot(long slot) {
     ball.last_hitter = static_cast<uint8_t>(slot);
     ucStatus_ = kSTATUS_RALLY;
     if (slot == getReceiver()) ulFlag_ |= kFLAG_RECEIVED;
-    ++matchCalls::replaySwings;
+    if (replay* r = theReplay()) r->resetReplay_swing();
 }
 
 void match::checkBallEvent(unsigned long bits) {
@@ -513,7 +514,8 @@ void match::setStatus_judge_forced() {
 }
 
 bool match::isHit_after_point() const {
-    return !matchCalls::replayPlaying && (ulFlag_ & kFLAG_HIT_AFTER_POINT) != 0;
+    const replay* r = theReplay();
+    return !(r != nullptr && r->isPlaying()) && (ulFlag_ & kFLAG_HIT_AFTER_POINT) != 0;
 }
 
 // ---- events ----

@@ -33,6 +33,7 @@ inline ch_match* challenge() { return g_pTennis != nullptr ? g_pTennis->pChMatch
 inline playerManager* players() { return g_pTennis != nullptr ? g_pTennis->pPlayerManager_ : nullptr; }
 inline ai_learn* learners() { return g_pTennis != nullptr ? g_pTennis->pAiLearn_ : nullptr; }
 inline vs* versus() { return g_pTennis != nullptr ? g_pTennis->pVs_ : nullptr; }
+inline replay* theReplay() { return g_pTennis != nullptr ? g_pTennis->pReplay_ : nullptr; }
 inline long stageNumber() {
     return g_pTennis != nullptr && g_pTennis->pField_ != nullptr ? g_pTennis->pField_->stage : -1;
 }

@@ -1,5 +1,5 @@
-// PLACEHOLDER: what the match hands to the HUD, the replay, the sound and the
-// umpire's calls, and the part of ball 0 it reads and writes, kept here until
+// PLACEHOLDER: what the match hands to the HUD, the sound and the umpire's
+// calls, and the part of ball 0 it reads and writes, kept here until
 // those land. Tests read and reset it.
 #pragma once
 
@@ -26,10 +26,6 @@ struct matchCalls {
     // The umpire's call queue (setVoice), and the per-frame call step.
     static inline std::vector<long> voices;
     static inline long voiceSteps = 0;
-    // replay::calcReplay_point, replay::resetReplay_swing; the replay plays.
-    static inline long replayPoints = 0;
-    static inline long replaySwings = 0;
-    static inline bool replayPlaying = false;
     // sound::playSe(sheet, cue).
     static inline std::vector<std::pair<long, long>> sounds;
 
@@ -38,9 +34,6 @@ struct matchCalls {
         hudEvents.clear();
         voices.clear();
         voiceSteps = 0;
-        replayPoints = 0;
-        replaySwings = 0;
-        replayPlaying = false;
         sounds.clear();
     }
 };

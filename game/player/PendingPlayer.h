@@ -3,12 +3,59 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "src/serial/Math.h"
 
 namespace vrl {
 class AnimDatabase;
 }
+
+// ---- match update and replay: the input block, the swing-search record
+// and the least motion record of a player (PLACEHOLDER until the players
+// land) ----
+
+// The input block the key scan writes and the movement reads (232 bytes).
+// Least form: the button word, the stick and the aim across the court.
+struct tnsKeyBlock {
+    static constexpr uint32_t kSWING = 0x1;
+    uint32_t buttons;
+    float stick_x;
+    float stick_z;
+    float aim_x;
+    uint8_t reserved[216];
+};
+static_assert(sizeof(tnsKeyBlock) == 232);
+
+// The current swing-search record (128 bytes); bytes 60 to 71 hold the
+// position the search outputs. Least form: the kind (1 serve, 2 return) and
+// the frames to the impact lead the record.
+struct tnsSwingSearch {
+    static constexpr long kPOSITION = 60;
+    uint8_t bytes[128];
+    int32_t kind() const { return word(0); }
+    int32_t frames() const { return word(4); }
+    void set(int32_t kind, int32_t frames, const _sSerial::_sVector3d& p) {
+        std::memcpy(bytes, &kind, 4);
+        std::memcpy(bytes + 4, &frames, 4);
+        const float f[3] = {p.x, p.y, p.z};
+        std::memcpy(bytes + kPOSITION, f, sizeof f);
+    }
+    _sSerial::_sVector3d position() const {
+        float f[3];
+        std::memcpy(f, bytes + kPOSITION, sizeof f);
+        return {f[0], f[1], f[2]};
+    }
+
+private:
+    int32_t word(long at) const {
+        int32_t v;
+        std::memcpy(&v, bytes + at, 4);
+        return v;
+    }
+};
+static_assert(sizeof(tnsSwingSearch) == 128);
+// ---- end of the match update's block ----
 
 class player {
 public:
@@ -79,6 +126,53 @@ public:
     unsigned long king_num = 0;
     long stat[kSTAT_NUM] = {};
     // ---- end of the match block ----
+
+    // ---- match update and replay (PLACEHOLDER until the players land):
+    // the player moves by its key block's stick and swings on its swing
+    // button; a swing searches ball 0's flight for the impact and hands the
+    // shot to ball 0 and the match there. Defined with the match update. ----
+    static constexpr uint32_t kFLAG_MOVE = 0x100;
+    static constexpr float kMOVE_SPEED = 1.2f;
+    // How near the ball must be at the impact frame for the shot.
+    static constexpr float kREACH = 6.0f;
+    void init(long slot);
+    void ready();
+    void exec();
+    void execMotion();
+    void draw() { ++draws; }
+    void finish() { ++finishes; }
+    void release_for_next() { ++releases; }
+    // The key scan of the frame: the replay's log while it plays, else the
+    // manager's feed, recorded for a later replay.
+    void keyScan();
+    void keyScan_replay();
+    void reset_key() { key = tnsKeyBlock{}; }
+    void playerSwing();
+    void searchSwingMotion(tnsSwingSearch& out, _sSerial::_sVector3d& position);
+    void impact();
+    void restoreMoveFlag();
+    void restoreSwing();
+    void rehashMotion();
+    void setSlowMotionForReplay();
+
+    tnsKeyBlock key{};
+    uint32_t state_flag = 0;
+    tnsSwingSearch swing{};
+    _sSerial::_sVector3d swing_pos{};
+    // Frames left to the impact of the swing under way; 0 none.
+    long swing_frames = 0;
+    // The motion record (frame and speed) and the animation state built from
+    // it (rehashMotion).
+    float motion_frame = 0.0f;
+    float motion_speed = 1.0f;
+    float anim_frame = 0.0f;
+    float anim_speed = 1.0f;
+    long shots = 0;
+    long draws = 0;
+    long rehashes = 0;
+    long finishes = 0;
+    long releases = 0;
+    // ---- end of the match update's block ----
 };
 
 class playerManager {
@@ -130,9 +224,64 @@ public:
     long score_max_serve = 0;
     long vs_num = 0;
     // ---- end of the match block ----
+
+    // ---- match update and replay (PLACEHOLDER until the players land): the
+    // per-match, per-point and per-frame calls, counted, and the key feed
+    // that stands for the pads and the computer brains (frame, slot, block).
+    // Defined with the match update. ----
+    using KeyFeed = void (*)(long frame, long slot, tnsKeyBlock& key);
+    void setting();
+    void init();
+    void ready();
+    void exec();
+    void draw();
+    void finish();
+    void release_for_next();
+    void cloth_stop_all() { ++cloth_stops; }
+    void hair_stop_all() { ++hair_stops; }
+    void sm_down_all() { ++sm_downs; }
+    void setGame_env() { ++game_envs; }
+    void setEmoMotion(bool search) { emo_search = search; }
+    void startEmoMotion() { ++emo_starts; }
+    KeyFeed feed = nullptr;
+    long frame = 0;
+    bool shown = false;
+    bool emo_search = false;
+    long inits = 0;
+    long readies = 0;
+    long execs = 0;
+    long draws = 0;
+    long finishes = 0;
+    long releases = 0;
+    long cloth_stops = 0;
+    long hair_stops = 0;
+    long sm_downs = 0;
+    long game_envs = 0;
+    long emo_starts = 0;
+    // ---- end of the match update's block ----
 };
 
-class playerload {};
+// A loader that reports done after `steps` steps (PLACEHOLDER for the
+// loaders of the players, the crowd and the officials until they land).
+class PendingLoad {
+public:
+    void init() {
+        ++inits;
+        done = 0;
+    }
+    bool exec() {
+        ++execs;
+        return ++done >= steps;
+    }
+    void finish() { ++finishes; }
+    long steps = 1;
+    long done = 0;
+    long inits = 0;
+    long execs = 0;
+    long finishes = 0;
+};
+
+class playerload : public PendingLoad {};
 class motionload {};
 
 // ---- ball flight and shot solving: the roster and swing records by role,
@@ -203,6 +352,12 @@ public:
     }
     void clearAll() {
         for (AnimBuff& b : buff_) b = AnimBuff{};
+    }
+    // The replay's slow motion: every active buffer plays at `slow` times its
+    // speed.
+    void setSlowForReplay(float slow) {
+        for (long i = 0; i < buffers_; ++i)
+            if (buff_[i].used) buff_[i].speed *= slow;
     }
     long getUsed() const {
         long n = 0;

@@ -25,6 +25,10 @@ public:
     long success_point = 0;
     std::vector<unsigned long> bound_bits;
     // ---- end of the match block ----
+    // ---- match update: the per-point reset, counted ----
+    void ready() { ++readies; }
+    long readies = 0;
+    // ---- end of the match update's block ----
 };
 class errorStrCheckLoad {};
 

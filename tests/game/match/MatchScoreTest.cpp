@@ -7,6 +7,7 @@
 #include "game/core/Tennis.h"
 #include "game/data/Backup.h"
 #include "game/match/PendingMatchCalls.h"
+#include "game/match/Replay.h"
 #include "game/player/PendingPlayer.h"
 #include "game/screen/PendingScreens.h"
 #include "tests/game/match/MatchFixture.h"
@@ -103,7 +104,6 @@ TEST_P(MatchScore, SequenceOfPointWinners) {
     long points = 0;
     for (char ch : c.sequence) points += (ch == 'A' || ch == 'B') ? 4 : 1;
     EXPECT_EQ(points, count(match::kEVENT_POINT));
-    EXPECT_EQ(points, matchCalls::replayPoints);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, MatchScore, ::testing::ValuesIn(kScoreCases), [](const auto& info) {
@@ -179,15 +179,21 @@ TEST_F(MatchTest, AServedBallTakenBeforeItsBounceIsThePointOfTheServer) {
     m().ready();
     m().serve();
     m().checkBallEvent(match::kBALL_SERVE_IN | match::kBALL_BOUND);
+    replay& r = *g_pTennis->pReplay_;
+    r.setReplay_swing();
     m().judgeShot(m().getReceiver());
     EXPECT_EQ(match::kSTATUS_RALLY, m().getStatus());
     EXPECT_TRUE(m().isReceiver_received());
-    EXPECT_EQ(1, matchCalls::replaySwings);
-    // A hit after the decision is only marked.
+    EXPECT_FALSE(r.isSwing());
+    // A hit after the decision is only marked, and not while a replay plays.
     m().checkBallEvent(match::kBALL_OUT);
     m().judgeShot(server);
     EXPECT_TRUE(m().isHit_after_point());
-    matchCalls::replayPlaying = true;
+    r.alloc_mem();
+    r.rec();
+    r.rec();
+    r.start();
+    ASSERT_TRUE(r.isPlaying());
     EXPECT_FALSE(m().isHit_after_point());
 }
 

@@ -1,0 +1,264 @@
+// The match update and its loader on the headless root: players on court by
+// game type, what a frame runs while frozen or in slow motion, the restart
+// of a point, and the loader's stages.
+#include <string>
+#include <vector>
+
+#include "game/ai/PendingAi.h"
+#include "game/ball/Ball.h"
+#include "game/ball/BallManager.h"
+#include "game/cloth/PendingCloth.h"
+#include "game/core/PendingVs.h"
+#include "game/core/Tennis.h"
+#include "game/court/PendingCourt.h"
+#include "game/match/Game.h"
+#include "game/match/PendingGameCalls.h"
+#include "game/match/Replay.h"
+#include "game/player/PendingPlayer.h"
+#include "game/screen/PendingScreens.h"
+#include "tests/game/match/MatchFixture.h"
+
+namespace {
+
+using testsupport::MatchTest;
+
+class GameTest : public MatchTest {
+protected:
+    void SetUp() override {
+        MatchTest::SetUp();
+        gameCalls::reset();
+    }
+    void TearDown() override {
+        gameCalls::reset();
+        MatchTest::TearDown();
+    }
+    game& g() { return *g_pTennis->pGame_; }
+    gameload& load() { return *g_pTennis->pGameLoad_; }
+    tennis& root() { return *g_pTennis; }
+};
+
+TEST_F(GameTest, PlayersOnCourtByGameType) {
+    struct Case {
+        long type;
+        long before;
+        long players;
+    };
+    const Case cases[] = {
+        {4, 3, 3}, {4, 0, 2}, {4, 5, 2}, {4, 1, 1}, {2, 2, 4}, {3, 2, 4}, {0, 4, 2}, {1, 4, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("type " + std::to_string(c.type) + " with " + std::to_string(c.before));
+        root().slGameType_ = c.type;
+        root().slPlayerNum_ = c.before;
+        root().slBallNum_ = 0;
+        g().setting();
+        EXPECT_EQ(c.players, root().slPlayerNum_);
+        for (long i = 0; i < tennis::kPlayers; ++i) EXPECT_EQ(i < c.players ? 1 : 0, pl(i).on_court) << i;
+        EXPECT_EQ(1, root().slBallNum_);
+        EXPECT_EQ(1, root().pBall_[0].ucActive_);
+        EXPECT_EQ(0, root().pBall_[1].ucActive_);
+        EXPECT_EQ(0, g().getFrame());
+    }
+}
+
+// What ran in one frame.
+struct Ran {
+    long timer;
+    long ballFrames;
+    long playerExecs;
+    long officialExecs;
+    long officialMotions;
+    long clothExecs;
+    long cameraSteps;
+    long playerDraws;
+    long audienceDraws;
+    long officialDraws;
+    long debugDraws;
+    long hudDraws;
+};
+
+TEST_F(GameTest, AFrameWhileFrozenOrSlow) {
+    struct Case {
+        const char* name;
+        bool request;
+        bool stop;
+        bool slow;
+        bool plays;
+    };
+    const Case cases[] = {
+        {"play", false, false, false, true},
+        {"versus requested", true, false, false, false},
+        {"versus requested, game stopped", true, true, false, true},
+        {"slow replay", false, false, true, false},
+        {"slow replay while versus requested", true, false, true, false},
+    };
+    start({.type = 0, .players = 2});
+    g().setting();
+    g().init();
+    g().restart(true);
+    replay& r = *root().pReplay_;
+    r.alloc_mem();
+    for (int f = 0; f < 16; ++f) r.rec();
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        root().pVs_->req_vs_game = c.request;
+        root().pVs_->vs_stop = c.stop;
+        if (c.slow) {
+            r.start();
+            r.startSlow();
+            r.exec();
+            ASSERT_TRUE(r.isSlow());
+        }
+        auto now = [&] {
+            return Ran{m().getJudge_timer(),
+                       root().pBallManager_->getFrame(),
+                       root().pPlayerManager_->execs,
+                       root().pOfficialManager_->execs,
+                       root().pOfficialManager_->motion_execs,
+                       root().pClothManager_->execs,
+                       root().pCamera_->steps,
+                       root().pPlayerManager_->draws,
+                       root().pAudience_->draws,
+                       root().pOfficialManager_->draws,
+                       root().pAiLearn_->debug_draws,
+                       gameCalls::count("hud::draw")};
+        };
+        const Ran before = now();
+        const long frame = g().getFrame();
+        g().exec();
+        const Ran after = now();
+        const long step = c.plays ? 1 : 0;
+        EXPECT_EQ(before.timer - step, after.timer);
+        EXPECT_EQ(before.ballFrames + step, after.ballFrames);
+        EXPECT_EQ(before.playerExecs + step, after.playerExecs);
+        EXPECT_EQ(before.officialExecs + step, after.officialExecs);
+        EXPECT_EQ(before.officialMotions + (c.slow ? 1 : 0), after.officialMotions);
+        EXPECT_EQ(before.clothExecs + (c.plays || c.slow ? 1 : 0), after.clothExecs);
+        // The camera and every draw run in every frame.
+        EXPECT_EQ(before.cameraSteps + 1, after.cameraSteps);
+        EXPECT_EQ(before.playerDraws + 1, after.playerDraws);
+        EXPECT_EQ(before.audienceDraws + 1, after.audienceDraws);
+        EXPECT_EQ(before.officialDraws + 1, after.officialDraws);
+        EXPECT_EQ(before.debugDraws + 1, after.debugDraws);
+        EXPECT_EQ(before.hudDraws + 1, after.hudDraws);
+        EXPECT_EQ(frame + 1, g().getFrame());
+        if (c.slow) r.restore();
+    }
+}
+
+TEST_F(GameTest, TheFrameRunsInItsOrder) {
+    start({.type = 0, .players = 2});
+    g().setting();
+    g().init();
+    gameCalls::reset();
+    g().exec();
+    const std::vector<std::string> expected = {"field::exec", "hud::exec",  "vk_gameefx::exec",
+                                               "field::draw", "hud::draw"};
+    EXPECT_EQ(expected, gameCalls::calls);
+}
+
+TEST_F(GameTest, RestartLeavesCameraAndCrowdUnlessFull) {
+    struct Case {
+        const char* name;
+        int mode;
+        bool full;
+        bool reset;
+    };
+    const Case cases[] = {
+        {"full restart", 1, true, true},
+        {"restart(false)", 1, false, false},
+        {"free camera", 19, true, false},
+    };
+    start({.type = 0, .players = 2});
+    g().setting();
+    g().init();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g().exec();
+        root().pCamera_->mode = c.mode;
+        const long resets = root().pCamera_->resets;
+        const long makes = root().pAudience_->makes;
+        const long readies = root().pPlayerManager_->readies;
+        root().pReplay_->setReplay_smash();
+        g().restart(c.full);
+        EXPECT_EQ(resets + (c.reset ? 1 : 0), root().pCamera_->resets);
+        EXPECT_EQ(makes + (c.reset ? 1 : 0), root().pAudience_->makes);
+        // The rest of the point's start runs anyway.
+        EXPECT_EQ(readies + 1, root().pPlayerManager_->readies);
+        EXPECT_FALSE(root().pReplay_->isSmash());
+        EXPECT_EQ(-1, root().pClothManager_->last_reset);
+        EXPECT_EQ(0, g().getFrame());
+    }
+}
+
+TEST_F(GameTest, InitSetsTheMatchUp) {
+    start({.type = 0, .players = 2});
+    g().setting();
+    root().pCamera_->mode = 18;
+    g().init();
+    EXPECT_EQ(1, root().pCamera_->mode);
+    EXPECT_EQ(1, root().pCamera_->resets);
+    EXPECT_EQ(1, root().pAudience_->makes);
+    EXPECT_EQ(1, root().pOfficialManager_->stages);
+    EXPECT_NE(nullptr, root().pOfficialManager_->pOfficial_[0]);
+    EXPECT_EQ(1, root().pPlayerManager_->cloth_stops);
+    EXPECT_EQ(1, root().pPlayerManager_->sm_downs);
+
+    // The how-to-play scene of the attract mode has no crowd.
+    setMode(1);
+    static_cast<usrAdvLoop*>(root().pLoop_[1])->slAdvdemo_ = 2;
+    g().init();
+    EXPECT_EQ(1, root().pAudience_->makes);
+}
+
+TEST_F(GameTest, LoaderStagesStepUntilDone) {
+    root().pPlayerLoad_->steps = 1;
+    root().pAudienceLoad_->steps = 2;
+    root().pOfficialLoad_->steps = 4;
+    load().init();
+    gameCalls::fieldloadSteps = 3;
+    EXPECT_EQ(0, load().getDone());
+    EXPECT_EQ(8, root().getZrelk_collect());
+    const int32_t expected[] = {0x2, 0x2 | 0x4, 0x1 | 0x2 | 0x4, 0xF};
+    for (int f = 0; f < 4; ++f) {
+        EXPECT_EQ(f == 3, load().exec()) << f;
+        EXPECT_EQ(expected[f], load().getDone()) << f;
+    }
+    // A finished stage is never stepped again.
+    EXPECT_TRUE(load().exec());
+    EXPECT_EQ(3, gameCalls::count("fieldload::exec"));
+    EXPECT_EQ(1, root().pPlayerLoad_->execs);
+    EXPECT_EQ(2, root().pAudienceLoad_->execs);
+    EXPECT_EQ(4, root().pOfficialLoad_->execs);
+    EXPECT_EQ(5, load().getFrame());
+    load().finish();
+    EXPECT_EQ(1, root().pPlayerLoad_->finishes);
+    EXPECT_EQ(1, gameCalls::count("fieldload::finish"));
+}
+
+TEST_F(GameTest, AnErrorAbandonsTheLoad) {
+    load().init();
+    load().exec();
+    root().setError(tennis::kERROR_NO_JVS);
+    EXPECT_EQ(1, gameCalls::count("fieldload::finish"));
+    EXPECT_EQ(1, root().pOfficialLoad_->finishes);
+}
+
+TEST_F(GameTest, FinishAndReleaseForNext) {
+    start({.type = 0, .players = 2});
+    g().setting();
+    g().init();
+    root().pReplay_->alloc_mem();
+    g().release_for_next();
+    EXPECT_EQ(1, root().pPlayerManager_->releases);
+    EXPECT_EQ(nullptr, root().pOfficialManager_->pOfficial_[0]);
+    EXPECT_TRUE(root().pReplay_->isAlloc());
+    g().finish();
+    EXPECT_FALSE(root().pReplay_->isAlloc());
+    EXPECT_EQ(1, root().pPlayerManager_->finishes);
+    EXPECT_EQ(1, root().pCamera_->dof_resets);
+    EXPECT_EQ(1, gameCalls::count("vk_game_info::finish"));
+}
+
+}  // namespace

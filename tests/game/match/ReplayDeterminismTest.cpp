@@ -1,0 +1,185 @@
+// A point of 200 frames played live by players that swing from their key
+// blocks (shots through the ball's shot solving and the match), then
+// re-simulated by the replay: ball, judged event bits and the players'
+// positions equal the live run frame by frame, the held frames of slow
+// motion show the ball between its two entries, and the replay draws
+// nothing from the engine's generator.
+#include <cmath>
+#include <vector>
+
+#include "game/ball/Ball.h"
+#include "game/core/Tennis.h"
+#include "game/match/Game.h"
+#include "game/match/Match.h"
+#include "game/match/Replay.h"
+#include "game/player/PendingPlayer.h"
+#include "src/scene/Random.h"
+#include "tests/game/match/MatchFixture.h"
+
+namespace {
+
+using _sSerial::_sVector3d;
+using testsupport::MatchTest;
+
+constexpr long kPOINT_FRAMES = 200;
+
+// The pads of both players: the server serves at frame 2 across into the
+// box; a player whose side the ball flies to walks to where it crosses his
+// depth and swings.
+void padsOfThePoint(long frame, long slot, tnsKeyBlock& key) {
+    const player& p = *g_pTennis->pPlayer_[slot];
+    const ball& b = *g_pTennis->pFirstBall_;
+    const match& m = *g_pTennis->pMatch_;
+    if (m.getStatus() == match::kSTATUS_READY) {
+        if (slot == m.getServer() && frame >= 2) {
+            key.buttons = tnsKeyBlock::kSWING;
+            key.aim_x = p.position.x > 0.0f ? -20.0f : 20.0f;
+        }
+        return;
+    }
+    if ((b.ulState_ & ball::kST_LOCUS) == 0 || b.getBallSpeed().z * p.position.z <= 0.0f) return;
+    key.aim_x = (frame / 40) % 2 != 0 ? 25.0f : -25.0f;
+    for (long i = static_cast<long>(b.fCursor_); i < b.slLocus_num_; ++i) {
+        const _sVector3d& e = b.locus_[i].pos;
+        if (std::fabs(e.z - p.position.z) > 3.0f) continue;
+        const float dx = e.x - p.position.x;
+        key.stick_x = dx > 1.0f ? 1.0f : (dx < -1.0f ? -1.0f : 0.0f);
+        break;
+    }
+    if (p.swing_frames == 0) key.buttons = tnsKeyBlock::kSWING;
+}
+
+struct Frame {
+    _sVector3d ball;
+    float cursor;
+    uint32_t bits;
+    long shots;
+    _sVector3d players[2];
+};
+
+class ReplayDeterminism : public MatchTest {
+protected:
+    Frame now() const {
+        const tennis& t = *g_pTennis;
+        const ball& b = *t.pFirstBall_;
+        return {b.vPos_,
+                b.fCursor_,
+                b.getBallInfo()->flag,
+                t.pPlayer_[0]->shots + t.pPlayer_[1]->shots,
+                {t.pPlayer_[0]->position, t.pPlayer_[1]->position}};
+    }
+    static void same(const Frame& live, const Frame& again, long frame) {
+        EXPECT_EQ(live.ball.x, again.ball.x) << "frame " << frame;
+        EXPECT_EQ(live.ball.y, again.ball.y) << "frame " << frame;
+        EXPECT_EQ(live.ball.z, again.ball.z) << "frame " << frame;
+        EXPECT_EQ(live.cursor, again.cursor) << "frame " << frame;
+        EXPECT_EQ(live.bits, again.bits) << "frame " << frame;
+        EXPECT_EQ(live.shots, again.shots) << "frame " << frame;
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(live.players[i].x, again.players[i].x) << "frame " << frame << " player " << i;
+            EXPECT_EQ(live.players[i].z, again.players[i].z) << "frame " << frame << " player " << i;
+        }
+    }
+    // The live frame a ring frame stands for: the one of the last 120.
+    static long liveFrame(long ring) { return ring + (ring < kPOINT_FRAMES - 120 ? 120 : 0); }
+};
+
+TEST_F(ReplayDeterminism, TheReplayPlaysThePointAgain) {
+    tennis& t = *g_pTennis;
+    game& g = *t.pGame_;
+    replay& r = *t.pReplay_;
+    start({.type = 0, .players = 2});
+    r.alloc_mem();
+    g.setting();
+    g.init();
+    g.restart(true);
+    r.reset();
+    t.pPlayerManager_->feed = padsOfThePoint;
+
+    std::vector<Frame> live;
+    for (long f = 0; f < kPOINT_FRAMES; ++f) {
+        g.exec();
+        r.rec();
+        r.setLast_ball_pos();
+        live.push_back(now());
+    }
+    // The point had a serve and returns inside the replayed frames.
+    ASSERT_GE(live.back().shots, 3);
+    ASSERT_GT(live.back().shots, live[liveFrame(88)].shots);
+
+    _sRandom::initRandMT(777);
+    r.start();
+    ASSERT_EQ(89, r.getCntFrame());
+    long compared = 0;
+    while (r.isResimulating()) {
+        const long frame = liveFrame(r.getCntFrame());
+        g.exec();
+        same(live[frame], now(), frame);
+        ++compared;
+        r.exec();
+    }
+    EXPECT_EQ(kPOINT_FRAMES - 1 - 89, compared);
+    // Nothing of the replay drew from the engine's generator.
+    const uint32_t next = _sRandom::getRandMT_U32();
+    _sRandom::initRandMT(777);
+    EXPECT_EQ(_sRandom::getRandMT_U32(), next);
+    while (!r.exec()) g.exec();
+    EXPECT_FALSE(r.isPlaying());
+}
+
+TEST_F(ReplayDeterminism, SlowMotionHoldsTheBallBetweenItsEntries) {
+    tennis& t = *g_pTennis;
+    game& g = *t.pGame_;
+    replay& r = *t.pReplay_;
+    start({.type = 0, .players = 2});
+    r.alloc_mem();
+    g.setting();
+    g.init();
+    g.restart(true);
+    r.reset();
+    t.pPlayerManager_->feed = padsOfThePoint;
+    std::vector<Frame> live;
+    for (long f = 0; f < kPOINT_FRAMES; ++f) {
+        g.exec();
+        r.rec();
+        r.setLast_ball_pos();
+        live.push_back(now());
+    }
+
+    r.start();
+    while (r.getCntFrame() != 100) {
+        g.exec();
+        r.exec();
+    }
+    r.startSlow();
+    long held = 0, stepped = 0;
+    while (r.isResimulating()) {
+        const ball& b = *t.pFirstBall_;
+        if (r.isSlow()) {
+            const Frame before = now();
+            const long k = static_cast<long>(b.fCursor_);
+            g.exec();
+            // The simulation stands; the ball shows halfway to its next entry.
+            EXPECT_EQ(before.cursor, b.fCursor_);
+            const _sVector3d mid = (b.locus_[k].pos + b.locus_[k + 1].pos) * 0.5f;
+            EXPECT_NEAR(mid.x, b.vPos_.x, 1e-4f);
+            EXPECT_NEAR(mid.y, b.vPos_.y, 1e-4f);
+            EXPECT_NEAR(mid.z, b.vPos_.z, 1e-4f);
+            ++held;
+        } else {
+            const long frame = liveFrame(r.getCntFrame());
+            g.exec();
+            if (r.isSlow_seq()) {
+                same(live[frame], now(), frame);
+                ++stepped;
+            }
+        }
+        r.exec();
+    }
+    EXPECT_GT(held, 50);
+    // The last held frame steps into the end frame, where re-simulation stops.
+    EXPECT_EQ(held, stepped + 1);
+    r.restore();
+}
+
+}  // namespace

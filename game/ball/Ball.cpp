@@ -7,6 +7,7 @@
 #include "game/ball/BallLoad.h"
 #include "game/ball/PendingBallWorld.h"
 #include "sceneframe/SceneDatabase.h"
+#include "sceneframe/SceneObj.h"
 
 using _sSerial::_sMatrix34;
 using _sSerial::_sVector3d;
@@ -19,7 +20,7 @@ namespace {
 
 constexpr float kTwoPi = 6.283185307f;
 
-ballSceneObj* slotObject(long skeleton, long number) {
+KScene::SceneObj* slotObject(long skeleton, long number) {
     ballload* load = ballWorld::get().getBallLoad();
     return load != nullptr ? load->getSceneObj(skeleton + 3 * number) : nullptr;
 }
@@ -161,11 +162,11 @@ void ball::setMatrix() {
     const _sMatrix34 shadow{{{s, 0.0f, 0.0f, vPos_.x}, {0.0f, s, 0.0f, 0.2f}, {0.0f, 0.0f, s, vPos_.z}}};
 
     if (slModel_mode_ == 0) {
-        if (ballSceneObj* o = slotObject(slModel_[0], slNo_)) {
+        if (KScene::SceneObj* o = slotObject(slModel_[0], slNo_)) {
             o->setWorldMatrix(&M);
             o->update(-1.0f);
         }
-        if (ballSceneObj* o = slotObject(slModel_[2], slNo_)) {
+        if (KScene::SceneObj* o = slotObject(slModel_[2], slNo_)) {
             o->setWorldMatrix(&shadow);
             o->enableForcedAlpha(true);
             o->setTransparency(alpha);
@@ -173,7 +174,7 @@ void ball::setMatrix() {
         }
     } else {
         for (long slot : {1L, 0L})
-            if (ballSceneObj* o = slotObject(slModel_[slot], slNo_)) {
+            if (KScene::SceneObj* o = slotObject(slModel_[slot], slNo_)) {
                 o->setWorldMatrix(&M);
                 o->update(-1.0f);
             }
@@ -183,8 +184,8 @@ void ball::setMatrix() {
 void ball::draw() {
     if (slModel_mode_ == 0) {
         for (long slot : {0L, 2L})
-            if (ballSceneObj* o = slotObject(slModel_[slot], slNo_)) o->addScene();
-    } else if (ballSceneObj* o = slotObject(slModel_[1], slNo_)) {
+            if (KScene::SceneObj* o = slotObject(slModel_[slot], slNo_)) o->addScene();
+    } else if (KScene::SceneObj* o = slotObject(slModel_[1], slNo_)) {
         o->addScene();
     }
     ucBlur_ = slModel_mode_ == 0 ? 1 : 0;

@@ -2,6 +2,7 @@
 
 #include "game/ball/PendingBallWorld.h"
 #include "sceneframe/SceneDatabase.h"
+#include "sceneframe/SceneObj.h"
 
 ballload::~ballload() { finish(); }
 
@@ -29,9 +30,10 @@ bool ballload::exec() {
         case 3: {
             const int n = pDatabase_->getSkeletonNumber();
             slObj_num_ = n > 0 ? n : 0;
-            pObj_ = new ballSceneObj*[static_cast<std::size_t>(slObj_num_)];
+            pObj_ = new KScene::SceneObj*[static_cast<std::size_t>(slObj_num_)];
             for (long i = 0; i < slObj_num_; ++i) {
-                pObj_[i] = new ballSceneObj(world.getSceneManager(5), pDatabase_, static_cast<int>(i), false, -1, -1, -1);
+                pObj_[i] = new KScene::SceneObj(world.getSceneManager(5), pDatabase_, static_cast<int>(i), false, -1, -1,
+                                                -1);
                 pObj_[i]->setLightId(2);
             }
             break;
@@ -45,7 +47,7 @@ bool ballload::exec() {
 
 void ballload::finish() {
     if (pObj_ != nullptr) {
-        for (long i = 0; i < slObj_num_; ++i) ballSceneObj::destroy(pObj_[i]);
+        for (long i = 0; i < slObj_num_; ++i) KScene::SceneObj::destroy(pObj_[i]);
         delete[] pObj_;
         pObj_ = nullptr;
     }

@@ -1,11 +1,10 @@
 // ballload: the start-up loader of the ball models, one step a frame.
 #pragma once
 
-#include "game/ball/PendingBallSceneObj.h"
-
 namespace KScene {
 class SceneDatabase;
-}
+class SceneObj;
+}  // namespace KScene
 
 class ballload {
 public:
@@ -23,7 +22,7 @@ public:
 
     KScene::SceneDatabase* getDatabase() const { return pDatabase_; }
     // Null outside the array (one object per skeleton).
-    ballSceneObj* getSceneObj(long i) const {
+    KScene::SceneObj* getSceneObj(long i) const {
         return (pObj_ != nullptr && i >= 0 && i < slObj_num_) ? pObj_[i] : nullptr;
     }
     long getSceneObjNum() const { return slObj_num_; }
@@ -31,7 +30,7 @@ public:
 
 private:
     KScene::SceneDatabase* pDatabase_ = nullptr;
-    ballSceneObj** pObj_ = nullptr;
+    KScene::SceneObj** pObj_ = nullptr;
     long slObj_num_ = 0;
     long slStep_ = 0;
 };

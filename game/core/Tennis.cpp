@@ -18,6 +18,7 @@
 #include "game/match/Match.h"
 #include "game/match/Replay.h"
 #include "game/effect/PendingEffectGame.h"
+#include "game/effect/VkUtil.h"
 #include "game/lang/LanguageReplaceManager.h"
 #include "game/model/ModelLoad.h"
 #include "game/player/PendingPlayer.h"
@@ -407,6 +408,7 @@ void tennis::initialize() {
     pCardGame_ = new PendingCardGame();
     pCardGame_->country = slCountry_;
     pCardManager_ = new cardManager(pBackup_, pCard_, pCardGame_);
+    pCardManager_->setSound(pSound_);
     pAiLearn_ = new ai_learn();
     pPlayerManager_->set_port();
     pSound_->init();
@@ -441,6 +443,8 @@ void tennis::initialize() {
     for (int i = 0; i < kPads; ++i) pPad_[i] = new pad();
     pPadManager_ = new padManager();
     pPadManager_->init();
+    pCardManager_->setPads(pPad_);
+    vk_util::pads_ = pPad_;
 
     debug_prim::init();
 }

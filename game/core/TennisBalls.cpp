@@ -1,16 +1,17 @@
 // The root's balls: 32 of them with their manager, and the world through
 // which they read the root (speed scale, scene managers, the extra-sound
-// option, the player manager's tuning values, the loader, challenge play)
-// and the match (server, court, first fault, the judgement of events).
+// option, the player manager's tuning values, the loader, challenge play),
+// the match (server, court, first fault, the judgement of events) and the
+// sound.
 #include "game/ball/Ball.h"
 #include "game/ball/BallLoad.h"
 #include "game/ball/BallManager.h"
 #include "game/ball/PendingBallWorld.h"
 #include "game/core/Tennis.h"
 #include "game/match/Match.h"
-#include "game/match/PendingMatchCalls.h"
 #include "game/match/Replay.h"
 #include "game/player/PendingPlayer.h"
+#include "game/sound/Sound.h"
 
 namespace {
 
@@ -68,19 +69,21 @@ public:
         if (root_.pReplay_ != nullptr) root_.pReplay_->calcOut_near_line(p);
     }
 
-    // The match keeps its view of ball 0 apart until the two meet: hand it
-    // the first ball's count, smash mark, hitter and state, and take back
-    // what the judgement changed.
+    // The match judges the first ball itself.
     void checkBallEvent(uint32_t bits) override {
-        if (root_.pMatch_ == nullptr) return;
-        ball* first = root_.pFirstBall_;
-        matchBall0& seen = matchCalls::ball0;
-        if (first != nullptr) seen = {first->ucBound_, first->ucSmash_, first->ucHitter_, first->ulState_};
-        root_.pMatch_->checkBallEvent(bits);
-        if (first != nullptr) {
-            first->ucBound_ = seen.bound_num;
-            first->ucHitter_ = seen.last_hitter;
-        }
+        if (root_.pMatch_ != nullptr) root_.pMatch_->checkBallEvent(bits);
+    }
+
+    void playSe_3D(long bank, long cue, const _sSerial::_sVector3d& at) override {
+        if (root_.pSound_ != nullptr && bank >= 0 && cue >= 0)
+            root_.pSound_->playSe_3D(static_cast<unsigned long>(bank), static_cast<unsigned long>(cue), at);
+    }
+    void playSe(long bank, long cue) override {
+        if (root_.pSound_ != nullptr && bank >= 0 && cue >= 0)
+            root_.pSound_->playSe(static_cast<unsigned long>(bank), static_cast<unsigned long>(cue));
+    }
+    void setSe_vol_buf(float factor) override {
+        if (root_.pSound_ != nullptr) root_.pSound_->setSe_vol_buf(factor);
     }
 
 private:

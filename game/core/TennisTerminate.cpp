@@ -16,6 +16,7 @@
 #include "game/match/Match.h"
 #include "game/match/Replay.h"
 #include "game/effect/PendingEffectGame.h"
+#include "game/effect/VkUtil.h"
 #include "game/lang/LanguageReplaceManager.h"
 #include "game/model/ModelLoad.h"
 #include "game/player/PendingPlayer.h"
@@ -95,6 +96,9 @@ void tennis::terminate() {
 
     if (pPadManager_ != nullptr) pPadManager_->finish();
     release(pPadManager_);
+    // Nothing reads the pads once they are gone.
+    if (pCardManager_ != nullptr) pCardManager_->setPads(nullptr);
+    vk_util::pads_ = nullptr;
     if (pPad_ != nullptr) {
         for (int i = 0; i < kPads; ++i) delete pPad_[i];
         delete[] pPad_;

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "game/core/Pad.h"
 #include "game/data/Backup.h"
-#include "game/data/PendingSound.h"
 #include "src/system/InterfaceJvs.h"
 #include "src/system/InterfaceJvsManager.h"
 
@@ -90,6 +90,14 @@ void cardManager::finish() {
 // ---- facts ---------------------------------------------------------------------------
 
 bool cardManager::closed() const { return m_store && m_store->isClose_setting_time(); }
+uint32_t cardManager::padHeld(int32_t side) const {
+    const pad* p = m_pads[clamp(side)];
+    return p != nullptr ? p->getHold() : 0;
+}
+uint32_t cardManager::padTrigger(int32_t side) const {
+    const pad* p = m_pads[clamp(side)];
+    return p != nullptr ? p->getTrigger() : 0;
+}
 bool cardManager::warned() const { return m_store && m_store->isClose_setting_time_warning(); }
 bool cardManager::event() const { return m_store && m_store->isEvent(); }
 
@@ -192,7 +200,7 @@ void cardManager::errorPath(int32_t side, int32_t message) {
         return;
     }
     slot(side, 6);
-    sound(kSOUND_BANK, kSOUND_ERROR);
+    playSe(kSOUND_BANK, kSOUND_ERROR);
     s.frames = 0;
     s.state = kCRWSM_READ_UNLOCK_MESSAGE_WAIT;
 }
@@ -238,7 +246,7 @@ void cardManager::exec_common_card_seq(int32_t side) {
         slot(side, 9 + side);
         if (m_slot) m_slot->window_slot(side, false);
     }
-    const bool decide = (g.padTrigger & kDECIDE) != 0;
+    const bool decide = (padTrigger(side) & kDECIDE) != 0;
 
     switch (s.state) {
     case kCRWSM_STANDBY:
@@ -367,19 +375,19 @@ void cardManager::exec_common_card_seq(int32_t side) {
         s.state = kCRWSM_NEW_CARD_MESSAGE_WAIT_YESNO;
         break;
     case kCRWSM_NEW_CARD_MESSAGE_WAIT_YESNO:
-        if ((g.padHeld & kLEFT) && s.cursor != 1) {
+        if ((padHeld(side) & kLEFT) && s.cursor != 1) {
             s.cursor = 1;
             if (m_message) m_message->select_yesno(side, true, false);
-            sound(kSOUND_BANK, 1);
-        } else if ((g.padHeld & kRIGHT) && s.cursor != 0) {
+            playSe(kSOUND_BANK, 1);
+        } else if ((padHeld(side) & kRIGHT) && s.cursor != 0) {
             s.cursor = 0;
             if (m_message) m_message->select_yesno(side, false, false);
-            sound(kSOUND_BANK, 1);
+            playSe(kSOUND_BANK, 1);
         }
         if (decide) {
             if (m_message) m_message->select_yesno(side, s.cursor == 1, true);
             closeMessage(side);
-            if (s.cursor == 1) sound(kSOUND_BANK, 2);
+            if (s.cursor == 1) playSe(kSOUND_BANK, 2);
             s.frames = 0;
             s.state = s.cursor == 1 ? kCRWSM_NEW_CARD_MESSAGE_WAIT_YES : kCRWSM_NEW_CARD_MESSAGE_WAIT_NO;
         }
@@ -408,7 +416,7 @@ void cardManager::exec_common_card_seq(int32_t side) {
     case kCRWSM_WRITE_UNLOCK_MESSAGE_WAIT:
         if (++s.frames >= 120) {
             const bool write = s.state == kCRWSM_WRITE_UNLOCK_MESSAGE_WAIT;
-            if (slotActive() && (!write || c->cardsInUse > 0)) sound(kSOUND_BANK, kSOUND_UNLOCK);
+            if (slotActive() && (!write || c->cardsInUse > 0)) playSe(kSOUND_BANK, kSOUND_UNLOCK);
             unlockOutput(side);
             s.lockCount = 0;
             s.state = write ? kCRWSM_UNLOCK_WAIT2 : kCRWSM_UNLOCK_WAIT;
@@ -476,7 +484,7 @@ void cardManager::exec_common_card_seq(int32_t side) {
         } else {
             message(side, 2);
             slot(side, 6);
-            sound(kSOUND_BANK, kSOUND_ERROR);
+            playSe(kSOUND_BANK, kSOUND_ERROR);
             s.frames = 0;
             s.state = kCRWSM_WRITE_UNLOCK_MESSAGE_WAIT;
         }

@@ -13,10 +13,10 @@
 #include "game/data/CardCipher.h"
 #include "game/data/CardWindow.h"
 #include "game/data/PendingCardGame.h"
-#include "game/data/PendingSound.h"
 #include "game/data/SerialManager.h"
 
 class backup;
+class pad;
 
 class cardManager {
 public:
@@ -72,6 +72,12 @@ public:
                 CSerialRequest::SERIAL_REQUEST_EXEC_TYPE backEnd = CSerialRequest::SERIAL_REQUEST_EXEC_UNIX);
     ~cardManager();
     void finish();
+    // The game's sound for the sequences' and the windows' cues.
+    void setSound(sound* se) { m_windowFacts.se = se; }
+    // The root's pads; side n reads pad n. None: nothing is pressed.
+    void setPads(const pad* const* pads) {
+        for (int32_t side = 0; side < 2; ++side) m_pads[side] = pads != nullptr ? pads[side] : nullptr;
+    }
 
     void exec_common_card_seq(int32_t side);
     void exec_charselect_card_seq_all_slot();
@@ -214,7 +220,9 @@ private:
     void closeAccess(int32_t side);
     void slot(int32_t side, int32_t message);
     void screenSlots(bool stats);
-    void sound(int32_t bank, int32_t cue) { PendingSound::playSe(bank, cue); }
+    void playSe(int32_t sheet, int32_t cue) { m_windowFacts.playSe(sheet, cue); }
+    uint32_t padHeld(int32_t side) const;
+    uint32_t padTrigger(int32_t side) const;
     void errorPath(int32_t side, int32_t message);
     void readJudge(int32_t side);
     void writeExec(int32_t side);
@@ -229,6 +237,7 @@ private:
     backup* m_store;
     card* m_cards[2];
     PendingCardGame* m_game;
+    const pad* m_pads[2] = {nullptr, nullptr};
     std::unique_ptr<CSerialManagerToppan> m_jobs;
     CSerialDataConvert m_cipher[2];
     Side m_side[2];

@@ -1,9 +1,9 @@
 #include "game/data/CardWindow.h"
 
 #include "game/data/Backup.h"
-#include "game/data/PendingSound.h"
 #include "game/effect/VkUtil.h"
 #include "game/lang/LanguageReplaceManager.h"
+#include "game/sound/Sound.h"
 #include "sceneframe/VkManager.h"
 
 namespace {
@@ -18,11 +18,20 @@ constexpr int32_t kCUE_ACCESS = 34;
 // The yes/no buttons of each side: the row, YES, NO and the choice line.
 constexpr int kYESNO_BRANCHES[2][4] = {{3, 4, 5, 10}, {6, 7, 8, 11}};
 
+void windowSe(const CardWindowFacts* facts, int32_t sheet, int32_t cue) {
+    if (facts != nullptr) facts->playSe(sheet, cue);
+}
+
 }  // namespace
 
 // ---- the common effect -----------------------------------------------------------------
 
 bool CardWindowFacts::closed() const { return store != nullptr && store->isClose_setting_time(); }
+
+void CardWindowFacts::playSe(int32_t sheet, int32_t cue) const {
+    if (se != nullptr && sheet >= 0 && cue >= 0)
+        se->playSe(static_cast<unsigned long>(sheet), static_cast<unsigned long>(cue), false, false);
+}
 
 bool CardWindowEffect::init(const backup* store, long country, std::initializer_list<int> hidden, bool eitherSide) {
     bool made = false;
@@ -165,7 +174,7 @@ void CCardAccessWindowManager::window_open(int32_t side, int32_t kind) {
     if (!fx_.enabled(side) || open_[side]) return;
     const int frame = side ? 6 : 4;
     const int bar = side ? 2 : 1;
-    PendingSound::playSe(kSHEET_ACCESS, kCUE_ACCESS);
+    windowSe(facts_, kSHEET_ACCESS, kCUE_ACCESS);
     fx_.start(frame);
     if (kind == kREAD) {
         const int reading = side ? 5 : 3;
@@ -238,7 +247,7 @@ void CCardYesNoWindowManager::window_open(int32_t side, bool boxed) {
     boxed_[side] = boxed;
     fx_.start(branch_[side]);
     fx_.momentum(branch_[side], 0);
-    PendingSound::playSe(kSHEET_WINDOW, kCUE_YESNO_OPEN);
+    windowSe(facts_, kSHEET_WINDOW, kCUE_YESNO_OPEN);
     open_[side] = true;
 }
 
@@ -363,7 +372,7 @@ void CCardResultWindowManager::window_open(int32_t side, int32_t count) {
         const int branch = (side ? 23 : 20) + line;
         fx_.start(branch);
         fx_.momentum(branch, 1);
-        if (n == 0) PendingSound::playSe(kSHEET_WINDOW, kCUE_RESULT_LINE);
+        if (n == 0) windowSe(facts_, kSHEET_WINDOW, kCUE_RESULT_LINE);
         line_[side][line] = true;
     }
     window_open_card(side);

@@ -18,6 +18,7 @@ class VkResource;
 }  // namespace KScene
 
 class backup;
+class sound;
 
 // The effect, handle, text row and sides that each window manager keeps.
 class CardWindowEffect {
@@ -58,7 +59,10 @@ private:
 struct CardWindowFacts {
     const backup* store = nullptr;
     long country = 0;
+    // The game's sound; none: the windows are silent.
+    sound* se = nullptr;
     bool closed() const;
+    void playSe(int32_t sheet, int32_t cue) const;
 };
 
 class CCardSlotWindowManager {

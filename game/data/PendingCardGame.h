@@ -14,8 +14,6 @@ struct PendingCardGame {
         bool playEnded = false;
         bool marksDecrement = false;   // the player marks its card for a life
         bool toldDecrement = false;
-        uint32_t padHeld = 0;
-        uint32_t padTrigger = 0;
     };
 
     Side side[2];

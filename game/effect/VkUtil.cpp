@@ -1,5 +1,6 @@
 #include "game/effect/VkUtil.h"
 
+#include "game/core/Pad.h"
 #include "game/effect/PendingEffectGame.h"
 #include "game/effect/StartupFileList.h"
 #include "game/lang/LanguageReplaceManager.h"
@@ -14,6 +15,7 @@ _sFontDef::Variant g_str_name_1p_;
 _sFontDef::Variant g_str_name_2p_;
 
 uint8_t vk_util::entry_player_ = 0;
+const pad* const* vk_util::pads_ = nullptr;
 char vk_util::str_player_name_[2][kNAME_SIZE] = {};
 _sFontDef::Variant* vk_util::pStr_name_1p_ = &g_str_name_1p_;
 _sFontDef::Variant* vk_util::pStr_name_2p_ = &g_str_name_2p_;
@@ -156,8 +158,8 @@ void vk_util::setupDefaultFont(unsigned long row, _sFontDef::Variant*& out, VkHa
 }
 
 long vk_util::checkLeverDirection(long side) {
-    if (side < 0 || side >= PendingEffectGame::kPADS) return 0;
-    const uint32_t words = PendingEffectGame::padTrigger[side] | PendingEffectGame::padRepeat[side];
+    if (side < 0 || side >= kPADS || pads_ == nullptr || pads_[side] == nullptr) return 0;
+    const uint32_t words = pads_[side]->getTrigger() | pads_[side]->getRepeat();
     if (words & 0x11) return 1;
     if (words & 0x22) return 2;
     if (words & 0x44) return 3;

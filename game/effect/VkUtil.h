@@ -14,6 +14,8 @@ class VkHandle;
 class VkResource;
 }  // namespace KScene
 
+class pad;
+
 class vk_util {
 public:
     static constexpr int kNAME_SIZE = 32;
@@ -35,7 +37,8 @@ public:
     // A new array of the row's variants (the caller deletes it), bound to
     // the handle; a row past the last binds nothing and gives null.
     static void setupDefaultFont(unsigned long row, _sFontDef::Variant*& out, KScene::VkHandle* h);
-    // 1 up, 2 down, 3 left, 4 right, 0 none: trigger or repeat, up first.
+    // 1 up, 2 down, 3 left, 4 right, 0 none: the side's pad's trigger or
+    // repeat word, up first.
     static long checkLeverDirection(long side);
     static void checkEntryPlayer();
     static const char* getPlaystyleStr(unsigned long style);
@@ -43,6 +46,9 @@ public:
 
     // 0 only side 0, 1 only side 1, 2 both, 3 none.
     static uint8_t entry_player_;
+    // The root's four pads (null: none, nothing is pressed).
+    static constexpr int kPADS = 4;
+    static const pad* const* pads_;
     static char str_player_name_[2][kNAME_SIZE];
     static _sFontDef::Variant* pStr_name_1p_;
     static _sFontDef::Variant* pStr_name_2p_;

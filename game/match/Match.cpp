@@ -16,6 +16,7 @@
 #include "game/match/Replay.h"
 #include "game/player/PendingPlayer.h"
 #include "game/screen/PendingScreens.h"
+#include "game/sound/Sound.h"
 
 using namespace matchPeers;
 
@@ -23,6 +24,13 @@ namespace {
 
 constexpr uint32_t kPOINTS_MAX = 200;
 constexpr uint32_t kPOINTS_DROP = 50;
+// The crowd's groan at a fault.
+constexpr unsigned long kSHEET_FAULT = 8;
+constexpr unsigned long kCUE_FAULT = 21;
+
+void playSe(unsigned long sheet, unsigned long cue) {
+    if (sound* s = soundOf()) s->playSe(sheet, cue, false, false);
+}
 
 bool isVersusType(long type) { return type == 1 || type == 3; }
 
@@ -63,11 +71,8 @@ void match::init() {
     slHeatup_margin_ = 0;
     ucHeatup_server_ = ucHeatup_receiver_ = 0;
     ucMatch_decided_ = 0;
-    for (uint8_t& m : aucServer_called_) m = 0;
-    ucPoint_call_ = 0;
-    ucTiebreak_called_ = 0;
+    voice_.init();
     scLast_point_player_ = -1;
-    slCall_ = kCALL_NONE;
     ucPoint_server_ = 0;
     ucPoint_receiver_ = 1;
     ucLet_ = 0;
@@ -197,7 +202,7 @@ void match::calcPoint() {
             if (slDeuce_num_ != -1) ++slDeuce_num_;
             if (playerManager* pm = players()) pm->setScore_deuce();
         }
-        if ((matchCalls::ball0.last_hitter & 3) == pointSlot && (matchCalls::ball0.smash & 1) != 0)
+        if ((ball0().ucHitter_ & 3) == pointSlot && (ball0().ucSmash_ & 1) != 0)
             playerAt(pointSlot)->addScore_smash_point();
         if (gameType() == 0 || gameType() == 2) playerAt((pointSlot + 1) & 1)->addScore_taken_points();
         if (replay* r = theReplay()) r->calcReplay_point();
@@ -253,9 +258,7 @@ void match::initGame() {
     aucPoints_[0] = aucPoints_[1] = 0;
     slDeuce_num_ = 0;
     ulFlag_ &= ~kFLAG_DEUCE;
-    for (uint8_t& m : aucServer_called_) m = 0;
-    ucPoint_call_ = 0;
-    ucTiebreak_called_ = 0;
+    voice_.clearGame();
     ucHeatup_server_ = ucHeatup_receiver_ = 0;
 }
 
@@ -392,15 +395,15 @@ void match::judgeIllegal(long slot) {
 
 void match::judgeShot(long slot) {
     slot &= 3;
-    matchCalls::Ball& ball = matchCalls::ball0;
+    ball& b = ball0();
     if (ucStatus_ == kSTATUS_JUDGE) {
-        ucPrev_hitter_ = ball.last_hitter;
-        ball.last_hitter = static_cast<uint8_t>(slot);
+        ucPrev_hitter_ = b.ucHitter_;
+        b.ucHitter_ = static_cast<uint8_t>(slot);
         ulFlag_ |= kFLAG_HIT_AFTER_POINT;
         return;
     }
     if (ucStatus_ == kSTATUS_DEMO) return;
-    if (ucStatus_ == kSTATUS_SERVE && ball.bound_num == 0) {
+    if (ucStatus_ == kSTATUS_SERVE && b.ucBound_ == 0) {
         judgeIllegal(slot);
         return;
     }
@@ -409,16 +412,16 @@ void match::judgeShot(long slot) {
         judgeIllegal(slot);
         return;
     }
-    ucPrev_hitter_ = ball.last_hitter;
-    ball.last_hitter = static_cast<uint8_t>(slot);
+    ucPrev_hitter_ = b.ucHitter_;
+    b.ucHitter_ = static_cast<uint8_t>(slot);
     ucStatus_ = kSTATUS_RALLY;
     if (slot == getReceiver()) ulFlag_ |= kFLAG_RECEIVED;
     if (replay* r = theReplay()) r->resetReplay_swing();
 }
 
 void match::checkBallEvent(unsigned long bits) {
-    matchCalls::Ball& ball = matchCalls::ball0;
-    if (bits & kBALL_BOUND) ++ball.bound_num;
+    ball& b = ball0();
+    if (bits & kBALL_BOUND) ++b.ucBound_;
     if (ucStatus_ == kSTATUS_JUDGE || ucStatus_ == kSTATUS_DEMO) return;
 
     ch_match* ch = isChallengePlay() ? challenge() : nullptr;
@@ -442,7 +445,7 @@ void match::checkBallEvent(unsigned long bits) {
             ++ucFault_num_;
             ucStatus_ = kSTATUS_JUDGE;
             slJudge_timer_ = kJUDGE_TIME;
-            matchCalls::sounds.emplace_back(8, 21);
+            playSe(kSHEET_FAULT, kCUE_FAULT);
         }
     }
     if (bits & kBALL_DOUBLE_FAULT) {
@@ -453,27 +456,27 @@ void match::checkBallEvent(unsigned long bits) {
             decidePoint(getReceiver(), server, kEVENT_DOUBLE_FAULT);
             playerAt(server)->addScore_error();
             playerAt(server)->addSwing_doublefault();
-            matchCalls::sounds.emplace_back(8, 21);
+            playSe(kSHEET_FAULT, kCUE_FAULT);
         }
     }
     if (bits & kBALL_SERVE_IN) {
         ucStatus_ = kSTATUS_RALLY;
         ulFlag_ &= ~kFLAG_FAULT;
-        ball.state &= ~matchCalls::kBALL_STATE_SERVE;
+        b.ulState_ &= ~ball::kST_SERVE;
     }
     if (bits & kBALL_OUT) {
         ulFlag_ |= kFLAG_OUT;
-        decidePoint(ucPrev_hitter_, ball.last_hitter, kEVENT_OUT);
+        decidePoint(ucPrev_hitter_, b.ucHitter_, kEVENT_OUT);
         if (ai_learn* ai = learners()) ai->execPerOut(scMiss_player_);
         playerAt(scMiss_player_)->addScore_error();
         playerAt(scMiss_player_)->addSwing_out();
     }
     if ((bits & kBALL_SECOND_BOUND) && ucStatus_ != kSTATUS_JUDGE) {
-        decidePoint(ball.last_hitter, (ball.last_hitter + 1) & 1, kEVENT_NOT_RETURNED);
+        decidePoint(b.ucHitter_, (b.ucHitter_ + 1) & 1, kEVENT_NOT_RETURNED);
         if (ai_learn* ai = learners()) ai->execPerNotUp(scMiss_player_);
     }
     if (bits & kBALL_OWN_SIDE) {
-        decidePoint(ucPrev_hitter_, ball.last_hitter, kEVENT_NOT_CROSSED);
+        decidePoint(ucPrev_hitter_, b.ucHitter_, kEVENT_NOT_CROSSED);
         playerAt(scMiss_player_)->addScore_error();
     }
 }
@@ -487,7 +490,7 @@ void match::ready() {
     initPoint();
     ucStatus_ = kSTATUS_READY;
     const uint8_t server = static_cast<uint8_t>(getServer());
-    matchCalls::ball0.last_hitter = server;
+    ball0().ucHitter_ = server;
     ucPrev_hitter_ = server;
     scMiss_player_ = -1;
     scLast_point_player_ = scPoint_player_;
@@ -497,7 +500,7 @@ void match::ready() {
 void match::serve() {
     if (ucStatus_ == kSTATUS_JUDGE) return;
     ucStatus_ = kSTATUS_SERVE;
-    matchCalls::ball0.last_hitter = static_cast<uint8_t>(getServer());
+    ball0().ucHitter_ = static_cast<uint8_t>(getServer());
 }
 
 void match::initPoint() {
@@ -536,6 +539,10 @@ bool match::checkEvent(long n) {
 
 void match::resetOnceEvent() {
     for (long n = kEVENT_FAULT; n <= kEVENT_ILLEGAL_HIT; ++n) ulEvent_ &= ~(1u << n);
+}
+
+void match::playVoice() {
+    if (sound* s = soundOf()) voice_.playVoice(*this, *s);
 }
 
 void match::execCountTimer() {

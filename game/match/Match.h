@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "game/sound/MatchVoice.h"
 #include "src/serial/Math.h"
 
 class RandGen;
@@ -70,7 +71,6 @@ public:
 
     static constexpr long kJUDGE_TIME = 60;
     static constexpr long kROUND_NUM = 7;
-    static constexpr long kCALL_NONE = 14;
 
     // A formation row: server and receiver slots, then the position index of
     // each slot into avPlayerPosition.
@@ -168,9 +168,11 @@ public:
     void resetOnceEvent();
     void execCountTimer();
     long getJudge_timer() const { return slJudge_timer_; }
-    // The umpire's calls: queue a call for the event; play the pending one.
-    void setVoice(long event);
+    // The umpire's calls: queue a call for the event; play the pending one
+    // through the root's sound.
+    void setVoice(long event) { voice_.setVoice(event); }
     void playVoice();
+    matchVoice& umpire() { return voice_; }
 
     // ---- time ----
     void addGame_time();
@@ -290,15 +292,11 @@ private:
     uint8_t ucHeatup_server_ = 0;
     uint8_t ucHeatup_receiver_ = 0;
     uint8_t ucMatch_decided_ = 0;
-    // The umpire's calls: a server-called mark per slot, the point-call flag
-    // and the tie-break-announced mark.
-    uint8_t aucServer_called_[4] = {};
-    uint8_t ucPoint_call_ = 0;
-    uint8_t ucTiebreak_called_ = 0;
     uint8_t ucPoint_server_ = 0;
     uint8_t ucPoint_receiver_ = 1;
     uint8_t ucLet_ = 0;
     RandGen* pRandGen_ = nullptr;
-    int32_t slCall_ = kCALL_NONE;
-    int32_t aslCall_priority_[14] = {0, 13, 1, 2, 3, 4, 5, 6, 7, 9, 8, 10, 11, 12};
+    // The umpire: the pending call, the server-called marks, the point-call
+    // flag and the tie-break-announced mark.
+    matchVoice voice_;
 };

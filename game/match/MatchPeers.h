@@ -1,10 +1,11 @@
 // The match's way to the root's other objects: the players, the settings,
-// the game type and mode, the challenge judge, the versus sides and the
-// court. Each answer holds when a peer is missing (no root in a tool or a
-// test): a spare player, no settings, no mode.
+// the game type and mode, the challenge judge, the versus sides, the court,
+// the sound and ball 0. Each answer holds when a peer is missing (no root in
+// a tool or a test): a spare player or ball, no settings, no mode, no sound.
 #pragma once
 
 #include "game/ai/PendingAi.h"
+#include "game/ball/Ball.h"
 #include "game/core/MtrLoop.h"
 #include "game/core/PendingVs.h"
 #include "game/core/Tennis.h"
@@ -21,6 +22,13 @@ inline player* playerAt(long slot) {
     player* p = g_pTennis->pPlayer_[slot & 3];
     return p != nullptr ? p : &spare;
 }
+// Ball 0 as the match judges it: bounce count, smash flag, last hitter and
+// the serve-flight bit of its state.
+inline ball& ball0() {
+    static ball spare;
+    return g_pTennis != nullptr && g_pTennis->pFirstBall_ != nullptr ? *g_pTennis->pFirstBall_ : spare;
+}
+inline sound* soundOf() { return g_pTennis != nullptr ? g_pTennis->pSound_ : nullptr; }
 inline backup* backupOf() { return g_pTennis != nullptr ? g_pTennis->pBackup_ : nullptr; }
 inline long gameType() { return g_pTennis != nullptr ? g_pTennis->getGameType() : 0; }
 inline long playersOnCourt() { return g_pTennis != nullptr ? g_pTennis->slPlayerNum_ : 2; }

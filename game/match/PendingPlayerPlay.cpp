@@ -8,7 +8,6 @@
 #include "game/ball/Ball.h"
 #include "game/core/Tennis.h"
 #include "game/match/Match.h"
-#include "game/match/PendingMatchCalls.h"
 #include "game/match/Replay.h"
 #include "game/player/PendingPlayer.h"
 
@@ -32,15 +31,12 @@ ball* ballInPlay() { return g_pTennis != nullptr ? g_pTennis->pFirstBall_ : null
 match* theMatch() { return g_pTennis != nullptr ? g_pTennis->pMatch_ : nullptr; }
 float farSide(float z) { return z < 0.0f ? 1.0f : -1.0f; }
 
-// The match keeps its own view of ball 0: hand it the ball's marks, judge,
-// and take the hitter back.
-void judgeOnBall(match& m, ball& b, long slot, bool serve) {
-    matchCalls::ball0 = {b.ucBound_, b.ucSmash_, b.ucHitter_, b.ulState_};
+// The match reads and marks the root's first ball itself.
+void judgeOnBall(match& m, long slot, bool serve) {
     if (serve)
         m.serve();
     else
         m.judgeShot(slot);
-    b.ucHitter_ = matchCalls::ball0.last_hitter;
 }
 
 }  // namespace
@@ -161,14 +157,14 @@ void player::impact() {
     if (swing.kind() == kSWING_SERVE) {
         b->resetPos();
         b->vPos_ = swing_pos;
-        judgeOnBall(*m, *b, plno, true);
+        judgeOnBall(*m, plno, true);
         _sVector3d target{aim, 0.0f, farSide(position.z) * kSERVE_DEPTH};
         b->calcTargetVectorSpeed(target, kSERVE_SPEED, false);
         ++shots;
     } else if (swing.kind() == kSWING_RETURN && (b->vPos_ - swing_pos).getLength() < kREACH) {
         b->ulState_ &= ~ball::kST_SERVE;
         b->ucBound_ = 0;
-        judgeOnBall(*m, *b, plno, false);
+        judgeOnBall(*m, plno, false);
         _sVector3d target{aim, 0.0f, farSide(position.z) * kRETURN_DEPTH};
         b->calcTargetVectorSpeed(target, kRETURN_SPEED, false);
         ++shots;

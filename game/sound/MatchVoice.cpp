@@ -1,10 +1,11 @@
 #include "game/sound/MatchVoice.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "game/core/MtrLoop.h"
 #include "game/core/Tennis.h"
-#include "game/sound/PendingMatch.h"
+#include "game/match/Match.h"
 #include "game/sound/Sound.h"
 
 const long matchVoice::kPRIORITY[14] = {0, 13, 1, 2, 3, 4, 5, 6, 7, 9, 8, 10, 11, 12};
@@ -57,10 +58,10 @@ void matchVoice::setVoice(long event) {
     if (pending_ == kNONE || index > pending_) pending_ = index;
 }
 
-void matchVoice::playVoice(PendingMatch& m, sound& s) {
+void matchVoice::playVoice(match& m, sound& s) {
     if (pending_ == kNONE) return;
     const long event = kPRIORITY[pending_];
-    const bool afterOut = m.isOut_point();
+    const bool afterOut = (m.getFlag() & match::kFLAG_OUT) != 0;
     const bool challenge = isTopMode(4);
     if (!(challenge && event >= 4 && event <= 9)) {
         switch (event) {
@@ -74,7 +75,7 @@ void matchVoice::playVoice(PendingMatch& m, sound& s) {
         case 2:
         case 7: s.playSe(5, 133, false, false); break;
         case 3: {
-            const bool fault = m.isFirst_fault();
+            const bool fault = m.isFault();
             if (s.pendingGame().netUmpire) {
                 s.playSe(5, 135, false, false);
                 s.playSe_reserve(2, fault ? 5 : 3, kCALL_LET_DELAY, false, false);
@@ -111,7 +112,7 @@ void matchVoice::playVoice(PendingMatch& m, sound& s) {
     pending_ = kNONE;
 }
 
-void matchVoice::playPoint(PendingMatch& m, sound& s, bool afterOut) {
+void matchVoice::playPoint(match& m, sound& s, bool afterOut) {
     const long sp = m.getPoints(m.getServer());
     const long rp = m.getPoints(m.getReceiver());
     if (sp <= 2 || rp <= 2) {
@@ -128,7 +129,7 @@ void matchVoice::playPoint(PendingMatch& m, sound& s, bool afterOut) {
     }
 }
 
-void matchVoice::playTiebreakPoint(PendingMatch& m, sound& s, bool afterOut) {
+void matchVoice::playTiebreakPoint(match& m, sound& s, bool afterOut) {
     const long server = m.getPoint_server(), receiver = m.getPoint_receiver();
     const long sp = m.getPoints(server), rp = m.getPoints(receiver);
     const long h = std::max(sp, rp), l = std::min(sp, rp);
@@ -149,7 +150,7 @@ void matchVoice::playTiebreakPoint(PendingMatch& m, sound& s, bool afterOut) {
                                         at + kCALL_TIEBREAK_RECEIVER_POINT_DELAY + kCALL_TIEBREAK_LEADER_DELAY);
 }
 
-void matchVoice::playVoice_server(PendingMatch& m, sound& s) {
+void matchVoice::playVoice_server(match& m, sound& s) {
     if (isTopMode(1) && (s.pendingGame().advdemo == 2 || s.pendingGame().advdemo == 4)) return;
     bool tieBreak = false;
     if (m.isTiebreak() && tiebreakCalled_ == 0) {
@@ -165,7 +166,7 @@ void matchVoice::playVoice_server(PendingMatch& m, sound& s) {
     pointCall_ = 0;
 }
 
-void matchVoice::playVoice_challenge(PendingMatch& m) {
+void matchVoice::playVoice_challenge(match& m) {
     const long server = m.getServer();
     if (serverCalled_[server & 3] == 0) {
         if (g_pTennis != nullptr && g_pTennis->pSound_ != nullptr) ++g_pTennis->pSound_->pendingGame().challengeVoices;

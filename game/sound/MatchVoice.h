@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
+class match;
 class sound;
-struct PendingMatch;
 
 class matchVoice {
 public:
@@ -28,9 +28,9 @@ public:
     void clearGame();
 
     void setVoice(long event);
-    void playVoice(PendingMatch& m, sound& s);
-    void playVoice_server(PendingMatch& m, sound& s);
-    void playVoice_challenge(PendingMatch& m);
+    void playVoice(match& m, sound& s);
+    void playVoice_server(match& m, sound& s);
+    void playVoice_challenge(match& m);
     void playVoice_point() { pointCall_ = 1; }
 
     long pending() const { return pending_; }
@@ -38,8 +38,8 @@ public:
     bool isPoint_call() const { return pointCall_ != 0; }
 
 private:
-    void playPoint(PendingMatch& m, sound& s, bool afterOut);
-    void playTiebreakPoint(PendingMatch& m, sound& s, bool afterOut);
+    void playPoint(match& m, sound& s, bool afterOut);
+    void playTiebreakPoint(match& m, sound& s, bool afterOut);
 
     long pending_ = kNONE;
     uint8_t serverCalled_[4] = {0, 0, 0, 0};

@@ -1,13 +1,11 @@
 // PLACEHOLDER: what the sound and the umpire calls read of the camera
-// director, the court's stage, the players, the versus sides, the match and
-// the screens, until those land. The sound object owns one; tests fill it.
+// director, the court's stage, the players, the versus sides and the
+// screens, until those land. The sound object owns one; tests fill it.
 // Each block names what replaces it.
 #pragma once
 
 #include "src/scene/Camera.h"
 #include "src/serial/Math.h"
-
-struct PendingMatch;
 
 struct PendingSoundGame {
     // camera: the director's current eye, target and mode word,
@@ -42,6 +40,4 @@ struct PendingSoundGame {
     bool netUmpire = true;
     // ch_match::playVoice_challenge: its calls are counted.
     long challengeVoices = 0;
-    // match: the one match (null: server 0, receiver 1, round 0).
-    PendingMatch* match = nullptr;
 };

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "game/core/Tennis.h"
-#include "game/sound/PendingMatch.h"
+#include "game/match/Match.h"
 #include "game/sound/Sound.h"
 #include "src/scene/Random.h"
 
@@ -32,6 +32,9 @@ constexpr unsigned long kCUE_TIEBREAK = 103;   // "153_tiebreak"
 
 long table(const long* t, long k) { return t[k >= 0 && k <= 16 ? k : 0]; }
 
+// The root's match; none: server 0, receiver 1, round 0.
+const match* rootMatch() { return g_pTennis != nullptr ? g_pTennis->pMatch_ : nullptr; }
+
 }  // namespace
 
 bool sound::isDoubles() const { return g_pTennis != nullptr && g_pTennis->slPlayerNum_ > 2; }
@@ -44,7 +47,7 @@ long sound::ruleR1(long c, long plno) const {
         if (characterOf(other) == c) return plno < other ? 15 : 16;
         return c;
     }
-    const PendingMatch* m = game_.match;
+    const match* m = rootMatch();
     const long pointServer = m != nullptr ? m->getPoint_server() : 0;
     const long pointReceiver = m != nullptr ? m->getPoint_receiver() : 1;
     const long p = (pointServer & 1) == (plno & 1) ? pointServer : pointReceiver;
@@ -89,7 +92,7 @@ void sound::playVoice_player_server(long c, long plno, bool tieBreak, long delay
     long k = c;
     if (characterOf(other) == c) {
         if (doubles) {
-            const long s = game_.match != nullptr ? game_.match->getServer() : 0;
+            const long s = rootMatch() != nullptr ? rootMatch()->getServer() : 0;
             k = s < PendingSoundGame::partnerSlot(s) ? 15 : 16;
         } else {
             k = plno < other ? 15 : 16;
@@ -110,7 +113,7 @@ void sound::playVoice_player_gamesetmatch(long c, long plno, bool afterOut, long
     const long other = doubles ? PendingSoundGame::partnerSlot(plno) : PendingSoundGame::opponentSlot(plno);
     bool m = false;
     if (doubles) {
-        const long round = game_.match != nullptr ? game_.match->getRound() : 0;
+        const long round = rootMatch() != nullptr ? rootMatch()->getRound() : 0;
         m = game_.gameMasterPlno != 0;
         if (round == 1 || round == 4) m = !m;
     }
@@ -127,14 +130,14 @@ void sound::playVoice_player_gamesetmatch(long c, long plno, bool afterOut, long
         k1 = k2;
         k2 = t;
     }
-    const unsigned long match = static_cast<unsigned long>(table(kGAMESETMATCH, k1));
+    const unsigned long gameSetMatch = static_cast<unsigned long>(table(kGAMESETMATCH, k1));
     const unsigned long name = static_cast<unsigned long>(table(kNAME, k2));
     if (afterOut) {
         playSe(kSHEET_VOICE, kCUE_OUT_VOICE, false, false);
-        playSe_reserve(kSHEET_SCORE, match, delay, false, true);
+        playSe_reserve(kSHEET_SCORE, gameSetMatch, delay, false, true);
         if (doubles) playSe_reserve(kSHEET_VOICE, name, delay + 120, false, true);
     } else {
-        playSe(kSHEET_SCORE, match, false, false);
+        playSe(kSHEET_SCORE, gameSetMatch, false, false);
         if (doubles) playSe_reserve(kSHEET_VOICE, name, 120, false, true);
     }
 }

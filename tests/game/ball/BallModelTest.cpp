@@ -1,6 +1,8 @@
 // The ball loader on a ball file built in the test, read through the file
-// loader and the scene-database manager with the engine's worker pool; then
-// the balls' models, matrices, shadows, display and motion player over it.
+// loader and the scene-database manager with the engine's worker pool, with
+// the renderer hub (no GL, no shader sources); then the balls' scene
+// objects, matrices, shadows, display and motion player over it. What a
+// draw phase hands to the ball pass shows which objects were drawn.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -12,10 +14,21 @@
 #include "game/ball/Ball.h"
 #include "game/ball/BallLoad.h"
 #include "game/ball/BallManager.h"
+#include "anim/SceneObject.h"
+#include "sceneframe/Batch.h"
+#include "sceneframe/Model.h"
+#include "sceneframe/Scene.h"
 #include "sceneframe/SceneDatabase.h"
+#include "sceneframe/SceneObj.h"
+#include "src/scene/Model.h"
+#include "src/scene/Node.h"
+#include "src/scene/SceneManager.h"
+#include "src/scene/Tree.h"
+#include "src/serial/ShapeHeader.h"
 #include "tests/game/ball/BallWorldRecorder.h"
 #include "tests/runtime/file/FileFixture.h"
 #include "tests/sceneframe/DatabaseFrames.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/SkeletonFixture.h"
 #include "tests/support/Wait.h"
 
@@ -25,11 +38,16 @@ namespace {
 
 using balltest::BallWorldRecorder;
 
-// A ball file whose skeletons carry these names, in this order.
+// A ball file whose skeletons carry these names, in this order, each a root
+// bone with a shape of its own.
 scenefixture::Bytes ballFile(const std::vector<std::string>& names) {
     skeletonfixture::Scene scene;
     scene.name = "G_ball_all_QE";
-    for (const std::string& n : names) scene.skeletons.push_back({n, 0, {{"root"}}});
+    for (const std::string& n : names) {
+        const int32_t shape = static_cast<int32_t>(scene.shapes.size());
+        scene.shapes.push_back({n + "_shape", false, {0.0f, 0.0f, 0.0f, 0.35f}});
+        scene.skeletons.push_back({n, 0, {{"root", -1, -1, shape}}});
+    }
     _sSerial::_sSceneDatabase* db = skeletonfixture::build(scene);
     if (db == nullptr) return {};
     // Past the version the engine brings up on GL: no context needed.
@@ -39,14 +57,23 @@ scenefixture::Bytes ballFile(const std::vector<std::string>& names) {
     return file;
 }
 
+const char* headerName(_sModel* m) {
+    const _sSerial::_sShapeHeader* h = m != nullptr ? m->getShapeHeader() : nullptr;
+    return h != nullptr ? h->name.getText() : "";
+}
+
 class BallModels : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(scenetest::startDatabaseFrames(2));
+        KScene::Batch::initializeManager();
+        KScene::SceneObj::initializeManager();
+        pass_.initialize(64);
+        pass_.beginPacketList();
         cwd_ = std::filesystem::current_path();
         std::filesystem::create_directories(dir.path() + "/resource/model/ball");
         std::filesystem::current_path(dir.path());
-        world.manager5 = reinterpret_cast<_sSceneManager*>(&managerTag_);
+        world.manager5 = &pass_;
         world.load = &load;
         balls = std::make_unique<ball[]>(ballManager::kBALLS);
         world.balls = balls.get();
@@ -57,8 +84,11 @@ protected:
         balls.reset();
         load.finish();
         std::filesystem::current_path(cwd_);
+        KScene::SceneObj::terminateManager();
+        KScene::Batch::terminateManager();
         KScene::SceneDatabase::executeManager();
         KScene::SceneDatabase::executeManager();
+        pass_.terminate();
         scenetest::stopDatabaseFrames();
     }
 
@@ -82,11 +112,34 @@ protected:
         manager.setting();
         manager.init();
     }
-    ballSceneObj* object(long skeleton) const { return load.getSceneObj(skeleton); }
+    KScene::SceneObj* object(long skeleton) const { return load.getSceneObj(skeleton); }
+    // The engine model of the skeleton's object.
+    _sModel* model(long skeleton) const {
+        const KScene::SceneObj* o = object(skeleton);
+        const _sTree* tree = o != nullptr ? o->getTree(0) : nullptr;
+        if (tree == nullptr || tree->modelTable.empty()) return nullptr;
+        return tree->modelTable.begin()->second->getModel();
+    }
+    const _sSerial::_sMatrix34& worldOf(long skeleton) const { return object(skeleton)->getTree(0)->mtxBase; }
+    // The draw phase; then which skeletons' objects it handed to the ball
+    // pass, each asked once.
+    void drawPhase() {
+        pass_.beginPacketList();
+        KScene::Scene::executeInDrawPhase();
+    }
+    bool drawn(long skeleton) {
+        _sModel* m = model(skeleton);
+        if (m == nullptr) return false;
+        const bool queued = (m->ulModelFlags & _sModel::kFLAG_QUEUED) != 0;
+        m->ulModelFlags &= ~_sModel::kFLAG_QUEUED;
+        return queued;
+    }
 
     filetest::TempDir dir;
     std::filesystem::path cwd_;
-    int managerTag_ = 0;
+    // Without shader sources the hub builds no shader: nothing needs GL.
+    testsupport::ScopedEnv noShaders_{"KIV_DIR", nullptr};
+    _sSceneManager pass_;
     BallWorldRecorder world;
     ballload load;
     std::unique_ptr<ball[]> balls;
@@ -112,12 +165,16 @@ TEST_F(BallModels, TheLoaderMakesOneObjectPerSkeletonInSceneManagerFiveWithLight
     EXPECT_TRUE(frame());
     EXPECT_TRUE(frame());
     ASSERT_EQ(load.getSceneObjNum(), 5);
+    const char* const names[] = {"other", "G_ball_shadow01", "G_ball_game01", "G_ball_game02", "G_ball_game01_tail"};
     for (long i = 0; i < 5; ++i) {
         ASSERT_NE(object(i), nullptr);
-        EXPECT_EQ(object(i)->skeleton, i);
-        EXPECT_EQ(object(i)->lightId, 2);
-        EXPECT_EQ(object(i)->manager, world.manager5);
-        EXPECT_EQ(object(i)->database, load.getDatabase());
+        // One tree of the object's own skeleton, in the ball pass, lit by
+        // light set 2.
+        ASSERT_EQ(object(i)->getTreeNumber(), 1);
+        ASSERT_EQ(object(i)->getModelNumber(), 1);
+        EXPECT_STREQ(headerName(model(i)), (std::string(names[i]) + "_shape").c_str());
+        EXPECT_EQ(object(i)->sceneObject()->_pSceneManager, world.manager5);
+        EXPECT_EQ(object(i)->getModel(0)->lightId, 2);
     }
     EXPECT_EQ(object(5), nullptr);
     EXPECT_EQ(object(-1), nullptr);
@@ -156,15 +213,16 @@ TEST_F(BallModels, TheShadowGrowsAndFadesWithHeight) {
         SCOPED_TRACE(c.y);
         b.vPos_ = {3.0f, c.y, -7.0f};
         b.setMatrix();
-        const ballSceneObj* shadow = object(2);
-        EXPECT_TRUE(shadow->forcedAlpha);
-        EXPECT_FLOAT_EQ(shadow->transparency, c.alpha);
-        EXPECT_FLOAT_EQ(shadow->world.m[0][0], c.scale);
-        EXPECT_FLOAT_EQ(shadow->world.m[2][2], c.scale);
-        EXPECT_EQ((_sVector3d{shadow->world.m[0][3], shadow->world.m[1][3], shadow->world.m[2][3]}),
-                  (_sVector3d{3.0f, 0.2f, -7.0f}));
-        const ballSceneObj* body = object(0);
-        EXPECT_EQ((_sVector3d{body->world.m[0][3], body->world.m[1][3], body->world.m[2][3]}), b.vPos_);
+        // The shadow's alpha is kept as a byte.
+        EXPECT_TRUE(model(2)->isEnableForcedAlpha());
+        EXPECT_NEAR(model(2)->getTransparency(), c.alpha, 1.0f / 255.0f);
+        const _sSerial::_sMatrix34& shadow = worldOf(2);
+        EXPECT_FLOAT_EQ(shadow.m[0][0], c.scale);
+        EXPECT_FLOAT_EQ(shadow.m[2][2], c.scale);
+        EXPECT_EQ((_sVector3d{shadow.m[0][3], shadow.m[1][3], shadow.m[2][3]}), (_sVector3d{3.0f, 0.2f, -7.0f}));
+        const _sSerial::_sMatrix34& body = worldOf(0);
+        EXPECT_EQ((_sVector3d{body.m[0][3], body.m[1][3], body.m[2][3]}), b.vPos_);
+        EXPECT_FALSE(model(0)->isEnableForcedAlpha());
     }
     // A given matrix wins once and moves the ball.
     _sSerial::_sMatrix34 held = _sSerial::_sMatrix34::unit;
@@ -172,7 +230,7 @@ TEST_F(BallModels, TheShadowGrowsAndFadesWithHeight) {
     held.m[1][3] = 12.0f;
     b.set_world_matrix(held);
     b.setMatrix();
-    EXPECT_EQ(object(0)->world, held);
+    EXPECT_EQ(worldOf(0), held);
     EXPECT_EQ(b.vPos_, (_sVector3d{9.0f, 12.0f, 0.0f}));
     EXPECT_EQ(b.ulState_ & ball::kST_MATRIX, 0u);
 }
@@ -191,25 +249,31 @@ TEST_F(BallModels, DisplayOffFreezesAndHidesTheBallsAndModelModesPickTheObjects)
     for (int i = 0; i < 3; ++i) {
         manager.exec();
         manager.draw();
+        drawPhase();
     }
     EXPECT_EQ(b.slFrame_, 1);
     EXPECT_EQ(b.getBallInfo(), &b.locus_[1]);
     EXPECT_EQ(manager.getFrame(), 1);
-    for (long i = 0; i < 4; ++i) EXPECT_EQ(object(i)->added, 0);
+    for (long i = 0; i < 4; ++i) EXPECT_FALSE(drawn(i)) << i;
     manager.resetPos();
     EXPECT_TRUE(manager.isDisp());
 
+    // Model mode 0: the ball and its shadow.
     manager.draw();
-    EXPECT_EQ(object(0)->added, 1);
-    EXPECT_EQ(object(2)->added, 1);
-    EXPECT_EQ(object(1)->added, 0);
+    drawPhase();
+    EXPECT_TRUE(drawn(0));
+    EXPECT_FALSE(drawn(1));
+    EXPECT_TRUE(drawn(2));
     EXPECT_TRUE(b.isBlur());
+    // The game-and-shadow mode: the second ball model alone.
     manager.set_model_game_shadow();
     manager.draw();
-    EXPECT_EQ(object(1)->added, 1);
-    EXPECT_EQ(object(0)->added, 1);
+    drawPhase();
+    EXPECT_FALSE(drawn(0));
+    EXPECT_TRUE(drawn(1));
+    EXPECT_FALSE(drawn(2));
     EXPECT_FALSE(b.isBlur());
-    EXPECT_EQ(object(3)->added, 0);
+    EXPECT_FALSE(drawn(3));
 
     // The match hears the current entry's bits of every active ball.
     world.events.clear();
@@ -228,8 +292,9 @@ TEST_F(BallModels, ABallPastTheObjectArrayDrawsNothing) {
     balls[1].vPos_ = {5.0f, 5.0f, 5.0f};
     manager.exec();
     manager.draw();
-    EXPECT_EQ(object(0)->added, 1);
-    EXPECT_EQ(object(0)->world.m[0][3], 1.0f);
+    drawPhase();
+    EXPECT_TRUE(drawn(0));
+    EXPECT_EQ(worldOf(0).m[0][3], 1.0f);
 }
 
 TEST_F(BallModels, MotionsBlendOnlyForTheSameOwner) {

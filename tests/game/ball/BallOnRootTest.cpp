@@ -1,7 +1,8 @@
 // The root's balls on the headless game: made at initialize with the world
-// that reads the root, gone again at terminate.
+// that reads the root and sounds on its sound, gone again at terminate.
 #include <gtest/gtest.h>
 
+#include "emu/kit/Kit.h"
 #include "game/ball/Ball.h"
 #include "game/ball/BallManager.h"
 #include "game/ball/PendingBallWorld.h"
@@ -12,6 +13,8 @@
 
 TEST(BallOnRoot, TheRootOwnsThirtyTwoBallsAndTheirWorld) {
     ballWorld& least = ballWorld::get();
+    // The root's sound numbers its cue sheets from 0 on a fresh kit.
+    emu::kit::reset();
     {
         testsupport::HeadlessTennis game;
         ASSERT_TRUE(game.start());
@@ -41,12 +44,20 @@ TEST(BallOnRoot, TheRootOwnsThirtyTwoBallsAndTheirWorld) {
         // The match judges ball 0's events and counts its bounces.
         EXPECT_EQ(world.getCourtWidth(), root.pMatch_->getCourtWidth());
         ball& b = root.pBall_[0];
+        const auto before = emu::kit::cueCalls().size();
         while (b.getBallInfo() < &b.locus_[b.slBound_frame_[1]]) {
             root.pBallManager_->exec();
             root.pBallManager_->checkBallEvent();
         }
         EXPECT_EQ(b.ucBound_, 2);
+        // Each bounce sounded on the root's sound (sheet 8).
+        const auto calls = emu::kit::cueCalls();
+        long bounces = 0;
+        for (size_t i = before; i < calls.size(); ++i)
+            if (calls[i].op == emu::kit::CueCall::PLAY && calls[i].sheet == 8) ++bounces;
+        EXPECT_EQ(bounces, 2);
         game.stop();
     }
     EXPECT_EQ(&ballWorld::get(), &least);
+    emu::kit::reset();
 }

@@ -14,6 +14,8 @@
 
 #include "device/serial/SerialLines.h"
 #include "emu/cardrw/CardReaders.h"
+#include "emu/kit/Kit.h"
+#include "game/core/Pad.h"
 #include "game/core/Tennis.h"
 #include "game/data/Backup.h"
 #include "game/data/Card.h"
@@ -51,6 +53,8 @@ public:
         if (mkdir(cardsDir.c_str(), 0700) != 0) return false;
         readers = std::make_unique<emu::CardReaders>(cardsDir);
         emu::CardReaders::activate(readers.get());
+        // The root's sound numbers its cue sheets from 0 on a fresh kit.
+        emu::kit::reset();
         return game.start() && g_pTennis->pCardManager_ != nullptr;
     }
     void stop() {
@@ -60,6 +64,7 @@ public:
         emu::CardReaders::activate(nullptr);
         device::setSerialSource(nullptr);
         readers.reset();
+        emu::kit::reset();
     }
     static _sInterfaceJvs::PORT_NUMBER port(uint32_t side) { return side ? _sInterfaceJvs::PORT_1 : _sInterfaceJvs::PORT_0; }
 
@@ -99,6 +104,15 @@ protected:
         if (on) port->ulStatus |= M::kLOCK_SWITCH;
         else port->ulStatus &= ~M::kLOCK_SWITCH;
     }
+    // Player 1's push switch 1 (the decide button) down or up, as the root's
+    // pad 0 reads it in the frame.
+    static void decide(bool down) {
+        auto* port = _sInterfaceJvs::getPortInfo(_sInterfaceJvs::PORT_0);
+        if (down) port->ulStatus |= kPUSH1;
+        else port->ulStatus &= ~kPUSH1;
+        g_pTennis->pPad_[0]->exec();
+    }
+    static constexpr uint32_t kPUSH1 = 0x02000000u;
     // Frames of side 0's sequence (or of the given step) until done() or limit.
     bool until(const std::function<bool()>& done, int limit, std::function<void()> step = nullptr) {
         for (int n = 0; n < limit; ++n) {
@@ -199,7 +213,7 @@ TEST_F(CardOnRoot, ReadsAGameCardIntoTheRootsRecord) {
 // before READ_DONE.
 TEST_F(CardOnRoot, ReadingShowsTheSlotAndAccessWindows) {
     windowsOn(manager_->slotWindow(), manager_->accessWindow());
-    PendingSound::log.clear();
+    const size_t calls = emu::kit::cueCalls().size();
     CARD_DATA d = record("SHOWN");
     insert("shown", &d, 30);
     setLock(true);
@@ -209,13 +223,17 @@ TEST_F(CardOnRoot, ReadingShowsTheSlotAndAccessWindows) {
     EXPECT_EQ(4, manager_->slotWindow()->get_message_mode(0));
     const auto* access = manager_->accessWindow()->effect().handle();
     EXPECT_TRUE(effecttest::has(effecttest::calls(access, KScene::VkHandle::kFinishBranch), {4, 0, 0}));
-    EXPECT_EQ(1, std::count(PendingSound::log.begin(), PendingSound::log.end(), std::make_pair(9, 34)));
+    // The access window's sound on the root's sound.
+    const auto all = emu::kit::cueCalls();
+    long heard = 0;
+    for (size_t i = calls; i < all.size(); ++i)
+        heard += all[i].op == emu::kit::CueCall::PLAY && all[i].sheet == 9 && all[i].cue == 34;
+    EXPECT_EQ(1, heard);
     int frames = 0;
     ASSERT_TRUE(until([&] { return manager_->get_mode(0) == M::kCRWSM_READ_DONE || (++frames, false); }, 400));
     EXPECT_EQ(120, frames);
     manager_->exec_common_card_seq(0);
     EXPECT_EQ(0, manager_->slotWindow()->get_message_mode(0));
-    PendingSound::log.clear();
 }
 
 TEST_F(CardOnRoot, WriteAfterAPlayChangesTheCardFile) {
@@ -272,9 +290,9 @@ TEST_F(CardOnRoot, FailedWritesGoToTheCardStore) {
     // The message stays until the decide button.
     for (int n = 0; n < 30; ++n) automatic();
     EXPECT_EQ(M::kCRWSM_WRITE_ERROR_MESSAGE_WAIT, manager_->get_mode(0));
-    facts_->side[0].padTrigger = 0x400;
+    decide(true);
     automatic();
-    facts_->side[0].padTrigger = 0;
+    decide(false);
     ASSERT_TRUE(until([&] { return manager_->isFinishedCue(2); }, 2000, automatic));
     EXPECT_EQ(22, manager_->writeErrorWindow()->get_message_mode(0));
     EXPECT_TRUE(manager_->isWriteFailed(0) || manager_->get_mode(0) == M::kCRWSM_WRITE_DONE);
@@ -393,9 +411,9 @@ TEST_F(CardOnRoot, CloseWarningWaitsEndWithoutAWindowAndOnDecide) {
     ASSERT_TRUE(until([&] { return manager_->get_mode(0) == M::kCRWSM_CLOSE_WARNNING_MESSAGE_WAIT; }, 100));
     for (int n = 0; n < 50; ++n) manager_->exec_common_card_seq(0);
     EXPECT_EQ(M::kCRWSM_CLOSE_WARNNING_MESSAGE_WAIT, manager_->get_mode(0));
-    facts_->side[0].padTrigger = 0x400;
+    decide(true);
     manager_->exec_common_card_seq(0);
-    facts_->side[0].padTrigger = 0;
+    decide(false);
     EXPECT_EQ(M::kCRWSM_CLOSE_WARNNING_MESSAGE_WAIT2, manager_->get_mode(0));
     EXPECT_EQ(23, manager_->messageWindow()->get_message_mode(0));
 }

@@ -1,10 +1,12 @@
 // Fades and screen stills through the scene renderer's pending blend weights
 // (live, captured) and its capture requests: frame by frame on their own, and
 // on the headless game root, whose update runs the fade and whose draw phase
-// hands the weights to the render; the error and shutdown paths stop it.
+// hands the weights to the render and leaves out the effect draw under a
+// still; the error and shutdown paths stop it.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -14,6 +16,9 @@
 #include "game/core/Tennis.h"
 #include "game/screen/PendingScreens.h"
 #include "sceneframe/Scene.h"
+#include "sceneframe/VkManager.h"
+#include "src/scene/SceneManager.h"
+#include "tests/game/effect/EffectManagerOn.h"
 #include "tests/support/HeadlessTennis.h"
 #include "tests/support/ScopedEnv.h"
 
@@ -276,6 +281,49 @@ TEST_F(FadeOnRoot, TheErrorAndTheShutdownStopAStill) {
     ASSERT_TRUE(g_pTennis->isPreTerminate());
     EXPECT_FALSE(rootFade().isCapture_screen());
     EXPECT_WEIGHTS(current(), 1.0f, 0.0f);
+}
+
+// The draw phase runs the effect manager's draw except while a screen still
+// is shown, on the error screen and during the shutdown. A pass of its own
+// in the effect manager tells whether the draw ran: the draw begins its
+// packet list.
+TEST_F(FadeOnRoot, TheEffectDrawWaitsWhileAStillShows) {
+    effecttest::EffectManagerOn effects;
+    _sSceneManager probe;
+    effects.manager()->addSceneManager(&probe, nullptr, false);
+    g_pTennis->pVkManager_ = effects.manager();
+    auto drawn = [&] {
+        const bool began = probe.isBeginPacketList();
+        probe.initializePacketList();
+        return began;
+    };
+    game_.frames(2);
+    drawn();
+    const struct {
+        const char* step;
+        std::function<void()> before;
+        bool drawn;
+    } kSteps[] = {
+        {"live", [] {}, true},
+        {"still", [this] { rootFade().setCapture_screen(); }, false},
+        {"still kept", [] {}, false},
+        {"still stopped", [this] { rootFade().stopCapture_screen(); }, true},
+        {"fade", [this] { rootFade().setFade(3); }, true},
+        {"fade under a still", [this] { rootFade().setCapture_screen(); }, false},
+        {"error screen", [] { g_pTennis->setError(tennis::kERROR_JVS_SPEC); }, false},
+    };
+    for (const auto& k : kSteps) {
+        k.before();
+        ASSERT_TRUE(game_.frame()) << k.step;
+        EXPECT_EQ(drawn(), k.drawn) << k.step;
+    }
+    ASSERT_EQ(game_.control("tap test"), nullptr);
+    for (int i = 0; i < 10 && !g_pTennis->isPreTerminate(); ++i) ASSERT_TRUE(game_.frame());
+    ASSERT_TRUE(g_pTennis->isPreTerminate());
+    drawn();
+    ASSERT_TRUE(game_.frame());
+    EXPECT_FALSE(drawn()) << "shutdown";
+    g_pTennis->pVkManager_ = nullptr;
 }
 
 }  // namespace

@@ -9,8 +9,9 @@
 #include <string>
 
 #include "game/data/CardWindow.h"
-#include "game/data/PendingSound.h"
 #include "game/lang/LanguageLoad.h"
+#include "game/sound/Sound.h"
+#include "emu/kit/Kit.h"
 #include "sceneframe/VkManager.h"
 #include "tests/game/data/BackupFixture.h"
 #include "tests/game/effect/EffectManagerOn.h"
@@ -29,22 +30,32 @@ protected:
         store_ = start();
         facts_.store = store_.get();
         effects_ = std::make_unique<effecttest::EffectManagerOn>();
-        PendingSound::log.clear();
+        // A sound of its own on a fresh kit: its sheets are the kit's 0..13.
+        emu::kit::reset();
+        se_ = std::make_unique<sound>();
+        se_->init();
+        facts_.se = se_.get();
     }
     void TearDown() override {
         effects_.reset();
         store_.reset();
-        PendingSound::log.clear();
+        se_.reset();
+        emu::kit::reset();
         BackupFixture::TearDown();
     }
-    static size_t sounds(int32_t sheet, int32_t cue) {
-        return size_t(std::count(PendingSound::log.begin(), PendingSound::log.end(), std::make_pair(sheet, cue)));
+    // The kit's cue starts of (sheet, cue); all of them with no cue given.
+    static size_t sounds(int32_t sheet = -1, int32_t cue = -1) {
+        size_t n = 0;
+        for (const emu::kit::CueCall& c : emu::kit::cueCalls())
+            if (c.op == emu::kit::CueCall::PLAY && (sheet < 0 || (c.sheet == sheet && c.cue == cue))) ++n;
+        return n;
     }
     static size_t commands(const CardWindowEffect& fx) { return fx.handle() ? fx.handle()->commands().size() : 0; }
 
     std::unique_ptr<backup> store_;
     CardWindowFacts facts_;
     std::unique_ptr<effecttest::EffectManagerOn> effects_;
+    std::unique_ptr<sound> se_;
 };
 
 TEST_F(CardWindow, NothingWorksBeforeInit) {
@@ -53,7 +64,7 @@ TEST_F(CardWindow, NothingWorksBeforeInit) {
     EXPECT_FALSE(w.isActive());
     w.window_open(0, true);
     EXPECT_FALSE(w.isOpen(0));
-    EXPECT_TRUE(PendingSound::log.empty());
+    EXPECT_EQ(0u, sounds());
     w.init();
     EXPECT_TRUE(w.isActive());
     // Every element branch starts hidden.
@@ -98,7 +109,7 @@ TEST_F(CardWindow, ASideWhoseReaderIsOffIgnoresEveryCall) {
     EXPECT_EQ(before[1], commands(yesno.effect()));
     EXPECT_EQ(before[2], commands(result.effect()));
     EXPECT_EQ(before[3], commands(access.effect()));
-    EXPECT_TRUE(PendingSound::log.empty());
+    EXPECT_EQ(0u, sounds());
     EXPECT_EQ(0, slot.get_message_mode(1));
 
     slot.set_message_mode(0, 9);

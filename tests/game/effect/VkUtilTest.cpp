@@ -6,10 +6,12 @@
 
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <memory>
 #include <string>
 
+#include "game/core/Pad.h"
 #include "game/effect/PendingEffectGame.h"
 #include "game/effect/SceneAnimUtil.h"
 #include "game/effect/StartupFileList.h"
@@ -17,6 +19,7 @@
 #include "game/lang/LanguageLoad.h"
 #include "sceneframe/SceneAnim.h"
 #include "src/scene/Camera.h"
+#include "src/system/InterfaceJvs.h"
 #include "tests/game/effect/EffectManagerOn.h"
 #include "tests/support/AnimFixture.h"
 #include "tests/support/LanguageTableWriter.h"
@@ -63,22 +66,46 @@ TEST(StartupFileList, NeedsShaderOnlyForTheSevenDataEntries) {
     EXPECT_FALSE(getNeedShaderFlag(29));
 }
 
-TEST(VkUtil, LeverTriggerOrRepeatUpFirst) {
-    struct Case {
-        uint32_t trigger, repeat;
+// The lever of side 1 from its pad, which reads the JVS word of port 1
+// frame by frame: a press and its auto-repeat count, up first.
+TEST(VkUtil, LeverFromThePadsTriggerOrRepeatUpFirst) {
+    constexpr uint32_t kUp = 0x20000000u, kDown = 0x10000000u, kLeft = 0x08000000u, kRight = 0x04000000u;
+    constexpr uint32_t kPush1 = 0x02000000u;
+    pad pads[vk_util::kPADS];
+    const pad* list[vk_util::kPADS];
+    for (int i = 0; i < vk_util::kPADS; ++i) {
+        pads[i].init(i);
+        list[i] = &pads[i];
+    }
+    EXPECT_EQ(0, vk_util::checkLeverDirection(1));  // no pads handed over
+    vk_util::pads_ = list;
+    uint32_t& word = _sInterfaceJvs::getPortInfo(_sInterfaceJvs::PORT_1)->ulStatus;
+    const uint32_t saved = word;
+    auto frame = [&](uint32_t w) {
+        word = w;
+        for (pad& p : pads) p.exec();
+    };
+    struct Step {
+        uint32_t word;
         long direction;
     };
-    const Case cases[] = {{0, 0, 0},       {0x08, 0x01, 1}, {0x10, 0, 1},  {0, 0x20, 2},
-                          {0x40, 0x08, 3}, {0x80, 0, 4},    {0x400, 0, 0}, {0x22, 0x44, 2}};
-    for (const Case& k : cases) {
-        PendingEffectGame::padTrigger[1] = k.trigger;
-        PendingEffectGame::padRepeat[1] = k.repeat;
-        EXPECT_EQ(k.direction, vk_util::checkLeverDirection(1)) << k.trigger << " " << k.repeat;
-        EXPECT_EQ(0, vk_util::checkLeverDirection(0));
+    const Step steps[] = {{0, 0},     {kUp, 1},   {kUp, 0}, {0, 0},     {kDown | kLeft, 2}, {0, 0},
+                          {kPush1, 0}, {0, 0},    {kLeft, 3}, {kLeft | kUp, 1}, {0, 0}};
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        frame(steps[i].word);
+        EXPECT_EQ(steps[i].direction, vk_util::checkLeverDirection(1)) << "step " << i;
+    }
+    // Right held: the press, then the repeat from frame 22 every 4 frames.
+    for (int f = 1; f <= 30; ++f) {
+        frame(kRight);
+        EXPECT_EQ(f == 1 || f == 22 || f == 26 || f == 30 ? 4 : 0, vk_util::checkLeverDirection(1)) << "frame " << f;
     }
     EXPECT_EQ(0, vk_util::checkLeverDirection(-1));
     EXPECT_EQ(0, vk_util::checkLeverDirection(4));
-    PendingEffectGame::padTrigger[1] = PendingEffectGame::padRepeat[1] = 0;
+    list[1] = nullptr;
+    EXPECT_EQ(0, vk_util::checkLeverDirection(1));
+    word = saved;
+    vk_util::pads_ = nullptr;
 }
 
 TEST(VkUtil, PlayingSides) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "emu/kit/Kit.h"
+#include "game/ball/Ball.h"
 #include "game/core/MtrLoop.h"
 #include "game/core/PendingVs.h"
 #include "game/core/Tennis.h"
@@ -16,6 +18,8 @@ namespace testsupport {
 void MatchTest::SetUp() {
     _sRandom::initRandMT(5489);
     matchCalls::reset();
+    // The root's sound numbers its cue sheets from 0 on a fresh kit.
+    emu::kit::reset();
     ASSERT_TRUE(game_.start());
     match_ = g_pTennis->pMatch_;
     ASSERT_NE(nullptr, match_);
@@ -24,6 +28,7 @@ void MatchTest::SetUp() {
 void MatchTest::TearDown() {
     game_.stop();
     matchCalls::reset();
+    emu::kit::reset();
     _sRandom::initRandMT(5489);
 }
 
@@ -54,7 +59,7 @@ void MatchTest::start(const MatchRules& r) {
 void MatchTest::point(long slot) {
     m().ready();
     m().serve();
-    matchCalls::ball0.last_hitter = static_cast<uint8_t>(slot);
+    ball0().ucHitter_ = static_cast<uint8_t>(slot);
     m().checkBallEvent(match::kBALL_SECOND_BOUND);
 }
 
@@ -71,6 +76,7 @@ long MatchTest::count(long event) const {
     return static_cast<long>(std::count(matchCalls::hudEvents.begin(), matchCalls::hudEvents.end(), event));
 }
 
+ball& MatchTest::ball0() { return *g_pTennis->pFirstBall_; }
 player& MatchTest::pl(long slot) { return *g_pTennis->pPlayer_[slot]; }
 backup& MatchTest::settings() { return *g_pTennis->pBackup_; }
 vs& MatchTest::sides() { return *g_pTennis->pVs_; }

@@ -10,6 +10,7 @@
 #include "tests/support/HeadlessTennis.h"
 
 class backup;
+class ball;
 class player;
 class vs;
 
@@ -48,6 +49,8 @@ protected:
 
     match& m() { return *match_; }
     player& pl(long slot);
+    // The root's first ball, which the match judges.
+    ball& ball0();
     backup& settings();
     vs& sides();
 

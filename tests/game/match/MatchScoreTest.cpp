@@ -2,8 +2,11 @@
 #include <cctype>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "emu/kit/Kit.h"
+#include "game/ball/Ball.h"
 #include "game/core/Tennis.h"
 #include "game/data/Backup.h"
 #include "game/match/PendingMatchCalls.h"
@@ -20,6 +23,16 @@ using testsupport::MatchTest;
 std::string repeat(const std::string& s, int n) {
     std::string out;
     for (int i = 0; i < n; ++i) out += s;
+    return out;
+}
+
+// (sheet, cue) of every cue the kit was asked to play from its call number
+// from on.
+std::vector<std::pair<int, int>> cuesPlayed(size_t from) {
+    std::vector<std::pair<int, int>> out;
+    const auto all = emu::kit::cueCalls();
+    for (size_t i = from; i < all.size(); ++i)
+        if (all[i].op == emu::kit::CueCall::PLAY) out.emplace_back(all[i].sheet, all[i].cue);
     return out;
 }
 
@@ -126,6 +139,7 @@ TEST_F(MatchTest, GamesShownKeepTheFinalGamesOfTheSet) {
 
 TEST_F(MatchTest, AFirstServeFaultThenALetKeepsTheFault) {
     start(kCpu6NoDeuce);
+    const size_t calls = emu::kit::cueCalls().size();
     const long server = m().getServer();
     m().ready();
     m().serve();
@@ -134,8 +148,8 @@ TEST_F(MatchTest, AFirstServeFaultThenALetKeepsTheFault) {
     EXPECT_EQ(match::kSTATUS_JUDGE, m().getStatus());
     EXPECT_EQ(60, m().getJudge_timer());
     EXPECT_EQ(1, m().getFault_num());
-    ASSERT_EQ(1u, matchCalls::sounds.size());
-    EXPECT_EQ(std::make_pair(8L, 21L), matchCalls::sounds[0]);
+    // The crowd's groan on the root's sound.
+    EXPECT_EQ((std::vector<std::pair<int, int>>{{8, 21}}), cuesPlayed(calls));
 
     m().ready();
     m().serve();
@@ -235,7 +249,7 @@ TEST_F(MatchTest, OutAndOwnSideAndSecondBounceCreditTheRightPlayers) {
     EXPECT_EQ(1, pl(1).stat[player::kSTAT_SCORE_ERROR]);
     EXPECT_EQ(1, m().getPoints(0));
     // Bounces are counted also after the decision.
-    EXPECT_EQ(3, matchCalls::ball0.bound_num);
+    EXPECT_EQ(3, ball0().ucBound_);
 }
 
 TEST_F(MatchTest, OnceEventsLastOneFrameOthersUntilChecked) {
@@ -244,6 +258,8 @@ TEST_F(MatchTest, OnceEventsLastOneFrameOthersUntilChecked) {
     m().serve();
     m().checkBallEvent(match::kBALL_FAULT);
     play("0");
+    // The point outranks the fault for the umpire.
+    EXPECT_EQ(m().umpire().pending(), 9);
     EXPECT_TRUE(m().isEvent(match::kEVENT_FAULT));
     EXPECT_TRUE(m().isEvent(match::kEVENT_NOT_RETURNED));
     EXPECT_TRUE(m().isEvent(match::kEVENT_POINT));
@@ -251,13 +267,13 @@ TEST_F(MatchTest, OnceEventsLastOneFrameOthersUntilChecked) {
     EXPECT_FALSE(m().isEvent(match::kEVENT_FAULT));
     EXPECT_FALSE(m().isEvent(match::kEVENT_NOT_RETURNED));
     EXPECT_EQ(59, m().getJudge_timer());
-    EXPECT_EQ(1, matchCalls::voiceSteps);
     EXPECT_TRUE(m().checkEvent(match::kEVENT_POINT));
     EXPECT_FALSE(m().checkEvent(match::kEVENT_POINT));
-    // Every event went to the HUD and to the call queue, in order.
+    // Every event went to the HUD in order; the umpire spoke the most
+    // important one in the frame step.
     const std::vector<long> events = {match::kEVENT_FAULT, match::kEVENT_NOT_RETURNED, match::kEVENT_POINT};
     EXPECT_EQ(events, matchCalls::hudEvents);
-    EXPECT_EQ(events, matchCalls::voices);
+    EXPECT_EQ(m().umpire().pending(), matchVoice::kNONE);
 }
 
 TEST_F(MatchTest, NoFaultMissionsDoNotCountFaults) {
@@ -380,13 +396,13 @@ TEST_F(MatchTest, OutsideSlotsAreMasked) {
     m().ready();
     m().serve();
     m().checkBallEvent(match::kBALL_SERVE_IN | match::kBALL_BOUND);
-    matchCalls::ball0.last_hitter = 0xFD;
+    ball0().ucHitter_ = 0xFD;
     m().checkBallEvent(match::kBALL_SECOND_BOUND);
     EXPECT_EQ(1, m().getPoint_player());
     EXPECT_EQ(1, m().getPoints(1));
     m().ready();
     m().serve();
-    matchCalls::ball0.bound_num = 0;
+    ball0().ucBound_ = 0;
     m().judgeShot(-7);
     EXPECT_EQ(1, m().getMiss_player());
     EXPECT_EQ(m().getPoints(0), 1);

@@ -1,9 +1,8 @@
 // The voice calls: names and score calls by character (with the shared-
-// character entries), the out call before a score call, doubles names, shot
-// shouts, ranks and the crowd's random shouts.
+// character entries), the out call before a score call, shot shouts, ranks
+// and the crowd's random shouts.
 #include <cmath>
 
-#include "game/sound/PendingMatch.h"
 #include "src/scene/Random.h"
 #include "tests/game/sound/SoundFixture.h"
 
@@ -68,35 +67,6 @@ TEST_F(Voice, PlayersSharingACharacterAreTheLowerSlotFifteenAndTheOtherSixteen) 
     mark();
     s->playVoice_player_game(99, 0, false, 0);  // outside 0..15: as 0
     EXPECT_EQ(only().cue, 27);
-}
-
-TEST_F(Voice, InDoublesTheCallNamesThePointsServerOrReceiverOfTheSide) {
-    g_pTennis->slPlayerNum_ = 4;
-    PendingMatch m;
-    m.pointServer = 1;
-    m.pointReceiver = 0;
-    m.server = 3;
-    s->pendingGame().match = &m;
-    characters(1, 2, 3, 4);
-    const struct {
-        long character, plno;
-        int advantage;
-    } cases[] = {{3, 2, 1}, {4, 3, 2}, {1, 0, 1}};
-    for (const auto& c : cases) {
-        mark();
-        s->playVoice_player_advantage(c.character, c.plno, false, 0);
-        EXPECT_EQ(only().cue, c.advantage) << c.plno;
-    }
-    // Partners sharing a character: 15 for the side whose representative
-    // has the lower slot; the server call by the current server.
-    characters(1, 2, 1, 4);
-    mark();
-    s->playVoice_player_advantage(1, 2, false, 0);
-    EXPECT_EQ(only().cue, 20);
-    mark();
-    s->playVoice_player_server(1, 0, false, 0);
-    EXPECT_EQ(only().cue, 98);  // server 3: 3 > its partner 1
-    s->pendingGame().match = nullptr;
 }
 
 TEST_F(Voice, TheOutCallComesFirstAndTheScoreCallFollowsOnTheVoiceSlot) {

@@ -7,6 +7,7 @@
 #include "game/ball/BallManager.h"
 #include "game/ball/PendingBallWorld.h"
 #include "game/core/Tennis.h"
+#include "game/court/Field.h"
 #include "game/match/Match.h"
 #include "game/match/PendingMatchCalls.h"
 #include "game/player/PendingPlayer.h"
@@ -45,6 +46,26 @@ public:
     }
     float getCourt_net_width() override {
         return root_.pMatch_ != nullptr ? root_.pMatch_->getCourt_net_width() : ballWorld::getCourt_net_width();
+    }
+    _sSerial::_sVector3d getBound_per() override {
+        return root_.pField_ != nullptr ? root_.pField_->getBound_per() : ballWorld::getBound_per();
+    }
+    // The collision grid's bounds; no stadium before a stage is loaded.
+    bool getStadium(float& low, float& x, float& z) override {
+        const field* court = root_.pField_;
+        if (court == nullptr || court->getTriangles().empty()) return false;
+        low = court->getGridMinZ();
+        x = court->getGridMaxX();
+        z = court->getGridMaxZ();
+        return true;
+    }
+    bool intersect(const _sSerial::_sVector3d& a, const _sSerial::_sVector3d& b, _sSerial::_sVector3d& point,
+                   _sSerial::_sVector3d& normal) override {
+        ColInfo hit;
+        if (root_.pField_ == nullptr || !root_.pField_->intersect(&hit, a, b)) return false;
+        point = hit.point;
+        normal = hit.normal;
+        return true;
     }
     // The match keeps its view of ball 0 apart until the two meet: hand it
     // the first ball's count, smash mark, hitter and state, and take back

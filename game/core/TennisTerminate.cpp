@@ -9,7 +9,8 @@
 #include "game/core/Pad.h"
 #include "game/core/Tennis.h"
 #include "game/court/PendingCourt.h"
-#include "game/court/PendingField.h"
+#include "game/court/Field.h"
+#include "game/court/FieldLoad.h"
 #include "game/data/Backup.h"
 #include "game/data/CardManager.h"
 #include "game/match/Match.h"
@@ -111,6 +112,7 @@ void tennis::terminate() {
     release(pMotionLoad_);
     release(pPlayerLoad_);
     release(pBallLoad_);
+    release(pFieldLoad_);
     release(pBackup_);
     release(pFade_);
     release(pOfficialManager_);

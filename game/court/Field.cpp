@@ -193,11 +193,13 @@ void field::setEnableDrawEntrance(bool on) {
 }
 
 void field::draw() {
-    if (bHidden_) return;
-    if (bDrawEntrance_) {
-        for (KScene::SceneObj* o : entranceObjects_) o->addScene();
-        return;
-    }
+    for (KScene::SceneObj* o : drawList()) o->addScene();
+}
+
+std::vector<KScene::SceneObj*> field::drawList() const {
+    if (bHidden_) return {};
+    if (bDrawEntrance_) return entranceObjects_;
+    std::vector<KScene::SceneObj*> out;
     camera* director = fieldPeers::director();
     if (director != nullptr && (director->mode == 1 || director->mode == 2)) {
         const _sCamera* c = director->getCamera();
@@ -205,13 +207,14 @@ void field::draw() {
         for (size_t i = 0; i < stageObjects_.size(); ++i) {
             const uint8_t kind = partKinds_[i];
             if (kind == PART_HIDDEN || (kind == PART_SOUTH && north) || (kind == PART_NORTH && !north)) continue;
-            stageObjects_[i]->addScene();
+            out.push_back(stageObjects_[i]);
         }
-        return;
+        return out;
     }
     const bool howToPlay = fieldPeers::isTopMode(1) && fieldPeers::attractDemo() == 2;
     for (size_t i = 0; i < stageObjects_.size(); ++i)
-        if (!howToPlay || partKinds_[i] != PART_NORTH) stageObjects_[i]->addScene();
+        if (!howToPlay || partKinds_[i] != PART_NORTH) out.push_back(stageObjects_[i]);
+    return out;
 }
 
 void field::setEnvmap(KScene::SceneDatabase* db) {

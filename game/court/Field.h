@@ -58,7 +58,10 @@ public:
     void init();
     void finish() {}
     void exec() {}
+    // Queues this frame's objects: the entrance, or the stage parts the
+    // camera's direction leaves (drawList).
     void draw();
+    std::vector<KScene::SceneObj*> drawList() const;
 
     bool hasStage() const { return stage >= 0 && stage < kSTAGES; }
     _sSerial::_sVector3d getBound_per() const;

@@ -18,9 +18,9 @@
 namespace stagefixture {
 
 inline scenefixture::Bytes model(const std::vector<std::string>& skeletons,
-                                 const std::vector<std::string>& textures = {}) {
+                                 const std::vector<std::string>& textures = {}, const char* name = "stage") {
     skeletonfixture::Scene scene;
-    scene.name = "stage";
+    scene.name = name;
     for (const std::string& name : skeletons) {
         skeletonfixture::Skeleton s;
         s.name = name;

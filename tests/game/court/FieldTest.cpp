@@ -16,8 +16,11 @@
 #include "game/screen/PendingScreens.h"
 #include "sceneframe/Scene.h"
 #include "sceneframe/SceneObj.h"
+#include "sceneframe/Batch.h"
 #include "sceneframe/Texture.h"
 #include "src/scene/Camera.h"
+#include "src/serial/Geometry.h"
+#include "src/serial/VertexArrays.h"
 #include "tests/game/court/StageFixture.h"
 #include "tests/support/HeadlessTennis.h"
 
@@ -65,6 +68,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(scenetest::startDatabaseFrames(2));
         KScene::Texture::initializeManager();
+        KScene::Batch::initializeManager();
         ASSERT_TRUE(game.start());
         court = g_pTennis->pField_;
         ASSERT_NE(court, nullptr);
@@ -72,6 +76,7 @@ protected:
     void TearDown() override {
         for (KScene::SceneDatabase*& db : dbs) KScene::SceneDatabase::destroy(db);
         game.stop();
+        KScene::Batch::terminateManager();
         KScene::Texture::terminateManager();
         scenetest::databaseFrame();
         scenetest::databaseFrame();
@@ -141,6 +146,37 @@ TEST_F(Court, PartsCulledByTheCameraDirection) {
     court->setEnableDrawEntrance(true);
     EXPECT_TRUE(court->drawList().empty());
     court->draw();
+}
+
+// A stage quad whose glyph columns make a speed board: a board of the
+// court while its batch is dynamic, none otherwise.
+TEST_F(Court, BoardsFromTheStageModelsDynamicBatches) {
+    for (bool dynamic : {true, false}) {
+        scenefixture::SceneOptions options;
+        options.version = 0x04112905;
+        options.translucent = false;
+        _sSerial::_sSceneDatabase* built = scenefixture::buildScene(options);
+        ASSERT_NE(built, nullptr);
+        _sSerial::_sGeometry* geometry = built->geometry.data[0];
+        if (dynamic) geometry->flag |= _sSerial::_sGeometry::kFLAG_DYNAMIC;
+        auto* v = static_cast<_sSerial::_sVertexPNT*>(geometry->getVertexArray()->getBuffer());
+        for (int i = 0; i < 4; ++i) v[i].texCoord0.x = float((i & 1) ? 3 : 2) * 44.0f / 512.0f;
+        const std::string path = dir.write(dynamic ? "dynamic.qfo" : "static.qfo", scenefixture::writeScene(built, "qfo"));
+        built->unlink();
+        KScene::SceneDatabase* db = stagefixture::load(path);
+        ASSERT_NE(db, nullptr);
+        dbs.push_back(db);
+        // The renderer's bone records, which the engine's bring-up on GL makes.
+        KScene::Scene::instance_->addDatabase(db->database());
+        court->createTree(db);
+        ASSERT_EQ(court->stageObjects_.size(), 1u);
+        EXPECT_EQ(court->speedBoards_.size(), dynamic ? 1u : 0u) << dynamic;
+        EXPECT_TRUE(court->scoreBoards_.empty());
+        EXPECT_TRUE(court->timerBoards_.empty());
+        court->setSpeed(50);
+        court->terminateScene();
+        EXPECT_TRUE(court->speedBoards_.empty());
+    }
 }
 
 TEST_F(Court, FiveMainLightsPerMatch) {

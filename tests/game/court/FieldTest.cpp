@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/ball/Ball.h"
+#include "game/ball/PendingBallWorld.h"
 #include "game/core/MtrLoop.h"
 #include "game/core/Tennis.h"
 #include "game/court/Field.h"
@@ -21,6 +22,7 @@
 #include "src/scene/Camera.h"
 #include "src/serial/Geometry.h"
 #include "src/serial/VertexArrays.h"
+#include "tests/game/court/CollisionFixture.h"
 #include "tests/game/court/StageFixture.h"
 #include "tests/support/HeadlessTennis.h"
 
@@ -340,6 +342,35 @@ TEST_F(Court, TerminateSceneTwice) {
         EXPECT_TRUE(court->getTriangles().empty());
         EXPECT_TRUE(court->drawList().empty());
     }
+}
+
+// The balls read the court through the root's world: the stage's bounce
+// factors, its collision and the grid bounds as the stadium area.
+TEST_F(Court, BallsReadTheCourt) {
+    ballWorld& world = ballWorld::get();
+    court->stage = 4;
+    EXPECT_EQ(world.getBound_per(), (V{0.845f, -0.83f, 0.845f}));
+    court->stage = -1;
+    EXPECT_EQ(world.getBound_per(), (V{1.0f, -0.7f, 1.0f}));
+    float low = 0, x = 0, z = 0;
+    V point, normal;
+    EXPECT_FALSE(world.getStadium(low, x, z));
+    EXPECT_FALSE(world.intersect({0, 1, -5}, {0, 1, 5}, point, normal));
+    // A wall across z = 0 from x -10 to 10, y 0 to 10.
+    _sSerial::_sSceneDatabase* db = collisionfixture::build({{-10, 0, 0}, {-10, 10, 0}, {10, 0, 0}, {10, 10, 0}}, {0, 1, 2, 3});
+    ASSERT_NE(db, nullptr);
+    court->createCollisionTriangleList(db->getDisplayList(0));
+    db->unlink();
+    ASSERT_TRUE(world.getStadium(low, x, z));
+    EXPECT_EQ(low, 0.0f);
+    EXPECT_EQ(x, 10.0f);
+    EXPECT_EQ(z, 0.0f);
+    ASSERT_TRUE(world.intersect({0, 1, -5}, {0, 1, 5}, point, normal));
+    EXPECT_NEAR(point.z, 0.0f, 1e-5f);
+    EXPECT_NEAR(point.y, 1.0f, 1e-5f);
+    EXPECT_NE(normal.z, 0.0f);
+    court->terminateScene();
+    EXPECT_FALSE(world.getStadium(low, x, z));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "game/court/StageText.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 

@@ -11,7 +11,8 @@
 #include "game/core/PendingStartupLoop.h"
 #include "game/core/PendingVs.h"
 #include "game/court/PendingCourt.h"
-#include "game/court/PendingField.h"
+#include "game/court/Field.h"
+#include "game/court/FieldLoad.h"
 #include "game/data/Backup.h"
 #include "game/data/CardManager.h"
 #include "game/match/Game.h"
@@ -417,6 +418,7 @@ void tennis::initialize() {
 
     pLoader_ = KScene::Loader::instance_;
     pGameLoad_ = new gameload();
+    pFieldLoad_ = new fieldload();
     pBallLoad_ = new ballload();
     pPlayerLoad_ = new playerload();
     pMotionLoad_ = new motionload();

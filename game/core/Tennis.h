@@ -30,6 +30,7 @@ class ai_learn;
 class match;
 class vs;
 class field;
+class fieldload;
 class clothload;
 class hClothManager;
 class courtOfficialManager;
@@ -200,6 +201,7 @@ public:
     sound* pSound_ = nullptr;
     soundload* pSoundLoad_ = nullptr;
     KScene::Loader* pLoader_ = nullptr;
+    fieldload* pFieldLoad_ = nullptr;
     errorStrCheckLoad* pErrorStrCheckLoad_ = nullptr;
     mtrLoopManager* pLoopManager_ = nullptr;
     // start-up, attract, menu, arcade, challenge, option

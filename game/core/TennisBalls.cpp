@@ -8,6 +8,7 @@
 #include "game/ball/BallManager.h"
 #include "game/ball/PendingBallWorld.h"
 #include "game/core/Tennis.h"
+#include "game/court/Field.h"
 #include "game/match/Match.h"
 #include "game/match/Replay.h"
 #include "game/player/PendingPlayer.h"
@@ -67,6 +68,27 @@ public:
     }
     void calcOut_near_line(const _sSerial::_sVector3d& p) override {
         if (root_.pReplay_ != nullptr) root_.pReplay_->calcOut_near_line(p);
+    }
+
+    _sSerial::_sVector3d getBound_per() override {
+        return root_.pField_ != nullptr ? root_.pField_->getBound_per() : ballWorld::getBound_per();
+    }
+    // The collision grid's bounds; no stadium before a stage is loaded.
+    bool getStadium(float& low, float& x, float& z) override {
+        const field* court = root_.pField_;
+        if (court == nullptr || court->getTriangles().empty()) return false;
+        low = court->getGridMinZ();
+        x = court->getGridMaxX();
+        z = court->getGridMaxZ();
+        return true;
+    }
+    bool intersect(const _sSerial::_sVector3d& a, const _sSerial::_sVector3d& b, _sSerial::_sVector3d& point,
+                   _sSerial::_sVector3d& normal) override {
+        ColInfo hit;
+        if (root_.pField_ == nullptr || !root_.pField_->intersect(&hit, a, b)) return false;
+        point = hit.point;
+        normal = hit.normal;
+        return true;
     }
 
     // The match judges the first ball itself.

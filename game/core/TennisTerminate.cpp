@@ -9,7 +9,8 @@
 #include "game/core/Pad.h"
 #include "game/core/Tennis.h"
 #include "game/court/PendingCourt.h"
-#include "game/court/PendingField.h"
+#include "game/court/Field.h"
+#include "game/court/FieldLoad.h"
 #include "game/data/Backup.h"
 #include "game/data/CardManager.h"
 #include "game/match/Game.h"
@@ -119,6 +120,7 @@ void tennis::terminate() {
     release(pMotionLoad_);
     release(pPlayerLoad_);
     release(pBallLoad_);
+    release(pFieldLoad_);
     release(pGameLoad_);
     release(pBackup_);
     release(pFade_);

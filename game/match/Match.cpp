@@ -9,7 +9,7 @@
 #include "game/core/PendingVs.h"
 #include "game/core/RandGen.h"
 #include "game/core/Tennis.h"
-#include "game/court/PendingField.h"
+#include "game/court/Field.h"
 #include "game/data/Backup.h"
 #include "game/match/MatchPeers.h"
 #include "game/match/PendingMatchCalls.h"

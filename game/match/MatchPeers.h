@@ -9,7 +9,7 @@
 #include "game/core/MtrLoop.h"
 #include "game/core/PendingVs.h"
 #include "game/core/Tennis.h"
-#include "game/court/PendingField.h"
+#include "game/court/Field.h"
 #include "game/player/PendingPlayer.h"
 #include "game/screen/PendingScreens.h"
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "game/court/Field.h"
 #include "game/court/ScoreBoard.h"
 #include "tests/game/court/BoardFixture.h"
 #include "tests/src/serial/SerialTestSupport.h"
@@ -304,6 +305,29 @@ TEST_F(Boards, BatchTooSmallForItsLayout) {
     float u;
     std::memcpy(&u, vertices.data() + size_t(b.getVertexOrder(4)) * board.stride + 12, 4);
     EXPECT_FLOAT_EQ(u, 8 * 44.0f / 512.0f);
+}
+
+// The court forwards to its boards by kind; on stage 5 the speed shown is
+// the speed / 1.6, truncated.
+TEST_F(Boards, CourtSpeedOnStageFive) {
+    struct Case {
+        int stage, speed;
+        std::vector<int> shown;
+    };
+    const Case cases[] = {
+        {5, 160, {1, 0, 0}}, {5, 199, {1, 2, 4}}, {3, 199, {1, 9, 9}}, {-1, 160, {1, 6, 0}},
+    };
+    for (const Case& c : cases) {
+        ScoreBoard& b = make(boardfixture::speedLayout());
+        ASSERT_EQ(b.getKind(), ScoreBoard::SPEED);
+        field court;
+        court.stage = c.stage;
+        court.speedBoards_.push_back(&b);
+        court.setTimer(1, 2);  // no timer board: nothing
+        court.setSpeed(c.speed);
+        court.speedBoards_.clear();  // the fixture owns the board
+        EXPECT_EQ(three(), c.shown) << c.stage << " " << c.speed;
+    }
 }
 
 }  // namespace

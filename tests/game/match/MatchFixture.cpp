@@ -7,7 +7,7 @@
 #include "game/core/MtrLoop.h"
 #include "game/core/PendingVs.h"
 #include "game/core/Tennis.h"
-#include "game/court/PendingField.h"
+#include "game/court/Field.h"
 #include "game/data/Backup.h"
 #include "game/match/PendingMatchCalls.h"
 #include "game/player/PendingPlayer.h"

@@ -1,0 +1,182 @@
+// The stage loader on the root object over a resource tree the test writes:
+// which files load for singles, doubles and the entrance, the hand-over to
+// the court once everything has arrived, and the release at any point.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "game/core/Tennis.h"
+#include "game/court/Field.h"
+#include "game/court/FieldLoad.h"
+#include "sceneframe/Loader.h"
+#include "tests/game/court/StageFixture.h"
+#include "tests/support/HeadlessTennis.h"
+
+namespace {
+
+class StageLoad : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(scenetest::startDatabaseFrames(2));
+        ASSERT_TRUE(game.start());
+        court = g_pTennis->pField_;
+        load = g_pTennis->pFieldLoad_;
+        ASSERT_NE(load, nullptr);
+        cwd = std::filesystem::current_path();
+        std::filesystem::create_directories(dir.path() + "/" + fieldload::root_path_);
+        std::filesystem::current_path(dir.path());
+        for (int s : {3, 6}) writeStage(s);
+    }
+    void TearDown() override {
+        game.stop();
+        std::filesystem::current_path(cwd);
+        scenetest::databaseFrame();
+        scenetest::databaseFrame();
+        scenetest::stopDatabaseFrames();
+    }
+    void put(const char* name, const scenefixture::Bytes& bytes) {
+        ASSERT_FALSE(dir.write(std::string(fieldload::root_path_) + name, bytes).empty());
+    }
+    void put(const char* name, const std::string& text) { put(name, scenefixture::Bytes(text.begin(), text.end())); }
+    // Singles stage: 2 skeletons, doubles: 3; the entrance: 4.
+    void writeStage(int s) {
+        const char* const* f = field::file_set_[s];
+        put(f[0], stagefixture::model({"stand", "A_GAME_NORTH"}));
+        put(f[1], stagefixture::model({"stand", "A_GAME_NORTH", "B_GAME_SOUTH"}));
+        put(f[2], std::string("1,2,3\n4,5,6\n"));
+        put(f[3], std::string("GLARE_SCALE:3\nBLUR:1\n"));
+        put(f[4], stagefixture::model({"wall"}, {}, "singles"));
+        put(f[5], stagefixture::model({"wall"}, {}, "doubles"));
+        if (f[6] != nullptr) put(f[6], stagefixture::model({"e1", "e2", "e3", "e4"}));
+        if (f[7] != nullptr) put(f[7], std::string("GLARE_SCALE:5\n"));
+    }
+    bool loaded() {
+        return testsupport::waitUntil([&] {
+            scenetest::databaseFrame();
+            return load->exec();
+        });
+    }
+    void start(int stage, bool entrance, long players) {
+        court->stage = stage;
+        g_pTennis->slPlayerNum_ = players;
+        load->bEntrance_ = entrance;
+        load->init();
+        EXPECT_FALSE(load->bEntrance_);
+        EXPECT_FALSE(load->bDone_);
+    }
+
+    testsupport::HeadlessTennis game;
+    filetest::TempDir dir;
+    std::filesystem::path cwd;
+    field* court = nullptr;
+    fieldload* load = nullptr;
+};
+
+TEST_F(StageLoad, EntranceStageLoadsSixFilesAndShowsTheEntrance) {
+    start(6, true, 2);
+    EXPECT_NE(load->pStageDb_, nullptr);
+    EXPECT_NE(load->pCollisionDb_, nullptr);
+    EXPECT_NE(load->pCameraFile_, nullptr);
+    EXPECT_NE(load->pSceneFile_, nullptr);
+    EXPECT_NE(load->pEntranceDb_, nullptr);
+    EXPECT_NE(load->pEntranceSceneFile_, nullptr);
+    ASSERT_TRUE(loaded());
+    EXPECT_TRUE(load->bDone_);
+    EXPECT_EQ(court->stageObjects_.size(), 2u);
+    EXPECT_EQ(court->entranceObjects_.size(), 4u);
+    EXPECT_EQ(court->pStageDb_, load->pStageDb_);
+    EXPECT_EQ(court->pEntranceDb_, load->pEntranceDb_);
+    EXPECT_TRUE(court->bDrawEntrance_);
+    ASSERT_NE(court->pCurrentScene_, nullptr);
+    EXPECT_EQ(court->pCurrentScene_, court->pEntranceScene_);
+    EXPECT_EQ(court->pCurrentScene_->glareScale, 5.0f);
+    EXPECT_EQ(court->pGameScene_->glareScale, 3.0f);
+    EXPECT_EQ(court->cameraData_.count, 2);
+    // The items and the collision model are gone once handed over.
+    EXPECT_EQ(load->pCollisionDb_, nullptr);
+    EXPECT_EQ(load->pCameraFile_, nullptr);
+    EXPECT_EQ(load->pSceneFile_, nullptr);
+    EXPECT_EQ(load->pEntranceSceneFile_, nullptr);
+    EXPECT_EQ(court->drawList(), court->entranceObjects_);
+
+    // A second exec builds nothing again.
+    const std::vector<KScene::SceneObj*> objects = court->stageObjects_;
+    const field::SceneData* scene = court->pGameScene_;
+    EXPECT_TRUE(load->exec());
+    EXPECT_EQ(court->stageObjects_, objects);
+    EXPECT_EQ(court->pGameScene_, scene);
+
+    load->finish();
+    EXPECT_TRUE(court->stageObjects_.empty());
+    EXPECT_TRUE(court->entranceObjects_.empty());
+    EXPECT_EQ(court->pGameScene_, nullptr);
+    EXPECT_EQ(load->pStageDb_, nullptr);
+    EXPECT_EQ(load->pEntranceDb_, nullptr);
+}
+
+TEST_F(StageLoad, SinglesAndDoublesFilesWithoutEntrance) {
+    struct Case {
+        int stage;
+        bool entrance;
+        long players;
+        size_t objects;
+    };
+    const Case cases[] = {{3, true, 2, 2}, {3, false, 4, 3}, {6, false, 4, 3}};
+    for (const Case& c : cases) {
+        start(c.stage, c.entrance, c.players);
+        EXPECT_EQ(load->pEntranceDb_, nullptr);
+        EXPECT_EQ(load->pEntranceSceneFile_, nullptr);
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            scenetest::databaseFrame();
+            return load->pCollisionDb_->isInitialized();
+        }));
+        EXPECT_STREQ(load->pCollisionDb_->getName(), c.players == 4 ? "doubles" : "singles");
+        ASSERT_TRUE(loaded()) << c.stage;
+        EXPECT_EQ(court->stageObjects_.size(), c.objects) << c.stage;
+        EXPECT_TRUE(court->entranceObjects_.empty());
+        EXPECT_FALSE(court->bDrawEntrance_);
+        EXPECT_EQ(court->pCurrentScene_, court->pGameScene_);
+        load->finish();
+    }
+}
+
+TEST_F(StageLoad, FinishRightAfterInit) {
+    start(6, true, 2);
+    const std::string camera = "9,9,9\n";
+    court->setCameraData(camera.data(), int(camera.size()));
+    load->finish();
+    EXPECT_EQ(load->pStageDb_, nullptr);
+    EXPECT_EQ(load->pCollisionDb_, nullptr);
+    EXPECT_EQ(load->pEntranceDb_, nullptr);
+    EXPECT_EQ(load->pCameraFile_, nullptr);
+    EXPECT_EQ(load->pSceneFile_, nullptr);
+    EXPECT_EQ(load->pEntranceSceneFile_, nullptr);
+    EXPECT_EQ(court->cameraData_.count, 0);
+    for (int i = 0; i < 5; ++i) scenetest::databaseFrame();
+    EXPECT_FALSE(load->exec());
+}
+
+TEST_F(StageLoad, StageOutsideTheTablesStartsNothing) {
+    for (int stage : {-1, 8}) {
+        start(stage, true, 2);
+        EXPECT_EQ(load->pStageDb_, nullptr);
+        EXPECT_EQ(load->pCameraFile_, nullptr);
+        for (int i = 0; i < 3; ++i) scenetest::databaseFrame();
+        EXPECT_FALSE(load->exec());
+        load->finish();
+    }
+}
+
+TEST_F(StageLoad, MissingModelNeverCompletes) {
+    std::filesystem::remove(std::string(fieldload::root_path_) + field::file_set_[3][4]);
+    start(3, false, 2);
+    for (int i = 0; i < 30; ++i) {
+        scenetest::databaseFrame();
+        ASSERT_FALSE(load->exec());
+    }
+    EXPECT_TRUE(court->stageObjects_.empty());
+    load->finish();
+}
+
+}  // namespace

@@ -4,8 +4,19 @@
 
 class ai_learn {
 public:
+    // ---- versus sides: the learner is told of each credit's player slot ----
+    void initPerCredit(long plno) { last_credit_plno = plno; }
+    long last_credit_plno = -1;
+    // ---- end of the versus block ----
     // ---- match: told of outs and unreturned balls; they change nothing ----
     void execPerOut(long) {}
     void execPerNotUp(long) {}
     // ---- end of the match block ----
+};
+
+// ---- start-up: the computer players' database has nothing to read yet ----
+class player_ai {
+public:
+    static void initLoadDatabase() {}
+    static bool execLoadDatabase() { return true; }
 };

@@ -8,14 +8,17 @@
 #include "game/core/Fade.h"
 #include "game/core/MtrLoop.h"
 #include "game/core/Pad.h"
-#include "game/core/PendingStartupLoop.h"
-#include "game/core/PendingVs.h"
+#include "game/core/Credit.h"
+#include "game/core/StartupLoop.h"
+#include "game/core/VkCardInfo.h"
+#include "game/core/Vs.h"
 #include "game/court/PendingCourt.h"
 #include "game/court/PendingField.h"
 #include "game/data/Backup.h"
 #include "game/data/CardManager.h"
 #include "game/match/Match.h"
 #include "game/effect/PendingEffectGame.h"
+#include "game/lang/LanguageLoad.h"
 #include "game/lang/LanguageReplaceManager.h"
 #include "game/model/ModelLoad.h"
 #include "game/player/PendingPlayer.h"
@@ -416,6 +419,8 @@ void tennis::initialize() {
     pClothLoad_ = new clothload();
     pSoundLoad_ = new soundload();
     pOfficialLoad_ = new courtOfficialLoad();
+    pVkCardInfo_ = new vk_card_info();
+    pLanguageLoad_ = new CLanguageLoad();
     pErrorStrCheckLoad_ = new errorStrCheckLoad();
 
     pLoopManager_ = new mtrLoopManager();
@@ -436,6 +441,8 @@ void tennis::initialize() {
     pPadManager_ = new padManager();
     pPadManager_->init();
 
+    pCredit_ = new credit();
+    pCredit_->init();
     debug_prim::init();
 }
 

@@ -5,7 +5,9 @@
 #include "game/cloth/PendingCloth.h"
 #include "game/core/Fade.h"
 #include "game/core/MtrLoop.h"
-#include "game/core/PendingVs.h"
+#include "game/core/Credit.h"
+#include "game/core/VkCardInfo.h"
+#include "game/core/Vs.h"
 #include "game/core/Pad.h"
 #include "game/core/Tennis.h"
 #include "game/court/PendingCourt.h"
@@ -14,6 +16,7 @@
 #include "game/data/CardManager.h"
 #include "game/match/Match.h"
 #include "game/effect/PendingEffectGame.h"
+#include "game/lang/LanguageLoad.h"
 #include "game/lang/LanguageReplaceManager.h"
 #include "game/model/ModelLoad.h"
 #include "game/player/PendingPlayer.h"
@@ -89,6 +92,7 @@ bool tennis::preTerminateTennis() {
 void tennis::terminate() {
     debug_prim::finish();
 
+    release(pCredit_);
     if (pPadManager_ != nullptr) pPadManager_->finish();
     release(pPadManager_);
     if (pPad_ != nullptr) {
@@ -104,6 +108,8 @@ void tennis::terminate() {
     if (pCardManager_ != nullptr) pCardManager_->finish();
 
     release(pErrorStrCheckLoad_);
+    if (pVkCardInfo_ != nullptr) pVkCardInfo_->finish();
+    release(pVkCardInfo_);
     release(pOfficialLoad_);
     release(pSoundLoad_);
     release(pClothLoad_);
@@ -111,6 +117,7 @@ void tennis::terminate() {
     release(pMotionLoad_);
     release(pPlayerLoad_);
     release(pBallLoad_);
+    release(pLanguageLoad_);
     release(pBackup_);
     release(pFade_);
     release(pOfficialManager_);

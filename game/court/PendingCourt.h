@@ -23,6 +23,10 @@ private:
 };
 
 class courtOfficialManager {};
-class courtOfficialLoad {};
+class courtOfficialLoad {
+public:
+    void initLoadMotion() {}
+    bool execLoadMotion() { return true; }
+};
 class CAudience2DManager {};
 class CAudience2DLoad {};

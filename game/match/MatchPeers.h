@@ -6,7 +6,7 @@
 
 #include "game/ai/PendingAi.h"
 #include "game/core/MtrLoop.h"
-#include "game/core/PendingVs.h"
+#include "game/core/Vs.h"
 #include "game/core/Tennis.h"
 #include "game/court/PendingField.h"
 #include "game/player/PendingPlayer.h"

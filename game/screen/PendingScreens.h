@@ -26,7 +26,11 @@ public:
     std::vector<unsigned long> bound_bits;
     // ---- end of the match block ----
 };
-class errorStrCheckLoad {};
+class errorStrCheckLoad {
+public:
+    void init() {}
+    bool exec() { return true; }
+};
 
 class debug_prim {
 public:
@@ -50,6 +54,9 @@ class usrAdvLoop : public usrIdleLoop {
 public:
     long getAdvdemo() const { return slAdvdemo_; }
     long slAdvdemo_ = 1;
+    // The attract loop's own child mode, which the credit caption reads.
+    bool checkMode(long mode) const { return slMode_ == mode; }
+    long slMode_ = 0;
 };
 // ---- end of the fades' block
 class usrMenuLoop : public usrIdleLoop {};

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "game/core/MtrLoop.h"
-#include "game/core/PendingVs.h"
+#include "game/core/Vs.h"
 #include "game/core/Tennis.h"
 #include "game/court/PendingField.h"
 #include "game/data/Backup.h"

@@ -7,6 +7,8 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
+#include <vector>
 #include <string>
 
 #include "game/core/Credit.h"
@@ -19,7 +21,9 @@
 #include "sceneframe/VkManager.h"
 #include "src/system/System.h"
 #include "tests/game/effect/EffectManagerOn.h"
+#include "game/effect/StartupFileList.h"
 #include "tests/support/HeadlessTennis.h"
+#include "tests/support/ResourceTree.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -200,6 +204,48 @@ TEST_F(Startup, TheMarkerSkipsTheWarningAndItsRemovalShowsItAgain) {
     EXPECT_TRUE(warning->getHandle()->isStarted());
     EXPECT_TRUE(g_pTennis->pLoopManager_->checkMode(0));
     EXPECT_TRUE(g_pTennis->pCredit_->isDont_start());
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<uint8_t> readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+// The written tree's warning effect attaches, plays and ends, so that the
+// start-up's warning screen hands over to the attract mode.
+TEST(ResourceTree, TheWarningEffectRunsAndEnds) {
+    effecttest::EffectManagerOn effects;
+    const std::string dir = testsupport::makeTempDir("tree");
+    ASSERT_TRUE(testsupport::writeResourceTree(dir));
+    const int n = usrStartupWarningLoop::kENTRY;
+    std::vector<uint8_t> data = readFile(dir + "/" + std::string(g_startup_file_list[n]).substr(2));
+    std::vector<uint8_t> resource = readFile(dir + "/" + std::string(g_startup_file_list[n + 1]).substr(2));
+    std::system(("rm -rf " + dir).c_str());
+    ASSERT_FALSE(data.empty());
+    ASSERT_FALSE(resource.empty());
+    KScene::VkManager* m = effecttest::EffectManagerOn::manager();
+    KScene::VkResource* r = m->createResource(data.data(), int(data.size()), resource.data(),
+                                              unsigned(resource.size()), false, "warning");
+    KScene::VkHandle* h = m->createHandle(r, 0);
+    h->play();
+    int frames = 0;
+    for (; frames < 600 && !h->isEnd(); ++frames) {
+        KScene::VkHandle::executeManager();
+        KScene::VkResource::executeManager();
+        m->exec();
+        m->draw();
+    }
+    EXPECT_TRUE(h->isReady());
+    EXPECT_TRUE(h->isEnd());
+    EXPECT_LT(frames, 100);
+    m->destroyHandle(h);
+    m->destroyResource(r);
+    KScene::VkHandle::executeManager();
+    KScene::VkResource::executeManager();
 }
 
 }  // namespace

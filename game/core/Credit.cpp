@@ -36,7 +36,9 @@ int32_t status(long side, uint8_t kind) {
     return amCreditGetStatus(static_cast<uint8_t>(side), kind);
 }
 
-bool topMode(long mode) { return g_pTennis != nullptr && g_pTennis->pLoopManager_ != nullptr && g_pTennis->pLoopManager_->checkMode(mode); }
+bool topMode(long mode) {
+    return g_pTennis != nullptr && g_pTennis->pLoopManager_ != nullptr && g_pTennis->pLoopManager_->checkMode(mode);
+}
 
 bool startTriggered(int i) {
     if (g_pTennis == nullptr || g_pTennis->pPad_ == nullptr || g_pTennis->pPad_[i] == nullptr) return false;

@@ -153,7 +153,8 @@ void usrStartupCardLoop::exec() {
     const backup* b = g_pTennis != nullptr ? g_pTennis->pBackup_ : nullptr;
     auto used = [](int32_t setting) { return setting != -1 && setting != -2; };
     if (b != nullptr && (used(b->getCard_rw_1p_use()) || used(b->getCard_rw_2p_use()))) {
-        KScene::Fix::put(25, 5, 7, "%s", (slCounter_ & 4) != 0 ? "CARD R/W INITIALIZING   " : "CARD R/W INITIALIZING...");
+        const bool dots = (slCounter_ & 4) == 0;
+        KScene::Fix::put(25, 5, 7, "%s", dots ? "CARD R/W INITIALIZING..." : "CARD R/W INITIALIZING   ");
     } else {
         slCounter_ = kFRAMES + 1;
     }
@@ -167,7 +168,8 @@ void usrStartupCardLoop::exec() {
 void usrStartupWarningLoop::init() {
     clearBlack();
     vk_util::createResource(kENTRY, &pResource_);
-    if (KScene::VkManager* m = effects(); m != nullptr && pResource_ != nullptr) pHandle_ = m->createHandle(pResource_, 0);
+    if (KScene::VkManager* m = effects(); m != nullptr && pResource_ != nullptr)
+        pHandle_ = m->createHandle(pResource_, 0);
     ucSkip_ = 0;
     if (tennis::getCountry() != 0) {
         ucSkip_ = 1;

@@ -373,7 +373,8 @@ TEST_F(Credit, TheWipeTakesItsModelFromTheStage) {
         EXPECT_EQ(wipe->step, 2.0f);
         EXPECT_TRUE(effecttest::has(effecttest::calls(wipe, KScene::VkHandle::kChangeCurrentModel), {1, -1, r.model}))
             << "stage " << r.stage;
-        EXPECT_TRUE(effecttest::has(effecttest::calls(wipe, KScene::VkHandle::kSetCurrentMomentumId), {1, -1, r.model}));
+        EXPECT_TRUE(
+            effecttest::has(effecttest::calls(wipe, KScene::VkHandle::kSetCurrentMomentumId), {1, -1, r.model}));
     }
 }
 

@@ -4,6 +4,10 @@
 
 class ai_learn {
 public:
+    // ---- versus sides: the learner is told of each credit's player slot ----
+    void initPerCredit(long plno) { last_credit_plno = plno; }
+    long last_credit_plno = -1;
+    // ---- end of the versus block ----
     // ---- match: told of outs and unreturned balls; they change nothing ----
     void execPerOut(long) {}
     void execPerNotUp(long) {}
@@ -14,4 +18,11 @@ public:
     void debug_draw() { ++debug_draws; }
     long debug_draws = 0;
     // ---- end of the match update's block ----
+};
+
+// ---- start-up: the computer players' database has nothing to read yet ----
+class player_ai {
+public:
+    static void initLoadDatabase() {}
+    static bool execLoadDatabase() { return true; }
 };

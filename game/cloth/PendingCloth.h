@@ -2,7 +2,11 @@
 // creates, until the cloth simulation lands.
 #pragma once
 
-class clothload {};
+class clothload {
+public:
+    void init() {}
+    bool exec() { return true; }
+};
 
 class hClothManager {
 public:

@@ -8,8 +8,10 @@
 #include "game/core/Fade.h"
 #include "game/core/MtrLoop.h"
 #include "game/core/Pad.h"
-#include "game/core/PendingStartupLoop.h"
-#include "game/core/PendingVs.h"
+#include "game/core/Credit.h"
+#include "game/core/StartupLoop.h"
+#include "game/core/VkCardInfo.h"
+#include "game/core/Vs.h"
 #include "game/court/PendingCourt.h"
 #include "game/court/Field.h"
 #include "game/court/FieldLoad.h"
@@ -20,6 +22,7 @@
 #include "game/match/Replay.h"
 #include "game/effect/PendingEffectGame.h"
 #include "game/effect/VkUtil.h"
+#include "game/lang/LanguageLoad.h"
 #include "game/lang/LanguageReplaceManager.h"
 #include "game/model/ModelLoad.h"
 #include "game/player/PendingPlayer.h"
@@ -426,6 +429,8 @@ void tennis::initialize() {
     pClothLoad_ = new clothload();
     pSoundLoad_ = new soundload();
     pOfficialLoad_ = new courtOfficialLoad();
+    pVkCardInfo_ = new vk_card_info();
+    pLanguageLoad_ = new CLanguageLoad();
     pErrorStrCheckLoad_ = new errorStrCheckLoad();
 
     pLoopManager_ = new mtrLoopManager();
@@ -448,6 +453,8 @@ void tennis::initialize() {
     pCardManager_->setPads(pPad_);
     vk_util::pads_ = pPad_;
 
+    pCredit_ = new credit();
+    pCredit_->init();
     debug_prim::init();
 }
 

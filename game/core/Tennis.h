@@ -29,6 +29,9 @@ class motionload;
 class ai_learn;
 class match;
 class vs;
+class credit;
+class vk_card_info;
+class CLanguageLoad;
 class field;
 class fieldload;
 class clothload;
@@ -219,6 +222,11 @@ public:
 
     // ---- language rows (the text variants of effects and card windows) ----
     CLanguageReplaceManager* pLanguageReplaceManager_ = nullptr;
+    CLanguageLoad* pLanguageLoad_ = nullptr;
+
+    // ---- coins and credits, and their caption with the screen wipe ----
+    credit* pCredit_ = nullptr;
+    vk_card_info* pVkCardInfo_ = nullptr;
 
     // ---- pads and fades ----
     pad** pPad_ = nullptr;

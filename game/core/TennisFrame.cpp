@@ -2,10 +2,13 @@
 // trigger, LED, then shutdown, error screen or the game proper) and the draw
 // phase (viewports, cameras, effect passes, packet lists, hand-over).
 #include "device/kit/Collect.h"
+#include "game/core/Credit.h"
 #include "game/core/Fade.h"
 #include "game/core/MtrLoop.h"
 #include "game/core/Pad.h"
 #include "game/core/Tennis.h"
+#include "game/core/Vs.h"
+#include "game/effect/PendingEffectGame.h"
 #include "game/court/PendingCourt.h"
 #include "game/data/Backup.h"
 #include "game/data/CardManager.h"
@@ -69,8 +72,16 @@ bool tennis::procMain() {
 }
 
 void tennis::update() {
+    if (pCredit_ != nullptr) pCredit_->exec();
     if (pLoopManager_ != nullptr) pLoopManager_->exec();
     if (pSound_ != nullptr) pSound_->exec();
+    if (pCredit_ != nullptr) pCredit_->draw();
+    if (pVs_ != nullptr) {
+        pVs_->exec();
+        // What the effect helpers and the sound read of the sides.
+        for (long side : {0L, 1L}) PendingEffectGame::gamePlaying[side] = pVs_->isGameplaying(side);
+        if (pSound_ != nullptr) pSound_->pendingGame().gameMasterPlno = pVs_->getGame_master_plno();
+    }
     if (pFade_ != nullptr) pFade_->exec();
     if (pBackup_ != nullptr) pBackup_->exec();
     execZrelk_collect();

@@ -5,7 +5,9 @@
 #include "game/cloth/PendingCloth.h"
 #include "game/core/Fade.h"
 #include "game/core/MtrLoop.h"
-#include "game/core/PendingVs.h"
+#include "game/core/Credit.h"
+#include "game/core/VkCardInfo.h"
+#include "game/core/Vs.h"
 #include "game/core/Pad.h"
 #include "game/core/Tennis.h"
 #include "game/court/PendingCourt.h"
@@ -18,6 +20,7 @@
 #include "game/match/Replay.h"
 #include "game/effect/PendingEffectGame.h"
 #include "game/effect/VkUtil.h"
+#include "game/lang/LanguageLoad.h"
 #include "game/lang/LanguageReplaceManager.h"
 #include "game/model/ModelLoad.h"
 #include "game/player/PendingPlayer.h"
@@ -95,6 +98,7 @@ bool tennis::preTerminateTennis() {
 void tennis::terminate() {
     debug_prim::finish();
 
+    release(pCredit_);
     if (pPadManager_ != nullptr) pPadManager_->finish();
     release(pPadManager_);
     // Nothing reads the pads once they are gone.
@@ -113,6 +117,8 @@ void tennis::terminate() {
     if (pCardManager_ != nullptr) pCardManager_->finish();
 
     release(pErrorStrCheckLoad_);
+    if (pVkCardInfo_ != nullptr) pVkCardInfo_->finish();
+    release(pVkCardInfo_);
     release(pOfficialLoad_);
     release(pSoundLoad_);
     release(pClothLoad_);
@@ -122,6 +128,7 @@ void tennis::terminate() {
     release(pBallLoad_);
     release(pFieldLoad_);
     release(pGameLoad_);
+    release(pLanguageLoad_);
     release(pBackup_);
     release(pFade_);
     release(pOfficialManager_);

@@ -122,7 +122,12 @@ private:
     Pool pool_;
 };
 
-class courtOfficialLoad : public PendingLoad {};
+class courtOfficialLoad : public PendingLoad {
+public:
+    // Start-up: nothing to read yet, so it finishes at once.
+    void initLoadMotion() {}
+    bool execLoadMotion() { return true; }
+};
 
 class CAudience2DManager {
 public:

@@ -4,7 +4,7 @@
 #include "game/ball/BallManager.h"
 #include "game/cloth/PendingCloth.h"
 #include "game/core/MtrLoop.h"
-#include "game/core/PendingVs.h"
+#include "game/core/Vs.h"
 #include "game/core/Tennis.h"
 #include "game/court/PendingCourt.h"
 #include "game/data/Card.h"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "game/ai/PendingAi.h"
-#include "game/core/PendingVs.h"
+#include "game/core/Vs.h"
 #include "game/core/RandGen.h"
 #include "game/core/Tennis.h"
 #include "game/court/Field.h"

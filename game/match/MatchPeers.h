@@ -7,7 +7,7 @@
 #include "game/ai/PendingAi.h"
 #include "game/ball/Ball.h"
 #include "game/core/MtrLoop.h"
-#include "game/core/PendingVs.h"
+#include "game/core/Vs.h"
 #include "game/core/Tennis.h"
 #include "game/court/Field.h"
 #include "game/player/PendingPlayer.h"

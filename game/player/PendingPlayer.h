@@ -103,6 +103,16 @@ public:
     void setPlayerData() { ++stat[kSTAT_SET_PLAYER_DATA]; }
     void resetServe_pos_x() { ++stat[kSTAT_RESET_SERVE_POS_X]; }
 
+    // ---- start-up: the player database routines take a file's bytes; here
+    // they count the files handed to them ----
+    static void memcpySwing_table(const void*) { ++databases[0]; }
+    static void memcpySwing_table_old(const void*) { ++databases[1]; }
+    static void memcpySwingIKtable(const void*) { ++databases[2]; }
+    static void memcpyPlayerData(const void*) { ++databases[3]; }
+    static void memcpyPlaystyleData(const void*) { ++databases[4]; }
+    static inline long databases[5] = {};
+    // ---- end of the start-up block ----
+
     long getAc_mode() const { return ac_mode; }
     bool isTaken_game() const { return taken_game; }
     bool isContinued() const { return continued; }
@@ -178,6 +188,19 @@ public:
 class playerManager {
 public:
     void set_port() {}
+
+    // ---- versus sides: the player slots a start sets up, recorded ----
+    void reset() { ++resets; }
+    void set_player(long plno) { last_set_player = plno; }
+    void move_player_data(long from, long to) {
+        moved_from = from;
+        moved_to = to;
+    }
+    long resets = 0;
+    long last_set_player = -1;
+    long moved_from = -1;
+    long moved_to = -1;
+    // ---- end of the versus block ----
 
     // ---- ball flight and shot solving: the manager's tuning values,
     // constant after construction (PLACEHOLDER until the players land) ----
@@ -281,8 +304,18 @@ public:
     long finishes = 0;
 };
 
-class playerload : public PendingLoad {};
-class motionload {};
+class playerload : public PendingLoad {
+public:
+    // Start-up: nothing to read yet, so they finish at once.
+    void initLoadBin() {}
+    bool execLoadBin() { return true; }
+};
+class motionload {
+public:
+    // Start-up: nothing to read yet, so they finish at once.
+    void initLoadBin() {}
+    bool execLoadBin() { return true; }
+};
 
 // ---- ball flight and shot solving: the roster and swing records by role,
 // and a least motion player (PLACEHOLDER until the players land) ----

@@ -30,7 +30,11 @@ public:
     long readies = 0;
     // ---- end of the match update's block ----
 };
-class errorStrCheckLoad {};
+class errorStrCheckLoad {
+public:
+    void init() {}
+    bool exec() { return true; }
+};
 
 class debug_prim {
 public:
@@ -54,6 +58,9 @@ class usrAdvLoop : public usrIdleLoop {
 public:
     long getAdvdemo() const { return slAdvdemo_; }
     long slAdvdemo_ = 1;
+    // The attract loop's own child mode, which the credit caption reads.
+    bool checkMode(long mode) const { return slMode_ == mode; }
+    long slMode_ = 0;
 };
 // ---- end of the fades' block
 class usrMenuLoop : public usrIdleLoop {};

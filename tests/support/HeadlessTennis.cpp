@@ -10,7 +10,10 @@
 #include "cabinet/amCredit.h"
 #include "cabinet/amLib.h"
 #include "cabinet/bcLib.h"
+#include "game/core/Credit.h"
+#include "game/core/MtrLoop.h"
 #include "game/core/Tennis.h"
+#include "game/core/VkCardInfo.h"
 #include "game/data/Backup.h"
 #include "runtime/object/ChunkProcessorBinary.h"
 #include "sceneframe/Fix.h"
@@ -80,6 +83,14 @@ bool HeadlessTennis::start() {
     _sSystem::ulFlags |= _sSystem::FLAG_FIX_ACTIVE;
     g_pTennis = new tennis(tennis::Headless{});
     g_pTennis->initialize();
+    if (!startUp_) {
+        g_pTennis->pLoopManager_->setMode(1);
+        if (g_pTennis->pVkCardInfo_ != nullptr) g_pTennis->pVkCardInfo_->init();
+        if (g_pTennis->pCredit_ != nullptr) {
+            g_pTennis->pCredit_->resetDont_start();
+            g_pTennis->pCredit_->resetCounter();
+        }
+    }
     return true;
 }
 

@@ -33,8 +33,11 @@ public:
     HeadlessTennis& operator=(const HeadlessTennis&) = delete;
 
     // Opens the cabinet, starts the cabinet library, makes the root and runs
-    // its initialize; false when the cabinet did not open.
+    // its initialize; false when the cabinet did not open. Unless
+    // runStartUp() was called first, the root goes straight to the attract
+    // mode with start unlocked, as at the end of the start-up screens.
     bool start();
+    void runStartUp() { startUp_ = true; }
     void stop();
 
     // One frame; false once the game has ended.
@@ -63,6 +66,7 @@ private:
     std::unique_ptr<Saved> saved_;
     std::vector<std::string> lines_;
     bool running_ = false;
+    bool startUp_ = false;
     bool ended_ = false;
 };
 

@@ -1,18 +1,24 @@
-// The game program on the test's X display, on an emulated cabinet in a
-// temporary state directory: its shutdown screen read from the overlay's
-// text dump, its end from the exit status and the boot loader's marker.
+// The game program on the test's X display, on an emulated cabinet with
+// emulated card readers in a temporary state directory, started in a
+// written resource tree: its start-up and shutdown screens read from the
+// overlay's text dump, its end from the exit status and the boot loader's
+// marker.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "tests/support/Display.h"
+#include "tests/support/ResourceTree.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/X11Window.h"
 
@@ -40,16 +46,27 @@ protected:
         state_ = dir_ + "/state";
         dump_ = dir_ + "/fix.txt";
         std::filesystem::create_directories(state_ + "/tmp/vornboot");
+        tree_ = dir_ + "/tree";
+        std::filesystem::create_directories(tree_);
     }
     void TearDown() override {
         std::error_code ec;
         if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
     }
 
-    Window start(const std::string& conf = "jvs.boards = 1") {
+    // The game runs in the tree folder: written unless withTree is false.
+    Window start(const std::string& conf = "jvs.boards = 1", bool withTree = true) {
+        if (withTree && !written_) {
+            EXPECT_TRUE(testsupport::writeResourceTree(tree_));
+            written_ = true;
+        }
         std::ofstream(state_ + "/cabinet.conf") << conf << "\n";
         std::ofstream(state_ + "/control", std::ios::trunc).flush();
+        std::filesystem::remove(dump_);
+        const std::filesystem::path before = std::filesystem::current_path();
+        std::filesystem::current_path(tree_);
         EXPECT_TRUE(x_.start(COURTSIDE_EXE, {"f0"}, {{"CABINET_EMU", state_}, {"COURTSIDE_FIX_DUMP", dump_}}));
+        std::filesystem::current_path(before);
         Window w = x_.waitForWindow(kTitle);
         EXPECT_NE(w, 0u);
         return w;
@@ -92,8 +109,29 @@ protected:
         EXPECT_TRUE(exists(state_ + "/tmp/vornboot/test"));
     }
 
+    // The start-up's loading screen is over once the card-reader screen
+    // shows (the emulated readers are in use on a fresh cabinet).
+    bool untilCardScreen() {
+        return driveUntil("25 5 7 CARD R/W INITIALIZING...", {}, 0);
+    }
+    std::string dumpText() const {
+        std::ifstream in(dump_);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    bool markerExists() const { return exists(state_ + "/var/tmp/warning"); }
+    // Polls for the warning's marker, bounded.
+    bool untilMarker() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (markerExists()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
     X11Program x_;
-    std::string dir_, state_, dump_;
+    std::string dir_, state_, dump_, tree_;
+    bool written_ = false;
 };
 
 TEST_F(CourtsideOnDisplay, TestShowsPleaseWaitAndEndsWithStatus9AndTheMarker) {
@@ -106,6 +144,8 @@ TEST_F(CourtsideOnDisplay, TestShowsPleaseWaitAndEndsWithStatus9AndTheMarker) {
 TEST_F(CourtsideOnDisplay, TheWindowsCloseMessageEndsWithStatus0AndTheMarker) {
     Window w = start();
     ASSERT_NE(w, 0u);
+    // The loading screen ignores it.
+    ASSERT_TRUE(untilCardScreen());
     x_.sendDelete(w);
     expectEnd(0);
 }
@@ -134,6 +174,49 @@ TEST_F(CourtsideOnDisplay, WithoutAnIoBoardEveryFrameShowsError11) {
     EXPECT_GT(reads, 10);
     x_.sendDelete(w);
     expectEnd(0);
+}
+
+// The start-up on the written tree: the loading screen with its row, the
+// card readers' screen, the warning and the attract mode, which leaves the
+// marker; TEST ends the game there. The next start skips the warning.
+TEST_F(CourtsideOnDisplay, StartUpLoadsTheTreeWaitsForTheReadersAndEntersTheAttract) {
+    ASSERT_NE(start(), 0u);
+    EXPECT_FALSE(markerExists());
+    EXPECT_TRUE(driveUntil("25 5 7 SETUP...", {}, 0));
+    EXPECT_TRUE(driveUntil("57 6 7 18", {}, 0));
+    EXPECT_TRUE(untilCardScreen());
+    EXPECT_FALSE(markerExists());
+    ASSERT_TRUE(untilMarker()) << dumpText();
+    EXPECT_TRUE(tapTestUntil("25 5 7 PLEASE WAIT..."));
+    expectEnd(9);
+
+    // The marker stays: the warning is skipped.
+    std::filesystem::remove(state_ + "/tmp/vornboot/test");
+    const auto stamp = std::filesystem::last_write_time(state_ + "/var/tmp/warning");
+    ASSERT_NE(start(), 0u);
+    EXPECT_TRUE(untilCardScreen());
+    EXPECT_TRUE(tapTestUntil("25 5 7 PLEASE WAIT..."));
+    expectEnd(9);
+    EXPECT_TRUE(markerExists());
+    EXPECT_GE(std::filesystem::last_write_time(state_ + "/var/tmp/warning"), stamp);
+}
+
+// Without a tree the loading screen stays: the tasks whose files are missing
+// (the sound sheets, the ball model) are shown open, and TEST is ignored.
+TEST_F(CourtsideOnDisplay, WithoutATreeTheLoadingScreenStaysWithTheMissingTasksOpen) {
+    Window w = start("jvs.boards = 1", false);
+    ASSERT_NE(w, 0u);
+    ASSERT_TRUE(driveUntil("51 7 7 _", {}, 0));
+    EXPECT_TRUE(dumpShows("30 7 7 _"));
+    EXPECT_TRUE(dumpShows("18 7 7 O"));
+    control("tap test");
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    EXPECT_TRUE(dumpShows("51 7 7 _"));
+    EXPECT_FALSE(dumpShows("25 5 7 PLEASE WAIT..."));
+    EXPECT_FALSE(dumpShows("25 5 7 CARD R/W INITIALIZING..."));
+    // It would never end by itself.
+    ASSERT_TRUE(x_.sendSignal(SIGKILL));
+    x_.waitExit();
 }
 
 }  // namespace

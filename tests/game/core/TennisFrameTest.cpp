@@ -58,18 +58,6 @@ protected:
     std::string marker_;
 };
 
-TEST_F(TennisFrame, TheStartUpLoopEntersTheAttractModeAtOnce) {
-    ASSERT_NE(g_pTennis, nullptr);
-    EXPECT_FALSE(g_pTennis->pLoopManager_->checkMode(0));
-    game_.frame();
-    EXPECT_TRUE(g_pTennis->pLoopManager_->checkMode(0));
-    EXPECT_FALSE(g_pTennis->isStartup());
-    game_.frame();
-    EXPECT_TRUE(g_pTennis->pLoopManager_->checkMode(1));
-    EXPECT_FALSE(g_pTennis->isChallenge());
-    EXPECT_EQ(g_pTennis->pCamera_->mode, 5);
-}
-
 TEST_F(TennisFrame, TestShowsPleaseWaitWhileTheCardOutputsGoOffThenEndsWithStatus9AndTheMarker) {
     game_.frames(3);
     ASSERT_FALSE(exists(marker_));

@@ -8,7 +8,7 @@
 #include "game/ball/Ball.h"
 #include "game/ball/BallManager.h"
 #include "game/cloth/PendingCloth.h"
-#include "game/core/PendingVs.h"
+#include "game/core/Vs.h"
 #include "game/core/Tennis.h"
 #include "game/court/PendingCourt.h"
 #include "game/match/Game.h"
@@ -102,8 +102,17 @@ TEST_F(GameTest, AFrameWhileFrozenOrSlow) {
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        root().pVs_->req_vs_game = c.request;
-        root().pVs_->vs_stop = c.stop;
+        // A pending versus request: side 1 asks while side 0 (the master)
+        // is past idle; the master stopping in versus ends the freeze.
+        vs& sides = *root().pVs_;
+        sides.init();
+        if (c.request) {
+            sides.reqStart_game(0);
+            sides.reqStart_game(1);
+        }
+        if (c.stop) sides.setVs_stop(0);
+        ASSERT_EQ(sides.isReq_vs_game(), c.request);
+        ASSERT_EQ(c.request && !sides.isVs_stop(), c.request && !c.stop);
         if (c.slow) {
             r.start();
             r.startSlow();

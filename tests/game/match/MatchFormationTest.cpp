@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "game/core/PendingVs.h"
+#include "game/core/Vs.h"
 #include "game/core/Tennis.h"
 #include "game/court/Field.h"
 #include "game/data/Backup.h"

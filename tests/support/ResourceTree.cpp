@@ -1,0 +1,137 @@
+#include "tests/support/ResourceTree.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include "game/ball/BallLoad.h"
+#include "game/core/StartupLoop.h"
+#include "game/effect/StartupFileList.h"
+#include "game/lang/LanguageLoad.h"
+#include "game/sound/CriAu.h"
+#include "effect/runtime/vkk_leaf.h"
+#include "tests/support/AnimFixture.h"
+#include "tests/support/CueSheetWriter.h"
+#include "tests/support/EffectBuilder.h"
+#include "tests/support/LanguageTableWriter.h"
+#include "tests/support/SceneFixture.h"
+#include "tests/support/SkeletonFixture.h"
+#include "tests/src/serial/SerialTestSupport.h"
+#include "tools/DdsWriter.h"
+
+namespace testsupport {
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+bool put(const std::string& root, const std::string& relative, const void* data, size_t size) {
+    const std::filesystem::path path = std::filesystem::path(root) / relative;
+    std::error_code ec;
+    std::filesystem::create_directories(path.parent_path(), ec);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+    return static_cast<bool>(out);
+}
+bool put(const std::string& root, const std::string& relative, const Bytes& bytes) {
+    return !bytes.empty() && put(root, relative, bytes.data(), bytes.size());
+}
+bool put(const std::string& root, const std::string& relative, const std::string& text) {
+    return put(root, relative, text.data(), text.size());
+}
+
+// "./resource/x" -> "resource/x".
+std::string relative(const char* path) {
+    std::string p(path);
+    return p.rfind("./", 0) == 0 ? p.substr(2) : p;
+}
+
+// One leaf of one branch, alive until the trunk ends at frame 10: the
+// effect starts, runs and ends.
+Bytes shortEffect() {
+    effectbuilder::Data data;
+    effectbuilder::Trunk& trunk = data.trunks.emplace_back().emplace();
+    trunk.record.end = 10.0f;
+    effectbuilder::Branch& branch = trunk.branches.emplace_back();
+    branch.record.flags = 0x1 | 0x20;
+    branch.record.end = -1.0f;
+    effectbuilder::Leaf& leaf = branch.leaves.emplace_back();
+    leaf.record.flags = 0x1;
+    leaf.record.objectType = _vkkLeaf::kOBJECT_MOTION;
+    leaf.record.lifeMin = leaf.record.lifeMax = leaf.record.duration = -1.0f;
+    leaf.record.probability = 100.0f;
+    leaf.record.countMin = 1.0f;
+    leaf.record.countMax = -1.0f;
+    leaf.record.nearSq = leaf.record.farSq = -1.0f;
+    effectbuilder::Block block = effectbuilder::build(data);
+    return Bytes(block.data(), block.data() + block.size());
+}
+
+Bytes emptyResources() {
+    effectbuilder::Resources none;
+    effectbuilder::Block block = effectbuilder::build(none);
+    return Bytes(block.data(), block.data() + block.size());
+}
+
+Bytes ballModel() {
+    skeletonfixture::Scene scene;
+    scene.name = "G_ball_all_QE";
+    scene.skeletons.push_back({"ball", 0, {{"root"}}});
+    _sSerial::_sSceneDatabase* db = skeletonfixture::build(scene);
+    if (db == nullptr) return {};
+    // Past the version the engine brings up on GL: no context needed.
+    db->version = 0x04112905;
+    Bytes file = scenefixture::writeScene(db, "qfo", "G_ball_all_QE");
+    db->unlink();
+    return file;
+}
+
+Bytes animation() {
+    vrl::AnimDatabase* db = animfixture::build(animfixture::motion({"root"}, 8));
+    if (db == nullptr) return {};
+    Bytes file = animfixture::write(db);
+    db->unlink();
+    return file;
+}
+
+}  // namespace
+
+std::vector<std::string> resourceTreeFiles() {
+    std::vector<std::string> files;
+    for (const char* f : usrStartupLoadLoop::kPLAYER_FILE) files.push_back(f);
+    for (const char* f : g_startup_file_list) files.push_back(f);
+    for (const char* f : CLanguageLoad::kFILES) files.push_back(f);
+    files.push_back(ballload::kFILE);
+    for (const char* f : g_filename) files.push_back(f);
+    return files;
+}
+
+bool writeResourceTree(const std::string& root) {
+    serialtest::startObjectSystem();
+    bool ok = true;
+    for (const char* f : usrStartupLoadLoop::kPLAYER_FILE) ok = ok && put(root, relative(f), std::string(16, '\1'));
+
+    const Bytes texture = ddswriter::write(4, 4, std::vector<uint32_t>(16, 0xFFFFFFFFu));
+    const Bytes effect = shortEffect();
+    const Bytes resources = emptyResources();
+    const Bytes anim = animation();
+    for (int n = 0; n < kSTARTUP_FILE_COUNT; ++n) {
+        const std::string path = relative(g_startup_file_list[n]);
+        if (n < 10) ok = ok && put(root, path, texture);
+        else if (isStartupAnimation(n)) ok = ok && put(root, path, anim);
+        else ok = ok && put(root, path, isStartupEffectPair(n) ? effect : resources);
+    }
+
+    for (unsigned long row = 0; row < CLanguageLoad::kROWS; ++row)
+        ok = ok && put(root, relative(CLanguageLoad::kFILES[row]), LanguageTable("ROW").bytes());
+
+    ok = ok && put(root, relative(ballload::kFILE), ballModel());
+    // Each sheet with the cues the game names in it, a frame each.
+    for (int i = 0; i < kCUE_SHEETS; ++i) {
+        std::vector<cuesheet::CueSpec> cues;
+        for (int32_t c = 0; c < g_seNameCount[i]; ++c) cues.push_back({g_strSe_name[i][c], 1});
+        ok = ok && put(root, relative(g_filename[i]), cuesheet::write(cues));
+    }
+    return ok;
+}
+
+}  // namespace testsupport

@@ -1,0 +1,11 @@
+# The smallest resource tree the game starts on (tests/support/ResourceTree.h).
+# Included where needed; declared once.
+include(${PROJECT_SOURCE_DIR}/tests/support/effect_builder.cmake)
+include(${PROJECT_SOURCE_DIR}/tests/support/anim_fixture.cmake)
+include(${PROJECT_SOURCE_DIR}/tests/support/skeleton_fixture.cmake)
+include(${PROJECT_SOURCE_DIR}/tests/support/CueSheetWriter.cmake)
+if(NOT TARGET test_resource_tree)
+  add_library(test_resource_tree STATIC ${PROJECT_SOURCE_DIR}/tests/support/ResourceTree.cpp)
+  target_link_libraries(test_resource_tree PUBLIC game_core effect_builder anim_fixture skeleton_fixture
+    test_cue_sheet_writer dds_writer)
+endif()

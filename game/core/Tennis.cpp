@@ -16,6 +16,8 @@
 #include "game/data/CardManager.h"
 #include "game/match/Match.h"
 #include "game/effect/PendingEffectGame.h"
+#include "game/hud/GameInfo.h"
+#include "game/hud/Hud.h"
 #include "game/lang/LanguageReplaceManager.h"
 #include "game/model/ModelLoad.h"
 #include "game/player/PendingPlayer.h"
@@ -362,6 +364,7 @@ void tennis::initialize() {
     pField_ = new field();
     pPlayerManager_ = new playerManager();
     createBalls();
+    pHud_ = new hud();
 
     if (!headless_) {
         _sFontManager** managers[] = {&pFontManagerA_, &pFontManagerB_, &pFontManagerC_};
@@ -392,6 +395,7 @@ void tennis::initialize() {
     }
 
     pAudience_ = new CAudience2DManager();
+    pGameInfo_ = new vk_game_info();
     pClothManager_ = new hClothManager(true);
     pVs_ = new vs();
     pSound_ = new sound();
@@ -406,6 +410,7 @@ void tennis::initialize() {
     pAiLearn_ = new ai_learn();
     pPlayerManager_->set_port();
     pSound_->init();
+    pHud_->init();
     pFade_->init();
 
     pLoader_ = KScene::Loader::instance_;

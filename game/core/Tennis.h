@@ -47,6 +47,8 @@ class ball;
 class ballManager;
 class ballload;
 class ballWorld;
+class hud;
+class vk_game_info;
 
 namespace KScene {
 class Loader;
@@ -223,6 +225,9 @@ public:
     ballManager* pBallManager_ = nullptr;
     ballload* pBallLoad_ = nullptr;
     ballWorld* pBallWorld_ = nullptr;
+    // ---- the HUD and the boards ----
+    hud* pHud_ = nullptr;
+    vk_game_info* pGameInfo_ = nullptr;
 
 private:
     void createBalls();

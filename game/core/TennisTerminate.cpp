@@ -14,6 +14,8 @@
 #include "game/data/CardManager.h"
 #include "game/match/Match.h"
 #include "game/effect/PendingEffectGame.h"
+#include "game/hud/GameInfo.h"
+#include "game/hud/Hud.h"
 #include "game/lang/LanguageReplaceManager.h"
 #include "game/model/ModelLoad.h"
 #include "game/player/PendingPlayer.h"
@@ -118,6 +120,7 @@ void tennis::terminate() {
     release(pSound_);
     release(pClothManager_);
     release(pAudience_);
+    release(pGameInfo_);
 
     for (_sFontManager** m : {&pFontManagerA_, &pFontManagerB_, &pFontManagerC_}) {
         if (*m == nullptr) continue;
@@ -125,6 +128,7 @@ void tennis::terminate() {
         release(*m);
     }
 
+    release(pHud_);
     release(pCardManager_);
     release(pCardGame_);
     release(pLanguageReplaceManager_);

@@ -9,6 +9,7 @@
 #include "game/core/PendingVs.h"
 #include "game/core/RandGen.h"
 #include "game/core/Tennis.h"
+#include "game/hud/Hud.h"
 #include "game/court/PendingField.h"
 #include "game/data/Backup.h"
 #include "game/match/MatchPeers.h"
@@ -521,7 +522,7 @@ bool match::isHit_after_point() const {
 void match::setEvent(long n) {
     if (n < 0 || n > kEVENT_TIEBREAK) return;
     ulEvent_ |= 1u << n;
-    matchCalls::hudEvents.push_back(n);
+    if (g_pTennis != nullptr && g_pTennis->pHud_ != nullptr) g_pTennis->pHud_->setEvent(static_cast<unsigned long>(n));
     if (n == kEVENT_MATCH) ucMatch_decided_ = 1;
     setVoice(n);
 }

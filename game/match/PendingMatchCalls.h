@@ -1,4 +1,4 @@
-// PLACEHOLDER: what the match hands to the HUD, the replay, the sound and the
+// PLACEHOLDER: what the match hands to the replay, the sound and the
 // umpire's calls, and the part of ball 0 it reads and writes, kept here until
 // those land. Tests read and reset it.
 #pragma once
@@ -21,8 +21,6 @@ struct matchCalls {
     static constexpr uint32_t kBALL_STATE_SERVE = 0x4;
 
     static inline Ball ball0{};
-    // hud::setEvent(n), in order.
-    static inline std::vector<long> hudEvents;
     // The umpire's call queue (setVoice), and the per-frame call step.
     static inline std::vector<long> voices;
     static inline long voiceSteps = 0;
@@ -35,7 +33,6 @@ struct matchCalls {
 
     static void reset() {
         ball0 = Ball{};
-        hudEvents.clear();
         voices.clear();
         voiceSteps = 0;
         replayPoints = 0;

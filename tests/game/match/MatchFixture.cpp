@@ -68,7 +68,7 @@ void MatchTest::play(const std::string& sequence) {
 }
 
 long MatchTest::count(long event) const {
-    return static_cast<long>(std::count(matchCalls::hudEvents.begin(), matchCalls::hudEvents.end(), event));
+    return static_cast<long>(std::count(matchCalls::voices.begin(), matchCalls::voices.end(), event));
 }
 
 player& MatchTest::pl(long slot) { return *g_pTennis->pPlayer_[slot]; }

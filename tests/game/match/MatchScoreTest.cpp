@@ -6,6 +6,7 @@
 
 #include "game/core/Tennis.h"
 #include "game/data/Backup.h"
+#include "game/hud/Hud.h"
 #include "game/match/PendingMatchCalls.h"
 #include "game/player/PendingPlayer.h"
 #include "game/screen/PendingScreens.h"
@@ -248,10 +249,11 @@ TEST_F(MatchTest, OnceEventsLastOneFrameOthersUntilChecked) {
     EXPECT_EQ(1, matchCalls::voiceSteps);
     EXPECT_TRUE(m().checkEvent(match::kEVENT_POINT));
     EXPECT_FALSE(m().checkEvent(match::kEVENT_POINT));
-    // Every event went to the HUD and to the call queue, in order.
+    // Every event went to the call queue, in order, and to the HUD's bits.
     const std::vector<long> events = {match::kEVENT_FAULT, match::kEVENT_NOT_RETURNED, match::kEVENT_POINT};
-    EXPECT_EQ(events, matchCalls::hudEvents);
     EXPECT_EQ(events, matchCalls::voices);
+    const uint32_t bits = (1u << match::kEVENT_FAULT) | (1u << match::kEVENT_NOT_RETURNED) | (1u << match::kEVENT_POINT);
+    EXPECT_EQ(bits, g_pTennis->pHud_->eventBits & bits);
 }
 
 TEST_F(MatchTest, NoFaultMissionsDoNotCountFaults) {
@@ -263,7 +265,7 @@ TEST_F(MatchTest, NoFaultMissionsDoNotCountFaults) {
     m().checkBallEvent(match::kBALL_FAULT);
     m().checkBallEvent(match::kBALL_DOUBLE_FAULT);
     EXPECT_FALSE(m().isFault());
-    EXPECT_TRUE(matchCalls::hudEvents.empty());
+    EXPECT_TRUE(matchCalls::voices.empty());
     EXPECT_EQ(match::kSTATUS_SERVE, m().getStatus());
     EXPECT_EQ(2u, ch.bound_bits.size());
     EXPECT_EQ(0, m().getPoints(0) + m().getPoints(1));
@@ -301,7 +303,7 @@ TEST_F(MatchTest, ForcedJudgeGivesSideZeroAPointWithoutEvents) {
     m().setStatus_judge_forced();
     EXPECT_EQ(match::kSTATUS_JUDGE, m().getStatus());
     EXPECT_EQ(1, m().getPoints(0));
-    EXPECT_TRUE(matchCalls::hudEvents.empty());
+    EXPECT_TRUE(matchCalls::voices.empty());
     EXPECT_EQ(2, m().getFormation_position());
 }
 

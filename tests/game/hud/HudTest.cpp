@@ -1,0 +1,307 @@
+// The HUD and the boards on the headless root's match: points are played
+// through the match's own judgement, frames are the HUD's update and draw,
+// and what the players would see is read from the board's text slots, the
+// stadium board and the commands the effect handles keep while no effect
+// data is loaded.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "game/core/Tennis.h"
+#include "game/court/PendingCourt.h"
+#include "game/court/PendingField.h"
+#include "game/hud/GameInfo.h"
+#include "game/hud/Hud.h"
+#include "game/lang/LanguageLoad.h"
+#include "game/lang/LanguageReplaceManager.h"
+#include "game/player/PendingPlayer.h"
+#include "game/screen/PendingScreens.h"
+#include "sceneframe/VkManager.h"
+#include "tests/game/effect/EffectManagerOn.h"
+#include "tests/game/match/MatchFixture.h"
+#include "tests/support/LanguageTableWriter.h"
+
+namespace {
+
+using effecttest::calls;
+using effecttest::has;
+using H = KScene::VkHandle;
+using testsupport::MatchRules;
+
+class HudOnMatch : public testsupport::MatchTest {
+public:
+    using MatchTest::m;
+    using MatchTest::pl;
+    using MatchTest::point;
+
+protected:
+    void SetUp() override {
+        MatchTest::SetUp();
+        effects_ = std::make_unique<effecttest::EffectManagerOn>();
+        // The "GameInfo" row with its 27 string slots, so that the boards
+        // bind real variants.
+        testsupport::LanguageTable t("GameInfo");
+        for (uint32_t i = 0; i < vk_game_info::kSLOTS; ++i) t.text(i, "-");
+        const std::string bytes = t.bytes();
+        ASSERT_TRUE(CLanguageLoad::ReadLanguageData(bytes.data(), bytes.size(),
+                                                    g_pTennis->pLanguageReplaceManager_->row(vk_game_info::kROW_GAME_INFO),
+                                                    false));
+        for (std::string& name : tnsRosterName::display) name.clear();
+    }
+    void TearDown() override {
+        MatchTest::TearDown();
+        effects_.reset();
+        for (std::string& name : tnsRosterName::display) name.clear();
+    }
+
+public:
+    // The match, its players (side 0 near with pad 0, side 1 far with the
+    // computer), the boards started and enabled and the HUD's game begun.
+    void begin(const MatchRules& rules) {
+        start(rules);
+        for (long s = 0; s < 4; ++s) {
+            pl(s).position = {s == 2 ? -20.0f : 20.0f, 0.0f, (s & 1) == 0 ? -100.0f : 100.0f};
+            pl(s).chara = s;
+            pl(s).controller = (s & 1) == 0 ? static_cast<int>(s) : 4;
+        }
+        g_pTennis->pCamera_->mode = 1;
+        gi().init();
+        gi().initGameInfo();
+        gi().setEnable(true);
+        h().initGame();
+    }
+    // Points are apart by more than the event age, so each shows alone.
+    void playPoints(const std::string& slots) {
+        for (char c : slots) {
+            point(c - '0');
+            frame();
+            frame(hud::kEVENT_AGE + 1);
+        }
+    }
+    void frame(long n = 1) {
+        for (long i = 0; i < n; ++i) {
+            h().exec();
+            h().draw();
+        }
+    }
+    hud& h() { return *g_pTennis->pHud_; }
+    vk_game_info& gi() { return *g_pTennis->pGameInfo_; }
+    field& court() { return *g_pTennis->pField_; }
+    std::string message() { return gi().text(1); }
+    // Point slots by side: side 0 stands near, so it is the board's first side.
+    std::string pointsOf(int side) { return gi().text(side == 0 ? 2 : 3); }
+    const H* center() { return gi().board(vk_game_info::kCENTER); }
+    // The side serving now, as a slot digit.
+    char server() { return static_cast<char>('0' + (m().getServer() & 1)); }
+    char receiver() { return static_cast<char>('0' + ((m().getServer() & 1) ^ 1)); }
+
+private:
+    std::unique_ptr<effecttest::EffectManagerOn> effects_;
+};
+
+struct EdgeCase {
+    const char* name;
+    MatchRules rules;
+    std::function<void(HudOnMatch&)> run;
+};
+
+const EdgeCase kEdgeCases[] = {
+    {"DoubleFaultWithAPointShowsTheFaultThenTheScore", {.type = 0, .games = 6, .deuce = 6},
+     [](HudOnMatch& t) {
+         const int serverSide = static_cast<int>(t.m().getServer() & 1);
+         t.m().ready();
+         t.m().serve();
+         t.m().checkBallEvent(match::kBALL_DOUBLE_FAULT);
+         ASSERT_TRUE(t.h().eventBits & (1u << match::kEVENT_POINT));
+         t.frame();
+         EXPECT_EQ("DOUBLE FAULT", t.message());
+         EXPECT_STREQ("DOUBLE FAULT", t.gi().variants()[1].value.str);
+         EXPECT_TRUE(has(calls(t.center(), H::kStartBranch), {4, 0, 0}));
+         t.frame(29);
+         EXPECT_EQ("DOUBLE FAULT", t.message());
+         t.frame();
+         EXPECT_EQ(serverSide == 0 ? "POINT COM" : "POINT 1P", t.message());
+         EXPECT_EQ("0", t.pointsOf(serverSide));
+         EXPECT_EQ("15", t.pointsOf(serverSide ^ 1));
+         // The centre numbers: the server's 0 -> 0, the receiver's 0 -> 15.
+         EXPECT_STREQ("15", t.gi().text(25));
+         EXPECT_EQ(2, t.h().boardSide);
+     }},
+    {"LetBeforeTheFirstServeThenFirstService", {.type = 0, .games = 6, .deuce = 6},
+     [](HudOnMatch& t) {
+         t.m().ready();
+         t.m().serve();
+         t.m().checkBallEvent(match::kBALL_LET);
+         t.frame();
+         EXPECT_EQ("LET", t.message());
+         t.frame(30);
+         EXPECT_EQ("1ST SERVICE", t.message());
+     }},
+    {"LetAfterAFaultThenSecondService", {.type = 0, .games = 6, .deuce = 6},
+     [](HudOnMatch& t) {
+         t.m().ready();
+         t.m().serve();
+         t.m().checkBallEvent(match::kBALL_FAULT);
+         t.frame();
+         EXPECT_EQ("FAULT", t.message());
+         t.frame(hud::kEVENT_AGE + 1);
+         t.m().ready();
+         t.m().serve();
+         t.m().checkBallEvent(match::kBALL_LET);
+         t.frame(31);
+         EXPECT_EQ("2ND SERVICE", t.message());
+     }},
+    {"ThirdDeuceIsCounted", {.type = 0, .games = 6, .deuce = 6},
+     [](HudOnMatch& t) {
+         t.playPoints("000111");
+         EXPECT_EQ("DEUCE", t.message());
+         EXPECT_EQ("40", t.pointsOf(0));
+         EXPECT_EQ("40", t.pointsOf(1));
+         t.playPoints("01");
+         EXPECT_EQ("DEUCE 2", t.message());
+         t.playPoints("01");
+         EXPECT_EQ("DEUCE 3", t.message());
+         EXPECT_EQ(3, t.h().deuceCount);
+     }},
+    {"DeuceEventWithDeucePlayOffShowsNoAdvantage", {.type = 0, .games = 6, .deuce = 7},
+     [](HudOnMatch& t) {
+         t.h().setEvent(match::kEVENT_DEUCE);
+         t.frame();
+         EXPECT_EQ("NO ADVANTAGE", t.message());
+     }},
+    {"ThreeAllWithDeucePlayOffShowsNoAdvantage", {.type = 0, .games = 6, .deuce = 7},
+     [](HudOnMatch& t) {
+         t.playPoints(std::string(3, t.server()) + std::string(3, t.receiver()));
+         EXPECT_EQ("NO ADVANTAGE", t.message());
+         EXPECT_EQ("40", t.pointsOf(0));
+         EXPECT_EQ("40", t.pointsOf(1));
+     }},
+    {"EventsOlderThanTheAgeAreDropped", {.type = 0, .games = 6, .deuce = 6},
+     [](HudOnMatch& t) {
+         t.h().setEvent(match::kEVENT_FAULT);
+         for (long i = 0; i <= hud::kEVENT_AGE; ++i) t.h().exec();
+         t.h().draw();
+         EXPECT_EQ("", t.message());
+         EXPECT_FALSE(t.h().eventShown);
+         EXPECT_FALSE(has(calls(t.center(), H::kStartBranch), {4, 0, 0}));
+     }},
+    {"SpeedMeterRampsOverFifteenFramesTheStadiumAtOnce", {.type = 0, .games = 6, .deuce = 6},
+     [](HudOnMatch& t) {
+         t.h().speedValue = 100;
+         t.h().speedCount = hud::kSPEED_COUNT;
+         t.frame();
+         EXPECT_STREQ("0", t.gi().text(4));
+         EXPECT_EQ(112, t.court().speed);
+         t.frame(14);
+         EXPECT_STRNE("112", t.gi().text(4));
+         t.frame();
+         EXPECT_STREQ("112", t.gi().text(4));
+         t.frame(hud::kSPEED_COUNT);
+         EXPECT_EQ(-1, t.h().speedCount);
+         EXPECT_TRUE(has(calls(t.center(), H::kFinishBranch), {1, 0, 0}));
+     }},
+    {"StadiumAdvantageAndLevel", {.type = 0, .games = 6, .deuce = 6},
+     [](HudOnMatch& t) {
+         t.playPoints("00011101");
+         t.playPoints("0");
+         EXPECT_EQ(" A", t.court().score.points[0]);
+         EXPECT_EQ("40", t.court().score.points[1]);
+         t.playPoints("1");
+         EXPECT_EQ("40", t.court().score.points[0]);
+         EXPECT_EQ("40", t.court().score.points[1]);
+     }},
+    {"StadiumNamesSinglesLeaveTheSecondAndFourthEmpty", {.type = 0, .games = 6, .deuce = 6},
+     [](HudOnMatch& t) {
+         tnsRosterName::display[0] = "Anna Maria Berg (SUI)";
+         hud::makeScoreBoardNames();
+         t.h().initGame();
+         EXPECT_EQ("A.M. BERG      SUI", t.court().score.names[0]);
+         EXPECT_EQ("", t.court().score.names[1]);
+         EXPECT_EQ(hud::score_board_name_[1], t.court().score.names[2]);
+         EXPECT_EQ("", t.court().score.names[3]);
+         EXPECT_EQ(" 0", t.court().score.points[0]);
+         EXPECT_EQ('0', t.court().score.games[1]);
+     }},
+    {"CharacterFifteenIsABugCharAndBlankOnTheStadium", {.type = 0, .games = 6, .deuce = 6},
+     [](HudOnMatch& t) {
+         t.pl(1).chara = 15;
+         t.h().initGame();
+         EXPECT_EQ(std::string(hud::kNAME_LENGTH, ' '), t.court().score.names[2]);
+         EXPECT_STREQ("Bug Char", vk_game_info::getPlayerName(15));
+         EXPECT_STREQ("Bug Char", vk_game_info::getPlayerNameWithInitial(-1));
+         t.gi().initGameInfo();
+         EXPECT_STREQ("Bug Char", t.gi().text(14));
+         EXPECT_STREQ("Duke", vk_game_info::getPlayerName(14));
+         EXPECT_EQ("KING              ", std::string(hud::boardName(13)));
+     }},
+    {"MatchPointCountsTheLead", {.type = 0, .games = 1, .deuce = 6},
+     [](HudOnMatch& t) {
+         t.playPoints("0001");
+         EXPECT_EQ("MATCH POINT 2", t.message());
+         t.playPoints("1");
+         EXPECT_EQ("MATCH POINT", t.message());
+     }},
+    {"BreakPointCountsTheLead", {.type = 0, .games = 6, .deuce = 6},
+     [](HudOnMatch& t) {
+         t.playPoints(std::string(1, t.server()) + std::string(3, t.receiver()));
+         EXPECT_EQ("BREAK POINT 2", t.message());
+     }},
+    {"AdvantageNamesTheLeadersPlayer", {.type = 0, .games = 6, .deuce = 6},
+     [](HudOnMatch& t) {
+         // The server's side leads 4-3, played by 1P; the other side is the computer.
+         const int lead = t.server() - '0';
+         t.pl(lead).controller = 0;
+         t.pl(lead ^ 1).controller = 4;
+         t.playPoints("000111");
+         t.playPoints(std::string(1, t.server()));
+         EXPECT_EQ("ADV 1P", t.message());
+         EXPECT_EQ("A", t.pointsOf(lead));
+         EXPECT_EQ("", t.pointsOf(lead ^ 1));
+     }},
+    {"StraightWinsLines", {.type = 0, .games = 6, .deuce = 6},
+     [](HudOnMatch& t) {
+         t.pl(0).vs_straightwin = 1;
+         t.gi().showStraightWins();
+         EXPECT_STREQ("1 WIN!", t.gi().text(0));
+         t.pl(0).vs_straightwin = 5;
+         t.gi().showStraightWins();
+         EXPECT_STREQ("5 STRAIGHT WINS!", t.gi().text(0));
+         t.pl(0).vs_straightwin = 0;
+         t.gi().showStraightWins();
+         EXPECT_TRUE(has(calls(t.gi().board(vk_game_info::kLEFT_PLATE), H::kFinishBranch), {8, 0, 0}));
+     }},
+    {"RestTimeInSecondsAndHundredths", {.type = 0, .games = 6, .deuce = 6, .master = 0, .mode = 4},
+     [](HudOnMatch& t) {
+         t.gi().showRestTime(3661);
+         const int* d = t.gi().restDigits();
+         EXPECT_EQ((std::vector<int>{0, 6, 1, 0, 1}), std::vector<int>(d, d + 5));
+         const H* count = t.gi().challengeBoard(vk_game_info::kCH_TIME_COUNT);
+         ASSERT_NE(nullptr, count);
+         for (int i = 0; i < 5; ++i) EXPECT_TRUE(has(calls(count, H::kSetCurrentMomentumId), {1 + i, -1, d[i]}));
+         t.gi().showTimeBonus(3661);
+         EXPECT_STREQ("061.01", t.gi().timeBonus());
+         // Out of range both ways stays three digits.
+         t.gi().showTimeBonus(-5);
+         EXPECT_STREQ("000.00", t.gi().timeBonus());
+         t.gi().showTimeBonus(1000L * 3600);
+         EXPECT_STREQ("999.98", t.gi().timeBonus());
+     }},
+};
+
+void PrintTo(const EdgeCase& c, std::ostream* os) { *os << c.name; }
+
+class HudEdgeCase : public HudOnMatch, public ::testing::WithParamInterface<EdgeCase> {};
+
+TEST_P(HudEdgeCase, Shows) {
+    begin(GetParam().rules);
+    GetParam().run(*this);
+}
+
+INSTANTIATE_TEST_SUITE_P(Hud, HudEdgeCase, ::testing::ValuesIn(kEdgeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -5,6 +5,7 @@
 // data is loaded.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "game/core/Tennis.h"
+#include "game/core/PendingVs.h"
 #include "game/court/PendingCourt.h"
 #include "game/court/PendingField.h"
 #include "game/hud/GameInfo.h"
@@ -21,6 +23,7 @@
 #include "game/player/PendingPlayer.h"
 #include "game/screen/PendingScreens.h"
 #include "sceneframe/VkManager.h"
+#include "src/system/System.h"
 #include "tests/game/effect/EffectManagerOn.h"
 #include "tests/game/match/MatchFixture.h"
 #include "tests/support/LanguageTableWriter.h"
@@ -303,5 +306,158 @@ TEST_P(HudEdgeCase, Shows) {
 
 INSTANTIATE_TEST_SUITE_P(Hud, HudEdgeCase, ::testing::ValuesIn(kEdgeCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+using testsupport::MatchRules;
+
+float frameOf(const std::vector<int>& row) {
+    float f;
+    std::memcpy(&f, &row[0], sizeof f);
+    return f;
+}
+
+// Screen units straight from world x and y: unit camera, wide screen.
+class HudScreen : public HudOnMatch {
+protected:
+    void SetUp() override {
+        HudOnMatch::SetUp();
+        wide_ = tennis::bWide_;
+        tennis::bWide_ = true;
+    }
+    void TearDown() override {
+        tennis::bWide_ = wide_;
+        HudOnMatch::TearDown();
+    }
+    void atScreen(long slot, float x, float y) { pl(slot).position = {x / 480.0f, y / 360.0f, pl(slot).position.z}; }
+    bool wide_ = false;
+};
+
+TEST_F(HudScreen, ServeGaugeSitsBesideTheServerAndShowsMaxOnce) {
+    begin({.type = 0, .games = 6, .deuce = 6});
+    const H* gauge = gi().gauge(0);
+    const H* max = gi().gauge(1);
+    ASSERT_NE(nullptr, gauge);
+    ASSERT_NE(nullptr, max);
+    atScreen(0, -320.0f, 180.0f);
+    pl(0).serve_state = 1;
+    pl(0).serve_power = 0.5f;
+    frame();
+    EXPECT_TRUE(gauge->visible && max->visible);
+    EXPECT_TRUE(has(calls(max, H::kFinishBranch), {9, 0, 0}));
+    // Upper left of the screen: 50 to the right.
+    EXPECT_FLOAT_EQ(-270.0f, gauge->pendingPlacement().m[0][3]);
+    EXPECT_FLOAT_EQ(180.0f, max->pendingPlacement().m[1][3]);
+    EXPECT_FLOAT_EQ(50.0f, frameOf(calls(gauge, H::kSetFrame).back()));
+
+    pl(0).serve_power = 1.0f;
+    frame(2);
+    EXPECT_EQ(2u, calls(max, H::kStartBranch).size());
+    pl(0).serve_power = 0.9f;
+    frame();
+    EXPECT_EQ(4u, calls(max, H::kFinishBranch).size());
+
+    // A serve state of 4 is no serve: the gauge goes, and comes back lower
+    // right for the next server.
+    pl(0).serve_state = 4;
+    frame();
+    EXPECT_FALSE(gauge->visible || gauge->running || h().gaugeShown);
+    atScreen(1, 320.0f, -180.0f);
+    pl(1).serve_state = 2;
+    frame();
+    EXPECT_FLOAT_EQ(260.0f, gauge->pendingPlacement().m[0][3]);
+    EXPECT_FLOAT_EQ(-110.0f, gauge->pendingPlacement().m[1][3]);
+}
+
+TEST_F(HudScreen, InfoPlateFadesByDistanceAndFullyInItsCorner) {
+    begin({.type = 0, .games = 6, .deuce = 6});
+    const H* left = gi().board(vk_game_info::kLEFT_PLATE);
+    const H* right = gi().board(vk_game_info::kRIGHT_PLATE);
+    atScreen(1, 0.0f, -300.0f);
+    // Centre 183 units right of the left plate's point: 100 - 13 / 1.3.
+    atScreen(0, -182.0f, 80.0f);
+    frame();
+    EXPECT_FLOAT_EQ(90.0f, h().plateValue[0]);
+    EXPECT_FLOAT_EQ(90.0f, frameOf(calls(left, H::kSetFrame).back()));
+    const size_t frames = calls(left, H::kSetFrame).size();
+    frame();
+    EXPECT_EQ(frames, calls(left, H::kSetFrame).size());
+    atScreen(0, -300.0f, 300.0f);
+    frame();
+    EXPECT_FLOAT_EQ(100.0f, h().plateValue[0]);
+    atScreen(0, 0.0f, -300.0f);
+    frame();
+    EXPECT_FLOAT_EQ(0.0f, frameOf(calls(left, H::kSetFrame).back()));
+    EXPECT_TRUE(calls(right, H::kSetFrame).empty());
+}
+
+TEST_F(HudOnMatch, TieBreakBoardsCountAndTheDisplayErasesAfterSixtyFrames) {
+    begin({.type = 1, .games = 6, .deuce = 6, .tiebreak = 2, .master = 0, .challenger = 1});
+    ASSERT_TRUE(m().isTiebreak());
+    EXPECT_EQ("TIE BREAK", message());
+    // A tagged player keeps the tie-break display up.
+    pl(0).tag = true;
+    pl(0).tag_state = 1;
+    EXPECT_EQ(vk_game_info::kTIEBREAK_DISPLAY, gi().getTieBreakCounter());
+    h().boardSide = 1;
+    frame(59);
+    EXPECT_FALSE(has(calls(center(), H::kSetCurrentMomentumId), {3, -1, 2}));
+    frame();
+    EXPECT_TRUE(has(calls(center(), H::kSetCurrentMomentumId), {3, -1, 2}));
+    EXPECT_EQ(-1, h().boardSide);
+    EXPECT_EQ(-1, gi().getTieBreakCounter());
+
+    point(0);
+    frame();
+    EXPECT_EQ("1", pointsOf(0));
+    EXPECT_EQ("0", pointsOf(1));
+    EXPECT_EQ(" 1", court().score.points[0]);
+    EXPECT_EQ(" 0", court().score.points[1]);
+    // The board closes with the side it shows, ten frames before its end.
+    EXPECT_EQ(vk_game_info::kBOARD_COUNTDOWN - 1, h().boardCountdown);
+    frame(9);
+    EXPECT_FALSE(has(calls(center(), H::kSetCurrentMomentumId), {14, -1, 1}));
+    frame();
+    EXPECT_EQ(1, h().boardSide);
+    EXPECT_TRUE(has(calls(center(), H::kSetCurrentMomentumId), {14, -1, 1}));
+}
+
+TEST_F(HudOnMatch, StadiumClockEverySixtiethFrameFromTheGameMaster) {
+    begin({.type = 0, .games = 6, .deuce = 6});
+    const uint32_t saved = _sSystem::ulCount.load();
+    _sSystem::ulCount = 121;
+    h().exec();
+    EXPECT_EQ(0, court().timerCalls);
+    _sSystem::ulCount = 120;
+    h().exec();
+    EXPECT_EQ(0, court().timer[0]);
+    EXPECT_EQ(2, court().timer[1]);
+    sides().master = 0;
+    pl(0).play_time_stage = 3661;
+    h().exec();
+    EXPECT_EQ(1, court().timer[0]);
+    EXPECT_EQ(1, court().timer[1]);
+    _sSystem::ulCount = saved;
+}
+
+TEST_F(HudOnMatch, ChallengeStatisticsMoveTheRestTimeToTheTotal) {
+    begin({.type = 0, .games = 6, .deuce = 6, .master = 0, .mode = 4});
+    ch_match& ch = *g_pTennis->pChMatch_;
+    ch.rest_time = 600;
+    ch.total_rest_time = 1200;
+    gi().initChallengeGameInfo();
+    EXPECT_STREQ("010.00", gi().timeBonus());
+    ch.sub_mode = 5;
+    frame(46);
+    // Counter 45: half way from 600 to 1200 frames.
+    const int* d = gi().restDigits();
+    EXPECT_EQ((std::vector<int>{0, 1, 5, 0, 0}), std::vector<int>(d, d + 5));
+    EXPECT_STREQ("005.00", gi().timeBonus());
+    frame(15);
+    EXPECT_TRUE(has(calls(gi().challengeBoard(vk_game_info::kCH_TIME_COUNT), H::kSetCurrentMomentumId), {9, -1, 2}));
+    EXPECT_EQ((std::vector<int>{0, 2, 0, 0, 0}), std::vector<int>(d, d + 5));
+}
 
 }  // namespace

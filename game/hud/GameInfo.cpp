@@ -79,7 +79,7 @@ struct RosterName {
 RosterName parseRoster(long character) {
     RosterName out;
     if (character < 0 || character >= tnsRosterName::kROSTER) return out;
-    std::string s = tnsRosterName::display[character];
+    std::string s = tnsRosterName::display[character].c_str();
     const size_t paren = s.find('(');
     if (paren != std::string::npos) s.resize(paren);
     std::vector<std::string> words;

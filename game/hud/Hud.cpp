@@ -24,13 +24,19 @@ const char* const kNATIONS[12] = {"SUI", "USA", "ESP", "ARG", "GBR", "GER", "USA
 const char* const kSPECIAL_BOARD_NAMES[3] = {"EDIT", "KING", "DUKE"};
 const char kBLANK_NAME[hud::kNAME_LENGTH + 1] = "                  ";
 
+// The stadium's speed in whole units; a speed beyond any shot stays in range.
+int stadiumSpeed(uint32_t value) {
+    return static_cast<int>(std::min(static_cast<float>(value) * hud::kSPEED_FACTOR, 99999.0f));
+}
+
 // The board texts of a character: "<initials> <SURNAME>" padded to 15.
 void makeBoardName(long character, char out[hud::kNAME_LENGTH + 1]) {
     std::string s;
     if (character >= 12) {
         s = kSPECIAL_BOARD_NAMES[character - 12];
     } else {
-        std::string display = tnsRosterName::display[character];
+        // The name ends at its first NUL, as the board reads it.
+        std::string display = tnsRosterName::display[character].c_str();
         const size_t paren = display.find('(');
         if (paren != std::string::npos) display.resize(paren);
         std::string initials;
@@ -164,7 +170,7 @@ void hud::draw() {
         if (kind == 3) {
             setElectricBulletinBoardScore();
             if (speedCount == kSPEED_COUNT)
-                if (field* f = hudPeers::court()) f->setSpeed(static_cast<int>(speedValue * kSPEED_FACTOR));
+                if (field* f = hudPeers::court()) f->setSpeed(stadiumSpeed(speedValue));
             if (speedCount > 0) --speedCount;
             return;
         }
@@ -255,7 +261,7 @@ void hud::stepSpeed() {
     vk_game_info* gi = hudPeers::boards();
     const float full = static_cast<float>(speedValue) * kSPEED_FACTOR;
     if (speedCount == kSPEED_COUNT) {
-        if (field* f = hudPeers::court()) f->setSpeed(static_cast<int>(full));
+        if (field* f = hudPeers::court()) f->setSpeed(stadiumSpeed(speedValue));
         if (gi != nullptr && gi->board(vk_game_info::kCENTER) != nullptr)
             gi->board(vk_game_info::kCENTER)->startBranch(1);
     }

@@ -206,6 +206,12 @@ const EdgeCase kEdgeCases[] = {
          t.frame(hud::kSPEED_COUNT);
          EXPECT_EQ(-1, t.h().speedCount);
          EXPECT_TRUE(has(calls(t.center(), H::kFinishBranch), {1, 0, 0}));
+         // No speed overflows the stadium's number or the slot.
+         t.h().speedValue = 0xFFFFFFFFu;
+         t.h().speedCount = hud::kSPEED_COUNT;
+         t.frame(20);
+         EXPECT_EQ(99999, t.court().speed);
+         EXPECT_STREQ("99999", t.gi().text(4));
      }},
     {"StadiumAdvantageAndLevel", {.type = 0, .games = 6, .deuce = 6},
      [](HudOnMatch& t) {

@@ -23,6 +23,8 @@
 #include "game/effect/PendingEffectGame.h"
 #include "game/effect/VkUtil.h"
 #include "game/lang/LanguageLoad.h"
+#include "game/hud/GameInfo.h"
+#include "game/hud/Hud.h"
 #include "game/lang/LanguageReplaceManager.h"
 #include "game/model/ModelLoad.h"
 #include "game/player/PendingPlayer.h"
@@ -370,6 +372,7 @@ void tennis::initialize() {
     pField_ = new field();
     pPlayerManager_ = new playerManager();
     createBalls();
+    pHud_ = new hud();
 
     if (!headless_) {
         _sFontManager** managers[] = {&pFontManagerA_, &pFontManagerB_, &pFontManagerC_};
@@ -400,6 +403,7 @@ void tennis::initialize() {
     }
 
     pAudience_ = new CAudience2DManager();
+    pGameInfo_ = new vk_game_info();
     pClothManager_ = new hClothManager(true);
     pVs_ = new vs();
     pSound_ = new sound();
@@ -417,6 +421,7 @@ void tennis::initialize() {
     pPlayerManager_->set_port();
     pSound_->init();
     pReplay_->init();
+    pHud_->init();
     pFade_->init();
 
     pLoader_ = KScene::Loader::instance_;

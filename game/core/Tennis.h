@@ -54,6 +54,8 @@ class ballWorld;
 class game;
 class gameload;
 class replay;
+class hud;
+class vk_game_info;
 
 namespace KScene {
 class Loader;
@@ -241,6 +243,9 @@ public:
     ballManager* pBallManager_ = nullptr;
     ballload* pBallLoad_ = nullptr;
     ballWorld* pBallWorld_ = nullptr;
+    // ---- the HUD and the boards ----
+    hud* pHud_ = nullptr;
+    vk_game_info* pGameInfo_ = nullptr;
 
 private:
     void createBalls();

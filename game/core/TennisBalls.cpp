@@ -9,6 +9,7 @@
 #include "game/ball/PendingBallWorld.h"
 #include "game/core/Tennis.h"
 #include "game/court/Field.h"
+#include "game/hud/Hud.h"
 #include "game/match/Match.h"
 #include "game/match/Replay.h"
 #include "game/player/PendingPlayer.h"
@@ -34,6 +35,13 @@ public:
     long getBall_num() override { return root_.slBallNum_; }
     void setFirst_ball(ball* b) override { root_.pFirstBall_ = b; }
     bool isChallenge() override { return root_.isChallenge(); }
+    // The HUD's speed meter: the shot's speed, then its countdown.
+    void setSpeed(long kmh, bool) override {
+        if (root_.pHud_ != nullptr) root_.pHud_->speedValue = static_cast<uint32_t>(kmh < 0 ? 0 : kmh);
+    }
+    void showSpeed(long frames) override {
+        if (root_.pHud_ != nullptr) root_.pHud_->speedCount = frames;
+    }
 
     long getServer() override { return root_.pMatch_ != nullptr ? root_.pMatch_->getServer() : 0; }
     _sSerial::_sVector3d getPlayerPosition(long slot) override {

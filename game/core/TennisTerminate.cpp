@@ -21,6 +21,8 @@
 #include "game/effect/PendingEffectGame.h"
 #include "game/effect/VkUtil.h"
 #include "game/lang/LanguageLoad.h"
+#include "game/hud/GameInfo.h"
+#include "game/hud/Hud.h"
 #include "game/lang/LanguageReplaceManager.h"
 #include "game/model/ModelLoad.h"
 #include "game/player/PendingPlayer.h"
@@ -137,6 +139,7 @@ void tennis::terminate() {
     release(pSound_);
     release(pClothManager_);
     release(pAudience_);
+    release(pGameInfo_);
 
     for (_sFontManager** m : {&pFontManagerA_, &pFontManagerB_, &pFontManagerC_}) {
         if (*m == nullptr) continue;
@@ -144,6 +147,7 @@ void tennis::terminate() {
         release(*m);
     }
 
+    release(pHud_);
     release(pCardManager_);
     release(pCardGame_);
     release(pLanguageReplaceManager_);

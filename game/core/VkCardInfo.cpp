@@ -4,7 +4,7 @@
 
 #include "game/core/Credit.h"
 #include "game/core/Tennis.h"
-#include "game/court/PendingField.h"
+#include "game/court/Field.h"
 #include "game/effect/VkUtil.h"
 #include "sceneframe/VkManager.h"
 #include "src/system/ArcadeManager.h"

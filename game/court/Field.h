@@ -50,7 +50,7 @@ public:
     static const float aafCourtRange_[kSTAGES][4];
 
     field();
-    ~field();
+    virtual ~field();
     field(const field&) = delete;
     field& operator=(const field&) = delete;
 
@@ -84,9 +84,10 @@ public:
                     const _sSerial::_sVector3d& ambient, const void* diffuse, int diffuseSize, const void* specular,
                     int specularSize);
 
-    void setSpeed(int speed);
-    void setTimer(int minutes, int seconds);
-    void setScore(int serverFlag, const std::string& name0, const std::string& name1, const std::string& name2,
+    // The stadium boards (virtual: tests watch what the HUD sends).
+    virtual void setSpeed(int speed);
+    virtual void setTimer(int minutes, int seconds);
+    virtual void setScore(int serverFlag, const std::string& name0, const std::string& name1, const std::string& name2,
                   const std::string& name3, const std::string& pointsA, const std::string& pointsB, char gamesA,
                   char gamesB);
 

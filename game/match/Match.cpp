@@ -10,6 +10,7 @@
 #include "game/core/RandGen.h"
 #include "game/core/Tennis.h"
 #include "game/court/Field.h"
+#include "game/hud/Hud.h"
 #include "game/data/Backup.h"
 #include "game/match/MatchPeers.h"
 #include "game/match/PendingMatchCalls.h"
@@ -526,6 +527,7 @@ bool match::isHit_after_point() const {
 void match::setEvent(long n) {
     if (n < 0 || n > kEVENT_TIEBREAK) return;
     ulEvent_ |= 1u << n;
+    if (g_pTennis != nullptr && g_pTennis->pHud_ != nullptr) g_pTennis->pHud_->setEvent(static_cast<unsigned long>(n));
     matchCalls::hudEvents.push_back(n);
     if (n == kEVENT_MATCH) ucMatch_decided_ = 1;
     setVoice(n);

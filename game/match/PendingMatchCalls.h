@@ -1,5 +1,5 @@
-// PLACEHOLDER: what the match hands to the HUD, kept here until it lands.
-// Tests read and reset it.
+// The events the match raised, in order, as the HUD received them: kept for
+// tests, which read and reset it (the HUD itself keeps only the latest bits).
 #pragma once
 
 #include <vector>

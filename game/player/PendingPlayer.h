@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "src/serial/Math.h"
 
@@ -183,7 +184,31 @@ public:
     long finishes = 0;
     long releases = 0;
     // ---- end of the match update's block ----
+    // ---- HUD and boards: serve state byte (0 or 4: not serving), motion
+    // state (15: no serve gauge), serve power 0..1, the tag flag and tag
+    // state, the play time in the stage (seconds), the versus straight wins
+    // and the card's play style ----
+    long getPlay_time_stage() const { return play_time_stage; }
+    long getVs_straightwin() const { return vs_straightwin; }
+    uint8_t serve_state = 0;
+    long motion_state = 0;
+    float serve_power = 0.0f;
+    bool tag = false;
+    long tag_state = 0;
+    long play_time_stage = 0;
+    long vs_straightwin = 0;
+    unsigned long card_playstyle = 0;
+    // ---- end of the HUD block ----
 };
+
+// ---- HUD and boards: the roster records' display names (first names, a
+// blank, the surname, then the nation in parentheses) of characters 0 to 11;
+// empty until the player database lands, tests fill them ----
+struct tnsRosterName {
+    static constexpr int kROSTER = 12;
+    static inline std::string display[kROSTER];
+};
+// ---- end of the HUD block ----
 
 class playerManager {
 public:

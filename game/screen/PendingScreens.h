@@ -29,6 +29,23 @@ public:
     void ready() { ++readies; }
     long readies = 0;
     // ---- end of the match update's block ----
+
+    // ---- HUD and boards: rest times in frames, the point score, the count
+    // on the achievement icon, the mission (level, text kind 0..3 and
+    // number), its tasks, and the mode of the judge's sub-loop manager ----
+    long calcTotal_rest_time() const { return total_rest_time; }
+    int64_t calcPoint_score() const { return point_score; }
+    long rest_time = 0;
+    long total_rest_time = 0;
+    int64_t point_score = 0;
+    long achieve_count = 0;
+    long level = 0;
+    long text_kind = 0;
+    long number = 0;
+    long tasks = 0;
+    long tasks_achieved = 0;
+    long sub_mode = 0;
+    // ---- end of the HUD block ----
 };
 class errorStrCheckLoad {
 public:

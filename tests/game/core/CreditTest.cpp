@@ -16,7 +16,7 @@
 #include "game/core/Tennis.h"
 #include "game/core/VkCardInfo.h"
 #include "game/core/Vs.h"
-#include "game/court/PendingField.h"
+#include "game/court/Field.h"
 #include "game/player/PendingPlayer.h"
 #include "sceneframe/VkManager.h"
 #include "src/system/ArcadeManager.h"

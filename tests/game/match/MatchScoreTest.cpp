@@ -9,6 +9,7 @@
 #include "game/ball/Ball.h"
 #include "game/core/Tennis.h"
 #include "game/data/Backup.h"
+#include "game/hud/Hud.h"
 #include "game/match/PendingMatchCalls.h"
 #include "game/match/Replay.h"
 #include "game/player/PendingPlayer.h"
@@ -269,10 +270,10 @@ TEST_F(MatchTest, OnceEventsLastOneFrameOthersUntilChecked) {
     EXPECT_EQ(59, m().getJudge_timer());
     EXPECT_TRUE(m().checkEvent(match::kEVENT_POINT));
     EXPECT_FALSE(m().checkEvent(match::kEVENT_POINT));
-    // Every event went to the HUD in order; the umpire spoke the most
+    // Every event went to the HUD's bits; the umpire spoke the most
     // important one in the frame step.
-    const std::vector<long> events = {match::kEVENT_FAULT, match::kEVENT_NOT_RETURNED, match::kEVENT_POINT};
-    EXPECT_EQ(events, matchCalls::hudEvents);
+    const uint32_t bits = (1u << match::kEVENT_FAULT) | (1u << match::kEVENT_NOT_RETURNED) | (1u << match::kEVENT_POINT);
+    EXPECT_EQ(bits, g_pTennis->pHud_->eventBits & bits);
     EXPECT_EQ(m().umpire().pending(), matchVoice::kNONE);
 }
 

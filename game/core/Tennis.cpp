@@ -6,6 +6,8 @@
 #include "game/ball/BallLoad.h"
 #include "game/cloth/PendingCloth.h"
 #include "game/core/Fade.h"
+#include "game/core/Impact.h"
+#include "game/core/Movie.h"
 #include "game/core/MtrLoop.h"
 #include "game/core/Pad.h"
 #include "game/core/PendingStartupLoop.h"
@@ -395,6 +397,8 @@ void tennis::initialize() {
     pClothManager_ = new hClothManager(true);
     pVs_ = new vs();
     pSound_ = new sound();
+    pGameEfx_ = new vk_gameefx();
+    pMovie_ = new movie();
     pOfficialManager_ = new courtOfficialManager();
     pFade_ = new fade();
     pBackup_ = new backup();
@@ -406,6 +410,7 @@ void tennis::initialize() {
     pAiLearn_ = new ai_learn();
     pPlayerManager_->set_port();
     pSound_->init();
+    pMovie_->init(pSceneManager_[5]);
     pFade_->init();
 
     pLoader_ = KScene::Loader::instance_;

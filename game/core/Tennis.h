@@ -47,6 +47,8 @@ class ball;
 class ballManager;
 class ballload;
 class ballWorld;
+class movie;
+class vk_gameefx;
 
 namespace KScene {
 class Loader;
@@ -223,6 +225,9 @@ public:
     ballManager* pBallManager_ = nullptr;
     ballload* pBallLoad_ = nullptr;
     ballWorld* pBallWorld_ = nullptr;
+    // ---- impact effects and the attract movie ----
+    vk_gameefx* pGameEfx_ = nullptr;
+    movie* pMovie_ = nullptr;
 
 private:
     void createBalls();

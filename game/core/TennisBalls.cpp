@@ -6,6 +6,7 @@
 #include "game/ball/BallLoad.h"
 #include "game/ball/BallManager.h"
 #include "game/ball/PendingBallWorld.h"
+#include "game/core/Impact.h"
 #include "game/core/Tennis.h"
 #include "game/match/Match.h"
 #include "game/match/PendingMatchCalls.h"
@@ -59,6 +60,20 @@ public:
             first->ucBound_ = seen.bound_num;
             first->ucHitter_ = seen.last_hitter;
         }
+    }
+
+    // The impact effects and the bounce marks.
+    void setHardBound(long size, const _sSerial::_sMatrix34& m, float step) override {
+        if (root_.pGameEfx_ != nullptr) root_.pGameEfx_->setHardBound(static_cast<unsigned long>(size), m, step);
+    }
+    void addBoundMark(const _sSerial::_sMatrix34& m, float opacity) override {
+        if (root_.pGameEfx_ != nullptr) root_.pGameEfx_->addBallMark(m, opacity);
+    }
+    void setServiceImpact(float power, const _sSerial::_sMatrix34& m, float step) override {
+        if (root_.pGameEfx_ != nullptr) root_.pGameEfx_->setServiceImpact(power, m, step);
+    }
+    void setShotImpact(float power, const _sSerial::_sMatrix34& m, float step) override {
+        if (root_.pGameEfx_ != nullptr) root_.pGameEfx_->setShotImpact(power, m, step);
     }
 
 private:

@@ -61,6 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (fits && header.frames < 60) fuzz::require(shown == header.frames);
     mwPlyDestroy(ply);
     emu::kit::clearMovies();
+    unlink(moviePath().c_str());
     return 0;
 }
 

@@ -248,6 +248,7 @@ void reset() {
     clearStreamPlayers();
     clearSetupCalls();
     clearCue();
+    clearMovies();
 }
 
 }  // namespace emu::kit

@@ -139,6 +139,67 @@ bool raiseCueWarning(const char* text);
 // handles), the calls and callbacks cleared.
 void clearCue();
 
+// ---- the movie player ----
+
+// The stand-in's movie format, little-endian: the magic "QMOV", u32 width,
+// u32 height (each 1..kMaxMovieSide), u32 frame count (at least 1), then
+// the frames in order, each height rows of width RGBA pixels (4 bytes, red
+// first). Only zero bytes (a file's sector padding) may follow the last
+// frame.
+constexpr char kMovieMagic[4] = {'Q', 'M', 'O', 'V'};
+constexpr uint32_t kMaxMovieSide = 4096;
+constexpr size_t kMovieHeaderSize = 16;
+struct MovieHeader {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t frames = 0;
+};
+// The header of a movie's bytes; false (out untouched) for bytes that are
+// no movie of this format.
+bool parseMovie(const void* data, size_t size, MovieHeader& out);
+// Files larger than this are not read.
+constexpr uint64_t kMaxMovieFileSize = 256ull << 20;
+
+// A player made by mwPlyCreateSofdec, as the stand-in keeps it.
+struct MoviePlayerState {
+    int32_t status = 0;
+    bool destroyed = false;
+    bool autoTime = true;
+    int32_t maxWidth = 0;
+    int32_t maxHeight = 0;
+    // The output level in tenths of a decibel (0 until set).
+    int32_t level = 0;
+    // The last movie started and what was read of it (0 x 0 when it could
+    // not be read).
+    std::string file;
+    bool loop = false;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t frames = 0;
+    // The frame shown now (-1 before the first), whether it is held.
+    int32_t frame = -1;
+    bool held = false;
+    int32_t conversions = 0;
+    // Its calls in order: "SetOutVol(-120)", "Stop()", "Destroy()".
+    std::vector<std::string> calls;
+};
+// The record of a handle made by mwPlyCreateSofdec (destroyed ones stay
+// until reset); false for a handle the stand-in never made.
+bool moviePlayer(const void* handle, MoviePlayerState& out);
+int32_t liveMoviePlayerCount();
+// Whether mwPlyInitSfdFx ran and mwPlyFinishSfdFx has not.
+bool movieLibraryReady();
+// Sets a live player's status as the kit would (an error above 3).
+void setMovieStatus(const void* handle, int32_t status);
+// Starts a movie on a player the stand-in made (from the player starts);
+// a file it cannot read, or one with frames larger than the player's
+// record, ends at once.
+void startMovie(const void* handle, const char* fname, bool loop, bool range, int32_t startSector, int32_t sectorCount);
+// The movie part of the main step: players on the kit's clock advance.
+void stepMovies();
+// Every movie player forgotten, the library's set-up undone.
+void clearMovies();
+
 // The collector's next answers, in order (0 once they run out); the call
 // count starts again at 0.
 void scriptCollect(const std::vector<int32_t>& answers);

@@ -88,18 +88,22 @@ void ADXT_StartFnameRangeLp(ADXT adxt, const char* fname, int32_t startSector, i
 
 void mwPlyStartFname(MWPLY ply, const char* fname) {
     record(emu::kit::PlayerStart::MOVIE, ply, fname, false, false, 0, 0);
+    emu::kit::startMovie(ply, fname, false, false, 0, 0);
 }
 
 void mwPlyStartFnameLp(MWPLY ply, const char* fname) {
     record(emu::kit::PlayerStart::MOVIE, ply, fname, true, false, 0, 0);
+    emu::kit::startMovie(ply, fname, true, false, 0, 0);
 }
 
 void mwPlyStartFnameRange(MWPLY ply, const char* fname, int32_t startSector, int32_t sectorCount) {
     record(emu::kit::PlayerStart::MOVIE, ply, fname, false, true, startSector, sectorCount);
+    emu::kit::startMovie(ply, fname, false, true, startSector, sectorCount);
 }
 
 void mwPlyStartFnameRangeLp(MWPLY ply, const char* fname, int32_t startSector, int32_t sectorCount) {
     record(emu::kit::PlayerStart::MOVIE, ply, fname, true, true, startSector, sectorCount);
+    emu::kit::startMovie(ply, fname, true, true, startSector, sectorCount);
 }
 
 namespace emu::kit {
@@ -114,7 +118,7 @@ void clearPlayerStarts() {
     gStarts.clear();
 }
 
-void stepPlayers() {}
+void stepPlayers() { stepMovies(); }
 
 bool streamPlayer(const void* handle, StreamPlayer& out) {
     std::lock_guard<std::mutex> lock(gLock);

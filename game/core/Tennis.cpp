@@ -6,6 +6,8 @@
 #include "game/ball/BallLoad.h"
 #include "game/cloth/PendingCloth.h"
 #include "game/core/Fade.h"
+#include "game/core/Impact.h"
+#include "game/core/Movie.h"
 #include "game/core/MtrLoop.h"
 #include "game/core/Pad.h"
 #include "game/core/Credit.h"
@@ -408,6 +410,8 @@ void tennis::initialize() {
     pVs_ = new vs();
     pSound_ = new sound();
     pReplay_ = new replay();
+    pGameEfx_ = new vk_gameefx();
+    pMovie_ = new movie();
     pOfficialManager_ = new courtOfficialManager();
     pFade_ = new fade();
     pBackup_ = new backup();
@@ -422,6 +426,7 @@ void tennis::initialize() {
     pSound_->init();
     pReplay_->init();
     pHud_->init();
+    pMovie_->init(pSceneManager_[5]);
     pFade_->init();
 
     pLoader_ = KScene::Loader::instance_;

@@ -56,6 +56,8 @@ class gameload;
 class replay;
 class hud;
 class vk_game_info;
+class movie;
+class vk_gameefx;
 
 namespace KScene {
 class Loader;
@@ -246,6 +248,9 @@ public:
     // ---- the HUD and the boards ----
     hud* pHud_ = nullptr;
     vk_game_info* pGameInfo_ = nullptr;
+    // ---- impact effects and the attract movie ----
+    vk_gameefx* pGameEfx_ = nullptr;
+    movie* pMovie_ = nullptr;
 
 private:
     void createBalls();

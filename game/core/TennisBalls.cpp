@@ -7,6 +7,7 @@
 #include "game/ball/BallLoad.h"
 #include "game/ball/BallManager.h"
 #include "game/ball/PendingBallWorld.h"
+#include "game/core/Impact.h"
 #include "game/core/Tennis.h"
 #include "game/court/Field.h"
 #include "game/hud/Hud.h"
@@ -114,6 +115,20 @@ public:
     }
     void setSe_vol_buf(float factor) override {
         if (root_.pSound_ != nullptr) root_.pSound_->setSe_vol_buf(factor);
+    }
+
+    // The impact effects and the bounce marks.
+    void setHardBound(long size, const _sSerial::_sMatrix34& m, float step) override {
+        if (root_.pGameEfx_ != nullptr) root_.pGameEfx_->setHardBound(static_cast<unsigned long>(size), m, step);
+    }
+    void addBoundMark(const _sSerial::_sMatrix34& m, float opacity) override {
+        if (root_.pGameEfx_ != nullptr) root_.pGameEfx_->addBallMark(m, opacity);
+    }
+    void setServiceImpact(float power, const _sSerial::_sMatrix34& m, float step) override {
+        if (root_.pGameEfx_ != nullptr) root_.pGameEfx_->setServiceImpact(power, m, step);
+    }
+    void setShotImpact(float power, const _sSerial::_sMatrix34& m, float step) override {
+        if (root_.pGameEfx_ != nullptr) root_.pGameEfx_->setShotImpact(power, m, step);
     }
 
 private:

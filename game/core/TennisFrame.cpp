@@ -4,6 +4,8 @@
 #include "device/kit/Collect.h"
 #include "game/core/Credit.h"
 #include "game/core/Fade.h"
+#include "game/core/Impact.h"
+#include "game/core/Movie.h"
 #include "game/core/MtrLoop.h"
 #include "game/core/Pad.h"
 #include "game/core/Tennis.h"
@@ -163,6 +165,8 @@ void tennis::draw() {
     if (pVkManager_ != nullptr) pVkManager_->exec();
     if (pSceneManager_ != nullptr)
         for (int n = 1; n < kSceneManagers; ++n) pSceneManager_[n]->beginPacketList();
+    if (pMovie_ != nullptr) pMovie_->executeInDrawPhase();
+    if (pGameEfx_ != nullptr) pGameEfx_->draw();
     debug_prim::draw();
     const bool still = pFade_ != nullptr && pFade_->isCapture_screen();
     if (!bPreTerminate_ && !bError_ && !still && pVkManager_ != nullptr) pVkManager_->draw();

@@ -4,6 +4,8 @@
 #include "game/ball/BallLoad.h"
 #include "game/cloth/PendingCloth.h"
 #include "game/core/Fade.h"
+#include "game/core/Impact.h"
+#include "game/core/Movie.h"
 #include "game/core/MtrLoop.h"
 #include "game/core/Credit.h"
 #include "game/core/VkCardInfo.h"
@@ -49,6 +51,7 @@ void release(T*& p) {
 
 void tennis::setError_seq() {
     setSM_clearMode(0, 0, 0);
+    if (pGameEfx_ != nullptr) pGameEfx_->clearEfx();
     if (pFade_ != nullptr) pFade_->stopFade();
     // A load under way is abandoned.
     if (pGameLoad_ != nullptr) pGameLoad_->finish();
@@ -82,6 +85,7 @@ void tennis::errorSeq() {
 void tennis::setPreTerminate() {
     setSM_clearMode(0, 0, 0);
     if (pSound_ != nullptr) pSound_->stopSoundAll();
+    if (pGameEfx_ != nullptr) pGameEfx_->clearEfx();
     if (pFade_ != nullptr) pFade_->stopFade();
     if (switchTriggered()) _sSystem::slTerminateStatus = 9;
     bPreTerminate_ = true;
@@ -136,10 +140,12 @@ void tennis::terminate() {
     release(pOfficialManager_);
     release(pVs_);
     release(pReplay_);
+    release(pMovie_);
     release(pSound_);
     release(pClothManager_);
     release(pAudience_);
     release(pGameInfo_);
+    release(pGameEfx_);
 
     for (_sFontManager** m : {&pFontManagerA_, &pFontManagerB_, &pFontManagerC_}) {
         if (*m == nullptr) continue;

@@ -14,9 +14,10 @@
 #include "sceneframe/Fix.h"
 #include "sceneframe/Framework.h"
 #include "sceneframe/Model.h"
-#include "sceneframe/PendingLight.h"
+#include "sceneframe/Light.h"
 #include "sceneframe/SceneObj.h"
 #include "sceneframe/ShaderMain.h"
+#include "sceneframe/Shadowmap.h"
 #include "sceneframe/SceneDatabase.h"
 #include "src/scene/Camera.h"
 #include "src/scene/Debug.h"
@@ -95,6 +96,7 @@ Scene::Scene(const RenderConfig* config) {
     _sTree::_fpPreDestroy = &Scene::destroyTreeCallBack;
     constants_ = std::make_unique<MainShaderConst>();
     light_ = new Light();
+    view_.light = light_;
     windowWidth_ = static_cast<int>(_sSystem::ulWindowSizeX);
     windowHeight_ = static_cast<int>(_sSystem::ulWindowSizeY);
     frameBuffer_ = _sScene::_pPrimaryFrameBuffer;
@@ -117,9 +119,42 @@ Scene::Scene(const RenderConfig* config) {
         if (on(RenderConfig::OPTION_NO_HARDWARE_SELF_SHADOW)) feature |= FEATURE_HARDWARE_SHADOWMAP;
     }
     if (on(RenderConfig::OPTION_NO_PLANAR_SHADOW)) feature |= FEATURE_PLANAR_SHADOW;
+    createShadows();
+}
+
+void Scene::createShadows() {
+    const uint32_t option = config_.option;
+    if ((feature & FEATURE_SELF_SHADOW) != 0) {
+        shadowmap_ = new Shadowmap(config_.selfShadowResolution, (feature & FEATURE_HARDWARE_SHADOWMAP) != 0,
+                                   (option & RenderConfig::OPTION_NO_SHADOWMAP_JITTER) == 0);
+        shadowmap_->setSampleNumber(config_.selfShadowSampleNumber);
+    }
+    //PLANAR_CREATE
+    view_.shadowmap = shadowmap_;
+    view_.planarShadow = planarShadow_;
+}
+
+void Scene::destroyShadows() {
+    view_.planarShadow = nullptr;
+    view_.shadowmap = nullptr;
+    //PLANAR_DELETE
+    delete shadowmap_;
+    shadowmap_ = nullptr;
+}
+
+int Scene::getShadowmapSampleNumber() const { return shadowmap_ != nullptr ? shadowmap_->getSampleNumber() : 1; }
+
+void Scene::setShadowmapSampleNumber(int n) {
+    if (shadowmap_ != nullptr) shadowmap_->setSampleNumber(n);
+}
+
+void Scene::setPlanarShadowBlurWidth(int n) {
+    //PLANAR_BLUR
+    (void)n;
 }
 
 Scene::~Scene() {
+    destroyShadows();
     delete light_;
     light_ = nullptr;
     Fix::terminate();
@@ -224,9 +259,6 @@ void Scene::render() {
     _sSceneManager* pass = _sSceneManager::getCurrent();
     if (pass == nullptr) return;
     Shader::resetShadowing();
-    const std::vector<MainLight>& lights = light_->current();
-    view_.mainLights = lights.data();
-    view_.mainLightCount = static_cast<int>(lights.size());
     view_.beginPass(pass);
     view_.drawView(pass);
     if (static_cast<int>(pass->ulSlotNumber) == postEffectPassId_) {

@@ -46,6 +46,8 @@ class Light;
 class MainShaderConst;
 class MainShaderInstance;
 class Model;
+class PlanarShadow;
+class Shadowmap;
 class SceneObj;
 class ShaderMain;
 class SceneDatabase;
@@ -185,9 +187,13 @@ public:
     void saveCompleteFrameToFile(const char* path) { captureFileName_ = path != nullptr ? path : ""; }
     const std::string& captureFileName() const { return captureFileName_; }
 
-    int getShadowmapSampleNumber() const { return 1; }
-    void setShadowmapSampleNumber(int) {}
-    void setPlanarShadowBlurWidth(int) {}
+    // Forwarded to the shadow map and the planar shadow when there are
+    // such; 1 tap without a shadow map.
+    int getShadowmapSampleNumber() const;
+    void setShadowmapSampleNumber(int n);
+    void setPlanarShadowBlurWidth(int n);
+    Shadowmap* shadowmap() const { return shadowmap_; }
+    PlanarShadow* planarShadow() const { return planarShadow_; }
 
     _sSceneFrameBuffer* getFrameBuffer() const { return frameBuffer_; }
     _sSceneFrameBuffer* createFrameBuffer(int w, int h, bool depth, _sScene::TEXTURE_FORMAT format, bool stencil,
@@ -239,6 +245,10 @@ private:
     Scene& operator=(const Scene&) = delete;
 
     void loadShader(const char* folder);
+    // The shadow map and the planar shadow as the feature word says, and
+    // their end (first of everything the hub owns).
+    void createShadows();
+    void destroyShadows();
     void drawPhase();
     void afterDrawPhase();
     void afterRender();
@@ -255,6 +265,8 @@ private:
     MaterialManager materials_;
     std::unique_ptr<ShaderMain> shaderMain_;
     Light* light_ = nullptr;
+    Shadowmap* shadowmap_ = nullptr;
+    PlanarShadow* planarShadow_ = nullptr;
     RenderConfig config_;
     int postEffectPassId_ = 1;
     bool capture_[4] = {false, false, false, false};

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "sceneframe/Light.h"
 #include "sceneframe/SceneView.h"
 #include "src/scene/Camera.h"
 #include "src/scene/GL/Render.h"
@@ -155,7 +156,9 @@ TEST_F(SceneView, OpaqueThenBackgroundAtTheFarPlaneThenBlended) {
     wall.lightId = 5;  // outside a list of two
     nearGlass.lightId = 1;
     RecordingView view;
-    view.mainLightCount = 2;
+    KScene::Light light;
+    light.mainLights.resize(2);
+    view.light = &light;
     run(view);
     ASSERT_EQ(gDraws.size(), 4u);
     EXPECT_EQ(gDraws[0].model, &wall);

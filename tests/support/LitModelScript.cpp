@@ -24,7 +24,7 @@
 
 #include "sceneframe/AdxSetup.h"
 #include "sceneframe/Framework.h"
-#include "sceneframe/PendingLight.h"
+#include "sceneframe/Light.h"
 #include "sceneframe/RenderConfig.h"
 #include "sceneframe/Scene.h"
 #include "sceneframe/SceneDatabase.h"
@@ -89,7 +89,7 @@ bool KScene::procInitialize() {
         const char* side = std::getenv("LIT_LIGHT");
         const float x = side != nullptr && std::string(side) == "right" ? 1.0f : -1.0f;
         const float n = 1.0f / std::sqrt(3.0f);
-        MainLight& light = Scene::instance_->light().pending()[0];
+        MainLight& light = Scene::instance_->light().pendingMainLights[0];
         light.direction[0] = x * n;
         light.direction[1] = n;
         light.direction[2] = n;

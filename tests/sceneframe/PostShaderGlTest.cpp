@@ -15,6 +15,8 @@
 #include "runtime/object/ClassObject.h"
 #include "sceneframe/Scene.h"
 #include "sceneframe/ShaderConvolution.h"
+#include "sceneframe/ShaderSynthesis.h"
+#include "src/scene/Random.h"
 #include "src/scene/Scene.h"
 #include "src/serial/Texture.h"
 #include "tests/src/serial/SerialTestSupport.h"
@@ -30,6 +32,7 @@ using _sSerial::_sVector4d;
 using KScene::Shader;
 using KScene::ShaderConvolution;
 using KScene::ShaderParam;
+using KScene::ShaderSynthesis;
 
 constexpr int kSize = 64;
 
@@ -119,6 +122,10 @@ protected:
         ASSERT_GT(vs.size(), 2u);
         ASSERT_GT(ps.size(), 2u);
         convolution = std::make_unique<ShaderConvolution>(vs.data(), int(vs.size()), ps.data(), int(ps.size()));
+        const std::string svs = readSource("synthesis_v.fx"), sps = readSource("synthesis_p.fx");
+        ASSERT_GT(svs.size(), 2u);
+        ASSERT_GT(sps.size(), 2u);
+        synthesis = std::make_unique<ShaderSynthesis>(false, svs.data(), int(svs.size()), sps.data(), int(sps.size()));
         glViewport(0, 0, kSize, kSize);
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_CULL_FACE);
@@ -134,6 +141,7 @@ protected:
         glDisable(GL_VERTEX_PROGRAM_ARB);
         glDisable(GL_FRAGMENT_PROGRAM_ARB);
         convolution.reset();
+        synthesis.reset();
         Shader::finish();
         EngineWindowFixture::TearDown();
     }
@@ -157,6 +165,7 @@ protected:
     }
 
     std::unique_ptr<ShaderConvolution> convolution;
+    std::unique_ptr<ShaderSynthesis> synthesis;
     std::vector<_sSerial::_sTexture*> textures;
 };
 
@@ -259,6 +268,174 @@ TEST_F(PostShaderGl, FillCopyConeAndBrightPassSendTheirConstantsAndDrawTheirColo
     KScene::Scene::drawRect(0, 1, 0, 1);
     auto bright = [](int value) { return std::max(0, int(std::lround((value / 255.0 - 0.25) / 0.75 * 255))); };
     EXPECT_TRUE(near(pixel(kSize / 2, kSize / 2), bright(200), bright(100), bright(50)));
+}
+
+TEST_F(PostShaderGl, SynthesisVariantsDeclareWhatTheirKeyMixesIn) {
+    for (int key = 0; key < 32; ++key) {
+        SCOPED_TRACE(key);
+        const Shader* vs = synthesis->getVertexSource()->get(key);
+        const Shader* ps = synthesis->getPixelSource()->get(key);
+        ASSERT_NE(vs, nullptr);
+        ASSERT_NE(ps, nullptr);
+        ASSERT_TRUE(vs->isValid());
+        ASSERT_TRUE(ps->isValid());
+        const ShaderSynthesis::Params* p = synthesis->params(key);
+        ASSERT_NE(p, nullptr);
+        EXPECT_NE(p->offsetBase, nullptr);
+        EXPECT_EQ(p->sampBase, 0);
+        EXPECT_EQ(p->offsetBlured != nullptr, (key & 0x1) != 0);
+        EXPECT_EQ(p->offsetDepth != nullptr, (key & 0x1) != 0);
+        EXPECT_EQ(p->dof != nullptr, (key & 0x1) != 0);
+        EXPECT_EQ(p->sampDepth >= 0, (key & 0x1) != 0);
+        EXPECT_EQ(p->sampGlare >= 0, (key & 0x2) != 0);
+        EXPECT_EQ(p->offsetGlare != nullptr, (key & 0x2) != 0);
+        EXPECT_EQ(p->afterimageFactor != nullptr, (key & 0x4) != 0);
+        EXPECT_EQ(p->sampPrevious >= 0, (key & 0x4) != 0);
+        EXPECT_EQ(p->colorConversion != nullptr, (key & 0x8) != 0);
+        EXPECT_EQ(p->noise != nullptr, (key & 0x10) != 0);
+        EXPECT_EQ(p->sampNoise >= 0, (key & 0x10) != 0);
+    }
+}
+
+TEST_F(PostShaderGl, GlareAndPreviousFrameUseKey6WithTheirOwnHalfTexelOffsets) {
+    _sSerial::_sTexture* base = texture(kSize, kSize, 100, 50, 25);
+    _sSerial::_sTexture* glare = texture(kSize / 2, kSize / 2, 50, 50, 50);
+    _sSerial::_sTexture* previous = texture(kSize, kSize, 0, 0, 200);
+    Shader::resetShadowing();
+    synthesis->set(nullptr, base, nullptr, nullptr, glare, previous, 0.5f, 0.25f);
+    const Shader* vs = synthesis->getVertexSource()->get(0x6);
+    const Shader* ps = synthesis->getPixelSource()->get(0x6);
+    EXPECT_EQ(Shader::vs_shadowing_, vs);
+    EXPECT_EQ(Shader::ps_shadowing_, ps);
+    const ShaderSynthesis::Params& p = *synthesis->params(0x6);
+    EXPECT_TRUE(same(local(*vs, p.offsetBase, 0), {0, 0, 0, 0}));
+    // Half size: (0.5 x 0.5 - 0.5) texels of the glare texture.
+    const float o = -0.25f / (kSize / 2);
+    EXPECT_TRUE(same(local(*vs, p.offsetGlare, 0), {o, o, 0, 0}));
+    EXPECT_TRUE(same(local(*vs, p.offsetPrevious, 0), {0, 0, 0, 0}));
+    EXPECT_TRUE(same(local(*ps, p.afterimageFactor, 0), {0.5f, 0.25f, 0, 0}));
+    EXPECT_EQ(Shader::last_texture_[p.sampBase], base);
+    EXPECT_EQ(Shader::last_texture_[p.sampGlare], glare);
+    EXPECT_EQ(Shader::last_texture_[p.sampPrevious], previous);
+    // (scene + glare) x 0.5 + previous x 0.25.
+    glClear(GL_COLOR_BUFFER_BIT);
+    KScene::Scene::drawRect(0, 1, 0, 1);
+    EXPECT_TRUE(near(pixel(kSize / 2, kSize / 2), 75, 50, 38 + 50));
+
+    // Only one of blurred and depth: no depth of field, the rest as before.
+    synthesis->set(nullptr, base, base, nullptr, glare, nullptr, 1, 0);
+    EXPECT_EQ(Shader::ps_shadowing_, synthesis->getPixelSource()->get(0x2));
+}
+
+TEST_F(PostShaderGl, NoiseDrawsOffsetsOnlyWhenItsAmountIsPositive) {
+    _sSerial::_sTexture* base = texture(kSize, kSize, 128, 128, 128);
+    _sRandom::initRandMT(77);
+    const uint32_t first = _sRandom::getRandMT_U32(), second = _sRandom::getRandMT_U32();
+    _sRandom::initRandMT(77);
+    synthesis->createNoiseTexture(16);
+    _sSerial::_sTexture* noise = synthesis->noiseTexture();
+    ASSERT_NE(noise, nullptr);
+    EXPECT_EQ(noise->width, 16);
+    EXPECT_EQ(noise->wrapU, 0);
+    EXPECT_EQ(noise->wrapV, 0);
+    EXPECT_EQ(noise->minFilter, 0);
+    EXPECT_EQ(noise->magFilter, 0);
+    EXPECT_FLOAT_EQ(synthesis->noiseVector()[2], 1.0f / 16);
+    const auto* texels = static_cast<const uint32_t*>(noise->lockImage(nullptr, 0));
+    EXPECT_EQ(texels[0], first % 0x1000000u);
+    EXPECT_EQ(texels[1], second % 0x1000000u);
+    for (int i = 0; i < 16 * 16; ++i) ASSERT_EQ(texels[i] >> 24, 0u) << i;
+
+    for (float amount : {0.0f, -1.0f, std::nanf("")}) {
+        synthesis->setNoiseAmount(amount);
+        _sRandom::initRandMT(5);
+        synthesis->set(nullptr, base, nullptr, nullptr, nullptr, nullptr, 1, 0);
+        EXPECT_EQ(Shader::ps_shadowing_, synthesis->getPixelSource()->get(0)) << amount;
+        _sRandom::initRandMT(5);
+        const uint32_t fresh = _sRandom::getRandMT_U32();
+        _sRandom::initRandMT(5);
+        synthesis->set(nullptr, base, nullptr, nullptr, nullptr, nullptr, 1, 0);
+        EXPECT_EQ(_sRandom::getRandMT_U32(), fresh) << "a random number was drawn with amount " << amount;
+    }
+
+    synthesis->setNoiseAmount(0.5f);
+    _sRandom::initRandMT(9);
+    const uint32_t x = _sRandom::getRandMT_U32(), y = _sRandom::getRandMT_U32();
+    _sRandom::initRandMT(9);
+    Shader::resetShadowing();
+    synthesis->set(nullptr, base, nullptr, nullptr, nullptr, nullptr, 1, 0);
+    const Shader* ps = synthesis->getPixelSource()->get(0x10);
+    EXPECT_EQ(Shader::ps_shadowing_, ps);
+    const ShaderSynthesis::Params& p = *synthesis->params(0x10);
+    EXPECT_TRUE(same(local(*ps, p.noise, 0), {float(x % 16), float(y % 16), 1.0f / 16, 0.5f}));
+    EXPECT_EQ(Shader::last_texture_[p.sampNoise], noise);
+    // The noise moves pixels around the scene's grey by at most half the amount.
+    glClear(GL_COLOR_BUFFER_BIT);
+    KScene::Scene::drawRect(0, 1, 0, 1);
+    int differ = 0;
+    for (int i = 0; i < 16; ++i) {
+        const Rgba c = pixel(4 * i, 2 * i);
+        EXPECT_LE(std::abs(c.r - 128), 65);
+        differ += c.r != 128 ? 1 : 0;
+    }
+    EXPECT_GT(differ, 8);
+}
+
+TEST_F(PostShaderGl, DepthOfFieldSendsZeroWhereADivisorIsZero) {
+    struct Case {
+        bool extraction;
+        float range, strength, focus;
+        float nearZ, farZ;
+        _sVector4d want;
+    };
+    const float n = 1, f = 100;
+    const Case cases[] = {
+        {false, 1000, 2, 10, n, f, {0.002f, -0.2f, 0, 0}},
+        {false, 0, 2, 10, n, f, {0, -0.2f, 0, 0}},
+        {false, 1000, 2, 0, n, f, {0.002f, 0, 0, 0}},
+        {true, 1000, 2, 10, n, f, {(n - f) * 2 / (f * n), 2 * (10 - n) / (n * 10), 0, 0}},
+        {true, 1000, 2, 0, n, f, {(n - f) * 2 / (f * n), 0, 0, 0}},
+        {true, 1000, 2, 10, 0, 0, {0, 0, 0, 0}},
+    };
+    const std::string vs = readSource("synthesis_v.fx"), ps = readSource("synthesis_p.fx");
+    ShaderSynthesis extracting(true, vs.data(), int(vs.size()), ps.data(), int(ps.size()));
+    for (const Case& c : cases) {
+        const KScene::DofParam dof(c.range, c.strength, c.focus);
+        const ShaderSynthesis& s = c.extraction ? extracting : *synthesis;
+        EXPECT_TRUE(same(s.dofVector(dof, c.nearZ, c.farZ), c.want))
+            << c.extraction << " " << c.range << " " << c.focus << " " << c.nearZ;
+    }
+    // Both given: key 0x1 and its constants.
+    _sSerial::_sTexture* base = texture(kSize, kSize, 0, 0, 0);
+    _sSerial::_sTexture* blurred = texture(kSize / 2, kSize / 2, 0, 0, 0);
+    const KScene::DofParam dof(0, 2, 10);
+    Shader::resetShadowing();
+    synthesis->set(&dof, base, blurred, base, nullptr, nullptr, 1, 0);
+    const Shader* pixelShader = synthesis->getPixelSource()->get(0x1);
+    EXPECT_EQ(Shader::ps_shadowing_, pixelShader);
+    const ShaderSynthesis::Params& p = *synthesis->params(0x1);
+    EXPECT_TRUE(same(local(*pixelShader, p.dof, 0), {0, -0.2f, 0, 0}));
+    const float o = -0.25f / (kSize / 2);
+    EXPECT_TRUE(same(local(*synthesis->getVertexSource()->get(0x1), p.offsetBlured, 0), {o, o, 0, 0}));
+    EXPECT_TRUE(same(local(*synthesis->getVertexSource()->get(0x1), p.offsetDepth, 0), {0, 0, 0, 0}));
+}
+
+TEST_F(PostShaderGl, ColourConversionAppliesItsThreeRows) {
+    _sSerial::_sTexture* base = texture(kSize, kSize, 200, 100, 50);
+    _sSerial::_sMatrix34 swap = _sSerial::_sMatrix34::zero;
+    // Red from blue, green halved, blue from red plus 0.1.
+    swap.m[0][2] = 1;
+    swap.m[1][1] = 0.5f;
+    swap.m[2][0] = 1;
+    swap.m[2][3] = 0.1f;
+    synthesis->setColorConversion(&swap);
+    Shader::resetShadowing();
+    synthesis->set(nullptr, base, nullptr, nullptr, nullptr, nullptr, 1, 0);
+    EXPECT_EQ(Shader::ps_shadowing_, synthesis->getPixelSource()->get(0x8));
+    glClear(GL_COLOR_BUFFER_BIT);
+    KScene::Scene::drawRect(0, 1, 0, 1);
+    EXPECT_TRUE(near(pixel(kSize / 2, kSize / 2), 50, 50, 200 + 26));
+    synthesis->setColorConversion(nullptr);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "sceneframe/Model.h"
 #include "sceneframe/Light.h"
 #include "sceneframe/SceneObj.h"
+#include "sceneframe/PlanarShadow.h"
 #include "sceneframe/ShaderMain.h"
 #include "sceneframe/Shadowmap.h"
 #include "sceneframe/SceneDatabase.h"
@@ -129,7 +130,16 @@ void Scene::createShadows() {
                                    (option & RenderConfig::OPTION_NO_SHADOWMAP_JITTER) == 0);
         shadowmap_->setSampleNumber(config_.selfShadowSampleNumber);
     }
-    //PLANAR_CREATE
+    if ((feature & FEATURE_PLANAR_SHADOW) != 0) {
+        planarShadow_ = new PlanarShadow(windowWidth_, windowHeight_,
+                                         (option & RenderConfig::OPTION_NO_PLANAR_SHADOW_BLUR) == 0,
+                                         config_.planarShadowValue);
+        // Without its target the pass would draw into the window.
+        if (planarShadow_->frameBuffer() == nullptr) {
+            delete planarShadow_;
+            planarShadow_ = nullptr;
+        }
+    }
     view_.shadowmap = shadowmap_;
     view_.planarShadow = planarShadow_;
 }
@@ -137,7 +147,8 @@ void Scene::createShadows() {
 void Scene::destroyShadows() {
     view_.planarShadow = nullptr;
     view_.shadowmap = nullptr;
-    //PLANAR_DELETE
+    delete planarShadow_;
+    planarShadow_ = nullptr;
     delete shadowmap_;
     shadowmap_ = nullptr;
 }
@@ -149,8 +160,7 @@ void Scene::setShadowmapSampleNumber(int n) {
 }
 
 void Scene::setPlanarShadowBlurWidth(int n) {
-    //PLANAR_BLUR
-    (void)n;
+    if (planarShadow_ != nullptr) planarShadow_->setBlurWidth(n);
 }
 
 Scene::~Scene() {

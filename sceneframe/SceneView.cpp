@@ -4,6 +4,7 @@
 
 #include "sceneframe/Light.h"
 #include "sceneframe/Model.h"
+#include "sceneframe/PlanarShadow.h"
 #include "sceneframe/ShaderMain.h"
 #include "sceneframe/Shadowmap.h"
 #include "src/scene/Camera.h"
@@ -72,9 +73,7 @@ void ViewRenderer::drawView(_sSceneManager* pass) {
         viewProj_ = _sSerial::_sMatrix44::unit;
     }
     copy.endView(id);
-    // The planar shadow of the pass's casters is drawn here, before the
-    // target is set, once the planar shadow joins the hub.
-    if (constants != nullptr) constants->samplerTexture[8] = nullptr;
+    drawPlanarShadow(x, y, w, h);
 
     _sRender::setRenderTarget(frameBuffer, true);
     _sRender::setViewport(x, y, w, h);
@@ -132,6 +131,19 @@ void ViewRenderer::drawView(_sSceneManager* pass) {
         }
     }
     own_.clear();
+}
+
+void ViewRenderer::drawPlanarShadow(uint32_t x, uint32_t y, uint32_t w, uint32_t h) {
+    if (constants == nullptr) return;
+    if (planarShadow != nullptr && light != nullptr && !light->subLightPositions.empty() &&
+        light->subLightIntensity > 0.0f) {
+        // The pass draws within the view's viewport.
+        _sRender::setViewport(x, y, w, h);
+        planarShadow->draw(lists.planarCasters, viewProj_, *light, *constants, convolution);
+        constants->samplerTexture[8] = planarShadow->getTexture();
+    } else {
+        constants->samplerTexture[8] = nullptr;
+    }
 }
 
 void ViewRenderer::drawRange(std::size_t begin, std::size_t end, const std::vector<SortGroup>& list) {

@@ -58,6 +58,8 @@ private:
     // The group's casters into the shadow map, and the map's values into
     // the constant block for its receivers.
     void drawShadowmap(std::vector<SortGroup>& list, const GroupOrder& order, int level);
+    // The pass's planar shadow into sampler 8, or nothing there.
+    void drawPlanarShadow(uint32_t x, uint32_t y, uint32_t w, uint32_t h);
     void drawRange(std::size_t begin, std::size_t end, const std::vector<SortGroup>& list);
 
     _sSerial::_sMatrix44 viewProj_;

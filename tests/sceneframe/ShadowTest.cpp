@@ -9,11 +9,14 @@
 #include "sceneframe/Frustum.h"
 #include "sceneframe/Light.h"
 #include "sceneframe/Model.h"
+#include "sceneframe/PlanarShadow.h"
 #include "sceneframe/ShaderMain.h"
 #include "sceneframe/Shadowmap.h"
 #include "sceneframe/SortGroup.h"
 #include "sceneframe/Texture.h"
+#include "src/scene/GL/Render.h"
 #include "src/serial/Texture.h"
+#include <string>
 
 namespace {
 
@@ -272,6 +275,76 @@ TEST(Shadowmap, LightAlongTheViewAxis) {
         EXPECT_LE(std::fabs(c.x), 1.0f);
         EXPECT_LE(std::fabs(c.y), 1.0f);
         EXPECT_LE(std::fabs(c.z), 1.0f);
+    }
+}
+
+// The planar pass with its model draws, copies and cone passes recorded,
+// and the stencil state each draw saw.
+struct RecordingPlanar : KScene::PlanarShadow {
+    using PlanarShadow::PlanarShadow;
+    void drawModel(const KScene::Model& m, KScene::MainShaderConst& c, const _sMatrix44&,
+                   const _sVector3d& colour) override {
+        steps.push_back("draw " + std::to_string(m.lightId) + " ref " + std::to_string(_sRender::bk_stencil_ref) +
+                        " at " + std::to_string(static_cast<int>(c.lightVec[0])));
+        colours.push_back(colour);
+        stencilOn = stencilOn && _sRender::bk_isEnableStencil && _sRender::bk_stencil_func == 3 &&
+                    _sRender::bk_isAlphaBlend && !_sRender::bk_isEnableDepthTest;
+    }
+    void copyToTexture() override { steps.push_back("copy"); }
+    void drawCone(KScene::ShaderConvolution*, int pass) override { steps.push_back("cone " + std::to_string(pass)); }
+    std::vector<std::string> steps;
+    std::vector<_sVector3d> colours;
+    bool stencilOn = true;
+};
+
+TEST(PlanarShadow, EveryModelOncePerSubLightWithItsOwnStencilReference) {
+    RecordingPlanar planar(64, 32, false, 2);
+    KScene::Model a{nullptr, nullptr}, b{nullptr, nullptr}, c{nullptr, nullptr};
+    a.lightId = 0;
+    b.lightId = 1;
+    c.lightId = 2;
+    Light light;
+    light.pendingSubLightPositions = {{10, 50, 0}, {20, 50, 0}};
+    light.pendingSubLightColor[0] = 0.5f;
+    light.pendingSubLightIntensity = 4.0f;
+    light.executeInDrawPhase();
+    KScene::MainShaderConst constants;
+    planar.draw({&a, &b, &c}, _sMatrix44::unit, light, constants, nullptr);
+    const std::vector<std::string> expected = {"draw 0 ref 1 at 10", "draw 0 ref 2 at 20", "draw 1 ref 1 at 10",
+                                               "draw 1 ref 2 at 20", "draw 2 ref 1 at 10", "draw 2 ref 2 at 20",
+                                               "copy"};
+    EXPECT_EQ(planar.steps, expected);
+    EXPECT_TRUE(planar.stencilOn);
+    ASSERT_EQ(planar.colours.size(), 6u);
+    EXPECT_EQ(planar.colours[0].x, 2.0f);
+    EXPECT_EQ(planar.colours[0].y, 4.0f);
+    // Stencil off afterwards, its test back to always.
+    EXPECT_FALSE(_sRender::bk_isEnableStencil);
+    EXPECT_EQ(_sRender::bk_stencil_func, 1);
+    EXPECT_FALSE(_sRender::bk_isEnableMultiSample);
+}
+
+TEST(PlanarShadow, BlurWidths) {
+    struct Case {
+        bool blur;
+        int width;
+        int kept;
+        std::vector<std::string> steps;
+    };
+    const Case cases[] = {
+        {false, 3, -1, {"copy"}},
+        {true, 0, 0, {"copy"}},
+        {true, 3, 3, {"copy", "cone 0", "copy", "cone 1", "copy", "cone 2", "copy"}},
+        {true, -1, -1, {"copy"}},
+    };
+    Light light;
+    KScene::MainShaderConst constants;
+    for (const Case& c : cases) {
+        RecordingPlanar planar(64, 32, c.blur, 0);
+        planar.setBlurWidth(c.width);
+        EXPECT_EQ(planar.getBlurWidth(), c.kept) << c.blur << " " << c.width;
+        planar.draw({}, _sMatrix44::unit, light, constants, nullptr);
+        EXPECT_EQ(planar.steps, c.steps) << c.blur << " " << c.width;
     }
 }
 

@@ -26,8 +26,7 @@ constexpr _sScene::STENCIL_OP_MODE kReplace = 2;
 }  // namespace
 
 PlanarShadow::PlanarShadow(int width, int height, bool blur, int samples) : sampleCount_(samples) {
-    if (Scene::instance_ != nullptr)
-        frameBuffer_ = Scene::instance_->createFrameBuffer(width, height, true, kColourFormat, true, samples);
+    frameBuffer_ = Scene::createFrameBuffer(width, height, true, kColourFormat, true, samples);
     texture_ = pelorin::createObject<_sSerial::_sTexture>();
     if (texture_ != nullptr)
         _sScene::createRenderTexture(texture_, static_cast<uint16_t>(width), static_cast<uint16_t>(height),

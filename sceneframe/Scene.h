@@ -196,9 +196,11 @@ public:
     PlanarShadow* planarShadow() const { return planarShadow_; }
 
     _sSceneFrameBuffer* getFrameBuffer() const { return frameBuffer_; }
-    _sSceneFrameBuffer* createFrameBuffer(int w, int h, bool depth, _sScene::TEXTURE_FORMAT format, bool stencil,
-                                          int samples);
-    _sSceneFrameBuffer* createFrameBuffer(_sSerial::_sTexture* colour, _sSerial::_sTexture* depth, bool stencil);
+    // Main thread; the shadow objects call them while the hub is being made.
+    static _sSceneFrameBuffer* createFrameBuffer(int w, int h, bool depth, _sScene::TEXTURE_FORMAT format,
+                                                 bool stencil, int samples);
+    static _sSceneFrameBuffer* createFrameBuffer(_sSerial::_sTexture* colour, _sSerial::_sTexture* depth,
+                                                 bool stencil);
 
     // The engine's database hooks: bone records and materials of a database.
     void addDatabase(_sSerial::_sSceneDatabase* db);

@@ -67,8 +67,7 @@ Shadowmap::Shadowmap(int side, bool useDepthTexture, bool jitter)
         depthTexture_->wrapU = kWrapClamp;
         depthTexture_->wrapV = kWrapClamp;
     }
-    if (Scene::instance_ != nullptr && colorTexture_ != nullptr)
-        frameBuffer_ = Scene::instance_->createFrameBuffer(colorTexture_, depthTexture_, false);
+    frameBuffer_ = Scene::createFrameBuffer(colorTexture_, depthTexture_, false);
     if (frameBuffer_ != nullptr) side_ = static_cast<int>(frameBuffer_->getParam().ulWidth);
 }
 

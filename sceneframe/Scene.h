@@ -46,8 +46,11 @@ class Light;
 class MainShaderConst;
 class MainShaderInstance;
 class Model;
+class PostEffect;
 class SceneObj;
+class ShaderConvolution;
 class ShaderMain;
+class ShaderSynthesis;
 class SceneDatabase;
 class TexList;
 
@@ -192,7 +195,8 @@ public:
     _sSceneFrameBuffer* getFrameBuffer() const { return frameBuffer_; }
     _sSceneFrameBuffer* createFrameBuffer(int w, int h, bool depth, _sScene::TEXTURE_FORMAT format, bool stencil,
                                           int samples);
-    _sSceneFrameBuffer* createFrameBuffer(_sSerial::_sTexture* colour, _sSerial::_sTexture* depth, bool stencil);
+    static _sSceneFrameBuffer* createFrameBuffer(_sSerial::_sTexture* colour, _sSerial::_sTexture* depth,
+                                                 bool stencil);
 
     // The engine's database hooks: bone records and materials of a database.
     void addDatabase(_sSerial::_sSceneDatabase* db);
@@ -226,6 +230,11 @@ public:
     bool shaderSourcesRead() const { return shaderSourcesRead_; }
     const std::string& shaderFolder() const { return shaderFolder_; }
     const _sSerial::_sMatrix34& colourConversion() const { return colourConversion_; }
+    // The image passes; null without their shader sources (and so without
+    // GL).
+    ShaderConvolution* convolutionShader() const { return convolution_.get(); }
+    ShaderSynthesis* synthesisShader() const { return synthesis_.get(); }
+    PostEffect* postEffect() const { return postEffect_.get(); }
     int windowWidth() const { return windowWidth_; }
     int windowHeight() const { return windowHeight_; }
 
@@ -239,6 +248,10 @@ private:
     Scene& operator=(const Scene&) = delete;
 
     void loadShader(const char* folder);
+    // The post effect and what the synthesis gets from the configuration.
+    void createPostEffect();
+    // The post-effect pass's image passes and the capture after them.
+    void drawPostEffect(_sSceneManager* pass);
     void drawPhase();
     void afterDrawPhase();
     void afterRender();
@@ -254,6 +267,9 @@ private:
     std::map<const _sSerial::_sBone*, Bone*> boneMap_;
     MaterialManager materials_;
     std::unique_ptr<ShaderMain> shaderMain_;
+    std::unique_ptr<ShaderConvolution> convolution_;
+    std::unique_ptr<ShaderSynthesis> synthesis_;
+    std::unique_ptr<PostEffect> postEffect_;
     Light* light_ = nullptr;
     RenderConfig config_;
     int postEffectPassId_ = 1;

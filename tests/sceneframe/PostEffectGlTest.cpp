@@ -128,17 +128,18 @@ protected:
         return out;
     }
 
-    // A dark frame with a white square in its middle.
-    void paintSquare() {
+    // A dark frame without glare and a white square in its middle whose
+    // glare (alpha) is given.
+    void paintSquare(float glare = 1.0f) {
         _sRender::setRenderTarget(nullptr, true);
         glDisable(GL_SCISSOR_TEST);
         glViewport(0, 0, kSize, kSize);
         glColorMask(1, 1, 1, 1);
-        glClearColor(20 / 255.0f, 20 / 255.0f, 20 / 255.0f, 1);
+        glClearColor(20 / 255.0f, 20 / 255.0f, 20 / 255.0f, 0);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glEnable(GL_SCISSOR_TEST);
         glScissor(48, 48, 32, 32);
-        glClearColor(1, 1, 1, 1);
+        glClearColor(1, 1, 1, glare);
         glClear(GL_COLOR_BUFFER_BIT);
         glDisable(GL_SCISSOR_TEST);
     }
@@ -293,6 +294,11 @@ TEST_F(PostEffectGl, ABrightSquareGlowsPastItsEdgeOnlyWithGlareOn) {
     EXPECT_NEAR(glowing[2 * kSize + 2].r, 20, 4);
     // The glow fades with the distance from the square.
     EXPECT_GT(glowing[64 * kSize + 84].r, glowing[64 * kSize + 100].r);
+
+    // The same square writing no glare stays within its edge.
+    paintSquare(0.0f);
+    draw({1, 0.5f}, DofParam(), 1, 0, true, 0);
+    EXPECT_NEAR(ringMean(grab()), plainRing, 2);
     synthesis->setColorConversion(nullptr);
 }
 

@@ -50,17 +50,18 @@ protected:
 
     // Runs the program with the light on the side, grabs its window after
     // ten frames with the model and ends it.
-    testsupport::WindowImage shoot(const char* side, int grafts = 0) {
+    testsupport::WindowImage shoot(const char* side, int grafts = 0, const char* glare = "") {
         testsupport::X11Program x;
         EXPECT_TRUE(x.ok());
-        const std::string run = std::string(side) + "-" + std::to_string(grafts);
+        const std::string run = std::string(side) + "-" + std::to_string(grafts) + "-" + glare;
         const std::string ready = dir_.path() + "/ready-" + run;
         const std::string stop = dir_.path() + "/stop-" + run;
         EXPECT_TRUE(x.start(LIT_MODEL_EXE, {},
                             {{"LIT_LIGHT", side},
                              {"LIT_READY", ready},
                              {"LIT_STOP", stop},
-                             {"LIT_GRAFT", grafts > 0 ? std::to_string(grafts) : ""}}));
+                             {"LIT_GRAFT", grafts > 0 ? std::to_string(grafts) : ""},
+                             {"LIT_GLARE", glare}}));
         const Window window = x.waitForWindow("lit model");
         EXPECT_NE(window, 0u) << x.standardError();
         // Bounded: 3000 frames end the program, and this wait ends first.
@@ -152,6 +153,39 @@ TEST_F(LitModel, SubTreesReplacedWhileFramesRenderKeepTheModelDrawn) {
     ASSERT_TRUE(shot.ok());
     const Quarters q = judge(shot);
     EXPECT_GE(q.upperLeft, 1.5 * q.lowerRight);
+}
+
+}  // namespace
+
+namespace {
+
+// Mean red of the window's pixels between two distances from the disk's edge.
+double ringRed(const testsupport::WindowImage& shot, double from, double to) {
+    const double cx = kWidth / 2.0, cy = kHeight / 2.0, r = diskRadius();
+    double sum = 0;
+    long n = 0;
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x) {
+            const double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy) - r;
+            if (d < from || d >= to) continue;
+            sum += red(shot.at(x, y));
+            ++n;
+        }
+    return n > 0 ? sum / static_cast<double>(n) : 0.0;
+}
+
+// The sphere's material writes glare: with the glare on, the post effect
+// lights the dark background just past the disk's edge and leaves it
+// untouched far away; with the scale 0 nothing reaches past the edge.
+TEST_F(LitModel, AGlareWritingSphereLightsPixelsPastItsEdgeOnlyWithGlareOn) {
+    const testsupport::WindowImage off = shoot("left", 0, "0");
+    ASSERT_TRUE(off.ok());
+    const testsupport::WindowImage on = shoot("left", 0, "2");
+    ASSERT_TRUE(on.ok());
+    EXPECT_NEAR(ringRed(off, 3, 12), red(kClear), 3);
+    EXPECT_GT(ringRed(on, 3, 12), red(kClear) + 10);
+    EXPECT_GT(ringRed(on, 3, 12), ringRed(on, 20, 40));
+    EXPECT_NEAR(ringRed(on, 120, 1000), red(kClear), 3);
 }
 
 }  // namespace

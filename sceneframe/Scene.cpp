@@ -15,9 +15,12 @@
 #include "sceneframe/Framework.h"
 #include "sceneframe/Model.h"
 #include "sceneframe/Light.h"
-#include "sceneframe/SceneObj.h"
 #include "sceneframe/PlanarShadow.h"
+#include "sceneframe/PostEffect.h"
+#include "sceneframe/SceneObj.h"
+#include "sceneframe/ShaderConvolution.h"
 #include "sceneframe/ShaderMain.h"
+#include "sceneframe/ShaderSynthesis.h"
 #include "sceneframe/Shadowmap.h"
 #include "sceneframe/SceneDatabase.h"
 #include "src/scene/Camera.h"
@@ -120,6 +123,7 @@ Scene::Scene(const RenderConfig* config) {
         if (on(RenderConfig::OPTION_NO_HARDWARE_SELF_SHADOW)) feature |= FEATURE_HARDWARE_SHADOWMAP;
     }
     if (on(RenderConfig::OPTION_NO_PLANAR_SHADOW)) feature |= FEATURE_PLANAR_SHADOW;
+    createPostEffect();
     createShadows();
 }
 
@@ -142,11 +146,13 @@ void Scene::createShadows() {
     }
     view_.shadowmap = shadowmap_;
     view_.planarShadow = planarShadow_;
+    view_.convolution = convolution_.get();
 }
 
 void Scene::destroyShadows() {
     view_.planarShadow = nullptr;
     view_.shadowmap = nullptr;
+    view_.convolution = nullptr;
     delete planarShadow_;
     planarShadow_ = nullptr;
     delete shadowmap_;
@@ -163,8 +169,44 @@ void Scene::setPlanarShadowBlurWidth(int n) {
     if (planarShadow_ != nullptr) planarShadow_->setBlurWidth(n);
 }
 
+
+// ---- post effect -----------------------------------------------------------
+
+namespace {
+// Set: the synthesis reads the models' depth pass, not the frame's depth.
+constexpr uint32_t kOptionNoDepthExtraction = 0x20000;
+}  // namespace
+
+void Scene::createPostEffect() {
+    // Without the sources there is no GL program to run the passes with.
+    if (synthesis_ == nullptr) return;
+    if ((feature & FEATURE_COLOR_CONVERSION) != 0) synthesis_->setColorConversion(&colourConversion_);
+    if ((feature & FEATURE_NOISE) != 0) synthesis_->createNoiseTexture(config_.noiseTextureSize);
+    postEffect_ = std::make_unique<PostEffect>(windowWidth_, windowHeight_, (feature & FEATURE_GLARE) != 0,
+                                               (feature & FEATURE_DEPTH_OF_FIELD) != 0,
+                                               (feature & FEATURE_AFTERIMAGE) != 0);
+    postEffect_->setHardwareDepthCopy((config_.option & kOptionNoDepthExtraction) == 0);
+}
+
+void Scene::drawPostEffect(_sSceneManager* pass) {
+    view_.lists.sortDepthOfField();
+    if (postEffect_ != nullptr) {
+        const _sCamera* camera = pass->getAttachedCamera();
+        const bool noise = (feature & FEATURE_NOISE) != 0;
+        postEffect_->draw(frameBuffer_, convolution_.get(), synthesis_.get(), current_.glare, current_.dof,
+                          current_.afterimageA, current_.afterimageB, view_.lists.depthOfFieldModels, *constants_,
+                          view_.viewProjection(), camera != nullptr ? camera->mtxView : _sSerial::_sMatrix34::unit,
+                          (feature & FEATURE_COLOR_CONVERSION) != 0, noise ? current_.noise : 0.0f);
+    }
+    if (capture_[1 - bufferIndex_]) {
+        if (postEffect_ != nullptr) postEffect_->capture(frameBuffer_);
+        capture_[1 - bufferIndex_] = false;
+    }
+}
+
 Scene::~Scene() {
     destroyShadows();
+    postEffect_.reset();
     delete light_;
     light_ = nullptr;
     Fix::terminate();
@@ -184,10 +226,11 @@ Scene::~Scene() {
     for (auto& entry : boneMap_) delete entry.second;
     boneMap_.clear();
     // The instances went with the bones; their variants go with the sources.
-    if (shaderMain_ != nullptr) {
-        shaderMain_.reset();
-        Shader::finish();
-    }
+    const bool shaders = shaderMain_ != nullptr || convolution_ != nullptr || synthesis_ != nullptr;
+    shaderMain_.reset();
+    convolution_.reset();
+    synthesis_.reset();
+    if (shaders) Shader::finish();
 }
 
 // A missing source gives the diagnostic and the program runs on. The main
@@ -206,10 +249,14 @@ void Scene::loadShader(const char* folder) {
             break;
         }
     }
-    if (source[0] != nullptr && source[1] != nullptr) {
-        Shader::init();
-        shaderMain_ = std::make_unique<ShaderMain>(source[0].get(), size[0], source[1].get(), size[1]);
-    }
+    if (source[0] == nullptr || source[1] == nullptr) return;
+    Shader::init();
+    shaderMain_ = std::make_unique<ShaderMain>(source[0].get(), size[0], source[1].get(), size[1]);
+    if (source[2] != nullptr && source[3] != nullptr)
+        convolution_ = std::make_unique<ShaderConvolution>(source[2].get(), size[2], source[3].get(), size[3]);
+    if (source[4] != nullptr && source[5] != nullptr)
+        synthesis_ = std::make_unique<ShaderSynthesis>((config_.option & kOptionNoDepthExtraction) == 0,
+                                                       source[4].get(), size[4], source[5].get(), size[5]);
 }
 
 char* Scene::loadFile(int& size, const char* path) {
@@ -248,8 +295,10 @@ void Scene::postRender() {
 }
 
 void Scene::afterRender() {
-    // The capture itself joins with the post effect; the request is spent.
-    capture_[3 - bufferIndex_] = false;
+    if (capture_[3 - bufferIndex_]) {
+        if (postEffect_ != nullptr) postEffect_->capture(frameBuffer_);
+        capture_[3 - bufferIndex_] = false;
+    }
     captureFileName_.clear();
     // Copied packets lived in this frame's packet store only.
     view_.copy.endFrame();
@@ -271,11 +320,7 @@ void Scene::render() {
     Shader::resetShadowing();
     view_.beginPass(pass);
     view_.drawView(pass);
-    if (static_cast<int>(pass->ulSlotNumber) == postEffectPassId_) {
-        view_.lists.sortDepthOfField();
-        // The post effect draws here, over the depth-of-field models.
-        capture_[1 - bufferIndex_] = false;
-    }
+    if (static_cast<int>(pass->ulSlotNumber) == postEffectPassId_) drawPostEffect(pass);
     view_.endPass();
 }
 

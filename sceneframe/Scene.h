@@ -48,8 +48,11 @@ class MainShaderInstance;
 class Model;
 class PlanarShadow;
 class Shadowmap;
+class PostEffect;
 class SceneObj;
+class ShaderConvolution;
 class ShaderMain;
+class ShaderSynthesis;
 class SceneDatabase;
 class TexList;
 
@@ -234,6 +237,11 @@ public:
     bool shaderSourcesRead() const { return shaderSourcesRead_; }
     const std::string& shaderFolder() const { return shaderFolder_; }
     const _sSerial::_sMatrix34& colourConversion() const { return colourConversion_; }
+    // The image passes; null without their shader sources (and so without
+    // GL).
+    ShaderConvolution* convolutionShader() const { return convolution_.get(); }
+    ShaderSynthesis* synthesisShader() const { return synthesis_.get(); }
+    PostEffect* postEffect() const { return postEffect_.get(); }
     int windowWidth() const { return windowWidth_; }
     int windowHeight() const { return windowHeight_; }
 
@@ -251,6 +259,10 @@ private:
     // their end (first of everything the hub owns).
     void createShadows();
     void destroyShadows();
+    // The post effect and what the synthesis gets from the configuration.
+    void createPostEffect();
+    // The post-effect pass's image passes and the capture after them.
+    void drawPostEffect(_sSceneManager* pass);
     void drawPhase();
     void afterDrawPhase();
     void afterRender();
@@ -266,6 +278,9 @@ private:
     std::map<const _sSerial::_sBone*, Bone*> boneMap_;
     MaterialManager materials_;
     std::unique_ptr<ShaderMain> shaderMain_;
+    std::unique_ptr<ShaderConvolution> convolution_;
+    std::unique_ptr<ShaderSynthesis> synthesis_;
+    std::unique_ptr<PostEffect> postEffect_;
     Light* light_ = nullptr;
     Shadowmap* shadowmap_ = nullptr;
     PlanarShadow* planarShadow_ = nullptr;

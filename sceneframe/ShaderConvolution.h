@@ -37,7 +37,8 @@ public:
     void setCopy(_sSerial::_sTexture* source, const _sSerial::_sVector4d* colour) const;
     // 0xAARRGGBB.
     void setFill(unsigned colour) const;
-    // What lies above the threshold (below 1), stretched to the full range.
+    // The colour times its alpha (the glare the models wrote) where it lies
+    // above the threshold (below 1), stretched to the full range.
     void setBrightness(_sSerial::_sTexture* source, float threshold) const;
     // Four diagonal taps distance + 0.5 texels away, a quarter of colour
     // each (a quarter when null).

@@ -50,10 +50,10 @@ protected:
 
     // Runs the program with the light on the side, grabs its window after
     // ten frames with the model and ends it.
-    testsupport::WindowImage shoot(const char* side, int grafts = 0, const char* option = "") {
+    testsupport::WindowImage shoot(const char* side, int grafts = 0, const char* glare = "", const char* option = "") {
         testsupport::X11Program x;
         EXPECT_TRUE(x.ok());
-        const std::string run = std::string(side) + "-" + std::to_string(grafts) + "-" + option;
+        const std::string run = std::string(side) + "-" + std::to_string(grafts) + "-" + glare + "-" + option;
         const std::string ready = dir_.path() + "/ready-" + run;
         const std::string stop = dir_.path() + "/stop-" + run;
         EXPECT_TRUE(x.start(LIT_MODEL_EXE, {},
@@ -61,6 +61,7 @@ protected:
                              {"LIT_READY", ready},
                              {"LIT_STOP", stop},
                              {"LIT_GRAFT", grafts > 0 ? std::to_string(grafts) : ""},
+                             {"LIT_GLARE", glare},
                              {"LIT_SCENE", *option != 0 ? "shadow" : ""},
                              {"LIT_OPTION", option}}));
         const Window window = x.waitForWindow("lit model");
@@ -216,23 +217,52 @@ ShadowShot judgeShadow(const testsupport::WindowImage& shot) {
 TEST_F(LitModel, TheSelfShadowDarkensTheFloorUnderTheSphere) {
     // The depth texture's comparison, then depth written as colour.
     for (const char* option : {"18100", "19100"}) {
-        const testsupport::WindowImage shot = shoot("left", 0, option);
+        const testsupport::WindowImage shot = shoot("left", 0, "", option);
         ASSERT_TRUE(shot.ok());
         const ShadowShot s = judgeShadow(shot);
         EXPECT_LE(s.under, 0.7 * s.open) << option << ": " << s.under << " " << s.open;
     }
     // Self shadow and planar shadow off: no dark region.
-    const testsupport::WindowImage plain = shoot("left", 0, "18120");
+    const testsupport::WindowImage plain = shoot("left", 0, "", "18120");
     ASSERT_TRUE(plain.ok());
     const ShadowShot p = judgeShadow(plain);
     EXPECT_GE(p.under, 0.9 * p.open) << p.under << " " << p.open;
 }
 
 TEST_F(LitModel, ThePlanarShadowDarkensTheFloorUnderTheSphere) {
-    const testsupport::WindowImage shot = shoot("left", 0, "18020");
+    const testsupport::WindowImage shot = shoot("left", 0, "", "18020");
     ASSERT_TRUE(shot.ok());
     const ShadowShot s = judgeShadow(shot);
     EXPECT_LE(s.under, 0.7 * s.open) << s.under << " " << s.open;
+}
+
+// Mean red of the window's pixels between two distances from the disk's edge.
+double ringRed(const testsupport::WindowImage& shot, double from, double to) {
+    const double cx = kWidth / 2.0, cy = kHeight / 2.0, r = diskRadius();
+    double sum = 0;
+    long n = 0;
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x) {
+            const double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy) - r;
+            if (d < from || d >= to) continue;
+            sum += red(shot.at(x, y));
+            ++n;
+        }
+    return n > 0 ? sum / static_cast<double>(n) : 0.0;
+}
+
+// The sphere's material writes glare: with the glare on, the post effect
+// lights the dark background just past the disk's edge and leaves it
+// untouched far away; with the scale 0 nothing reaches past the edge.
+TEST_F(LitModel, AGlareWritingSphereLightsPixelsPastItsEdgeOnlyWithGlareOn) {
+    const testsupport::WindowImage off = shoot("left", 0, "0");
+    ASSERT_TRUE(off.ok());
+    const testsupport::WindowImage on = shoot("left", 0, "2");
+    ASSERT_TRUE(on.ok());
+    EXPECT_NEAR(ringRed(off, 3, 12), red(kClear), 3);
+    EXPECT_GT(ringRed(on, 3, 12), red(kClear) + 10);
+    EXPECT_GT(ringRed(on, 3, 12), ringRed(on, 20, 40));
+    EXPECT_NEAR(ringRed(on, 120, 1000), red(kClear), 3);
 }
 
 }  // namespace

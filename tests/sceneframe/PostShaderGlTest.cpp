@@ -268,6 +268,11 @@ TEST_F(PostShaderGl, FillCopyConeAndBrightPassSendTheirConstantsAndDrawTheirColo
     KScene::Scene::drawRect(0, 1, 0, 1);
     auto bright = [](int value) { return std::max(0, int(std::lround((value / 255.0 - 0.25) / 0.75 * 255))); };
     EXPECT_TRUE(near(pixel(kSize / 2, kSize / 2), bright(200), bright(100), bright(50)));
+    // Weighted by the glare in alpha: half the glare, half the colour.
+    c.setBrightness(texture(32, 16, 200, 100, 50, 128), 0.25f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    KScene::Scene::drawRect(0, 1, 0, 1);
+    EXPECT_TRUE(near(pixel(kSize / 2, kSize / 2), bright(200 * 128 / 255), bright(100 * 128 / 255), 0));
 }
 
 TEST_F(PostShaderGl, SynthesisVariantsDeclareWhatTheirKeyMixesIn) {

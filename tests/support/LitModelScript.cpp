@@ -23,6 +23,10 @@
 // renders; a graft that leaves the object without exactly one model ends
 // the program with status 7. LIT_READY is created after the last graft's
 // ten frames.
+//
+// With LIT_GLARE=S the sphere's state writes glare 1, the background none,
+// pass 5 is the post-effect pass and every frame asks for glare scale S
+// with bias 0.3.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -57,6 +61,7 @@ bool gReady = false;
 int gGrafts = 0;
 int gGraftsWanted = 0;
 bool gBroken = false;
+float gGlare = -1.0f;
 
 bool shadowScene() {
     const char* scene = std::getenv("LIT_SCENE");
@@ -86,9 +91,11 @@ void _sSystem::userExecute() { KScene::Framework::execute(); }
 void _sSystem::userTerminate() {}
 
 bool KScene::procInitialize() {
+    if (const char* glare = std::getenv("LIT_GLARE"); glare != nullptr && *glare != 0)
+        gGlare = static_cast<float>(std::atof(glare));
     gBackground.initialize(10);
     _sSerial::_sColor8 clear;
-    clear.set(0x30, 0x50, 0x70, 0xFF);
+    clear.set(0x30, 0x50, 0x70, gGlare >= 0.0f ? 0x00 : 0xFF);
     gBackground.setViewportClearMode(true, true, clear);
 
     gModelPass.initialize(5);
@@ -103,6 +110,7 @@ bool KScene::procInitialize() {
     gModelPass.attachCamera(&gCamera);
     if (Scene::instance_ != nullptr) {
         Scene::instance_->setSceneManager(&gModelPass);
+        if (gGlare >= 0.0f) Scene::instance_->setSceneManagerIdForPostEffect(5);
         const char* side = std::getenv("LIT_LIGHT");
         const float x = side != nullptr && std::string(side) == "right" ? 1.0f : -1.0f;
         const float n = 1.0f / std::sqrt(3.0f);
@@ -125,6 +133,7 @@ bool KScene::procInitialize() {
     if (const char* grafts = std::getenv("LIT_GRAFT")) gGraftsWanted = std::atoi(grafts);
     scenefixture::SphereOptions sphere;
     sphere.costume = gGraftsWanted > 0;
+    if (gGlare >= 0.0f) sphere.glare = 1.0f;
     _sSerial::_sSceneDatabase* scene =
         shadowScene() ? scenefixture::buildShadowScene() : scenefixture::buildSphere(sphere);
     if (scene != nullptr) {
@@ -170,6 +179,8 @@ bool KScene::procDraw() {
         gSphere->addScene();
         ++gDrawsWithModel;
     }
+    if (gGlare >= 0.0f && Scene::instance_ != nullptr)
+        Scene::instance_->pendingFrameValues().glare = GlareParam(gGlare, 0.3f);
     Scene::executeInDrawPhase();
     return true;
 }

@@ -259,6 +259,7 @@ _sSerial::_sSceneDatabase* buildSphere(const SphereOptions& options) {
             if (o != nullptr) o->unlink();
         return nullptr;
     }
+    if (options.glare != 0.0f) addParameter(state->userParameter, "Glare", _sVariant(options.glare));
     array->setVertexNumber(static_cast<uint32_t>(vertices));
     auto* v = static_cast<_sVertexPN*>(array->getBuffer());
     const float pi = 3.14159265358979f;

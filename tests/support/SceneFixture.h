@@ -78,6 +78,8 @@ struct SphereOptions {
     // second skeleton "costume" holds one bone "costume" over the same
     // shape header: a sub-tree to graft in its place.
     bool costume = false;
+    // Non-zero: the state's "Glare" parameter, the glare its pixels write.
+    float glare = 0.0f;
 };
 _sSerial::_sSceneDatabase* buildSphere(const SphereOptions& options = {});
 

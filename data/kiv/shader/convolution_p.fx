@@ -1,9 +1,10 @@
 // convolution_p.fx: the pixel program of the image passes, in ARB
 // assembly. The "#define" block in front picks the variant: N taps of the
 // source summed with their weights (a blur, a copy with N 1, the four
-// diagonal taps of a cone), the bright pass (BRIGHTNESS, one tap: what
-// lies above the threshold, stretched back to the full range), or, with
-// N 0, a constant fill.
+// diagonal taps of a cone), the bright pass (BRIGHTNESS, one tap: the
+// colour times its alpha, which the models' glare pass writes, above the
+// threshold and stretched back to the full range), or, with N 0, a
+// constant fill.
 !!ARBfp1.0
 #if N == 0
 #var float4 g_fill_color :  : c[9] : -1 : 1
@@ -23,6 +24,7 @@ MOV result.color, fill;
 #elif defined(BRIGHTNESS)
 # brightness: x the threshold, y 1 / (1 - threshold).
 TEX tex, fragment.texcoord[0], texture[0], 2D;
+MUL tex.xyz, tex, tex.w;
 SUB tex.xyz, tex, brightness.x;
 MUL_SAT tex.xyz, tex, brightness.y;
 MUL result.color, tex, weight[0];

@@ -214,15 +214,18 @@ ShadowShot judgeShadow(const testsupport::WindowImage& shot) {
     return s;
 }
 
+// Self shadow with the depth texture's comparison (option 0x1000 clear) and
+// with depth written as colour.
 TEST_F(LitModel, TheSelfShadowDarkensTheFloorUnderTheSphere) {
-    // The depth texture's comparison, then depth written as colour.
     for (const char* option : {"18100", "19100"}) {
         const testsupport::WindowImage shot = shoot("left", 0, "", option);
         ASSERT_TRUE(shot.ok());
         const ShadowShot s = judgeShadow(shot);
         EXPECT_LE(s.under, 0.7 * s.open) << option << ": " << s.under << " " << s.open;
     }
-    // Self shadow and planar shadow off: no dark region.
+}
+
+TEST_F(LitModel, WithoutShadowsTheFloorUnderTheSphereStaysLit) {
     const testsupport::WindowImage plain = shoot("left", 0, "", "18120");
     ASSERT_TRUE(plain.ok());
     const ShadowShot p = judgeShadow(plain);

@@ -133,6 +133,12 @@ void Scene::createShadows() {
         shadowmap_ = new Shadowmap(config_.selfShadowResolution, (feature & FEATURE_HARDWARE_SHADOWMAP) != 0,
                                    (option & RenderConfig::OPTION_NO_SHADOWMAP_JITTER) == 0);
         shadowmap_->setSampleNumber(config_.selfShadowSampleNumber);
+        // Without its target the map would never be drawn: the groups go
+        // without one, as with the self shadow off.
+        if (shadowmap_->frameBuffer() == nullptr) {
+            delete shadowmap_;
+            shadowmap_ = nullptr;
+        }
     }
     if ((feature & FEATURE_PLANAR_SHADOW) != 0) {
         planarShadow_ = new PlanarShadow(windowWidth_, windowHeight_,

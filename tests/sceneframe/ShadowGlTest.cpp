@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "sceneframe/Frustum.h"
+#include "sceneframe/RenderConfig.h"
+#include "sceneframe/Scene.h"
 #include "sceneframe/ShaderMain.h"
 #include "sceneframe/Shadowmap.h"
 #include "src/scene/GL/GlhHelper.h"
@@ -98,6 +100,41 @@ TEST_F(ShadowmapGl, LevelTwoClearsOneTexelMoreThanItsSquare) {
         for (const Point& p : points)
             EXPECT_EQ(texels[static_cast<size_t>(p.y) * 512 + static_cast<size_t>(p.x)], p.cleared ? 1.0f : 0.0f)
                 << (depth ? "depth " : "colour ") << p.x << ", " << p.y;
+    }
+}
+
+// The hub makes its shadow map from the configuration (side, taps, depth
+// mode) and forwards the tap count; option 0x20 means none, and the getter
+// then answers one tap.
+TEST_F(ShadowmapGl, TheHubsShadowMap) {
+    struct Case {
+        uint32_t option;
+        bool made;
+        bool depthTexture;
+    };
+    const Case cases[] = {{0x18000, true, true}, {0x19000, true, false}, {0x18020, false, false}};
+    for (const Case& c : cases) {
+        KScene::RenderConfig config;
+        config.option = c.option;
+        config.selfShadowResolution = 256;
+        config.selfShadowSampleNumber = 8;
+        KScene::Scene::initialize(&config);
+        KScene::Scene* hub = KScene::Scene::instance_;
+        ASSERT_NE(hub, nullptr);
+        ASSERT_EQ(hub->shadowmap() != nullptr, c.made) << std::hex << c.option;
+        if (c.made) {
+            EXPECT_EQ(hub->shadowmap()->side(), 256);
+            EXPECT_EQ(hub->shadowmap()->usesDepthTexture(), c.depthTexture);
+            EXPECT_EQ(hub->getShadowmapSampleNumber(), 8);
+            hub->setShadowmapSampleNumber(12);
+            EXPECT_EQ(hub->getShadowmapSampleNumber(), 12);
+            hub->setShadowmapSampleNumber(3);
+            EXPECT_EQ(hub->getShadowmapSampleNumber(), 1);
+        } else {
+            hub->setShadowmapSampleNumber(12);
+            EXPECT_EQ(hub->getShadowmapSampleNumber(), 1);
+        }
+        KScene::Scene::terminate();
     }
 }
 

@@ -14,9 +14,14 @@
 #include "sceneframe/Fix.h"
 #include "sceneframe/Framework.h"
 #include "sceneframe/Model.h"
-#include "sceneframe/PendingLight.h"
+#include "sceneframe/Light.h"
+#include "sceneframe/PlanarShadow.h"
+#include "sceneframe/PostEffect.h"
 #include "sceneframe/SceneObj.h"
+#include "sceneframe/ShaderConvolution.h"
 #include "sceneframe/ShaderMain.h"
+#include "sceneframe/ShaderSynthesis.h"
+#include "sceneframe/Shadowmap.h"
 #include "sceneframe/SceneDatabase.h"
 #include "src/scene/Camera.h"
 #include "src/scene/Debug.h"
@@ -95,6 +100,7 @@ Scene::Scene(const RenderConfig* config) {
     _sTree::_fpPreDestroy = &Scene::destroyTreeCallBack;
     constants_ = std::make_unique<MainShaderConst>();
     light_ = new Light();
+    view_.light = light_;
     windowWidth_ = static_cast<int>(_sSystem::ulWindowSizeX);
     windowHeight_ = static_cast<int>(_sSystem::ulWindowSizeY);
     frameBuffer_ = _sScene::_pPrimaryFrameBuffer;
@@ -117,9 +123,96 @@ Scene::Scene(const RenderConfig* config) {
         if (on(RenderConfig::OPTION_NO_HARDWARE_SELF_SHADOW)) feature |= FEATURE_HARDWARE_SHADOWMAP;
     }
     if (on(RenderConfig::OPTION_NO_PLANAR_SHADOW)) feature |= FEATURE_PLANAR_SHADOW;
+    createPostEffect();
+    createShadows();
+}
+
+void Scene::createShadows() {
+    const uint32_t option = config_.option;
+    if ((feature & FEATURE_SELF_SHADOW) != 0) {
+        shadowmap_ = new Shadowmap(config_.selfShadowResolution, (feature & FEATURE_HARDWARE_SHADOWMAP) != 0,
+                                   (option & RenderConfig::OPTION_NO_SHADOWMAP_JITTER) == 0);
+        shadowmap_->setSampleNumber(config_.selfShadowSampleNumber);
+        // Without its target the map would never be drawn: the groups go
+        // without one, as with the self shadow off.
+        if (shadowmap_->frameBuffer() == nullptr) {
+            delete shadowmap_;
+            shadowmap_ = nullptr;
+        }
+    }
+    if ((feature & FEATURE_PLANAR_SHADOW) != 0) {
+        planarShadow_ = new PlanarShadow(windowWidth_, windowHeight_,
+                                         (option & RenderConfig::OPTION_NO_PLANAR_SHADOW_BLUR) == 0,
+                                         config_.planarShadowValue);
+        // Without its target the pass would draw into the window.
+        if (planarShadow_->frameBuffer() == nullptr) {
+            delete planarShadow_;
+            planarShadow_ = nullptr;
+        }
+    }
+    view_.shadowmap = shadowmap_;
+    view_.planarShadow = planarShadow_;
+    view_.convolution = convolution_.get();
+}
+
+void Scene::destroyShadows() {
+    view_.planarShadow = nullptr;
+    view_.shadowmap = nullptr;
+    view_.convolution = nullptr;
+    delete planarShadow_;
+    planarShadow_ = nullptr;
+    delete shadowmap_;
+    shadowmap_ = nullptr;
+}
+
+int Scene::getShadowmapSampleNumber() const { return shadowmap_ != nullptr ? shadowmap_->getSampleNumber() : 1; }
+
+void Scene::setShadowmapSampleNumber(int n) {
+    if (shadowmap_ != nullptr) shadowmap_->setSampleNumber(n);
+}
+
+void Scene::setPlanarShadowBlurWidth(int n) {
+    if (planarShadow_ != nullptr) planarShadow_->setBlurWidth(n);
+}
+
+
+// ---- post effect -----------------------------------------------------------
+
+namespace {
+// Set: the synthesis reads the models' depth pass, not the frame's depth.
+constexpr uint32_t kOptionNoDepthExtraction = 0x20000;
+}  // namespace
+
+void Scene::createPostEffect() {
+    // Without the sources there is no GL program to run the passes with.
+    if (synthesis_ == nullptr) return;
+    if ((feature & FEATURE_COLOR_CONVERSION) != 0) synthesis_->setColorConversion(&colourConversion_);
+    if ((feature & FEATURE_NOISE) != 0) synthesis_->createNoiseTexture(config_.noiseTextureSize);
+    postEffect_ = std::make_unique<PostEffect>(windowWidth_, windowHeight_, (feature & FEATURE_GLARE) != 0,
+                                               (feature & FEATURE_DEPTH_OF_FIELD) != 0,
+                                               (feature & FEATURE_AFTERIMAGE) != 0);
+    postEffect_->setHardwareDepthCopy((config_.option & kOptionNoDepthExtraction) == 0);
+}
+
+void Scene::drawPostEffect(_sSceneManager* pass) {
+    view_.lists.sortDepthOfField();
+    if (postEffect_ != nullptr) {
+        const _sCamera* camera = pass->getAttachedCamera();
+        const bool noise = (feature & FEATURE_NOISE) != 0;
+        postEffect_->draw(frameBuffer_, convolution_.get(), synthesis_.get(), current_.glare, current_.dof,
+                          current_.afterimageA, current_.afterimageB, view_.lists.depthOfFieldModels, *constants_,
+                          view_.viewProjection(), camera != nullptr ? camera->mtxView : _sSerial::_sMatrix34::unit,
+                          (feature & FEATURE_COLOR_CONVERSION) != 0, noise ? current_.noise : 0.0f);
+    }
+    if (capture_[1 - bufferIndex_]) {
+        if (postEffect_ != nullptr) postEffect_->capture(frameBuffer_);
+        capture_[1 - bufferIndex_] = false;
+    }
 }
 
 Scene::~Scene() {
+    destroyShadows();
+    postEffect_.reset();
     delete light_;
     light_ = nullptr;
     Fix::terminate();
@@ -139,10 +232,11 @@ Scene::~Scene() {
     for (auto& entry : boneMap_) delete entry.second;
     boneMap_.clear();
     // The instances went with the bones; their variants go with the sources.
-    if (shaderMain_ != nullptr) {
-        shaderMain_.reset();
-        Shader::finish();
-    }
+    const bool shaders = shaderMain_ != nullptr || convolution_ != nullptr || synthesis_ != nullptr;
+    shaderMain_.reset();
+    convolution_.reset();
+    synthesis_.reset();
+    if (shaders) Shader::finish();
 }
 
 // A missing source gives the diagnostic and the program runs on. The main
@@ -161,10 +255,14 @@ void Scene::loadShader(const char* folder) {
             break;
         }
     }
-    if (source[0] != nullptr && source[1] != nullptr) {
-        Shader::init();
-        shaderMain_ = std::make_unique<ShaderMain>(source[0].get(), size[0], source[1].get(), size[1]);
-    }
+    if (source[0] == nullptr || source[1] == nullptr) return;
+    Shader::init();
+    shaderMain_ = std::make_unique<ShaderMain>(source[0].get(), size[0], source[1].get(), size[1]);
+    if (source[2] != nullptr && source[3] != nullptr)
+        convolution_ = std::make_unique<ShaderConvolution>(source[2].get(), size[2], source[3].get(), size[3]);
+    if (source[4] != nullptr && source[5] != nullptr)
+        synthesis_ = std::make_unique<ShaderSynthesis>((config_.option & kOptionNoDepthExtraction) == 0,
+                                                       source[4].get(), size[4], source[5].get(), size[5]);
 }
 
 char* Scene::loadFile(int& size, const char* path) {
@@ -203,8 +301,10 @@ void Scene::postRender() {
 }
 
 void Scene::afterRender() {
-    // The capture itself joins with the post effect; the request is spent.
-    capture_[3 - bufferIndex_] = false;
+    if (capture_[3 - bufferIndex_]) {
+        if (postEffect_ != nullptr) postEffect_->capture(frameBuffer_);
+        capture_[3 - bufferIndex_] = false;
+    }
     captureFileName_.clear();
     // Copied packets lived in this frame's packet store only.
     view_.copy.endFrame();
@@ -224,16 +324,9 @@ void Scene::render() {
     _sSceneManager* pass = _sSceneManager::getCurrent();
     if (pass == nullptr) return;
     Shader::resetShadowing();
-    const std::vector<MainLight>& lights = light_->current();
-    view_.mainLights = lights.data();
-    view_.mainLightCount = static_cast<int>(lights.size());
     view_.beginPass(pass);
     view_.drawView(pass);
-    if (static_cast<int>(pass->ulSlotNumber) == postEffectPassId_) {
-        view_.lists.sortDepthOfField();
-        // The post effect draws here, over the depth-of-field models.
-        capture_[1 - bufferIndex_] = false;
-    }
+    if (static_cast<int>(pass->ulSlotNumber) == postEffectPassId_) drawPostEffect(pass);
     view_.endPass();
 }
 

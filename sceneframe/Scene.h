@@ -46,8 +46,13 @@ class Light;
 class MainShaderConst;
 class MainShaderInstance;
 class Model;
+class PlanarShadow;
+class Shadowmap;
+class PostEffect;
 class SceneObj;
+class ShaderConvolution;
 class ShaderMain;
+class ShaderSynthesis;
 class SceneDatabase;
 class TexList;
 
@@ -185,14 +190,20 @@ public:
     void saveCompleteFrameToFile(const char* path) { captureFileName_ = path != nullptr ? path : ""; }
     const std::string& captureFileName() const { return captureFileName_; }
 
-    int getShadowmapSampleNumber() const { return 1; }
-    void setShadowmapSampleNumber(int) {}
-    void setPlanarShadowBlurWidth(int) {}
+    // Forwarded to the shadow map and the planar shadow when there are
+    // such; 1 tap without a shadow map.
+    int getShadowmapSampleNumber() const;
+    void setShadowmapSampleNumber(int n);
+    void setPlanarShadowBlurWidth(int n);
+    Shadowmap* shadowmap() const { return shadowmap_; }
+    PlanarShadow* planarShadow() const { return planarShadow_; }
 
     _sSceneFrameBuffer* getFrameBuffer() const { return frameBuffer_; }
-    _sSceneFrameBuffer* createFrameBuffer(int w, int h, bool depth, _sScene::TEXTURE_FORMAT format, bool stencil,
-                                          int samples);
-    _sSceneFrameBuffer* createFrameBuffer(_sSerial::_sTexture* colour, _sSerial::_sTexture* depth, bool stencil);
+    // Main thread; the shadow objects call them while the hub is being made.
+    static _sSceneFrameBuffer* createFrameBuffer(int w, int h, bool depth, _sScene::TEXTURE_FORMAT format,
+                                                 bool stencil, int samples);
+    static _sSceneFrameBuffer* createFrameBuffer(_sSerial::_sTexture* colour, _sSerial::_sTexture* depth,
+                                                 bool stencil);
 
     // The engine's database hooks: bone records and materials of a database.
     void addDatabase(_sSerial::_sSceneDatabase* db);
@@ -226,6 +237,11 @@ public:
     bool shaderSourcesRead() const { return shaderSourcesRead_; }
     const std::string& shaderFolder() const { return shaderFolder_; }
     const _sSerial::_sMatrix34& colourConversion() const { return colourConversion_; }
+    // The image passes; null without their shader sources (and so without
+    // GL).
+    ShaderConvolution* convolutionShader() const { return convolution_.get(); }
+    ShaderSynthesis* synthesisShader() const { return synthesis_.get(); }
+    PostEffect* postEffect() const { return postEffect_.get(); }
     int windowWidth() const { return windowWidth_; }
     int windowHeight() const { return windowHeight_; }
 
@@ -239,6 +255,14 @@ private:
     Scene& operator=(const Scene&) = delete;
 
     void loadShader(const char* folder);
+    // The shadow map and the planar shadow as the feature word says, and
+    // their end (first of everything the hub owns).
+    void createShadows();
+    void destroyShadows();
+    // The post effect and what the synthesis gets from the configuration.
+    void createPostEffect();
+    // The post-effect pass's image passes and the capture after them.
+    void drawPostEffect(_sSceneManager* pass);
     void drawPhase();
     void afterDrawPhase();
     void afterRender();
@@ -254,7 +278,12 @@ private:
     std::map<const _sSerial::_sBone*, Bone*> boneMap_;
     MaterialManager materials_;
     std::unique_ptr<ShaderMain> shaderMain_;
+    std::unique_ptr<ShaderConvolution> convolution_;
+    std::unique_ptr<ShaderSynthesis> synthesis_;
+    std::unique_ptr<PostEffect> postEffect_;
     Light* light_ = nullptr;
+    Shadowmap* shadowmap_ = nullptr;
+    PlanarShadow* planarShadow_ = nullptr;
     RenderConfig config_;
     int postEffectPassId_ = 1;
     bool capture_[4] = {false, false, false, false};

@@ -2,9 +2,11 @@
 
 #include <GL/gl.h>
 
-#include "sceneframe/MainLight.h"
+#include "sceneframe/Light.h"
 #include "sceneframe/Model.h"
+#include "sceneframe/PlanarShadow.h"
 #include "sceneframe/ShaderMain.h"
+#include "sceneframe/Shadowmap.h"
 #include "src/scene/Camera.h"
 #include "src/scene/GL/Render.h"
 #include "src/scene/GL/ShaderManager.h"
@@ -57,10 +59,11 @@ void ViewRenderer::drawView(_sSceneManager* pass) {
     }
     const std::vector<scenePacket*>& packets = copy.modelPackets(id, own_);
     if (camera) {
-        const Frustum frustum(camera->fFovy, static_cast<float>(w) / static_cast<float>(h));
+        frustum_ = Frustum(camera->fFovy, static_cast<float>(w) / static_cast<float>(h));
         camera->setLookAt();
+        view_ = camera->mtxView;
         for (const scenePacket* p : packets)
-            if (p && p->kind == scenePacket::kKIND_SHAPE) entryModelPacket(*p, camera->mtxView, frustum);
+            if (p && p->kind == scenePacket::kKIND_SHAPE) entryModelPacket(*p, camera->mtxView, frustum_);
         viewProj_.setMul(camera->mtxProj, camera->mtxView);
         eye_[0] = camera->vEye.x;
         eye_[1] = camera->vEye.y;
@@ -70,9 +73,7 @@ void ViewRenderer::drawView(_sSceneManager* pass) {
         viewProj_ = _sSerial::_sMatrix44::unit;
     }
     copy.endView(id);
-    // The planar shadow of the pass's casters is drawn here, before the
-    // target is set, once the planar shadow joins the hub.
-    if (constants != nullptr) constants->samplerTexture[8] = nullptr;
+    drawPlanarShadow(x, y, w, h);
 
     _sRender::setRenderTarget(frameBuffer, true);
     _sRender::setViewport(x, y, w, h);
@@ -132,6 +133,19 @@ void ViewRenderer::drawView(_sSceneManager* pass) {
     own_.clear();
 }
 
+void ViewRenderer::drawPlanarShadow(uint32_t x, uint32_t y, uint32_t w, uint32_t h) {
+    if (constants == nullptr) return;
+    if (planarShadow != nullptr && light != nullptr && !light->subLightPositions.empty() &&
+        light->subLightIntensity > 0.0f) {
+        // The pass draws within the view's viewport.
+        _sRender::setViewport(x, y, w, h);
+        planarShadow->draw(lists.planarCasters, viewProj_, *light, *constants, convolution);
+        constants->samplerTexture[8] = planarShadow->getTexture();
+    } else {
+        constants->samplerTexture[8] = nullptr;
+    }
+}
+
 void ViewRenderer::drawRange(std::size_t begin, std::size_t end, const std::vector<SortGroup>& list) {
     for (std::size_t k = begin; k < end; ++k) drawSortGroup(list[k]);
 }
@@ -141,23 +155,42 @@ void ViewRenderer::drawSortGroup(const SortGroup& entry) {
         drawShadowmapGroup(entry.group);
         return;
     }
-    drawModel(entry, viewProj_, mainLightIndex(entry.model->lightId, mainLightCount));
+    const int count = light != nullptr ? static_cast<int>(light->mainLights.size()) : 0;
+    drawModel(entry, viewProj_, mainLightIndex(entry.model->lightId, count));
 }
 
 void ViewRenderer::drawModel(const SortGroup& entry, const _sSerial::_sMatrix44& viewProjection, int mainLight) {
     if (constants == nullptr) return;
     static const MainLight kDefaultLight{};
-    const MainLight& light = mainLight >= 0 && mainLights != nullptr ? mainLights[mainLight] : kDefaultLight;
-    // The environment maps of the light and the shadow map's matrices join
-    // with the light and the shadow map.
-    for (int k = 0; k < 3; ++k) {
-        constants->lightColor[k] = light.colour[k];
-        constants->ambient[k] = light.ambient[k];
+    const MainLight& main = light != nullptr ? light->getMainLight(mainLight) : kDefaultLight;
+    if (light != nullptr && constants->samplerTexture != nullptr) {
+        constants->samplerTexture[4] = light->getDiffuseEnv(mainLight);
+        constants->samplerTexture[5] = light->getSpecularEnv(mainLight);
     }
+    for (int k = 0; k < 3; ++k) {
+        constants->lightColor[k] = main.colour[k];
+        constants->ambient[k] = main.ambient[k];
+    }
+    const _sSerial::_sMatrix44* shadowMatrix = shadowmap != nullptr ? &shadowmap->getMatrix() : nullptr;
+    const _sSerial::_sMatrix44* shadowTexMatrix = shadowmap != nullptr ? &shadowmap->getTexMatrix() : nullptr;
     // The views file the renderer's own companions.
     const_cast<Model*>(entry.model)
-        ->drawNormal(*constants, viewProjection, light.direction, eye_, nullptr, nullptr, entry.firstBatch,
-                     entry.endBatch);
+        ->drawNormal(*constants, viewProjection, main.direction, eye_, shadowMatrix, shadowTexMatrix,
+                     entry.firstBatch, entry.endBatch);
+}
+
+void ViewRenderer::drawShadowmap(std::vector<SortGroup>& list, const GroupOrder& order, int level) {
+    static const MainLight kDefaultLight{};
+    const Model* first = list.front().model;
+    const MainLight& main = light != nullptr && first != nullptr ? light->getMainLight(first->lightId) : kDefaultLight;
+    const _sSerial::_sVector3d direction{main.direction[0], main.direction[1], main.direction[2]};
+    shadowmap->draw(list.data(), static_cast<int>(order.casterEnd), *constants, view_, direction, frustum_, level);
+    if (constants->samplerTexture != nullptr) constants->samplerTexture[6] = shadowmap->getTexture();
+    constants->shadowmapOffsetNumber = shadowmap->getOffsetVector(constants->shadowmapOffset);
+    _sSerial::_sVector2d scale;
+    shadowmap->getScaleVector(&scale);
+    constants->shadowmapScale[0] = scale.x;
+    constants->shadowmapScale[1] = scale.y;
 }
 
 void ViewRenderer::drawShadowmapGroup(int group) {
@@ -166,10 +199,11 @@ void ViewRenderer::drawShadowmapGroup(int group) {
     if (list.empty()) return;
     const GroupOrder order = ViewLists::sortForGroup(list);
     if (!order.drawsNothing()) {
-        _sViewport viewport;
-        _sRender::getViewport(&viewport);
+        uint32_t x, y, w, h;
+        _sRender::getViewport(&x, &y, &w, &h);
+        if (shadowmap != nullptr && constants != nullptr) drawShadowmap(list, order, lists.groups[static_cast<std::size_t>(group)].current);
         _sRender::setRenderTarget(frameBuffer, true);
-        _sRender::setViewport(&viewport);
+        _sRender::setViewport(x, y, w, h);
         const bool multisample = multisampleWanted();
         if (multisample) _sRender::setEnableMultiSample(true);
         _sRender::setEnableAlphaBlend(false);

@@ -5,6 +5,7 @@
 #include <GL/glext.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -334,6 +335,25 @@ Shader* ShaderSource::add(const char* prefix, int prefixLength, int key) {
 }
 
 Shader* ShaderSource::get(int key) const { return shaders_.get(static_cast<unsigned int>(key)); }
+
+DefineBlock::DefineBlock(char* block, int size) : block_(block), size_(size) {
+    std::memset(block_, ' ', static_cast<size_t>(size_));
+    block_[size_ - 1] = '\n';
+}
+
+DefineBlock::~DefineBlock() {
+    if (at_ < size_ - 1) block_[at_] = ' ';
+}
+
+void DefineBlock::line(const char* format, int value) {
+    // One byte stays for the zero, which the destructor turns to a blank.
+    const size_t room = static_cast<size_t>(size_ - 1 - at_);
+    char text[96];
+    int n = std::snprintf(text, sizeof(text), format, value);
+    if (n <= 0 || static_cast<size_t>(n) >= room) return;
+    std::memcpy(block_ + at_, text, static_cast<size_t>(n) + 1);
+    at_ += n;
+}
 
 ShaderSet::ShaderSet(const char* vs, int vsLength, const char* ps, int psLength)
     : vs_(new ShaderSource(vs, vsLength, true)), ps_(new ShaderSource(ps, psLength, false)) {}

@@ -152,6 +152,23 @@ private:
     ShaderResourceManager shaders_;
 };
 
+// "#define" lines written from the start of a block of blanks whose last
+// byte is a line end; the zero after the last line becomes a blank. A line
+// that would not fit is left out.
+class DefineBlock {
+public:
+    DefineBlock(char* block, int size);
+    ~DefineBlock();
+    DefineBlock(const DefineBlock&) = delete;
+    DefineBlock& operator=(const DefineBlock&) = delete;
+    void line(const char* format, int value);
+
+private:
+    char* block_;
+    int size_;
+    int at_ = 0;
+};
+
 class ShaderSet {
 public:
     ShaderSet(const char* vs, int vsLength, const char* ps, int psLength);

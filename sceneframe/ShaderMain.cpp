@@ -22,30 +22,9 @@ constexpr uint32_t kOptionPsKeyZero = 0x80000;
 
 int bit(unsigned int key, unsigned int mask) { return (key & mask) != 0 ? 1 : 0; }
 
-// Lines written from the block's start; the zero after the last becomes a
-// blank, the rest stays blank and the last byte is a line end.
-class Block {
+class Block : public DefineBlock {
 public:
-    explicit Block(char (&block)[ShaderMain::kDefineBlockSize]) : block_(block) {
-        std::memset(block_, ' ', ShaderMain::kDefineBlockSize);
-        block_[ShaderMain::kDefineBlockSize - 1] = '\n';
-    }
-    ~Block() {
-        if (at_ < ShaderMain::kDefineBlockSize - 1) block_[at_] = ' ';
-    }
-    void line(const char* format, int value) {
-        // One byte stays for the zero, which the destructor turns to a blank.
-        const size_t room = static_cast<size_t>(ShaderMain::kDefineBlockSize - 1 - at_);
-        char text[96];
-        int n = std::snprintf(text, sizeof(text), format, value);
-        if (n <= 0 || static_cast<size_t>(n) >= room) return;
-        std::memcpy(block_ + at_, text, static_cast<size_t>(n) + 1);
-        at_ += n;
-    }
-
-private:
-    char (&block_)[ShaderMain::kDefineBlockSize];
-    int at_ = 0;
+    explicit Block(char (&block)[ShaderMain::kDefineBlockSize]) : DefineBlock(block, ShaderMain::kDefineBlockSize) {}
 };
 
 bool selfShadowOn(const RenderConfig& config) { return (config.option & RenderConfig::OPTION_NO_SELF_SHADOW) == 0; }

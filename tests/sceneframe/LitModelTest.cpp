@@ -50,17 +50,20 @@ protected:
 
     // Runs the program with the light on the side, grabs its window after
     // ten frames with the model and ends it.
-    testsupport::WindowImage shoot(const char* side, int grafts = 0) {
+    testsupport::WindowImage shoot(const char* side, int grafts = 0, const char* glare = "", const char* option = "") {
         testsupport::X11Program x;
         EXPECT_TRUE(x.ok());
-        const std::string run = std::string(side) + "-" + std::to_string(grafts);
+        const std::string run = std::string(side) + "-" + std::to_string(grafts) + "-" + glare + "-" + option;
         const std::string ready = dir_.path() + "/ready-" + run;
         const std::string stop = dir_.path() + "/stop-" + run;
         EXPECT_TRUE(x.start(LIT_MODEL_EXE, {},
                             {{"LIT_LIGHT", side},
                              {"LIT_READY", ready},
                              {"LIT_STOP", stop},
-                             {"LIT_GRAFT", grafts > 0 ? std::to_string(grafts) : ""}}));
+                             {"LIT_GRAFT", grafts > 0 ? std::to_string(grafts) : ""},
+                             {"LIT_GLARE", glare},
+                             {"LIT_SCENE", *option != 0 ? "shadow" : ""},
+                             {"LIT_OPTION", option}}));
         const Window window = x.waitForWindow("lit model");
         EXPECT_NE(window, 0u) << x.standardError();
         // Bounded: 3000 frames end the program, and this wait ends first.
@@ -152,6 +155,117 @@ TEST_F(LitModel, SubTreesReplacedWhileFramesRenderKeepTheModelDrawn) {
     ASSERT_TRUE(shot.ok());
     const Quarters q = judge(shot);
     EXPECT_GE(q.upperLeft, 1.5 * q.lowerRight);
+}
+
+}  // namespace
+
+namespace {
+
+// The shadow scene of the script: a sphere 1.5 above a grey floor, lit from
+// straight above, seen from (0, 4, 7) towards (0, 0.5, 0). The floor just in
+// front of the point under the sphere is compared with open floor to both
+// sides, by the mean brightness of small patches.
+struct ShadowShot {
+    double under = 0;
+    double open = 0;
+};
+
+// Window pixel of a world point through the script's camera.
+void project(const double (&p)[3], double& px, double& py) {
+    const double eye[3] = {0, 4, 7}, target[3] = {0, 0.5, 0};
+    double f[3] = {target[0] - eye[0], target[1] - eye[1], target[2] - eye[2]};
+    const double fl = std::sqrt(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]);
+    for (double& v : f) v /= fl;
+    // side = f x up, up' = side x f.
+    double side[3] = {-f[2], 0, f[0]};
+    const double sl = std::sqrt(side[0] * side[0] + side[2] * side[2]);
+    for (double& v : side) v /= sl;
+    const double up[3] = {side[1] * f[2] - side[2] * f[1], side[2] * f[0] - side[0] * f[2],
+                          side[0] * f[1] - side[1] * f[0]};
+    const double d[3] = {p[0] - eye[0], p[1] - eye[1], p[2] - eye[2]};
+    const double x = side[0] * d[0] + side[1] * d[1] + side[2] * d[2];
+    const double y = up[0] * d[0] + up[1] * d[1] + up[2] * d[2];
+    const double z = f[0] * d[0] + f[1] * d[1] + f[2] * d[2];
+    const double t = std::tan(0.78539816 / 2.0);
+    px = (x / (z * t * kWidth / kHeight) + 1.0) * 0.5 * kWidth;
+    py = (1.0 - y / (z * t)) * 0.5 * kHeight;
+}
+
+double patch(const testsupport::WindowImage& shot, const double (&p)[3]) {
+    double px = 0, py = 0;
+    project(p, px, py);
+    double sum = 0;
+    int n = 0;
+    for (int y = static_cast<int>(py) - 3; y <= static_cast<int>(py) + 3; ++y)
+        for (int x = static_cast<int>(px) - 3; x <= static_cast<int>(px) + 3; ++x) {
+            const uint32_t c = shot.at(x, y);
+            sum += red(c) + green(c) + blue(c);
+            ++n;
+        }
+    return sum / n;
+}
+
+ShadowShot judgeShadow(const testsupport::WindowImage& shot) {
+    ShadowShot s;
+    s.under = patch(shot, {0, 0, 0.5});
+    s.open = 0.5 * (patch(shot, {2.5, 0, 0.5}) + patch(shot, {-2.5, 0, 0.5}));
+    // Open floor is lit: far from the clear colour's 0x30 + 0x50 + 0x70.
+    EXPECT_GT(s.open, 300);
+    return s;
+}
+
+// Self shadow with the depth texture's comparison (option 0x1000 clear) and
+// with depth written as colour.
+TEST_F(LitModel, TheSelfShadowDarkensTheFloorUnderTheSphere) {
+    for (const char* option : {"18100", "19100"}) {
+        const testsupport::WindowImage shot = shoot("left", 0, "", option);
+        ASSERT_TRUE(shot.ok());
+        const ShadowShot s = judgeShadow(shot);
+        EXPECT_LE(s.under, 0.7 * s.open) << option << ": " << s.under << " " << s.open;
+    }
+}
+
+TEST_F(LitModel, WithoutShadowsTheFloorUnderTheSphereStaysLit) {
+    const testsupport::WindowImage plain = shoot("left", 0, "", "18120");
+    ASSERT_TRUE(plain.ok());
+    const ShadowShot p = judgeShadow(plain);
+    EXPECT_GE(p.under, 0.9 * p.open) << p.under << " " << p.open;
+}
+
+TEST_F(LitModel, ThePlanarShadowDarkensTheFloorUnderTheSphere) {
+    const testsupport::WindowImage shot = shoot("left", 0, "", "18020");
+    ASSERT_TRUE(shot.ok());
+    const ShadowShot s = judgeShadow(shot);
+    EXPECT_LE(s.under, 0.7 * s.open) << s.under << " " << s.open;
+}
+
+// Mean red of the window's pixels between two distances from the disk's edge.
+double ringRed(const testsupport::WindowImage& shot, double from, double to) {
+    const double cx = kWidth / 2.0, cy = kHeight / 2.0, r = diskRadius();
+    double sum = 0;
+    long n = 0;
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x) {
+            const double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy) - r;
+            if (d < from || d >= to) continue;
+            sum += red(shot.at(x, y));
+            ++n;
+        }
+    return n > 0 ? sum / static_cast<double>(n) : 0.0;
+}
+
+// The sphere's material writes glare: with the glare on, the post effect
+// lights the dark background just past the disk's edge and leaves it
+// untouched far away; with the scale 0 nothing reaches past the edge.
+TEST_F(LitModel, AGlareWritingSphereLightsPixelsPastItsEdgeOnlyWithGlareOn) {
+    const testsupport::WindowImage off = shoot("left", 0, "0");
+    ASSERT_TRUE(off.ok());
+    const testsupport::WindowImage on = shoot("left", 0, "2");
+    ASSERT_TRUE(on.ok());
+    EXPECT_NEAR(ringRed(off, 3, 12), red(kClear), 3);
+    EXPECT_GT(ringRed(on, 3, 12), red(kClear) + 10);
+    EXPECT_GT(ringRed(on, 3, 12), ringRed(on, 20, 40));
+    EXPECT_NEAR(ringRed(on, 120, 1000), red(kClear), 3);
 }
 
 }  // namespace

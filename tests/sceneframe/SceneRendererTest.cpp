@@ -13,7 +13,7 @@
 #include "runtime/object/ClassObject.h"
 #include "sceneframe/Batch.h"
 #include "sceneframe/Bone.h"
-#include "sceneframe/PendingLight.h"
+#include "sceneframe/Light.h"
 #include "sceneframe/Material.h"
 #include "sceneframe/Shape.h"
 #include "sceneframe/Scene.h"
@@ -139,8 +139,8 @@ TEST(SceneRenderer, LifeCycleAndFrameValueDefaults) {
         }
         EXPECT_EQ(r->sceneManagerIdForPostEffect(), 1);
         EXPECT_EQ(r->getShadowmapSampleNumber(), 1);
-        ASSERT_EQ(r->light().current().size(), 1u);
-        ASSERT_EQ(r->light().pending().size(), 1u);
+        ASSERT_EQ(r->light().mainLights.size(), 1u);
+        ASSERT_EQ(r->light().pendingMainLights.size(), 1u);
     }
     EXPECT_EQ(Scene::instance_, nullptr);
     EXPECT_EQ(_sSerial::_sSceneDatabase::_fpPostCreate, nullptr);
@@ -374,17 +374,17 @@ TEST(SceneHandOver, FrameValuesReachTheNextRender) {
     r->pendingFrameValues().dof.set(1.0f, 2.0f, 4.0f);
     r->pendingFrameValues().afterimageA = 0.5f;
     r->pendingFrameValues().noise = 0.75f;
-    r->light().pending()[0].colour[0] = 0.5f;
+    r->light().pendingMainLights[0].colour[0] = 0.5f;
     // Changed in the update phase: this frame's render does not see it.
     EXPECT_EQ(r->currentFrameValues().glare.scale, 0.0f);
-    EXPECT_EQ(r->light().current()[0].colour[0], 1.0f);
+    EXPECT_EQ(r->light().mainLights[0].colour[0], 1.0f);
     Scene::executeInDrawPhase();
     EXPECT_EQ(r->currentFrameValues().glare.scale, 0.5f);
     EXPECT_EQ(r->currentFrameValues().glare.bias, 0.25f);
     EXPECT_EQ(r->currentFrameValues().dof.value[2], -0.5f);
     EXPECT_EQ(r->currentFrameValues().afterimageA, 0.5f);
     EXPECT_EQ(r->currentFrameValues().noise, 0.75f);
-    EXPECT_EQ(r->light().current()[0].colour[0], 0.5f);
+    EXPECT_EQ(r->light().mainLights[0].colour[0], 0.5f);
     Scene::executeInDrawPhase();  // back to index 0 for the next test
 }
 

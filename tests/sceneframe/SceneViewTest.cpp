@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "sceneframe/Light.h"
 #include "sceneframe/SceneView.h"
+#include "sceneframe/ShaderMain.h"
+#include "sceneframe/Shadowmap.h"
 #include "src/scene/Camera.h"
 #include "src/scene/GL/Render.h"
 #include "src/scene/Scene.h"
@@ -155,7 +158,9 @@ TEST_F(SceneView, OpaqueThenBackgroundAtTheFarPlaneThenBlended) {
     wall.lightId = 5;  // outside a list of two
     nearGlass.lightId = 1;
     RecordingView view;
-    view.mainLightCount = 2;
+    KScene::Light light;
+    light.mainLights.resize(2);
+    view.light = &light;
     run(view);
     ASSERT_EQ(gDraws.size(), 4u);
     EXPECT_EQ(gDraws[0].model, &wall);
@@ -223,6 +228,46 @@ TEST_F(SceneView, CopyRequestToItselfDrawsOnce) {
     view.render(&low);
     EXPECT_EQ(gDraws.size(), 2u);
     low.attachCamera(nullptr);
+}
+
+// A group's shadow map is fitted with the main light of its first caster's
+// light id (entry 0 for an id outside the list), and its texture, taps and
+// scale reach the constant block before the receivers draw.
+TEST_F(SceneView, ShadowmapOfAGroupWithTheLightOfItsFirstCaster) {
+    Model caster{nullptr, nullptr}, member{nullptr, nullptr};
+    addModel(caster, 0, -6, true, KScene::kViewSilhouette | KScene::kViewSelfShadow, 0);
+    addModel(member, 0, -8, true, 0, 0);
+    caster.lightId = 7;
+    KScene::Light light;
+    light.mainLights.resize(2);
+    light.mainLights[0].direction[0] = 0;
+    light.mainLights[0].direction[2] = 0;
+    light.mainLights[1].direction[1] = 0;
+    KScene::Shadowmap map(512, true, true);
+    map.setSampleNumber(4);
+    KScene::MainShaderConst constants;
+    RecordingView view;
+    view.light = &light;
+    view.shadowmap = &map;
+    view.constants = &constants;
+    view.lists.groups.resize(1);
+    view.lists.groups[0].current = 1;
+    run(view);
+    ASSERT_EQ(gDraws.size(), 1u);
+    EXPECT_EQ(gDraws[0].model, &member);
+
+    // The same fit by hand with light 0, straight above.
+    KScene::Shadowmap expected(512, true, true);
+    std::vector<_sSerial::_sVector4d> spheres{{caster.spheres[0].view.x, caster.spheres[0].view.y,
+                                               caster.spheres[0].view.z, caster.spheres[0].radius}};
+    expected.createMatrix(spheres, camera_.mtxView, {0, 1, 0}, KScene::Frustum(camera_.fFovy, 1.0f));
+    for (int r = 0; r < 4; ++r)
+        for (int k = 0; k < 4; ++k) EXPECT_FLOAT_EQ(map.getMatrix().m[r][k], expected.getMatrix().m[r][k]) << r << k;
+    EXPECT_EQ(map.getTexMatrix().m[0][0], 0.25f);
+    EXPECT_EQ(constants.samplerTexture[6], map.getTexture());
+    EXPECT_EQ(constants.shadowmapOffsetNumber, 2);
+    EXPECT_EQ(constants.shadowmapOffset[0].x, -1.5f / 512);
+    EXPECT_EQ(constants.shadowmapScale[0], 2.0f / 512);
 }
 
 }  // namespace

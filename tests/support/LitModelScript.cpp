@@ -10,12 +10,23 @@
 // named by LIT_READY; it ends (status 5) once the file named by LIT_STOP
 // exists, or after 3000 frames.
 //
+// With LIT_SCENE=shadow the sphere floats 1.5 above a grey floor (the
+// fixture's shadow scene: a normally drawn sphere, a caster of both shadows
+// over the same shape and a floor receiving both), all in shadow-map group
+// 0, seen from (0, 4, 7) towards (0, 0.5, 0); the main light shines straight
+// down and one sub light stands at (0, 50, 0). LIT_OPTION (hexadecimal) is
+// the render configuration's option word.
+//
 // With LIT_GRAFT=N the sphere hangs under a root bone, and each of the first
 // N update phases after the model appeared grafts the other of two bones
 // over the same shape in its place (replaceSubTree) while the last frame
 // renders; a graft that leaves the object without exactly one model ends
 // the program with status 7. LIT_READY is created after the last graft's
 // ten frames.
+//
+// With LIT_GLARE=S the sphere's state writes glare 1, the background none,
+// pass 5 is the post-effect pass and every frame asks for glare scale S
+// with bias 0.3.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -24,7 +35,7 @@
 
 #include "sceneframe/AdxSetup.h"
 #include "sceneframe/Framework.h"
-#include "sceneframe/PendingLight.h"
+#include "sceneframe/Light.h"
 #include "sceneframe/RenderConfig.h"
 #include "sceneframe/Scene.h"
 #include "sceneframe/SceneDatabase.h"
@@ -50,6 +61,12 @@ bool gReady = false;
 int gGrafts = 0;
 int gGraftsWanted = 0;
 bool gBroken = false;
+float gGlare = -1.0f;
+
+bool shadowScene() {
+    const char* scene = std::getenv("LIT_SCENE");
+    return scene != nullptr && std::string(scene) == "shadow";
+}
 
 bool exists(const char* path) {
     struct stat st;
@@ -65,6 +82,7 @@ void _sSystem::userInitialize() {
     ulFlags |= FLAG_INI_DISABLED | FLAG_MICROSECOND_TIMER;
     initialize(nullptr, 0);
     KScene::RenderConfig config;
+    if (const char* option = std::getenv("LIT_OPTION")) config.option = static_cast<uint32_t>(std::strtoul(option, nullptr, 16));
     KScene::Framework::start(&config, KScene::AdxSetup());
 }
 
@@ -73,9 +91,11 @@ void _sSystem::userExecute() { KScene::Framework::execute(); }
 void _sSystem::userTerminate() {}
 
 bool KScene::procInitialize() {
+    if (const char* glare = std::getenv("LIT_GLARE"); glare != nullptr && *glare != 0)
+        gGlare = static_cast<float>(std::atof(glare));
     gBackground.initialize(10);
     _sSerial::_sColor8 clear;
-    clear.set(0x30, 0x50, 0x70, 0xFF);
+    clear.set(0x30, 0x50, 0x70, gGlare >= 0.0f ? 0x00 : 0xFF);
     gBackground.setViewportClearMode(true, true, clear);
 
     gModelPass.initialize(5);
@@ -83,13 +103,18 @@ bool KScene::procInitialize() {
     gCamera.vTarget = {0.0f, 0.0f, 0.0f};
     gCamera.vUp = {0.0f, 1.0f, 0.0f};
     gCamera.setPerspective(0.78539816f, 640.0f / 480.0f, 0.5f, 100.0f);
+    if (shadowScene()) {
+        gCamera.vEye = {0.0f, 4.0f, 7.0f};
+        gCamera.vTarget = {0.0f, 0.5f, 0.0f};
+    }
     gModelPass.attachCamera(&gCamera);
     if (Scene::instance_ != nullptr) {
         Scene::instance_->setSceneManager(&gModelPass);
+        if (gGlare >= 0.0f) Scene::instance_->setSceneManagerIdForPostEffect(5);
         const char* side = std::getenv("LIT_LIGHT");
         const float x = side != nullptr && std::string(side) == "right" ? 1.0f : -1.0f;
         const float n = 1.0f / std::sqrt(3.0f);
-        MainLight& light = Scene::instance_->light().pending()[0];
+        MainLight& light = Scene::instance_->light().pendingMainLights[0];
         light.direction[0] = x * n;
         light.direction[1] = n;
         light.direction[2] = n;
@@ -97,11 +122,20 @@ bool KScene::procInitialize() {
             light.colour[k] = 1.0f;
             light.ambient[k] = 0.1f;
         }
+        if (shadowScene()) {
+            light.direction[0] = 0.0f;
+            light.direction[1] = 1.0f;
+            light.direction[2] = 0.0f;
+            Scene::instance_->shadowmapGroups.resize(1);
+            Scene::instance_->light().pendingSubLightPositions = {{0.0f, 50.0f, 0.0f}};
+        }
     }
     if (const char* grafts = std::getenv("LIT_GRAFT")) gGraftsWanted = std::atoi(grafts);
     scenefixture::SphereOptions sphere;
     sphere.costume = gGraftsWanted > 0;
-    _sSerial::_sSceneDatabase* scene = scenefixture::buildSphere(sphere);
+    if (gGlare >= 0.0f) sphere.glare = 1.0f;
+    _sSerial::_sSceneDatabase* scene =
+        shadowScene() ? scenefixture::buildShadowScene() : scenefixture::buildSphere(sphere);
     if (scene != nullptr) {
         gFile = scenefixture::writeScene(scene, "qfo", "sphere");
         scene->unlink();
@@ -113,7 +147,10 @@ bool KScene::procInitialize() {
 bool KScene::procUpdate() {
     ++gFrame;
     if (gSphere == nullptr && gDatabase != nullptr && gDatabase->isInitialized() && gDatabase->database() != nullptr)
+    {
         gSphere = new SceneObj(&gModelPass, gDatabase, 0);
+        gSphere->setShadowmapGroupId(0);
+    }
     if (gSphere != nullptr && gGrafts < gGraftsWanted && gDrawsWithModel > 0) {
         // The root's child is the grafted part; the two bones take turns.
         _sNode* root = gSphere->getRootNode();
@@ -142,6 +179,8 @@ bool KScene::procDraw() {
         gSphere->addScene();
         ++gDrawsWithModel;
     }
+    if (gGlare >= 0.0f && Scene::instance_ != nullptr)
+        Scene::instance_->pendingFrameValues().glare = GlareParam(gGlare, 0.3f);
     Scene::executeInDrawPhase();
     return true;
 }

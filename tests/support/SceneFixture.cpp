@@ -5,6 +5,8 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <type_traits>
+#include <vector>
 
 #include "runtime/object/ClassObject.h"
 #include "runtime/object/MemoryStream.h"
@@ -257,6 +259,7 @@ _sSerial::_sSceneDatabase* buildSphere(const SphereOptions& options) {
             if (o != nullptr) o->unlink();
         return nullptr;
     }
+    if (options.glare != 0.0f) addParameter(state->userParameter, "Glare", _sVariant(options.glare));
     array->setVertexNumber(static_cast<uint32_t>(vertices));
     auto* v = static_cast<_sVertexPN*>(array->getBuffer());
     const float pi = 3.14159265358979f;
@@ -352,6 +355,118 @@ _sSerial::_sSceneDatabase* buildSphere(const SphereOptions& options) {
     }
     db->version = 0x04112904;
     db->platform = 1;
+    return db;
+}
+
+_sSerial::_sSceneDatabase* buildShadowScene(const ShadowSceneOptions& options) {
+    _sSceneDatabase* db = buildSphere();
+    if (db == nullptr) return nullptr;
+    auto* geometry = make<_sGeometry>("floor");
+    auto* array = pelorin::createObject<_sVertexArrayPN>();
+    auto* list = make<_sDisplayList>("floor");
+    auto* run = make<_sPrimitiveList>("triangles");
+    auto* state = buildState("floor", 0);
+    auto* header = make<_sShapeHeader>("floor");
+    auto* shape = make<_sShape>("floor");
+    auto* base = make<_sBone>("base");
+    auto* caster = make<_sBone>("caster");
+    auto* floor = make<_sBone>("floor");
+    pelorin::Object* parts[] = {geometry, array, list, run, state, header, shape, base, caster, floor};
+    if (std::any_of(std::begin(parts), std::end(parts), [](pelorin::Object* o) { return o == nullptr; })) {
+        for (pelorin::Object* o : parts)
+            if (o != nullptr) o->unlink();
+        db->unlink();
+        return nullptr;
+    }
+    const float h = options.floorHalf;
+    array->setVertexNumber(4);
+    auto* v = static_cast<_sVertexPN*>(array->getBuffer());
+    const float corners[4][2] = {{-h, -h}, {h, -h}, {-h, h}, {h, h}};
+    for (int i = 0; i < 4; ++i) {
+        v[i].position = {corners[i][0], 0.0f, corners[i][1]};
+        v[i].normal = {0.0f, 1.0f, 0.0f};
+    }
+    geometry->setVertexArray(array);
+    array->unlink();
+    geometry->vertexDesc = 0x3;
+    geometry->vertexNumber = 4;
+    geometry->strideSize = 24;
+    geometry->vertexSize = 4 * 24;
+    list->geometry = geometry;
+    list->index.setArraySize(6);
+    const uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
+    for (int i = 0; i < 6; ++i) list->index.data[i] = indices[i];
+    list->polygonNumber = 2;
+    run->primitiveType = 3;
+    run->primitiveNumber = 2;
+    run->indexStart = 0;
+    run->indexNumber = 6;
+    list->primitiveList.setArraySize(1);
+    list->primitiveList.data[0] = run;
+    state->lightingModel = 1;
+    state->diffuse.argb = options.floorDiffuse;
+    state->opacity = 255;
+    state->cullMode = 2;
+    header->BSphere = {0.0f, 0.0f, 0.0f, h * 1.5f};
+    header->BBoxCenter = {0.0f, 0.0f, 0.0f};
+    header->BBoxSize = {2 * h, 0.0f, 2 * h};
+    shape->state = state;
+    shape->displayList = list;
+    header->shape.setArraySize(1);
+    header->shape.data[0] = shape;
+
+    // The arrays own a reference on each element: a resize releases them,
+    // so the kept ones are held across it; the new item's own goes in.
+    auto append = [](auto& array, auto* item) {
+        const int32_t n = array.count;
+        std::vector<std::remove_reference_t<decltype(array.data[0])>> keep(array.data, array.data + n);
+        for (auto* k : keep) k->link();
+        array.setArraySize(n + 1);
+        for (int32_t i = 0; i < n; ++i) array.data[i] = keep[static_cast<size_t>(i)];
+        array.data[n] = item;
+    };
+    append(db->state, state);
+    append(db->geometry, geometry);
+    append(db->displayList, list);
+    append(db->shapeHeader, header);
+
+    _sSkeleton* skeleton = db->skeleton.data[0];
+    _sBone* sphere = skeleton->bone.data[0];
+    _sShapeHeader* sphereHeader = sphere->shapeHeader;
+    base->parentIndex = -1;
+    base->blendIndex = -1;
+    base->shapeHeaderIndex = -1;
+    base->child = sphere;
+    _sBone* children[3] = {sphere, caster, floor};
+    const char* names[3] = {"|base|sphere", "|base|caster", "|base|floor"};
+    for (int i = 0; i < 3; ++i) {
+        _sBone* b = children[i];
+        b->parent = base;
+        b->parentIndex = 0;
+        b->blendIndex = -1;
+        b->parentName.set("base");
+        b->fullName.set(names[i]);
+        b->sibling = i < 2 ? children[i + 1] : nullptr;
+    }
+    for (_sBone* b : {sphere, caster}) {
+        b->shapeHeader = sphereHeader;
+        b->shapeHeaderIndex = 0;
+        b->mtxLocal.m[1][3] = options.height;
+        b->translation = {0.0f, options.height, 0.0f};
+    }
+    floor->shapeHeader = header;
+    floor->shapeHeaderIndex = 1;
+    addParameter(caster->userParameter, "SelfShadowModel", _sVariant(int32_t{1}));
+    addParameter(caster->userParameter, "PlanarShadowModel", _sVariant(int32_t{1}));
+    addParameter(floor->userParameter, "ReceiveSelfShadow", _sVariant(int32_t{1}));
+    addParameter(floor->userParameter, "ReceivePlanarShadow", _sVariant(int32_t{1}));
+    // The resize releases the sphere bone's reference: held across it.
+    sphere->link();
+    skeleton->bone.setArraySize(4);
+    skeleton->bone.data[0] = base;
+    skeleton->bone.data[1] = sphere;
+    skeleton->bone.data[2] = caster;
+    skeleton->bone.data[3] = floor;
     return db;
 }
 

@@ -78,8 +78,24 @@ struct SphereOptions {
     // second skeleton "costume" holds one bone "costume" over the same
     // shape header: a sub-tree to graft in its place.
     bool costume = false;
+    // Non-zero: the state's "Glare" parameter, the glare its pixels write.
+    float glare = 0.0f;
 };
 _sSerial::_sSceneDatabase* buildSphere(const SphereOptions& options = {});
+
+// The sphere of buildSphere (default options) over a floor, for shadow
+// pictures: skeleton "skeleton" with a root bone "base" (no shape) and its
+// children "sphere" (the sphere, raised by height), "caster" (the same
+// shape at the same place, with "SelfShadowModel" 1 and "PlanarShadowModel"
+// 1) and "floor": a square of half side floorHalf in the plane y = 0
+// (layout PN, normal up), its own state "floor" (lighting model 1, diffuse
+// floorDiffuse), with "ReceiveSelfShadow" 1 and "ReceivePlanarShadow" 1.
+struct ShadowSceneOptions {
+    float height = 1.5f;
+    float floorHalf = 4.0f;
+    uint32_t floorDiffuse = 0xFFB0B0B0u;
+};
+_sSerial::_sSceneDatabase* buildShadowScene(const ShadowSceneOptions& options = {});
 
 // The scene with one reference for the caller; null when the scene library's
 // classes are not registered (the object system is not running).

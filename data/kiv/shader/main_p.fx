@@ -5,6 +5,10 @@
 // 3 specular, 4 diffuse environment, 5 specular environment, 6 shadow map,
 // 7 projection shadow, 8 planar shadow.
 !!ARBfp1.0
+#if HW_SHADOWMAP_READY
+# The shadow map's depth texture is read through its comparison.
+OPTION ARB_fragment_program_shadow;
+#endif
 #if WRITE_DEPTH || WRITE_PLANAR_SHADOW
 #define SHADE (0)
 #else
@@ -108,7 +112,7 @@ PARAM ambient = program.local[6];
 PARAM shadowmapScale = program.local[7];
 PARAM glareValue = program.local[8];
 PARAM shadowmapOffset[4] = { program.local[9..12] };
-TEMP col, n, l, h, e, r, t, b, diff, spec, tex, tmp, uv, shd, fr;
+TEMP col, n, l, h, e, r, t, b, diff, spec, tex, tmp, uv, shd, fr, suv;
 #if DIFFUSE_MAP && (SHADE || WRITE_DEPTH)
 #if DIFFUSE_MAP_UV_1
 MOV uv, fragment.texcoord[0].zwzw;
@@ -137,32 +141,58 @@ MUL col, col, tex;
 #endif
 MOV shd.x, 1;
 #if SHADOWED
-# Lit where the stored depth is not nearer than this one less the bias.
-SUB tmp.y, fragment.texcoord[3].w, shadowmapScale.x;
+# Lit where the stored depth is not nearer than this one less the bias. A
+# receiver beyond the map's depth range (behind every caster) compares as
+# its far end, as a depth comparison in the texture unit does.
+MIN tmp.y, fragment.texcoord[3].w, 1;
+SUB tmp.y, tmp.y, shadowmapScale.x;
+# The same for the reference depth of a comparing lookup.
+MOV suv, fragment.texcoord[6];
+MIN suv.z, suv.z, suv.w;
 #if SHADOWMAP_PCF >= 2
 MOV shd.x, 0;
-MOV uv, fragment.texcoord[6];
+MOV uv, suv;
 MAD uv.xy, shadowmapOffset[0], fragment.texcoord[6].w, uv;
+#if HW_SHADOWMAP_READY
+TXP tex, uv, texture[6], SHADOW2D;
+#else
 TXP tex, uv, texture[6], 2D;
+#endif
 SGE tmp.x, tex.x, tmp.y;
 MAD shd.x, tmp.x, 0.25, shd.x;
-MOV uv, fragment.texcoord[6];
+MOV uv, suv;
 MAD uv.xy, shadowmapOffset[1], fragment.texcoord[6].w, uv;
+#if HW_SHADOWMAP_READY
+TXP tex, uv, texture[6], SHADOW2D;
+#else
 TXP tex, uv, texture[6], 2D;
+#endif
 SGE tmp.x, tex.x, tmp.y;
 MAD shd.x, tmp.x, 0.25, shd.x;
-MOV uv, fragment.texcoord[6];
+MOV uv, suv;
 MAD uv.xy, shadowmapOffset[2], fragment.texcoord[6].w, uv;
+#if HW_SHADOWMAP_READY
+TXP tex, uv, texture[6], SHADOW2D;
+#else
 TXP tex, uv, texture[6], 2D;
+#endif
 SGE tmp.x, tex.x, tmp.y;
 MAD shd.x, tmp.x, 0.25, shd.x;
-MOV uv, fragment.texcoord[6];
+MOV uv, suv;
 MAD uv.xy, shadowmapOffset[3], fragment.texcoord[6].w, uv;
+#if HW_SHADOWMAP_READY
+TXP tex, uv, texture[6], SHADOW2D;
+#else
 TXP tex, uv, texture[6], 2D;
+#endif
 SGE tmp.x, tex.x, tmp.y;
 MAD shd.x, tmp.x, 0.25, shd.x;
 #else
-TXP tex, fragment.texcoord[6], texture[6], 2D;
+#if HW_SHADOWMAP_READY
+TXP tex, suv, texture[6], SHADOW2D;
+#else
+TXP tex, suv, texture[6], 2D;
+#endif
 SGE shd.x, tex.x, tmp.y;
 #endif
 #endif
@@ -339,7 +369,9 @@ TXP tex, fragment.texcoord[7], texture[7], 2D;
 MUL col.xyz, col, tex;
 #endif
 #if READ_PLANAR_SHADOW
+# The planar pass adds up the shadows' strength over black.
 TXP tex, fragment.texcoord[7], texture[8], 2D;
+SUB tex.xyz, 1, tex;
 MUL col.xyz, col, tex;
 #endif
 #if WRITE_GLARE && CONSTANT_GLARE

@@ -292,6 +292,15 @@ bool _sSceneFrameBuffer::createPBuffer(Param* param) {
                                         samples, true,  total};
         bool exact = false;
         const int chosen = choosePBufferConfig(offered.data(), count, wanted, &exact);
+        if (!exact && samples != 0) {
+            // No configuration of that sample count: a near one is refused
+            // by some servers when drawn (BadMatch). One without samples.
+            XFree(configs);
+            delete glx;
+            _sDebug::putConsole("!!! ignore MultiSample !!!!");
+            param->ulSampleCount = 0;
+            return createPBuffer(param);
+        }
         if (exact) {
             _sDebug::putConsole("selected PBuffer pixelformat: %d", chosen);
         } else {

@@ -365,4 +365,20 @@ TEST_F(PostEffectGl, DepthOfFieldSoftensFarStripesMoreThanNearOnes) {
     EXPECT_LT(farEdges, 0.6 * nearEdges) << "the far half kept its edges";
 }
 
+TEST_F(PostEffectGl, WithoutTheDepthCopyTheModelsDepthPassIsTheDepthSource) {
+    make(false, true, false);
+    const KScene::ShaderSynthesis::Params& p = *synthesis->params(0x1);
+    draw({}, DofParam(1000, 4, 2), 1, 0, false, 0);
+    EXPECT_EQ(Shader::last_texture_[p.sampDepth], effect->depthTexture);
+    EXPECT_EQ(Shader::last_texture_[p.sampBlured], effect->dofTexture);
+
+    effect->setHardwareDepthCopy(false);
+    glspy::record(true);
+    draw({}, DofParam(1000, 4, 2), 1, 0, false, 0);
+    glspy::record(false);
+    EXPECT_EQ(Shader::last_texture_[p.sampDepth], effect->workTextureB);
+    // Nothing is copied but the frame into the scene texture.
+    EXPECT_EQ(glspy::count("glCopyTexSubImage2D"), 1u);
+}
+
 }  // namespace

@@ -1,86 +1,33 @@
 #include "game/court/StageLight.h"
 
-#include <type_traits>
-
-#include "sceneframe/PendingLight.h"
+#include "sceneframe/Light.h"
 #include "sceneframe/Scene.h"
 
 namespace stagelight {
 
-namespace {
-
-// Used while the light set keeps no sub lights of its own.
-SubLights& kept() {
-    static SubLights lights;
-    return lights;
-}
-
-template <class L>
-std::vector<KScene::MainLight>& pendingMains(L& light) {
-    if constexpr (requires { light.pendingMainLights; })
-        return light.pendingMainLights;
-    else
-        return light.pending();
-}
-
-template <class C>
-void putColour(C& to, const _sSerial::_sVector3d& c) {
-    if constexpr (std::is_array_v<C>) {
-        to[0] = c.x;
-        to[1] = c.y;
-        to[2] = c.z;
-    } else {
-        to.x = c.x;
-        to.y = c.y;
-        to.z = c.z;
-    }
-}
-
-template <class C>
-_sSerial::_sVector3d getColour(const C& c) {
-    if constexpr (std::is_array_v<C>)
-        return {c[0], c[1], c[2]};
-    else
-        return {c.x, c.y, c.z};
-}
-
-template <class L>
-void putSubs(L& light, const SubLights& s) {
-    if constexpr (requires { light.pendingSubLightPositions; }) {
-        light.pendingSubLightPositions.assign(s.positions.begin(), s.positions.end());
-        putColour(light.pendingSubLightColor, s.colour);
-        light.pendingSubLightIntensity = s.intensity;
-    } else {
-        kept() = s;
-    }
-}
-
-template <class L>
-SubLights getSubs(L& light) {
-    if constexpr (requires { light.pendingSubLightPositions; }) {
-        SubLights s;
-        s.positions.assign(light.pendingSubLightPositions.begin(), light.pendingSubLightPositions.end());
-        s.colour = getColour(light.pendingSubLightColor);
-        s.intensity = light.pendingSubLightIntensity;
-        return s;
-    } else {
-        return kept();
-    }
-}
-
-}  // namespace
-
 std::vector<KScene::MainLight>* mainLights() {
     if (KScene::Scene::instance_ == nullptr) return nullptr;
-    return &pendingMains(KScene::Scene::instance_->light());
+    return &KScene::Scene::instance_->light().pendingMainLights;
 }
 
 void setSubLights(const SubLights& lights) {
-    if (KScene::Scene::instance_ != nullptr) putSubs(KScene::Scene::instance_->light(), lights);
+    if (KScene::Scene::instance_ == nullptr) return;
+    KScene::Light& light = KScene::Scene::instance_->light();
+    light.pendingSubLightPositions.assign(lights.positions.begin(), lights.positions.end());
+    light.pendingSubLightColor[0] = lights.colour.x;
+    light.pendingSubLightColor[1] = lights.colour.y;
+    light.pendingSubLightColor[2] = lights.colour.z;
+    light.pendingSubLightIntensity = lights.intensity;
 }
 
 SubLights subLights() {
-    return KScene::Scene::instance_ != nullptr ? getSubs(KScene::Scene::instance_->light()) : SubLights{};
+    SubLights s;
+    if (KScene::Scene::instance_ == nullptr) return s;
+    const KScene::Light& light = KScene::Scene::instance_->light();
+    s.positions.assign(light.pendingSubLightPositions.begin(), light.pendingSubLightPositions.end());
+    s.colour = {light.pendingSubLightColor[0], light.pendingSubLightColor[1], light.pendingSubLightColor[2]};
+    s.intensity = light.pendingSubLightIntensity;
+    return s;
 }
 
 }  // namespace stagelight

@@ -80,29 +80,35 @@ protected:
             EXPECT_EQ(live.players[i].z, again.players[i].z) << "frame " << frame << " player " << i;
         }
     }
+    // The live point, recorded by the replay: the frames as they were seen.
+    std::vector<Frame> playThePoint() {
+        tennis& t = *g_pTennis;
+        game& g = *t.pGame_;
+        replay& r = *t.pReplay_;
+        start({.type = 0, .players = 2});
+        r.alloc_mem();
+        g.setting();
+        g.init();
+        g.restart(true);
+        r.reset();
+        t.pPlayerManager_->feed = padsOfThePoint;
+        std::vector<Frame> live;
+        for (long f = 0; f < kPOINT_FRAMES; ++f) {
+            g.exec();
+            r.rec();
+            r.setLast_ball_pos();
+            live.push_back(now());
+        }
+        return live;
+    }
     // The live frame a ring frame stands for: the one of the last 120.
     static long liveFrame(long ring) { return ring + (ring < kPOINT_FRAMES - 120 ? 120 : 0); }
 };
 
 TEST_F(ReplayDeterminism, TheReplayPlaysThePointAgain) {
-    tennis& t = *g_pTennis;
-    game& g = *t.pGame_;
-    replay& r = *t.pReplay_;
-    start({.type = 0, .players = 2});
-    r.alloc_mem();
-    g.setting();
-    g.init();
-    g.restart(true);
-    r.reset();
-    t.pPlayerManager_->feed = padsOfThePoint;
-
-    std::vector<Frame> live;
-    for (long f = 0; f < kPOINT_FRAMES; ++f) {
-        g.exec();
-        r.rec();
-        r.setLast_ball_pos();
-        live.push_back(now());
-    }
+    game& g = *g_pTennis->pGame_;
+    replay& r = *g_pTennis->pReplay_;
+    const std::vector<Frame> live = playThePoint();
     // The point had a serve and returns inside the replayed frames.
     ASSERT_GE(live.back().shots, 3);
     ASSERT_GT(live.back().shots, live[liveFrame(88)].shots);
@@ -128,23 +134,9 @@ TEST_F(ReplayDeterminism, TheReplayPlaysThePointAgain) {
 }
 
 TEST_F(ReplayDeterminism, SlowMotionHoldsTheBallBetweenItsEntries) {
-    tennis& t = *g_pTennis;
-    game& g = *t.pGame_;
-    replay& r = *t.pReplay_;
-    start({.type = 0, .players = 2});
-    r.alloc_mem();
-    g.setting();
-    g.init();
-    g.restart(true);
-    r.reset();
-    t.pPlayerManager_->feed = padsOfThePoint;
-    std::vector<Frame> live;
-    for (long f = 0; f < kPOINT_FRAMES; ++f) {
-        g.exec();
-        r.rec();
-        r.setLast_ball_pos();
-        live.push_back(now());
-    }
+    game& g = *g_pTennis->pGame_;
+    replay& r = *g_pTennis->pReplay_;
+    const std::vector<Frame> live = playThePoint();
 
     r.start();
     while (r.getCntFrame() != 100) {
@@ -154,7 +146,7 @@ TEST_F(ReplayDeterminism, SlowMotionHoldsTheBallBetweenItsEntries) {
     r.startSlow();
     long held = 0, stepped = 0;
     while (r.isResimulating()) {
-        const ball& b = *t.pFirstBall_;
+        const ball& b = *g_pTennis->pFirstBall_;
         if (r.isSlow()) {
             const Frame before = now();
             const long k = static_cast<long>(b.fCursor_);

@@ -209,6 +209,7 @@ struct BoardCase {
     std::string conf;
     int32_t use1p, use2p;   // 0 in use, -1 off, -2 out of service
     bool fits;
+    int boards = 1;
 };
 
 // The root started on a cabinet with this set-up and these reader settings
@@ -227,9 +228,14 @@ void expectBoardCheck(const BoardCase& c) {
         ASSERT_EQ(g_pTennis->pBackup_->getCard_rw_2p_use(), c.use2p);
     }
     EXPECT_EQ(g_pTennis->isError(), !c.fits);
-    EXPECT_EQ(g_pTennis->getError(), c.fits ? 0 : tennis::kERROR_JVS_SPEC);
+    // The credit's set-up, after the check, raises -1 for any node count
+    // but 1 or 2, so that screen says "Error 11".
+    const bool nodes = c.boards == 1 || c.boards == 2;
+    const long error = c.fits ? 0 : nodes ? tennis::kERROR_JVS_SPEC : tennis::kERROR_NO_JVS;
+    EXPECT_EQ(g_pTennis->getError(), error);
     game.frame();
-    EXPECT_EQ(game.shows("15 15 7 Error 12"), !c.fits);
+    EXPECT_EQ(game.shows("15 15 7 Error 12"), error == tennis::kERROR_JVS_SPEC);
+    EXPECT_EQ(game.shows("15 15 7 Error 11"), error == tennis::kERROR_NO_JVS);
 }
 
 TEST(IoBoardCheck, BoardsFromTheCabinetSetUp) {
@@ -248,18 +254,18 @@ TEST(IoBoardCheck, BoardsFromTheCabinetSetUp) {
         {"no outputs, no reader", "board1.outputs = 0", -1, -2, true},
         {"1 coin slot", "board1.coins = 1", 0, 0, false},
         {"no coin slot", "board1.coins = 0", 0, 0, false},
-        {"two boards", "jvs.boards = 2", 0, 0, true},
-        {"three boards", "jvs.boards = 3", 0, 0, false},
+        {"two boards", "jvs.boards = 2", 0, 0, true, 2},
+        {"three boards", "jvs.boards = 3", 0, 0, false, 3},
     };
     for (const BoardCase& c : kCases) expectBoardCheck(c);
 }
 
-// Without a board the check fails first (-2); from the first frame the
-// missing node gives -1, so the screen says "Error 11".
+// Without a board the check fails (-2), then the credit's set-up finds no
+// node (-1), and every frame's missing node keeps -1: "Error 11".
 TEST(IoBoardCheck, NoBoardShowsError11InEveryFrame) {
     HeadlessTennis game("jvs.boards = 0");
     ASSERT_TRUE(game.start());
-    EXPECT_EQ(g_pTennis->getError(), tennis::kERROR_JVS_SPEC);
+    EXPECT_EQ(g_pTennis->getError(), tennis::kERROR_NO_JVS);
     for (int i = 0; i < 5; ++i) {
         ASSERT_TRUE(game.frame());
         EXPECT_EQ(g_pTennis->getError(), tennis::kERROR_NO_JVS);

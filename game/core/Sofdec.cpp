@@ -30,14 +30,7 @@ bool playing(long status) { return status == MWPLY_STAT_PREP || status == MWPLY_
 
 SofdecHelper::~SofdecHelper() {
     destroy();
-    std::free(pFrameBuffer_);
-    pFrameBuffer_ = nullptr;
-    // Only a texture that was made, which was made on a thread with the context.
-    if (uTexture_ != 0) {
-        const GLuint name = uTexture_;
-        glDeleteTextures(1, &name);
-        uTexture_ = 0;
-    }
+    destroyFrameTexture();
 }
 
 bool SofdecHelper::initialize(MwsfdInitPrm* prm) {
@@ -212,6 +205,7 @@ bool SofdecHelper::createFrameTexture() {
 void SofdecHelper::destroyFrameTexture() {
     std::free(pFrameBuffer_);
     pFrameBuffer_ = nullptr;
+    // Only a texture that was made, which was made on a thread with the context.
     if (uTexture_ != 0) {
         const GLuint name = uTexture_;
         glDeleteTextures(1, &name);

@@ -84,6 +84,12 @@ const char* hud::boardName(long character) {
     return character >= 0 && character < kCHARACTERS ? score_board_name_[character] : kBLANK_NAME;
 }
 
+// A slot's stadium-board name; singles leave the partners' lines empty.
+std::string hud::slotBoardName(long slot) {
+    if (!hudPeers::isDoubles() && slot >= 2) return "";
+    return boardName(matchPeers::playerAt(slot)->chara);
+}
+
 hud::hud() { init(); }
 
 void hud::init() {
@@ -132,12 +138,8 @@ void hud::initGame() {
     field* f = hudPeers::court();
     const match* m = hudPeers::theMatch();
     if (f == nullptr || m == nullptr) return;
-    const bool doubles = hudPeers::isDoubles();
-    auto name = [&](long slot) -> std::string {
-        if (!doubles && slot >= 2) return "";
-        return boardName(matchPeers::playerAt(slot)->chara);
-    };
-    f->setScore(static_cast<int>(m->getServer() & 1), name(0), name(2), name(1), name(3), " 0", " 0", '0', '0');
+    f->setScore(static_cast<int>(m->getServer() & 1), slotBoardName(0), slotBoardName(2), slotBoardName(1),
+                slotBoardName(3), " 0", " 0", '0', '0');
     f->setSpeed(0);
 }
 
@@ -332,11 +334,6 @@ void hud::setElectricBulletinBoardScore() {
     field* f = hudPeers::court();
     const match* m = hudPeers::theMatch();
     if (f == nullptr || m == nullptr) return;
-    const bool doubles = hudPeers::isDoubles();
-    auto name = [&](long slot) -> std::string {
-        if (!doubles && slot >= 2) return "";
-        return boardName(matchPeers::playerAt(slot)->chara);
-    };
     const long p[2] = {m->getPoints(0), m->getPoints(1)};
     char points[2][8];
     if (m->isTiebreak()) {
@@ -351,8 +348,8 @@ void hud::setElectricBulletinBoardScore() {
         for (int s = 0; s < 2; ++s) std::snprintf(points[s], sizeof points[s], "%s", p[s] > p[s ^ 1] ? " A" : "40");
     }
     auto games = [&](int side) { return static_cast<char>('0' + std::clamp(m->getGames(side), 0L, 9L)); };
-    f->setScore(static_cast<int>(m->getServer() & 1), name(0), name(2), name(1), name(3), points[0], points[1],
-                games(0), games(1));
+    f->setScore(static_cast<int>(m->getServer() & 1), slotBoardName(0), slotBoardName(2), slotBoardName(1),
+                slotBoardName(3), points[0], points[1], games(0), games(1));
 }
 
 // ---- screen positions -----------------------------------------------------------

@@ -6,6 +6,8 @@
 // starts, places and fills. The root owns one.
 #pragma once
 
+#include <string>
+
 #include <cstdint>
 
 #include "src/serial/Math.h"
@@ -43,6 +45,7 @@ public:
     static char score_board_name_[kCHARACTERS][kNAME_LENGTH + 1];
     // The board name of a character; blanks for 15 and above.
     static const char* boardName(long character);
+    static std::string slotBoardName(long slot);
     // Rebuilds the names from the roster's display names.
     static void makeScoreBoardNames();
 

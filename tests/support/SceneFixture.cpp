@@ -20,6 +20,15 @@ using namespace _sSerial;
 
 namespace {
 
+// Whether every part was made; if not, the ones that were are released.
+template <size_t N>
+bool allMade(pelorin::Object* (&parts)[N]) {
+    if (std::none_of(std::begin(parts), std::end(parts), [](pelorin::Object* o) { return o == nullptr; })) return true;
+    for (pelorin::Object* o : parts)
+        if (o != nullptr) o->unlink();
+    return false;
+}
+
 template <class T>
 T* make(const char* name) {
     T* object = pelorin::createObject<T>();
@@ -254,9 +263,7 @@ _sSerial::_sSceneDatabase* buildSphere(const SphereOptions& options) {
     auto* skeleton = make<_sSkeleton>("skeleton");
     auto* bone = make<_sBone>("sphere");
     pelorin::Object* parts[] = {db, geometry, array, list, run, state, header, shape, skeleton, bone};
-    if (std::any_of(std::begin(parts), std::end(parts), [](pelorin::Object* o) { return o == nullptr; })) {
-        for (pelorin::Object* o : parts)
-            if (o != nullptr) o->unlink();
+    if (!allMade(parts)) {
         return nullptr;
     }
     if (options.glare != 0.0f) addParameter(state->userParameter, "Glare", _sVariant(options.glare));
@@ -372,9 +379,7 @@ _sSerial::_sSceneDatabase* buildShadowScene(const ShadowSceneOptions& options) {
     auto* caster = make<_sBone>("caster");
     auto* floor = make<_sBone>("floor");
     pelorin::Object* parts[] = {geometry, array, list, run, state, header, shape, base, caster, floor};
-    if (std::any_of(std::begin(parts), std::end(parts), [](pelorin::Object* o) { return o == nullptr; })) {
-        for (pelorin::Object* o : parts)
-            if (o != nullptr) o->unlink();
+    if (!allMade(parts)) {
         db->unlink();
         return nullptr;
     }

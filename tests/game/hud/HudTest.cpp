@@ -8,7 +8,6 @@
 #include <cstring>
 #include <functional>
 #include <memory>
-#include <utility>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -79,7 +78,7 @@ protected:
         MatchTest::SetUp();
         court_ = std::make_unique<BoardRecorder>();
         court_->stage = g_pTennis->pField_ != nullptr ? g_pTennis->pField_->stage : -1;
-        std::swap(g_pTennis->pField_, rootCourt_);
+        rootCourt_ = g_pTennis->pField_;
         g_pTennis->pField_ = court_.get();
         effects_ = std::make_unique<effecttest::EffectManagerOn>();
         // The "GameInfo" row with its 27 string slots, so that the boards

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
@@ -14,6 +15,8 @@
 #include <vector>
 
 #include "game/cloth/ClothTarget.h"
+#include "sceneframe/Batch.h"
+#include "sceneframe/Shape.h"
 #include "src/serial/DisplayList.h"
 #include "src/serial/Geometry.h"
 #include "src/serial/PrimitiveList.h"
@@ -475,6 +478,42 @@ TEST_F(ClothTargetTest, TargetsAndCostumesThroughTheirFiles) {
         const auto* bytes = static_cast<const uint8_t*>(g->getVertexArray()->getBuffer());
         EXPECT_EQ(clothfixture::Bytes(bytes, bytes + expected.size()), expected);
     }
+}
+
+// The renderer's own batches of a costume model, as a player's model has
+// them: each dynamic shape's batch pairs with the target at its places.
+TEST_F(ClothTargetTest, MatchReadsTheRenderersDynamicBatches) {
+    KScene::Batch::initializeManager();
+    const TargetMesh sleeve = clothfixture::gridMesh("clothTarget_Arm_L_M1_N_Shape", 3, 3, 0.5f);
+    hClothTarget t(header(sleeve));
+    // The sleeve's places with a seam (vertex 4 twice), and an unrelated batch.
+    std::vector<_sVector3d> places = sleeve.positions;
+    places.push_back(places[4]);
+    _sSerial::_sSceneDatabase* costume = clothfixture::buildCostume(
+        {clothfixture::costumeAt("sleeve", places, true), clothfixture::costumeAt("body", {{5, 5, 5}}, false)});
+    dbs_.push_back(costume);
+    _sSerial::_sShapeHeader* h = costume->shapeHeader.data[0];
+    ASSERT_EQ(h->shape.count, 2);
+    KScene::Shape shapes[2];
+    std::unique_ptr<KScene::Batch> batches[2];
+    for (int i = 0; i < 2; ++i) {
+        shapes[i].init(h->shape.data[i], 0, nullptr, true, nullptr);
+        batches[i] = std::make_unique<KScene::Batch>();
+        batches[i]->init(shapes[i], nullptr);
+        ASSERT_TRUE(batches[i]->isDynamic());
+    }
+    Links out;
+    EXPECT_TRUE(t.match(out, batches[0].get()));
+    std::sort(out.begin(), out.end());
+    Links expected;
+    for (uint16_t i = 0; i < 9; ++i) expected.emplace_back(i, i);
+    expected.insert(expected.begin() + 5, Link{4, 9});
+    EXPECT_EQ(out, expected);
+    out.clear();
+    EXPECT_FALSE(t.match(out, batches[1].get()));
+    EXPECT_TRUE(out.empty());
+    for (auto& b : batches) b.reset();
+    KScene::Batch::terminateManager();
 }
 
 }  // namespace

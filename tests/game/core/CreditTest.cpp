@@ -17,6 +17,7 @@
 #include "game/core/VkCardInfo.h"
 #include "game/core/Vs.h"
 #include "game/court/Field.h"
+#include "game/match/Game.h"
 #include "game/player/PendingPlayer.h"
 #include "sceneframe/VkManager.h"
 #include "src/system/ArcadeManager.h"
@@ -345,6 +346,34 @@ TEST_F(Credit, TheSharedCaptionStartsWithCreditZeroAndEmptySideLines) {
     EXPECT_TRUE(bound);
     EXPECT_TRUE(effecttest::calls(caption, KScene::VkHandle::kFinishBranch).empty());
     EXPECT_EQ(credit_->getCounter(), 1);
+}
+
+// A match's load restarts the caption, except in the attract mode of
+// country 2.
+TEST_F(Credit, TheMatchLoadRestartsTheCaption) {
+    start();
+    configure();
+    info_->init();
+    KScene::VkHandle* caption = info_->getHandle(vk_card_info::kCAPTION);
+    ASSERT_NE(caption, nullptr);
+    const long country = tennis::slCountry_;
+    for (const bool attractOfCountry2 : {false, true}) {
+        SCOPED_TRACE(attractOfCountry2 ? "attract, country 2" : "arcade");
+        g_pTennis->pLoopManager_->setMode(attractOfCountry2 ? 1 : 3);
+        g_pTennis->pLoopManager_->exec();
+        tennis::slCountry_ = attractOfCountry2 ? 2 : 0;
+        caption->running = false;
+        credit_->setCounter(50);
+        info_->setText(1, "%s", "1P");
+        info_->setText(2, "%s", "2P");
+        g_pTennis->pGameLoad_->init();
+        EXPECT_EQ(caption->running, !attractOfCountry2);
+        EXPECT_EQ(credit_->getCounter(), attractOfCountry2 ? 50 : 1);
+        EXPECT_EQ(text(1), attractOfCountry2 ? "1P" : "");
+        EXPECT_EQ(text(2), attractOfCountry2 ? "2P" : "");
+        g_pTennis->pGameLoad_->finish();
+    }
+    tennis::slCountry_ = country;
 }
 
 TEST_F(Credit, SeparateCreditsEndTheSharedLinesBranch) {

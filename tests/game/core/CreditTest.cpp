@@ -357,20 +357,25 @@ TEST_F(Credit, TheMatchLoadRestartsTheCaption) {
     KScene::VkHandle* caption = info_->getHandle(vk_card_info::kCAPTION);
     ASSERT_NE(caption, nullptr);
     const long country = tennis::slCountry_;
-    for (const bool attractOfCountry2 : {false, true}) {
-        SCOPED_TRACE(attractOfCountry2 ? "attract, country 2" : "arcade");
-        g_pTennis->pLoopManager_->setMode(attractOfCountry2 ? 1 : 3);
+    const struct {
+        long mode;
+        long country;
+        bool restarts;
+    } cases[] = {{3, 0, true}, {1, 0, true}, {3, 2, true}, {1, 2, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("mode " + std::to_string(c.mode) + ", country " + std::to_string(c.country));
+        g_pTennis->pLoopManager_->setMode(c.mode);
         g_pTennis->pLoopManager_->exec();
-        tennis::slCountry_ = attractOfCountry2 ? 2 : 0;
+        tennis::slCountry_ = c.country;
         caption->running = false;
         credit_->setCounter(50);
         info_->setText(1, "%s", "1P");
         info_->setText(2, "%s", "2P");
         g_pTennis->pGameLoad_->init();
-        EXPECT_EQ(caption->running, !attractOfCountry2);
-        EXPECT_EQ(credit_->getCounter(), attractOfCountry2 ? 50 : 1);
-        EXPECT_EQ(text(1), attractOfCountry2 ? "1P" : "");
-        EXPECT_EQ(text(2), attractOfCountry2 ? "2P" : "");
+        EXPECT_EQ(caption->running, c.restarts);
+        EXPECT_EQ(credit_->getCounter(), c.restarts ? 1 : 50);
+        EXPECT_EQ(text(1), c.restarts ? "" : "1P");
+        EXPECT_EQ(text(2), c.restarts ? "" : "2P");
         g_pTennis->pGameLoad_->finish();
     }
     tennis::slCountry_ = country;

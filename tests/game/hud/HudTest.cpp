@@ -586,7 +586,13 @@ TEST_F(HudOnMatch, TheMatchUpdateStartsRunsAndEndsTheHudAndTheBoards) {
 
 TEST_F(HudOnMatch, ChallengePlayStartsTheChallengeBoards) {
     setUpMatch(*this, {.type = 0, .games = 6, .deuce = 6, .master = 0, .mode = 4});
+    // The point's start also resets the challenge's statistics and results.
+    h().challenge.statCounter = 5;
+    h().challengeResultShown = h().shotResultShown = true;
     g_pTennis->pGame_->restartPlusVk(true);
+    EXPECT_EQ(-1, h().challenge.statCounter);
+    EXPECT_FALSE(h().challengeResultShown);
+    EXPECT_FALSE(h().shotResultShown);
     EXPECT_TRUE(gi().isEnable());
     ASSERT_NE(gi().challengeBoard(vk_game_info::kCH_INFO_BOARD), nullptr);
     EXPECT_TRUE(gi().challengeBoard(vk_game_info::kCH_INFO_BOARD)->isStarted());

@@ -167,6 +167,12 @@ void StripEffect::add(const _sSerial::_sVector3d& point) {
     if (slPoints_ < slCapacity_) ++slPoints_;
 }
 
+_sSerial::_sVector3d StripEffect::getNewestPoint() const {
+    if (slPoints_ < 1 || slCapacity_ < 1) return {0.0f, 0.0f, 0.0f};
+    const float* p = pPoints_ + static_cast<size_t>((slHead_ + slCapacity_ - 1) % slCapacity_) * 3;
+    return {p[0], p[1], p[2]};
+}
+
 void StripEffect::addToScene(_sSceneManager* manager) {
     if (slPoints_ < 2 || manager == nullptr || manager->getAttachedCamera() == nullptr) return;
     const _sCamera* camera = manager->getAttachedCamera();

@@ -79,6 +79,8 @@ public:
     void clear() { slPoints_ = 0; }
 
     int getPointCount() const { return slPoints_; }
+    // The point added last; zero without points.
+    _sSerial::_sVector3d getNewestPoint() const;
     int getVertexCount() const { return slVertices_; }
     const _sPolyVertexPCT* getVertices() const { return pVertices_; }
     KScene::Texture* getTexture() const { return pTexture_; }

@@ -462,6 +462,7 @@ void tennis::initialize() {
     pPadManager_->init();
     pCardManager_->setPads(pPad_);
     vk_util::pads_ = pPad_;
+    vk_util::sides_ = pVs_;
 
     pCredit_ = new credit();
     pCredit_->init();

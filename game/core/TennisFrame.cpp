@@ -10,7 +10,6 @@
 #include "game/core/Pad.h"
 #include "game/core/Tennis.h"
 #include "game/core/Vs.h"
-#include "game/effect/PendingEffectGame.h"
 #include "game/court/PendingCourt.h"
 #include "game/data/Backup.h"
 #include "game/data/CardManager.h"
@@ -78,12 +77,7 @@ void tennis::update() {
     if (pLoopManager_ != nullptr) pLoopManager_->exec();
     if (pSound_ != nullptr) pSound_->exec();
     if (pCredit_ != nullptr) pCredit_->draw();
-    if (pVs_ != nullptr) {
-        pVs_->exec();
-        // What the effect helpers and the sound read of the sides.
-        for (long side : {0L, 1L}) PendingEffectGame::gamePlaying[side] = pVs_->isGameplaying(side);
-        if (pSound_ != nullptr) pSound_->pendingGame().gameMasterPlno = pVs_->getGame_master_plno();
-    }
+    if (pVs_ != nullptr) pVs_->exec();
     if (pFade_ != nullptr) pFade_->exec();
     if (pBackup_ != nullptr) pBackup_->exec();
     execZrelk_collect();

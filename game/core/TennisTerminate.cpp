@@ -110,6 +110,7 @@ void tennis::terminate() {
     // Nothing reads the pads once they are gone.
     if (pCardManager_ != nullptr) pCardManager_->setPads(nullptr);
     vk_util::pads_ = nullptr;
+    vk_util::sides_ = nullptr;
     if (pPad_ != nullptr) {
         for (int i = 0; i < kPads; ++i) delete pPad_[i];
         delete[] pPad_;

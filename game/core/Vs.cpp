@@ -42,11 +42,6 @@ long vs::getPlno(long side) {
     return gameType() == 2 ? 2 : 1;
 }
 
-bool vs::isGameplaying(long side) const {
-    const long s = state(side);
-    return s == kPLAYING || s == kVS_STOP || s == kCONTINUE;
-}
-
 bool vs::isVs_stop() const {
     if (master == -1) return true;
     const long s = state(master);

@@ -46,7 +46,11 @@ public:
     long getGame_master_plno() const { return getPlno(master); }
     long getVs_player_plno() const { return getPlno(challenger); }
     bool isPlaying(long side) const { return state(side) >= kPLAYING; }
-    bool isGameplaying(long side) const;
+    // Inline: the effect helpers read it without linking the game core.
+    bool isGameplaying(long side) const {
+        const long s = state(side);
+        return s == kPLAYING || s == kVS_STOP || s == kCONTINUE;
+    }
     bool isGameover(long side) const { return state(side) == kGAMEOVER; }
     bool isReqStart_player(long side) const { return state(side) == kREQ_START; }
     bool isReq_start_game() const { return ucReq_start_ != 0; }

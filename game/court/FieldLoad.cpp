@@ -26,6 +26,10 @@ void deleteItem(KScene::LoadItem*& item) {
 fieldload::~fieldload() { release(); }
 
 void fieldload::init() {
+    // A load still held (not finished) is released first, with what the
+    // court built from it: overwriting it would leak the databases and
+    // leave the court with objects of a database no one owns.
+    if (holdsAnything()) finish();
     field* court = fieldPeers::court();
     if (court == nullptr || !court->hasStage()) {
         // Nothing to load: exec waits for ever, as for a file that never opens.
@@ -85,6 +89,11 @@ void fieldload::complete() {
 void fieldload::finish() {
     if (field* court = fieldPeers::court()) court->terminateScene();
     release();
+}
+
+bool fieldload::holdsAnything() const {
+    return pStageDb_ != nullptr || pCollisionDb_ != nullptr || pEntranceDb_ != nullptr || pCameraFile_ != nullptr ||
+           pSceneFile_ != nullptr || pEntranceSceneFile_ != nullptr;
 }
 
 void fieldload::release() {

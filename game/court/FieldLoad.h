@@ -20,7 +20,7 @@ public:
     fieldload& operator=(const fieldload&) = delete;
 
     // Starts every load of the court's stage; a stage outside the tables
-    // starts nothing.
+    // starts nothing. A load still held is finished first.
     void init();
     // True once the stage is handed over.
     bool exec();
@@ -39,5 +39,6 @@ public:
     bool bEntrance_ = false;
 
 private:
+    bool holdsAnything() const;
     void release();
 };

@@ -1,7 +1,7 @@
 #include "game/effect/VkUtil.h"
 
 #include "game/core/Pad.h"
-#include "game/effect/PendingEffectGame.h"
+#include "game/core/Vs.h"
 #include "game/effect/StartupFileList.h"
 #include "game/lang/LanguageReplaceManager.h"
 #include "sceneframe/Loader.h"
@@ -16,6 +16,7 @@ _sFontDef::Variant g_str_name_2p_;
 
 uint8_t vk_util::entry_player_ = 0;
 const pad* const* vk_util::pads_ = nullptr;
+const vs* vk_util::sides_ = nullptr;
 char vk_util::str_player_name_[2][kNAME_SIZE] = {};
 _sFontDef::Variant* vk_util::pStr_name_1p_ = &g_str_name_1p_;
 _sFontDef::Variant* vk_util::pStr_name_2p_ = &g_str_name_2p_;
@@ -168,8 +169,8 @@ long vk_util::checkLeverDirection(long side) {
 }
 
 void vk_util::checkEntryPlayer() {
-    const bool p0 = PendingEffectGame::gamePlaying[0];
-    const bool p1 = PendingEffectGame::gamePlaying[1];
+    const bool p0 = sides_ != nullptr && sides_->isGameplaying(0);
+    const bool p1 = sides_ != nullptr && sides_->isGameplaying(1);
     entry_player_ = p0 && p1 ? 2 : p0 ? 0 : p1 ? 1 : 3;
 }
 

@@ -15,6 +15,7 @@ class VkResource;
 }  // namespace KScene
 
 class pad;
+class vs;
 
 class vk_util {
 public:
@@ -49,6 +50,8 @@ public:
     // The root's four pads (null: none, nothing is pressed).
     static constexpr int kPADS = 4;
     static const pad* const* pads_;
+    // The root's versus sides (null: none, nobody plays).
+    static const vs* sides_;
     static char str_player_name_[2][kNAME_SIZE];
     static _sFontDef::Variant* pStr_name_1p_;
     static _sFontDef::Variant* pStr_name_2p_;

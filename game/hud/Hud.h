@@ -50,11 +50,16 @@ public:
     static void makeScoreBoardNames();
 
     hud();
+    virtual ~hud() = default;
+    hud(const hud&) = delete;
+    hud& operator=(const hud&) = delete;
     void init();
     void finish() {}
     void initGame();
     void finishGame();
-    void setEvent(unsigned long event);
+    // Virtual, as the court's board setters are: tests watch the match's
+    // events arrive.
+    virtual void setEvent(unsigned long event);
     void exec();
     void draw();
 

@@ -3,15 +3,20 @@
 #include "game/ai/PendingAi.h"
 #include "game/ball/BallManager.h"
 #include "game/cloth/PendingCloth.h"
+#include "game/core/Impact.h"
 #include "game/core/MtrLoop.h"
 #include "game/core/Vs.h"
 #include "game/core/Tennis.h"
+#include "game/core/VkCardInfo.h"
+#include "game/court/Field.h"
+#include "game/court/FieldLoad.h"
 #include "game/court/PendingCourt.h"
 #include "game/data/Card.h"
 #include "game/data/CardManager.h"
 #include "game/data/CardWindow.h"
+#include "game/hud/GameInfo.h"
+#include "game/hud/Hud.h"
 #include "game/match/Match.h"
-#include "game/match/PendingGameCalls.h"
 #include "game/match/Replay.h"
 #include "game/player/PendingPlayer.h"
 #include "game/screen/PendingScreens.h"
@@ -57,8 +62,8 @@ void game::init() {
     if (t->pMatch_ != nullptr) t->pMatch_->init();
     if (t->pPlayerManager_ != nullptr) t->pPlayerManager_->init();
     if (t->pBallManager_ != nullptr) t->pBallManager_->init();
-    gameCalls::call("field::init");
-    gameCalls::call("hud::initGame");
+    if (t->pField_ != nullptr) t->pField_->init();
+    if (t->pHud_ != nullptr) t->pHud_->initGame();
     if (t->pAudience_ != nullptr) t->pAudience_->init();
     if (t->pClothManager_ != nullptr) t->pClothManager_->init();
     if (t->pAiLearn_ != nullptr) t->pAiLearn_->initPerMatch();
@@ -97,7 +102,7 @@ void game::exec() {
         if (slow) {
             t->pReplay_->execSlow();
             if (t->pClothManager_ != nullptr) t->pClothManager_->exec();
-            gameCalls::call("vk_gameefx::exec");
+            if (t->pGameEfx_ != nullptr) t->pGameEfx_->exec();
             if (t->pOfficialManager_ != nullptr) t->pOfficialManager_->execMotion();
         }
     } else {
@@ -105,19 +110,19 @@ void game::exec() {
         if (t->pBallManager_ != nullptr) t->pBallManager_->exec();
         if (t->pPlayerManager_ != nullptr) t->pPlayerManager_->exec();
         if (t->pBallManager_ != nullptr) t->pBallManager_->checkBallEvent();
-        gameCalls::call("field::exec");
-        gameCalls::call("hud::exec");
+        if (t->pField_ != nullptr) t->pField_->exec();
+        if (t->pHud_ != nullptr) t->pHud_->exec();
         if (t->pAudience_ != nullptr) t->pAudience_->exec();
         if (t->pClothManager_ != nullptr) t->pClothManager_->exec();
-        gameCalls::call("vk_gameefx::exec");
+        if (t->pGameEfx_ != nullptr) t->pGameEfx_->exec();
         if (t->pOfficialManager_ != nullptr) t->pOfficialManager_->exec();
     }
 
     t->procCamera();
-    gameCalls::call("field::draw");
+    if (t->pField_ != nullptr) t->pField_->draw();
     if (t->pPlayerManager_ != nullptr) t->pPlayerManager_->draw();
     if (t->pBallManager_ != nullptr) t->pBallManager_->draw();
-    gameCalls::call("hud::draw");
+    if (t->pHud_ != nullptr) t->pHud_->draw();
     if (t->pAudience_ != nullptr) t->pAudience_->draw();
     if (t->pOfficialManager_ != nullptr) t->pOfficialManager_->draw();
     if (t->pAiLearn_ != nullptr) t->pAiLearn_->debug_draw();
@@ -134,7 +139,7 @@ void game::restart(bool full) {
     if (t->pClothManager_ != nullptr) t->pClothManager_->reset(-1);
     if (inMode(4)) {
         if (t->pChMatch_ != nullptr) t->pChMatch_->ready();
-        gameCalls::call("hud::init_drawChallenge");
+        if (t->pHud_ != nullptr) t->pHud_->init_drawChallenge();
     }
     if (t->pAiLearn_ != nullptr) t->pAiLearn_->initPerPoint();
     if (t->pOfficialManager_ != nullptr) t->pOfficialManager_->initPerPoint();
@@ -148,8 +153,15 @@ void game::restart(bool full) {
 
 void game::restartPlusVk(bool full) {
     restart(full);
-    gameCalls::call("vk_game_info::enable");
-    gameCalls::call(inMode(4) ? "vk_game_info::initChallengeGameInfo" : "vk_game_info::initGameInfo");
+    tennis* t = root();
+    vk_game_info* boards = t != nullptr ? t->pGameInfo_ : nullptr;
+    if (boards == nullptr) return;
+    // hud::drawEvent waits for the boards to be enabled.
+    boards->setEnable(true);
+    if (inMode(4))
+        boards->initChallengeGameInfo();
+    else
+        boards->initGameInfo();
 }
 
 void game::release_for_next() {
@@ -158,7 +170,7 @@ void game::release_for_next() {
     if (t->pPlayerManager_ != nullptr) t->pPlayerManager_->release_for_next();
     if (t->pClothManager_ != nullptr) t->pClothManager_->finish();
     if (t->pOfficialManager_ != nullptr) t->pOfficialManager_->release_for_next();
-    gameCalls::call("vk_gameefx::clearBallMarks");
+    if (t->pGameEfx_ != nullptr) t->pGameEfx_->clearBallMarks();
 }
 
 void game::finish() {
@@ -167,12 +179,12 @@ void game::finish() {
     if (t->pReplay_ != nullptr) t->pReplay_->free_mem();
     if (t->pPlayerManager_ != nullptr) t->pPlayerManager_->finish();
     if (t->pBallManager_ != nullptr) t->pBallManager_->finish();
-    if (t->pField_ != nullptr) gameCalls::call("field::finish");
-    gameCalls::call("hud::finishGame");
+    if (t->pField_ != nullptr) t->pField_->finish();
+    if (t->pHud_ != nullptr) t->pHud_->finishGame();
     if (t->pAudience_ != nullptr) t->pAudience_->finish();
     if (t->pClothManager_ != nullptr) t->pClothManager_->finish();
-    gameCalls::call("vk_gameefx::finish");
-    gameCalls::call("vk_game_info::finish");
+    if (t->pGameEfx_ != nullptr) t->pGameEfx_->finish();
+    if (t->pGameInfo_ != nullptr) t->pGameInfo_->finish();
     if (t->pOfficialManager_ != nullptr) t->pOfficialManager_->finish();
     if (t->pCamera_ != nullptr) t->pCamera_->resetDofParam();
 }
@@ -184,10 +196,10 @@ void gameload::init() {
     if (t == nullptr) return;
     if (t->pMatch_ != nullptr) t->pMatch_->resetFirstServer();
     if (t->pGame_ != nullptr) t->pGame_->setting();
-    if (!(inMode(1) && tennis::slCountry_ == 2)) gameCalls::call("vk_card_info::restartCredit");
+    if (t->pVkCardInfo_ != nullptr && !(inMode(1) && tennis::slCountry_ == 2)) t->pVkCardInfo_->restartCredit();
     t->startZrelk_collect();
     slDone_ = 0;
-    gameCalls::fieldloadInit();
+    if (t->pFieldLoad_ != nullptr) t->pFieldLoad_->init();
     if (t->pPlayerLoad_ != nullptr) t->pPlayerLoad_->init();
     if (t->pAudienceLoad_ != nullptr) t->pAudienceLoad_->init();
     if (t->pOfficialLoad_ != nullptr) t->pOfficialLoad_->init();
@@ -196,7 +208,8 @@ void gameload::init() {
 
 bool gameload::exec() {
     tennis* t = root();
-    if ((slDone_ & kDONE_FIELD) == 0 && gameCalls::fieldloadExec()) slDone_ |= kDONE_FIELD;
+    if ((slDone_ & kDONE_FIELD) == 0 && t != nullptr && t->pFieldLoad_ != nullptr && t->pFieldLoad_->exec())
+        slDone_ |= kDONE_FIELD;
     if ((slDone_ & kDONE_PLAYER) == 0 && t != nullptr && t->pPlayerLoad_ != nullptr && t->pPlayerLoad_->exec())
         slDone_ |= kDONE_PLAYER;
     if ((slDone_ & kDONE_AUDIENCE) == 0 && t != nullptr && t->pAudienceLoad_ != nullptr && t->pAudienceLoad_->exec())
@@ -209,9 +222,9 @@ bool gameload::exec() {
 
 void gameload::finish() {
     tennis* t = root();
-    gameCalls::call("vk_gameefx::clearEfx");
-    gameCalls::call("fieldload::finish");
     if (t == nullptr) return;
+    if (t->pGameEfx_ != nullptr) t->pGameEfx_->clearEfx();
+    if (t->pFieldLoad_ != nullptr) t->pFieldLoad_->finish();
     if (t->pPlayerLoad_ != nullptr) t->pPlayerLoad_->finish();
     if (t->pAudienceLoad_ != nullptr) t->pAudienceLoad_->finish();
     if (t->pOfficialLoad_ != nullptr) t->pOfficialLoad_->finish();

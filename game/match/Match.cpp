@@ -13,7 +13,6 @@
 #include "game/hud/Hud.h"
 #include "game/data/Backup.h"
 #include "game/match/MatchPeers.h"
-#include "game/match/PendingMatchCalls.h"
 #include "game/match/Replay.h"
 #include "game/player/PendingPlayer.h"
 #include "game/screen/PendingScreens.h"
@@ -528,7 +527,6 @@ void match::setEvent(long n) {
     if (n < 0 || n > kEVENT_TIEBREAK) return;
     ulEvent_ |= 1u << n;
     if (g_pTennis != nullptr && g_pTennis->pHud_ != nullptr) g_pTennis->pHud_->setEvent(static_cast<unsigned long>(n));
-    matchCalls::hudEvents.push_back(n);
     if (n == kEVENT_MATCH) ucMatch_decided_ = 1;
     setVoice(n);
 }

@@ -1,7 +1,6 @@
 // PLACEHOLDER: what the sound and the umpire calls read of the camera
-// director, the court's stage, the players, the versus sides and the
-// screens, until those land. The sound object owns one; tests fill it.
-// Each block names what replaces it.
+// director, the players and the screens, until those land. The sound
+// object owns one; tests fill it. Each block names what replaces it.
 #pragma once
 
 #include "src/scene/Camera.h"
@@ -19,9 +18,6 @@ struct PendingSoundGame {
         c->setPerspective(0.6f, 640.0f / 480.0f, 1.0f, 10000.0f);
     }
 
-    // field: the court's stage number.
-    long stage = 0;
-
     // player: character and position by slot; the opponent is the other
     // side's first slot, the partner the slot two along (doubles).
     struct Player {
@@ -32,8 +28,6 @@ struct PendingSoundGame {
     static long opponentSlot(long plno) { return (plno + 1) & 1; }
     static long partnerSlot(long plno) { return (plno + 2) & 3; }
 
-    // vs: vs::getGame_master_plno.
-    long gameMasterPlno = 0;
     // usrAdvLoop::getAdvdemo: the attract scene now running.
     long advdemo = 0;
     // courtOfficialManager: whether the stage has a net umpire.

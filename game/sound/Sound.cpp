@@ -7,6 +7,7 @@
 #include "game/core/MtrLoop.h"
 #include "game/core/MtrMath.h"
 #include "game/core/Tennis.h"
+#include "game/court/Field.h"
 #include "game/data/Backup.h"
 #include "sceneframe/AdxSetup.h"
 #include "src/scene/Camera.h"
@@ -147,7 +148,9 @@ void sound::stopSoundAll() {
 }
 
 void sound::setBgm_game() {
-    const long stage = game_.stage;
+    // No court: no stage, no track.
+    const field* court = g_pTennis != nullptr ? g_pTennis->pField_ : nullptr;
+    const long stage = court != nullptr ? court->stage : -1;
     if (stage >= 0 && stage < 9) loadBgm(0, kSTAGE_TRACK[stage]);
     heatupStarted = menuBgmLoaded = chMenuBgmLoaded = newChallenger = false;
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "game/core/Tennis.h"
+#include "game/core/Vs.h"
 #include "game/match/Match.h"
 #include "game/sound/Sound.h"
 #include "src/scene/Random.h"
@@ -114,7 +115,9 @@ void sound::playVoice_player_gamesetmatch(long c, long plno, bool afterOut, long
     bool m = false;
     if (doubles) {
         const long round = rootMatch() != nullptr ? rootMatch()->getRound() : 0;
-        m = game_.gameMasterPlno != 0;
+        // Without the sides m stays 0.
+        const vs* sides = g_pTennis != nullptr ? g_pTennis->pVs_ : nullptr;
+        m = sides != nullptr && sides->getGame_master_plno() != 0;
         if (round == 1 || round == 4) m = !m;
     }
     long k1 = c, k2 = characterOf(other);

@@ -17,6 +17,7 @@
 #include "game/core/VkCardInfo.h"
 #include "game/core/Vs.h"
 #include "game/court/Field.h"
+#include "game/match/Game.h"
 #include "game/player/PendingPlayer.h"
 #include "sceneframe/VkManager.h"
 #include "src/system/ArcadeManager.h"
@@ -345,6 +346,39 @@ TEST_F(Credit, TheSharedCaptionStartsWithCreditZeroAndEmptySideLines) {
     EXPECT_TRUE(bound);
     EXPECT_TRUE(effecttest::calls(caption, KScene::VkHandle::kFinishBranch).empty());
     EXPECT_EQ(credit_->getCounter(), 1);
+}
+
+// A match's load restarts the caption, except in the attract mode of
+// country 2.
+TEST_F(Credit, TheMatchLoadRestartsTheCaption) {
+    start();
+    configure();
+    info_->init();
+    KScene::VkHandle* caption = info_->getHandle(vk_card_info::kCAPTION);
+    ASSERT_NE(caption, nullptr);
+    const long country = tennis::slCountry_;
+    const struct {
+        long mode;
+        long country;
+        bool restarts;
+    } cases[] = {{3, 0, true}, {1, 0, true}, {3, 2, true}, {1, 2, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("mode " + std::to_string(c.mode) + ", country " + std::to_string(c.country));
+        g_pTennis->pLoopManager_->setMode(c.mode);
+        g_pTennis->pLoopManager_->exec();
+        tennis::slCountry_ = c.country;
+        caption->running = false;
+        credit_->setCounter(50);
+        info_->setText(1, "%s", "1P");
+        info_->setText(2, "%s", "2P");
+        g_pTennis->pGameLoad_->init();
+        EXPECT_EQ(caption->running, c.restarts);
+        EXPECT_EQ(credit_->getCounter(), c.restarts ? 1 : 50);
+        EXPECT_EQ(text(1), c.restarts ? "" : "1P");
+        EXPECT_EQ(text(2), c.restarts ? "" : "2P");
+        g_pTennis->pGameLoad_->finish();
+    }
+    tennis::slCountry_ = country;
 }
 
 TEST_F(Credit, SeparateCreditsEndTheSharedLinesBranch) {

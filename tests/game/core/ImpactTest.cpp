@@ -13,6 +13,7 @@
 #include "game/core/Impact.h"
 #include "game/core/Tennis.h"
 #include "game/court/Field.h"
+#include "game/match/Game.h"
 #include "game/effect/StartupFileList.h"
 #include "sceneframe/VkManager.h"
 #include "src/scene/SceneManager.h"
@@ -266,6 +267,45 @@ TEST_F(Impact, TheErrorScreenEmptiesTheMarksAndTheTail) {
     g_pTennis->setError(tennis::kERROR_NO_JVS);
     EXPECT_EQ(efx->getBoard().getCount(), 0);
     EXPECT_EQ(efx->getStrip().getPointCount(), 0);
+}
+
+// The effects in the match update's frames: a footprint's quad reaches the
+// court pass through the root's draw, the loader's end empties the batch
+// and the tail, and the match's end destroys the handles.
+TEST_F(Impact, TheMatchUpdateDrivesTheMarksTailAndHandles) {
+    g_pTennis->slGameType_ = 0;
+    ::game& g = *g_pTennis->pGame_;
+    g.setting();
+    g.init();
+    g.restart(true);
+    tag_tex_fp_efx_data fp;
+    fp.total = 100;
+    fp.fadeIn = 0;
+    fp.alphaStart = fp.alphaEnd = 1.0f;
+    fp.fadeOutStart = 100;
+    efx->addFootPrint(fp);
+    g_pTennis->pFirstBall_->vPos_ = {1, 2, 3};
+    g.exec();
+    g_pTennis->pFirstBall_->vPos_ = {1, 2, 5};
+    g.exec();
+    EXPECT_EQ(efx->getFootPrints().front().frame, 2u);
+    ASSERT_EQ(efx->getBoard().getCount(), 1);
+    testsupport::clearPackets(pass5());
+    g_pTennis->draw();
+    EXPECT_EQ(queued(&BoardEffect::drawCallback), 1);
+    EXPECT_EQ(efx->getBoard().getDrawCount(), 1);
+    testsupport::clearPackets(pass5());
+
+    EXPECT_GE(efx->getStrip().getPointCount(), 2);
+    g_pTennis->pGameLoad_->finish();
+    EXPECT_EQ(efx->getBoard().getCount(), 0);
+    EXPECT_EQ(efx->getStrip().getPointCount(), 0);
+
+    for (int i = 0; i < vk_gameefx::efx_num_max_; ++i) ASSERT_NE(efx->getHandle(i), nullptr) << i;
+    g.finish();
+    for (int i = 0; i < vk_gameefx::efx_num_max_; ++i) EXPECT_EQ(efx->getHandle(i), nullptr) << i;
+    EXPECT_EQ(efx->getResource(0), nullptr);
+    EXPECT_EQ(efx->getResource(1), nullptr);
 }
 
 }  // namespace

@@ -17,14 +17,22 @@
 
 namespace stagefixture {
 
+// With shapes, each skeleton's bone carries a shape of its own, so that its
+// scene object has a model to queue.
 inline scenefixture::Bytes model(const std::vector<std::string>& skeletons,
-                                 const std::vector<std::string>& textures = {}, const char* name = "stage") {
+                                 const std::vector<std::string>& textures = {}, const char* name = "stage",
+                                 bool shapes = false) {
     skeletonfixture::Scene scene;
     scene.name = name;
     for (const std::string& name : skeletons) {
         skeletonfixture::Skeleton s;
         s.name = name;
-        s.bones = {{name + "_root", -1}};
+        int32_t shape = -1;
+        if (shapes) {
+            shape = static_cast<int32_t>(scene.shapes.size());
+            scene.shapes.push_back({name + "_shape", false, {0.0f, 0.0f, 0.0f, 1.0f}});
+        }
+        s.bones = {{name + "_root", -1, -1, shape}};
         scene.skeletons.push_back(s);
     }
     _sSerial::_sSceneDatabase* db = skeletonfixture::build(scene);

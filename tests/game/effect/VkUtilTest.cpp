@@ -6,12 +6,15 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <fstream>
 #include <memory>
 #include <string>
 
 #include "game/core/Pad.h"
+#include "game/core/Tennis.h"
+#include "game/core/Vs.h"
 #include "game/effect/PendingEffectGame.h"
 #include "game/effect/SceneAnimUtil.h"
 #include "game/effect/StartupFileList.h"
@@ -22,6 +25,7 @@
 #include "src/system/InterfaceJvs.h"
 #include "tests/game/effect/EffectManagerOn.h"
 #include "tests/support/AnimFixture.h"
+#include "tests/support/HeadlessTennis.h"
 #include "tests/support/LanguageTableWriter.h"
 #include "tests/support/TempDir.h"
 
@@ -108,15 +112,39 @@ TEST(VkUtil, LeverFromThePadsTriggerOrRepeatUpFirst) {
     vk_util::pads_ = nullptr;
 }
 
+// The root's sides, changed through their own operations, are read at
+// once; once the root is gone nobody plays.
 TEST(VkUtil, PlayingSides) {
-    const uint8_t expected[4] = {3, 0, 1, 2};
-    for (int bits = 0; bits < 4; ++bits) {
-        PendingEffectGame::gamePlaying[0] = bits & 1;
-        PendingEffectGame::gamePlaying[1] = bits & 2;
+    testsupport::HeadlessTennis game;
+    ASSERT_TRUE(game.start());
+    vs& sides = *g_pTennis->pVs_;
+    ASSERT_EQ(vk_util::sides_, &sides);
+    sides.init();
+    const struct {
+        const char* what;
+        std::function<void()> step;
+        uint8_t entry;
+    } steps[] = {
+        {"idle", [] {}, 3},
+        {"side 0 asks", [&] { sides.reqStart_game(0); }, 3},
+        {"side 0 plays", [&] { sides.setStart_game(); }, 0},
+        {"side 1 asks", [&] { sides.reqStart_game(1); }, 0},
+        {"side 1 joins", [&] { sides.setStart_vs(); }, 2},
+        {"side 0 stopped in versus", [&] { sides.setVs_stop(0); }, 2},
+        {"side 0 over", [&] { sides.setGameover(0); }, 1},
+        {"side 1 over", [&] { sides.setGameover(1); }, 3},
+    };
+    for (const auto& s : steps) {
+        s.step();
         vk_util::checkEntryPlayer();
-        EXPECT_EQ(expected[bits], vk_util::entry_player_);
+        EXPECT_EQ(s.entry, vk_util::entry_player_) << s.what;
     }
-    PendingEffectGame::gamePlaying[0] = PendingEffectGame::gamePlaying[1] = false;
+    sides.reqStart_game(0);
+    sides.setStart_game();
+    game.stop();
+    EXPECT_EQ(vk_util::sides_, nullptr);
+    vk_util::checkEntryPlayer();
+    EXPECT_EQ(3, vk_util::entry_player_);
 }
 
 TEST(VkUtil, PlayStyles) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "game/ball/Ball.h"
 #include "game/core/Tennis.h"
 #include "game/core/Vs.h"
 #include "game/court/PendingCourt.h"
@@ -19,6 +20,7 @@
 #include "game/hud/GameInfo.h"
 #include "game/hud/Hud.h"
 #include "game/lang/LanguageLoad.h"
+#include "game/match/Game.h"
 #include "game/lang/LanguageReplaceManager.h"
 #include "game/player/PendingPlayer.h"
 #include "game/screen/PendingScreens.h"
@@ -72,6 +74,7 @@ public:
     using MatchTest::m;
     using MatchTest::pl;
     using MatchTest::point;
+    using MatchTest::start;
 
 protected:
     void SetUp() override {
@@ -503,6 +506,97 @@ TEST_F(HudOnMatch, ChallengeStatisticsMoveTheRestTimeToTheTotal) {
     frame(15);
     EXPECT_TRUE(has(calls(gi().challengeBoard(vk_game_info::kCH_TIME_COUNT), H::kSetCurrentMomentumId), {9, -1, 2}));
     EXPECT_EQ((std::vector<int>{0, 2, 0, 0, 0}), std::vector<int>(d, d + 5));
+}
+
+// ---- the HUD and the boards in the match update's frames ----
+
+// The match, its players and the boards made as the set-up screen makes
+// them, then the match update's own set-up.
+void setUpMatch(HudOnMatch& t, const MatchRules& rules) {
+    t.start(rules);
+    for (long s = 0; s < 4; ++s) {
+        t.pl(s).position = {s == 2 ? -20.0f : 20.0f, 0.0f, (s & 1) == 0 ? -100.0f : 100.0f};
+        t.pl(s).chara = s;
+        t.pl(s).controller = (s & 1) == 0 ? static_cast<int>(s) : 4;
+    }
+    t.gi().init();
+    g_pTennis->pGame_->setting();
+    g_pTennis->pGame_->init();
+}
+
+TEST_F(HudOnMatch, TheMatchUpdateStartsRunsAndEndsTheHudAndTheBoards) {
+    game& g = *g_pTennis->pGame_;
+    court().scoreCalls = 0;
+    setUpMatch(*this, {.type = 0, .games = 6, .deuce = 6});
+    // The stadium board's starting state.
+    EXPECT_EQ(1, h().active);
+    ASSERT_EQ(1, court().scoreCalls);
+    EXPECT_EQ(static_cast<int>(m().getServer() & 1), court().score.server);
+    EXPECT_EQ(hud::slotBoardName(0), court().score.names[0]);
+    EXPECT_EQ(hud::slotBoardName(2), court().score.names[1]);
+    EXPECT_EQ(" 0", court().score.points[0]);
+    EXPECT_EQ(" 0", court().score.points[1]);
+    EXPECT_EQ('0', court().score.games[0]);
+    EXPECT_EQ('0', court().score.games[1]);
+    EXPECT_EQ(0, court().speed);
+
+    // The point's start enables and starts the boards.
+    EXPECT_FALSE(gi().isEnable());
+    g.restartPlusVk(true);
+    EXPECT_TRUE(gi().isEnable());
+    ASSERT_NE(center(), nullptr);
+    EXPECT_TRUE(center()->isStarted());
+
+    // A fault judged in a frame is shown in it and is one frame old after.
+    m().serve();
+    ball& b = *g_pTennis->pFirstBall_;
+    for (tnsBallLocus& l : b.locus_) l.flag = match::kBALL_FAULT;
+    g.exec();
+    for (tnsBallLocus& l : b.locus_) l.flag = 0;
+    EXPECT_TRUE(m().isEvent(match::kEVENT_FAULT));
+    EXPECT_EQ(1, h().eventAge);
+    EXPECT_EQ("FAULT", message());
+
+    // The stadium clock on the engine's 60th frames, in play only.
+    const uint32_t saved = _sSystem::ulCount.load();
+    const long timers = court().timerCalls;
+    _sSystem::ulCount = 119;
+    g.exec();
+    EXPECT_EQ(timers, court().timerCalls);
+    _sSystem::ulCount = 120;
+    g.exec();
+    EXPECT_EQ(timers + 1, court().timerCalls);
+    sides().init();
+    sides().reqStart_game(0);
+    sides().reqStart_game(1);
+    ASSERT_TRUE(sides().isReq_vs_game() && !sides().isVs_stop());
+    _sSystem::ulCount = 180;
+    const long age = h().eventAge;
+    g.exec();
+    EXPECT_EQ(timers + 1, court().timerCalls) << "frozen";
+    EXPECT_EQ(age, h().eventAge) << "frozen";
+    _sSystem::ulCount = saved;
+
+    g.finish();
+    EXPECT_EQ(0, h().active);
+    EXPECT_FALSE(gi().isEnable());
+    EXPECT_EQ(center(), nullptr);
+    EXPECT_EQ(gi().gauge(0), nullptr);
+}
+
+TEST_F(HudOnMatch, ChallengePlayStartsTheChallengeBoards) {
+    setUpMatch(*this, {.type = 0, .games = 6, .deuce = 6, .master = 0, .mode = 4});
+    // The point's start also resets the challenge's statistics and results.
+    h().challenge.statCounter = 5;
+    h().challengeResultShown = h().shotResultShown = true;
+    g_pTennis->pGame_->restartPlusVk(true);
+    EXPECT_EQ(-1, h().challenge.statCounter);
+    EXPECT_FALSE(h().challengeResultShown);
+    EXPECT_FALSE(h().shotResultShown);
+    EXPECT_TRUE(gi().isEnable());
+    ASSERT_NE(gi().challengeBoard(vk_game_info::kCH_INFO_BOARD), nullptr);
+    EXPECT_TRUE(gi().challengeBoard(vk_game_info::kCH_INFO_BOARD)->isStarted());
+    EXPECT_EQ(gi().board(vk_game_info::kCENTER), nullptr);
 }
 
 }  // namespace

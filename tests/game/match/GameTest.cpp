@@ -1,6 +1,7 @@
 // The match update and its loader on the headless root: players on court by
-// game type, what a frame runs while frozen or in slow motion, the restart
-// of a point, and the loader's stages.
+// game type, what a frame runs while frozen or in slow motion (read at the
+// real HUD and impact effects), the restart of a point, and the loader's
+// stages without a stage to load.
 #include <string>
 #include <vector>
 
@@ -8,11 +9,15 @@
 #include "game/ball/Ball.h"
 #include "game/ball/BallManager.h"
 #include "game/cloth/PendingCloth.h"
-#include "game/core/Vs.h"
+#include "game/core/Impact.h"
 #include "game/core/Tennis.h"
+#include "game/core/Vs.h"
+#include "game/court/Field.h"
+#include "game/court/FieldLoad.h"
 #include "game/court/PendingCourt.h"
+#include "game/hud/GameInfo.h"
+#include "game/hud/Hud.h"
 #include "game/match/Game.h"
-#include "game/match/PendingGameCalls.h"
 #include "game/match/Replay.h"
 #include "game/player/PendingPlayer.h"
 #include "game/screen/PendingScreens.h"
@@ -24,14 +29,6 @@ using testsupport::MatchTest;
 
 class GameTest : public MatchTest {
 protected:
-    void SetUp() override {
-        MatchTest::SetUp();
-        gameCalls::reset();
-    }
-    void TearDown() override {
-        gameCalls::reset();
-        MatchTest::TearDown();
-    }
     game& g() { return *g_pTennis->pGame_; }
     gameload& load() { return *g_pTennis->pGameLoad_; }
     tennis& root() { return *g_pTennis; }
@@ -74,7 +71,8 @@ struct Ran {
     long audienceDraws;
     long officialDraws;
     long debugDraws;
-    long hudDraws;
+    long eventAge;
+    uint32_t footprintFrame;
 };
 
 TEST_F(GameTest, AFrameWhileFrozenOrSlow) {
@@ -96,6 +94,12 @@ TEST_F(GameTest, AFrameWhileFrozenOrSlow) {
     g().setting();
     g().init();
     g().restart(true);
+    root().pGameInfo_->setEnable(true);
+    hud& h = *root().pHud_;
+    vk_gameefx& efx = *root().pGameEfx_;
+    tag_tex_fp_efx_data print;
+    print.total = 1000;
+    efx.addFootPrint(print);
     replay& r = *root().pReplay_;
     r.alloc_mem();
     for (int f = 0; f < 16; ++f) r.rec();
@@ -131,8 +135,12 @@ TEST_F(GameTest, AFrameWhileFrozenOrSlow) {
                        root().pAudience_->draws,
                        root().pOfficialManager_->draws,
                        root().pAiLearn_->debug_draws,
-                       gameCalls::count("hud::draw")};
+                       h.eventAge,
+                       efx.getFootPrints().front().frame};
         };
+        // A fault judged before the frame: its message shows in any frame.
+        h.setEvent(match::kEVENT_FAULT);
+        h.eventShown = false;
         const Ran before = now();
         const long frame = g().getFrame();
         g().exec();
@@ -150,21 +158,20 @@ TEST_F(GameTest, AFrameWhileFrozenOrSlow) {
         EXPECT_EQ(before.audienceDraws + 1, after.audienceDraws);
         EXPECT_EQ(before.officialDraws + 1, after.officialDraws);
         EXPECT_EQ(before.debugDraws + 1, after.debugDraws);
-        EXPECT_EQ(before.hudDraws + 1, after.hudDraws);
+        EXPECT_TRUE(h.eventShown);
+        EXPECT_EQ(match::kEVENT_FAULT, h.shownEvent);
+        EXPECT_STREQ("FAULT", root().pGameInfo_->text(1));
+        // The HUD's events age in play only; the court marks also in a
+        // slow replay.
+        EXPECT_EQ(step, after.eventAge);
+        EXPECT_EQ(before.footprintFrame + (c.plays || c.slow ? 1 : 0), after.footprintFrame);
+        if (c.plays || c.slow) {
+            EXPECT_EQ(root().pFirstBall_->vPos_.x, efx.getStrip().getNewestPoint().x);
+            EXPECT_EQ(root().pFirstBall_->vPos_.z, efx.getStrip().getNewestPoint().z);
+        }
         EXPECT_EQ(frame + 1, g().getFrame());
         if (c.slow) r.restore();
     }
-}
-
-TEST_F(GameTest, TheFrameRunsInItsOrder) {
-    start({.type = 0, .players = 2});
-    g().setting();
-    g().init();
-    gameCalls::reset();
-    g().exec();
-    const std::vector<std::string> expected = {"field::exec", "hud::exec",  "vk_gameefx::exec",
-                                               "field::draw", "hud::draw"};
-    EXPECT_EQ(expected, gameCalls::calls);
 }
 
 TEST_F(GameTest, RestartLeavesCameraAndCrowdUnlessFull) {
@@ -213,6 +220,7 @@ TEST_F(GameTest, InitSetsTheMatchUp) {
     EXPECT_NE(nullptr, root().pOfficialManager_->pOfficial_[0]);
     EXPECT_EQ(1, root().pPlayerManager_->cloth_stops);
     EXPECT_EQ(1, root().pPlayerManager_->sm_downs);
+    EXPECT_EQ(1, root().pHud_->active);
 
     // The how-to-play scene of the attract mode has no crowd.
     setMode(1);
@@ -221,37 +229,36 @@ TEST_F(GameTest, InitSetsTheMatchUp) {
     EXPECT_EQ(1, root().pAudience_->makes);
 }
 
+// Without a stage the court's stage never completes; the other stages
+// finish in their own time and are never stepped again.
 TEST_F(GameTest, LoaderStagesStepUntilDone) {
+    root().pField_->stage = -1;
     root().pPlayerLoad_->steps = 1;
     root().pAudienceLoad_->steps = 2;
     root().pOfficialLoad_->steps = 4;
     load().init();
-    gameCalls::fieldloadSteps = 3;
     EXPECT_EQ(0, load().getDone());
     EXPECT_EQ(8, root().getZrelk_collect());
-    const int32_t expected[] = {0x2, 0x2 | 0x4, 0x1 | 0x2 | 0x4, 0xF};
-    for (int f = 0; f < 4; ++f) {
-        EXPECT_EQ(f == 3, load().exec()) << f;
+    const int32_t expected[] = {0x2, 0x2 | 0x4, 0x2 | 0x4, 0xE, 0xE};
+    for (int f = 0; f < 5; ++f) {
+        EXPECT_FALSE(load().exec()) << f;
         EXPECT_EQ(expected[f], load().getDone()) << f;
     }
-    // A finished stage is never stepped again.
-    EXPECT_TRUE(load().exec());
-    EXPECT_EQ(3, gameCalls::count("fieldload::exec"));
     EXPECT_EQ(1, root().pPlayerLoad_->execs);
     EXPECT_EQ(2, root().pAudienceLoad_->execs);
     EXPECT_EQ(4, root().pOfficialLoad_->execs);
     EXPECT_EQ(5, load().getFrame());
     load().finish();
     EXPECT_EQ(1, root().pPlayerLoad_->finishes);
-    EXPECT_EQ(1, gameCalls::count("fieldload::finish"));
+    EXPECT_EQ(nullptr, root().pFieldLoad_->pStageDb_);
 }
 
 TEST_F(GameTest, AnErrorAbandonsTheLoad) {
     load().init();
     load().exec();
     root().setError(tennis::kERROR_NO_JVS);
-    EXPECT_EQ(1, gameCalls::count("fieldload::finish"));
     EXPECT_EQ(1, root().pOfficialLoad_->finishes);
+    EXPECT_EQ(1, root().pPlayerLoad_->finishes);
 }
 
 TEST_F(GameTest, FinishAndReleaseForNext) {
@@ -259,7 +266,9 @@ TEST_F(GameTest, FinishAndReleaseForNext) {
     g().setting();
     g().init();
     root().pReplay_->alloc_mem();
+    root().pGameEfx_->addBallMark(_sSerial::_sMatrix34::unit, 1.0f);
     g().release_for_next();
+    EXPECT_TRUE(root().pGameEfx_->getBallMarks().empty());
     EXPECT_EQ(1, root().pPlayerManager_->releases);
     EXPECT_EQ(nullptr, root().pOfficialManager_->pOfficial_[0]);
     EXPECT_TRUE(root().pReplay_->isAlloc());
@@ -267,7 +276,18 @@ TEST_F(GameTest, FinishAndReleaseForNext) {
     EXPECT_FALSE(root().pReplay_->isAlloc());
     EXPECT_EQ(1, root().pPlayerManager_->finishes);
     EXPECT_EQ(1, root().pCamera_->dof_resets);
-    EXPECT_EQ(1, gameCalls::count("vk_game_info::finish"));
+    EXPECT_EQ(0, root().pHud_->active);
+}
+
+// The root deletes the court, the HUD, the boards and the effects before
+// the match update, whose destructor then finishes without them.
+TEST_F(GameTest, TheRootsEndFinishesTheMatchUpdateLast) {
+    start({.type = 0, .players = 2});
+    g().setting();
+    g().init();
+    g().restartPlusVk(true);
+    game_.stop();
+    EXPECT_EQ(nullptr, g_pTennis);
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 #include "game/core/Tennis.h"
 #include "game/court/Field.h"
 #include "game/data/Backup.h"
-#include "game/match/PendingMatchCalls.h"
 #include "game/player/PendingPlayer.h"
 #include "src/scene/Random.h"
 
@@ -17,17 +16,20 @@ namespace testsupport {
 
 void MatchTest::SetUp() {
     _sRandom::initRandMT(5489);
-    matchCalls::reset();
     // The root's sound numbers its cue sheets from 0 on a fresh kit.
     emu::kit::reset();
     ASSERT_TRUE(game_.start());
     match_ = g_pTennis->pMatch_;
     ASSERT_NE(nullptr, match_);
+    // The root deletes it as its own.
+    hud_ = new RecordingHud();
+    delete g_pTennis->pHud_;
+    g_pTennis->pHud_ = hud_;
 }
 
 void MatchTest::TearDown() {
     game_.stop();
-    matchCalls::reset();
+    hud_ = nullptr;
     emu::kit::reset();
     _sRandom::initRandMT(5489);
 }
@@ -53,7 +55,7 @@ void MatchTest::start(const MatchRules& r) {
     for (long s = 0; s < 4; ++s) pl(s).plno = s;
     setMode(r.mode);
     m().init();
-    matchCalls::reset();
+    events().clear();
 }
 
 void MatchTest::point(long slot) {
@@ -73,7 +75,7 @@ void MatchTest::play(const std::string& sequence) {
 }
 
 long MatchTest::count(long event) const {
-    return static_cast<long>(std::count(matchCalls::hudEvents.begin(), matchCalls::hudEvents.end(), event));
+    return static_cast<long>(std::count(hud_->events.begin(), hud_->events.end(), event));
 }
 
 ball& MatchTest::ball0() { return *g_pTennis->pFirstBall_; }

@@ -1,11 +1,14 @@
 // The match on a fresh headless root with the engine's generator seeded and
-// the recorded calls cleared; settings go through the root's backup.
+// a HUD that records the match's events; settings go through the root's
+// backup.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "game/hud/Hud.h"
 #include "game/match/Match.h"
 #include "tests/support/HeadlessTennis.h"
 
@@ -31,6 +34,17 @@ struct MatchRules {
     int stage = -1;
 };
 
+// The root's HUD, keeping every event the match hands it, in order (the
+// HUD itself keeps only the latest bits).
+class RecordingHud : public hud {
+public:
+    void setEvent(unsigned long event) override {
+        events.push_back(static_cast<long>(event));
+        hud::setEvent(event);
+    }
+    std::vector<long> events;
+};
+
 class MatchTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -46,6 +60,8 @@ protected:
     // 'B' four straight points for slot 0 or 1.
     void play(const std::string& sequence);
     long count(long event) const;
+    // The events the match handed the HUD, in order.
+    std::vector<long>& events() { return hud_->events; }
 
     match& m() { return *match_; }
     player& pl(long slot);
@@ -56,6 +72,7 @@ protected:
 
     HeadlessTennis game_;
     match* match_ = nullptr;
+    RecordingHud* hud_ = nullptr;
 };
 
 }  // namespace testsupport

@@ -8,7 +8,6 @@
 #include "game/core/Tennis.h"
 #include "game/court/Field.h"
 #include "game/data/Backup.h"
-#include "game/match/PendingMatchCalls.h"
 #include "game/player/PendingPlayer.h"
 #include "game/screen/PendingScreens.h"
 #include "src/scene/Random.h"

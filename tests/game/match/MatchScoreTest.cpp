@@ -10,7 +10,6 @@
 #include "game/core/Tennis.h"
 #include "game/data/Backup.h"
 #include "game/hud/Hud.h"
-#include "game/match/PendingMatchCalls.h"
 #include "game/match/Replay.h"
 #include "game/player/PendingPlayer.h"
 #include "game/screen/PendingScreens.h"
@@ -286,7 +285,7 @@ TEST_F(MatchTest, NoFaultMissionsDoNotCountFaults) {
     m().checkBallEvent(match::kBALL_FAULT);
     m().checkBallEvent(match::kBALL_DOUBLE_FAULT);
     EXPECT_FALSE(m().isFault());
-    EXPECT_TRUE(matchCalls::hudEvents.empty());
+    EXPECT_TRUE(events().empty());
     EXPECT_EQ(match::kSTATUS_SERVE, m().getStatus());
     EXPECT_EQ(2u, ch.bound_bits.size());
     EXPECT_EQ(0, m().getPoints(0) + m().getPoints(1));
@@ -324,7 +323,7 @@ TEST_F(MatchTest, ForcedJudgeGivesSideZeroAPointWithoutEvents) {
     m().setStatus_judge_forced();
     EXPECT_EQ(match::kSTATUS_JUDGE, m().getStatus());
     EXPECT_EQ(1, m().getPoints(0));
-    EXPECT_TRUE(matchCalls::hudEvents.empty());
+    EXPECT_TRUE(events().empty());
     EXPECT_EQ(2, m().getFormation_position());
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game/core/MtrLoop.h"
+#include "game/court/Field.h"
 #include "game/data/Backup.h"
 #include "sceneframe/AdxSetup.h"
 #include "tests/game/sound/SoundFixture.h"
@@ -321,7 +322,11 @@ TEST_F(Sound, FadesRunOutsThenInsAndTheLongFadeStartsAt70) {
 }
 
 TEST_F(Sound, SelectorsLoadTracksPausedAndStartThem) {
-    s->pendingGame().stage = 3;
+    // No stage on the court: no track.
+    g_pTennis->pField_->stage = -1;
+    s->setBgm_game();
+    EXPECT_TRUE(stream(0).file.empty());
+    g_pTennis->pField_->stage = 3;
     s->setBgm_game();
     EXPECT_EQ(stream(0).file, g_strBgm_name[44]);
     EXPECT_TRUE(stream(0).paused);

@@ -3,6 +3,10 @@
 // and the crowd's random shouts.
 #include <cmath>
 
+#include <string>
+
+#include "game/core/Vs.h"
+#include "game/match/Match.h"
 #include "src/scene/Random.h"
 #include "tests/game/sound/SoundFixture.h"
 
@@ -91,6 +95,7 @@ TEST_F(Voice, TheOutCallComesFirstAndTheScoreCallFollowsOnTheVoiceSlot) {
 
 TEST_F(Voice, DoublesGameSetAndMatchNamesThePartner120FramesLater) {
     g_pTennis->slPlayerNum_ = 4;
+    g_pTennis->pVs_->master = 0;
     characters(1, 2, 3, 4);
     for (long plno : {0, 2}) {
         mark();
@@ -203,6 +208,38 @@ TEST_F(Voice, TheCrowdShoutsAtRandomPointsInTheDrawOrder) {
         EXPECT_EQ(queued.position.y, 0.0f);
         EXPECT_LE(std::hypot(queued.position.x, queued.position.z), 400.0f + 1e-3f);
         EXPECT_TRUE(queued.overlap);
+    }
+}
+
+// The master's slot as the root's sides give it; rounds 1 and 4 invert.
+TEST_F(Voice, DoublesGameSetAndMatchOrderFollowsTheMasterAndTheRound) {
+    g_pTennis->slPlayerNum_ = 4;
+    g_pTennis->slGameType_ = 2;
+    characters(1, 2, 3, 4);
+    const struct {
+        long master;
+        long round;
+        int first;
+        int partner;
+    } cases[] = {{0, 0, 53, 10}, {1, 0, 55, 8}, {0, 1, 55, 8}, {1, 1, 53, 10},
+                 {0, 4, 55, 8},  {1, 4, 53, 10}, {0, 2, 53, 10}, {1, 3, 55, 8}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("master " + std::to_string(c.master) + " round " + std::to_string(c.round));
+        vs& sides = *g_pTennis->pVs_;
+        sides.init();
+        sides.reqStart_game(c.master);
+        sides.setStart_game();
+        ASSERT_EQ(c.master == 0 ? 0 : 2, sides.getGame_master_plno());
+        g_pTennis->pMatch_->setRound(c.round);
+        for (long plno : {0, 2}) {
+            mark();
+            s->playVoice_player_gamesetmatch(s->pendingGame().player[plno].character, plno, false, 0);
+            frames(120);
+            const auto p = plays();
+            ASSERT_EQ(p.size(), 2u);
+            EXPECT_EQ(p[0].cue, c.first) << plno;
+            EXPECT_EQ(p[1].cue, c.partner) << plno;
+        }
     }
 }
 

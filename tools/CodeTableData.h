@@ -24,9 +24,9 @@ inline constexpr Range kNoCharacter[] = {
     {0x889E, 0x889E}, {0x9873, 0x9873}, {0x989E, 0x989E}, {0xEAA5, 0xEAA5}, {0xEFF8, 0xEFFC},
 };
 
-// Where the C library's converter gives the full-width forms of the white
-// parentheses, JIS X 0213 maps to these.
-inline constexpr Pair kJisx0213Points[] = {{0x81D4, 0x2985}, {0x81D5, 0x2986}};
+// Where the C library's converter gives a full-width form (the white
+// parentheses, the tilde), JIS X 0213:2004 maps to these.
+inline constexpr Pair kJisx0213Points[] = {{0x81B0, 0x007E}, {0x81D4, 0x2985}, {0x81D5, 0x2986}};
 
 // Characters in these ranges are shown as the middle dot U+30FB.
 inline constexpr Range kMiddleDotRanges[] = {

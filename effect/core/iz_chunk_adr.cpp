@@ -18,11 +18,10 @@ uint32_t codeWidth(uint32_t distance) {
 
 }  // namespace
 
-int IzPOF0_ManualControl(const IzChunk& base, const IzChunk& table, int add, IzPOF0Visitor visit, void* user) {
-    (void)add;
-    if (!base || !table || !table.fits(0, 4)) return 0;
+IzPOF0Check IzPOF0_Check(const IzChunk& base, const IzChunk& table, IzPOF0Visitor visit, void* user) {
+    if (!base || !table || !table.fits(0, 4)) return IzPOF0Check::BadTable;
     const uint32_t length = table.word(0);
-    if (length < 4 || length > table.size) return 0;
+    if (length < 4 || length > table.size) return IzPOF0Check::BadTable;
     uint32_t remaining = length - 4;
     const uint8_t* cursor = table.bytes + 4;
     uint64_t offset = 0;
@@ -30,17 +29,22 @@ int IzPOF0_ManualControl(const IzChunk& base, const IzChunk& table, int add, IzP
         const uint32_t top = *cursor & 0xC0;
         if (top == kCodeEnd) break;
         const uint32_t width = top == kCode1 ? 1 : top == kCode2 ? 2 : 4;
-        if (width > remaining) return 0;
+        if (width > remaining) return IzPOF0Check::BadTable;
         uint32_t value = *cursor & 0x3F;
         for (uint32_t i = 1; i < width; ++i) value = value << 8 | cursor[i];
         cursor += width;
         remaining -= width;
         offset += uint64_t(value) * 4;
-        if (offset > base.size || !base.fits(static_cast<uint32_t>(offset), 4)) return 0;
-        if (base.word(static_cast<uint32_t>(offset)) > base.size) return 0;
+        if (offset > base.size || !base.fits(static_cast<uint32_t>(offset), 4)) return IzPOF0Check::Outside;
+        if (base.word(static_cast<uint32_t>(offset)) > base.size) return IzPOF0Check::Outside;
         if (visit != nullptr) visit(static_cast<uint32_t>(offset), user);
     }
-    return 1;
+    return IzPOF0Check::Ok;
+}
+
+int IzPOF0_ManualControl(const IzChunk& base, const IzChunk& table, int add, IzPOF0Visitor visit, void* user) {
+    (void)add;
+    return IzPOF0_Check(base, table, visit, user) == IzPOF0Check::Ok ? 1 : 0;
 }
 
 int IzPOF0_ManualInitialize(const IzChunk& base, const IzChunk& table) { return IzPOF0_ManualControl(base, table, 1); }

@@ -24,6 +24,13 @@ using IzPOF0Visitor = void (*)(uint32_t offset, void* user);
 // undo (0); neither changes the block.
 int IzPOF0_ManualControl(const IzChunk& base, const IzChunk& table, int add, IzPOF0Visitor visit = nullptr,
                          void* user = nullptr);
+
+// What the walk found, for the solve's message: a whole table whose fields
+// all check out, a table that is not whole (null, length word, a code cut
+// off), or a listed field or the offset it holds outside base.
+enum class IzPOF0Check { Ok, BadTable, Outside };
+IzPOF0Check IzPOF0_Check(const IzChunk& base, const IzChunk& table, IzPOF0Visitor visit = nullptr,
+                         void* user = nullptr);
 int IzPOF0_ManualInitialize(const IzChunk& base, const IzChunk& table);
 int IzPOF0_ManualClrAdrInfo(const IzChunk& base, const IzChunk& table);
 

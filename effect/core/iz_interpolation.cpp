@@ -258,12 +258,12 @@ void IzInterpolationKBSpline::GetPosition(float* x, float* y, float* z, float t)
     }
     const float u = (t - a->time) / (b->time - a->time);
     const float s = Ease(u, a->easeOut, b->easeIn);
-    const float s2 = s * s;
-    const float s3 = s2 * s;
-    const float h1 = 2.0f * s3 - 3.0f * s2 + 1.0f;
-    const float h2 = -2.0f * s3 + 3.0f * s2;
-    const float h3 = s3 - 2.0f * s2 + s;
-    const float h4 = s3 - s2;
+    // Each product left to right, as the basis is written: (3 s) s is not
+    // always 3 (s s) in floats.
+    const float h1 = 2.0f * s * s * s - 3.0f * s * s + 1.0f;
+    const float h2 = -2.0f * s * s * s + 3.0f * s * s;
+    const float h3 = s * s * s - 2.0f * s * s + s;
+    const float h4 = s * s * s - s * s;
     *x = h1 * a->x + h2 * b->x + h3 * a->outX + h4 * b->inX;
     *y = h1 * a->y + h2 * b->y + h3 * a->outY + h4 * b->inY;
     *z = h1 * a->z + h2 * b->z + h3 * a->outZ + h4 * b->inZ;

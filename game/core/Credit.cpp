@@ -113,7 +113,8 @@ long credit::getContinue_ok(long side, bool pair) const {
         if (status(other, kGAME_CONTINUE) != 2) return -2;
         return 1;
     }
-    if (slMode_ == 2) return status(side, kGAME_CONTINUE) == 2 ? 1 : -1;
+    // A side short of credit in mode 2 may still continue on side 0's.
+    if (slMode_ == 2 && status(side, kGAME_CONTINUE) == 2) return 1;
     return status(0, kGAME_CONTINUE) == 2 ? 1 : -1;
 }
 

@@ -102,6 +102,12 @@ long countryOf(const CardWindowFacts* f) { return f ? f->country : 0; }
 
 }  // namespace
 
+void CardWindowEffect::string(int variant, const char* text) {
+    if (variants_ == nullptr || text == nullptr || variant < 0 || static_cast<unsigned long>(variant) >= count_) return;
+    variants_[variant].type = _sFontDef::kTYPE_STRING;
+    variants_[variant].value.str = text;
+}
+
 // ---- slot window -----------------------------------------------------------------------
 
 CCardSlotWindowManager::CCardSlotWindowManager() : fx_(226, 31, 35) {}
@@ -147,6 +153,12 @@ void CCardSlotWindowManager::window_slot(int32_t side, bool available) {
     if (!available && !unavailable_[side]) fx_.start(6 + side);
     if (available && unavailable_[side]) fx_.hide(6 + side);
     unavailable_[side] = !available;
+}
+
+void CCardSlotWindowManager::set_player_name(int32_t side, const char* name) {
+    side = sideOf(side);
+    if (!fx_.enabled(side)) return;
+    fx_.string(2 + side, name);
 }
 
 void CCardSlotWindowManager::window_slot_usecard(int32_t side, bool on) {

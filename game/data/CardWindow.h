@@ -43,6 +43,9 @@ public:
     void momentum(int branch, int n);
     // Variant v of the row takes the text of the replace record (v, n).
     void text(int variant, int n);
+    // Variant v of the row becomes a string variant over text, which must
+    // outlive the window's use of it.
+    void string(int variant, const char* text);
 
 private:
     int entry_;
@@ -83,6 +86,9 @@ public:
     void set_message_mode(int32_t side, int32_t n);
     void window_slot(int32_t side, bool available);
     void window_slot_usecard(int32_t side, bool on);
+    // The side's name line (text variant 2 / 3) shows name, a buffer that
+    // outlives the window (the players' name buffers).
+    void set_player_name(int32_t side, const char* name);
     int32_t get_message_mode(int32_t side) const { return message_[get_slot_ID(side)]; }
     const CardWindowEffect& effect() const { return fx_; }
 

@@ -14,6 +14,7 @@
 #include "game/data/Card.h"
 #include "game/data/CardManager.h"
 #include "game/data/CardWindow.h"
+#include "game/effect/VkUtil.h"
 #include "game/hud/GameInfo.h"
 #include "game/hud/Hud.h"
 #include "game/match/Match.h"
@@ -88,9 +89,12 @@ void game::init() {
 
     // The card windows name each side that plays with a card.
     CCardSlotWindowManager* windows = t->pCardManager_ != nullptr ? t->pCardManager_->slotWindow() : nullptr;
-    for (int32_t side = 0; side < 2; ++side)
-        if (t->pCard_[side] != nullptr && t->pCard_[side]->isUsedCard() && windows != nullptr && windows->isActive())
+    for (int32_t side = 0; side < 2; ++side) {
+        if (t->pCard_[side] != nullptr && t->pCard_[side]->isUsedCard() && windows != nullptr && windows->isActive()) {
             windows->window_open(side);
+            windows->set_player_name(side, vk_util::str_player_name_[side]);
+        }
+    }
 }
 
 void game::exec() {

@@ -320,6 +320,11 @@ void match::calcSet() {
         if (playerManager* pm = players()) pm->addVs_num();
         point->addVs_win();
         playerAt(missSlot)->addVs_lose();
+        // Doubles versus: the partners share the result.
+        if (type == 3) {
+            playerAt(partnerOf(pointSlot))->addVs_win();
+            playerAt(partnerOf(missSlot))->addVs_lose();
+        }
     }
     if (type == 2) {
         point->addDoubles_com();

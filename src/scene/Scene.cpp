@@ -82,7 +82,6 @@ void _sScene::executeEnd() {
 
 void _sScene::execute() {
     if (pPreSceneCallbackProc != nullptr) pPreSceneCallbackProc(pPreSceneCallbackData);
-    bPacketOverflow = false;
     const bool graphics = (_sSystem::ulFlags & _sSystem::FLAG_GRAPHICS_UP) != 0;
 
     for (int slot = static_cast<int>(kSceneManagerMax) - 1; slot >= 0; --slot) {
@@ -102,6 +101,9 @@ void _sScene::execute() {
     if (graphics) executeEnd();
     initializePacket();
     if (pPostSceneCallbackProc != nullptr) pPostSceneCallbackProc(pPostSceneCallbackData);
+    // A drop while the frame was queued or executed stays visible to the
+    // whole frame; the next frame's queuing starts clean.
+    bPacketOverflow = false;
 }
 
 void _sScene::initializePacket() { scenePacket::pPacketData = &scenePacket::packet_list[0]; }

@@ -119,6 +119,24 @@ TEST_F(ChunkFiles, Reading) {
     }
 }
 
+// The file is searched a piece at a time: an identifier that lies across the
+// end of the first piece is still found.
+TEST_F(ChunkFiles, AnIdentifierAcrossTheFirstReadsEndIsFound) {
+    for (uint32_t at = 4093; at <= 4100; ++at) {
+        SCOPED_TRACE(at);
+        const Bytes before(at, 'x');
+        write(before + chunk("GBID", "body") + Bytes(5000 - at, 'y'));
+        char buffer[16] = {};
+        uint32_t length = sizeof buffer;
+        uint32_t start = 0;
+        int32_t end = 0;
+        ASSERT_EQ(amChunkDataGetWithPosition(path_.c_str(), "GBID", buffer, &length, &start, &end), 0);
+        EXPECT_EQ(start, at);
+        EXPECT_EQ(end, int32_t(at + 8 + 4));
+        EXPECT_EQ(Bytes(buffer, length), "body");
+    }
+}
+
 TEST_F(ChunkFiles, SettingAppendsOrReplaces) {
     const Bytes before = chunk("HEAD", "12");
     const Bytes after = chunk("TAIL", "xyz");

@@ -96,4 +96,6 @@ extern "C" void courtsideFuzzSeeds(std::vector<std::string>* seeds) {
     seeds->push_back(std::string("\0\3abc", 5) + chunk("GBID", "") + chunk("UNIN", ""));
     seeds->push_back(std::string("\1\0", 2) + chunk("GBID", std::string(40, 'g')));
     seeds->push_back(std::string("\2\1TESTz", 7) + "xx" + chunk("TEST", "old") + chunk("TAIL", "t"));
+    // About 5 KB with the identifier across the end of the first read.
+    seeds->push_back(std::string("\0\2ab", 4) + std::string(4097, 'x') + chunk("GBID", "body") + std::string(900, 'y'));
 }

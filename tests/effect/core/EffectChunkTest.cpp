@@ -29,6 +29,9 @@ const std::string kVersionVKRS =
     "[Vkk][Err] -> Tavrosk : Ver20040831 R2.\n"
     "[Vkk][Err] -> VKRS    : Ver20040831 R1.\n";
 const std::string kNoPOF0 = "[Vkk][Err]Not found POF0.\n";
+const std::string kBadTable = "[Vkk][Err]POF0 table is broken.\n";
+const std::string kOutsideVKDA = "[Vkk][Err]VKDA entry or field lies outside the chunk.\n";
+const std::string kOutsideVKRS = "[Vkk][Err]VKRS entry or field lies outside the chunk.\n";
 
 // One trunk, one branch with a chain, one leaf with a module: a handful of
 // references.
@@ -108,22 +111,22 @@ TEST(EffectChunk, SolveEdgeCases) {
         {"POF0 offset past the end", false, [](Block& b) { b.put32(0x18, b.size()); }, kNoPOF0},
         {"POF0 offset out of line", false, [](Block& b) { b.put32(0x18, b.pof0 + 2); }, kNoPOF0},
         {"POF0 block cut by the end", false, [](Block& b) { b.put32(0x18, b.size() - 8); }, kNoPOF0},
-        {"table offset past the end", false, [](Block& b) { b.put32(b.pof0 + 8, b.size() - b.pof0 + 4); }, kNoPOF0},
-        {"table offset wraps around", false, [](Block& b) { b.put32(b.pof0 + 8, 0xFFFFFFFC); }, kNoPOF0},
-        {"table length past the end", false, [](Block& b) { b.put32(b.table, b.size() - b.table + 4); }, kNoPOF0},
-        {"table length below its own word", false, [](Block& b) { b.put32(b.table, 3); }, kNoPOF0},
+        {"table offset past the end", false, [](Block& b) { b.put32(b.pof0 + 8, b.size() - b.pof0 + 4); }, kBadTable},
+        {"table offset wraps around", false, [](Block& b) { b.put32(b.pof0 + 8, 0xFFFFFFFC); }, kBadTable},
+        {"table length past the end", false, [](Block& b) { b.put32(b.table, b.size() - b.table + 4); }, kBadTable},
+        {"table length below its own word", false, [](Block& b) { b.put32(b.table, 3); }, kBadTable},
         {"code cut off by the length", false,
          [](Block& b) {
              // The field it would lead to is a fine one.
              b.put32(b.table, 5);
              b.putBytes(b.table + 4, "\x80\x01\x00\x00", 4);
          },
-         kNoPOF0},
-        {"code leads past the end", false, [](Block& b) { b.put32(b.table + 4, 0xFFFFFFFF); }, kNoPOF0},
+         kBadTable},
+        {"code leads past the end", false, [](Block& b) { b.put32(b.table + 4, 0xFFFFFFFF); }, kOutsideVKDA},
         {"listed field holds an offset past the end", false,
-         [](Block& b) { b.put32(b.fields[0], b.size() + 4); }, kNoPOF0},
-        {"entries past the end", false, word(0x14, 0x20000000), kNoPOF0},
-        {"resource entries past the end", true, word(0x14, 1000), kNoPOF0},
+         [](Block& b) { b.put32(b.fields[0], b.size() + 4); }, kOutsideVKDA},
+        {"entries past the end", false, word(0x14, 0x20000000), kOutsideVKDA},
+        {"resource entries past the end", true, word(0x14, 1000), kOutsideVKRS},
         {"length word 4 checks nothing", false, [](Block& b) { b.put32(b.table, 4); }, ""},
         {"first code byte 0 ends the table", false, [](Block& b) { b.putBytes(b.table + 4, "\0", 1); }, ""},
         {"code byte with top bits 00 ends the table", false,
@@ -154,11 +157,24 @@ TEST(EffectChunk, NullShortAndRepeatedFailures) {
     EXPECT_EQ(solve(VkkSolveChunkVKDA, IzChunk()).output, "[Vkk][Err]VKDA chunk is NULL.\n");
     EXPECT_EQ(solve(VkkSolveChunkVKRS, IzChunk()).output, "[Vkk][Err]VKRS chunk is NULL.\n");
 
-    // A block too short for its header is no such block.
+    // A block too short for the header words up to the "POF0" offset is no
+    // such block; one that holds them is judged by its version, then by its
+    // entries, which need the whole header.
     Block block = dataBlock();
-    EXPECT_EQ(solve(VkkSolveChunkVKDA, IzChunk(block.data(), 0x1C)).output, "[Vkk][Err]VKDA is wrong.\n");
+    EXPECT_EQ(solve(VkkSolveChunkVKDA, IzChunk(block.data(), 0x18)).output, "[Vkk][Err]VKDA is wrong.\n");
     Block res = resourceBlock();
     EXPECT_EQ(solve(VkkSolveChunkVKRS, IzChunk(res.data(), 0x18)).output, "[Vkk][Err]VKRS is wrong.\n");
+    {
+        Block shortBlock = dataBlock();
+        shortBlock.put32(0x14, 0);  // no entries
+        shortBlock.put32(0x18, 0);  // the "POF0" block at the start: wrong magic
+        EXPECT_EQ(solve(VkkSolveChunkVKDA, IzChunk(shortBlock.data(), 0x1C)).output, kNoPOF0);
+        EXPECT_EQ(VkkVersionCheckVKDA(IzChunk(shortBlock.data(), 0x1C)), 1);
+        shortBlock.put32(0x10, 12345);
+        EXPECT_EQ(solve(VkkSolveChunkVKDA, IzChunk(shortBlock.data(), 0x1C)).output, kVersionVKDA);
+        EXPECT_EQ(VkkVersionCheckVKDA(IzChunk(shortBlock.data(), 0x1C)), 0);
+        EXPECT_EQ(VkkGetTrunkNum(IzChunk(shortBlock.data(), 0x1C)), 0u);
+    }
     // Nor is one that does not start on a word.
     std::vector<uint32_t> shifted(block.size() / 4 + 1);
     auto* odd = reinterpret_cast<uint8_t*>(shifted.data()) + 2;
@@ -205,6 +221,7 @@ TEST(EffectChunk, TrunkEntries) {
     third.blockGap = 5;
     third.record.flags = 0x240;
     Block block = effectbuilder::build(d);
+    block.put32(0x20 + 8 * 1 + 4, 22);  // a parameter stored beside no trunk
     const IzChunk header = VkkSolveChunkVKDA(block.chunk());
     ASSERT_TRUE(header);
 

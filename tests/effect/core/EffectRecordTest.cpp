@@ -383,7 +383,7 @@ TEST(EffectRecords, ReferencesAreCheckedAtTheSolve) {
     EXPECT_FALSE(VkkSolveChunkVKDA(block.chunk()));
     block.put32(block.get32(branches), block.size());
     EXPECT_TRUE(VkkSolveChunkVKDA(block.chunk()));
-    EXPECT_EQ(capture.stop(), "[Vkk][Err]Not found POF0.\n");
+    EXPECT_EQ(capture.stop(), "[Vkk][Err]VKDA entry or field lies outside the chunk.\n");
     EXPECT_FALSE(VkkGetBranchData(VkkGetTrunkData(block.chunk(), 0), 0));
 }
 

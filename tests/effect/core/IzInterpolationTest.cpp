@@ -197,6 +197,25 @@ TEST(IzInterpolation, SplineTangents) {
     EXPECT_FLOAT_EQ(closed.m_pKeys[3].outX, closed.m_pKeys[0].outX);
 }
 
+// The Hermite basis is evaluated as written, each product left to right:
+// (3 s) s and 3 (s s) differ in the last bit for some s.
+TEST(IzInterpolation, SplineBasisProductsRunLeftToRight) {
+    auto two = keys({{0, 0, 0, 0}, {1, 1, 0, 0}});
+    IzInterpolationKBSpline s(two.data(), 2);
+    ASSERT_EQ(s.GetState(), 1);
+    // No tangents: x is the basis h2 alone, since h1, h3 and h4 meet zeros.
+    for (int i = 0; i < 2; ++i) s.m_pKeys[i].inX = s.m_pKeys[i].outX = 0.0f;
+    int orderShows = 0;
+    for (int i = 1; i < 1000; ++i) {
+        const float u = static_cast<float>(i) / 1000.0f;
+        const float asWritten = -2.0f * u * u * u + 3.0f * u * u;
+        const float squaredFirst = -2.0f * (u * u * u) + 3.0f * (u * u);
+        if (asWritten != squaredFirst) ++orderShows;
+        ASSERT_EQ(at(s, u).x, asWritten) << u;
+    }
+    EXPECT_GT(orderShows, 0) << "no time here tells the two orders apart";
+}
+
 TEST(IzInterpolation, SplineCreateNeedsTwoKeys) {
     IzInterpolationKBSpline s;
     EXPECT_EQ(s.GetState(), 0);

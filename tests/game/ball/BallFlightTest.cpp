@@ -315,4 +315,131 @@ TEST_F(BallFlight, TheAngleModelTurnsTheBounceByTheOutgoingAngle) {
     EXPECT_NEAR(std::hypot(v.y / 0.8f, v.z), std::hypot(1.0f + g, 0.99f), 1e-4f);
 }
 
+// The bounce of model 0 scales the vertical speed by 1 + 0.03 r with the
+// spin against the travel (r > 0) and by 1 - 0.05 r with it (r < 0): both
+// bounce higher than a ball without spin, the second more for the same spin.
+TEST_F(BallFlight, SpinRaisesTheBounceByItsSign) {
+    const auto bounceVy = [&](float spinZ) {
+        b->resetPos();
+        b->setGrav(0.0f);
+        b->ulState_ &= ~ball::kST_SERVE;
+        b->vSpin_ = {0.0f, 0.0f, spinZ};
+        // Bounces in frame 0, travelling towards +z.
+        b->calcLocus({0.0f, 0.5f, 10.0f}, {0.0f, -30.0f, 20.0f}, false);
+        EXPECT_EQ(b->slBound_frame_[0], 0);
+        return b->locus_[0].vec.y;
+    };
+    const float plain = bounceVy(0.0f);
+    const float against = bounceVy(-1.0f);  // spin . v < 0: r > 0
+    const float along = bounceVy(1.0f);     // spin . v > 0: r < 0
+    ASSERT_NE(plain, 0.0f);
+    const float kPos = against / plain, kNeg = along / plain;
+    EXPECT_GT(kPos, 1.0f);
+    EXPECT_GT(kNeg, kPos);
+    // The same |r| in both: the rises stand as 0.05 to 0.03.
+    EXPECT_NEAR((kNeg - 1.0f) / (kPos - 1.0f), 0.05f / 0.03f, 1e-3f);
+}
+
+// A spinning ball's horizontal travel turns by rate / |v|^2 x the curve
+// angle each frame, towards +x for a positive rate going +z, and the rate
+// decays by 0.98 a frame.
+TEST_F(BallFlight, SliceTurnsTheTravelEachFrame) {
+    const float curve = static_cast<float>(static_cast<int>(700.0f * 0.97f * 0.97f * 0.97f)) * 3.14159265f / 32768.0f;
+    for (float rate : {0.5f, -0.5f}) {
+        SCOPED_TRACE(rate);
+        b->resetPos();
+        b->setGrav(0.0f);
+        b->ulState_ &= ~ball::kST_SERVE;
+        b->fSpin_rate_ = rate;
+        b->calcLocus({0.0f, 30.0f, -50.0f}, {0.0f, 0.0f, 60.0f}, false);
+        // Step 0: gravity and drag 0.99, then the turn, which keeps the
+        // speed.
+        const _sVector3d v = b->locus_[0].vec;
+        const float vz = 1.0f * 0.99f;
+        const float t = rate / (vz * vz + v.y * v.y) * curve;
+        EXPECT_NEAR(std::atan2(v.x, v.z), t, 1e-5f);
+        EXPECT_FLOAT_EQ(b->locus_[0].spin_rate, rate * 0.98f);
+        EXPECT_FLOAT_EQ(b->locus_[1].spin_rate, rate * 0.98f * 0.98f);
+    }
+}
+
+// One stepped entry with the given flag and travel, then exec.
+void stepInto(ball& b, uint32_t flag, const _sVector3d& pos, const _sVector3d& vec, const _sVector3d& before = {}) {
+    b.resetPos();
+    b.ulState_ |= ball::kST_LOCUS;
+    b.slLocus_num_ = 3;
+    b.locus_[0] = tnsBallLocus{pos, before, {}, 0.0f, 0};
+    b.locus_[1] = tnsBallLocus{pos, vec, {}, 0.0f, flag};
+    b.fCursor_ = 0.0f;
+    b.exec();
+}
+
+// Bounce cues by speed (km/h): 0 to 4 every 25, or with the extra sounds 23
+// to 26 every 30; above 10 km/h a hard-bound mark of size 0, 1 or 2 by 50
+// and 100; every bounce a mark of opacity speed / 50 x 76.5.
+TEST_F(BallFlight, BounceCueHardBoundAndMarkBySpeed) {
+    const struct {
+        long kmh;
+        bool ex;
+        long cue;
+        long hard;  // -1 none
+    } rows[] = {
+        {5, false, 0, -1},  {10, false, 0, -1}, {24, false, 0, 0},  {25, false, 1, 0},  {49, false, 1, 0},
+        {50, false, 2, 1},  {74, false, 2, 1},  {75, false, 3, 1},  {99, false, 3, 1},  {100, false, 4, 2},
+        {160, false, 4, 2}, {11, true, 23, 0},  {29, true, 23, 0},  {30, true, 24, 0},  {59, true, 24, 1},
+        {60, true, 25, 1},  {89, true, 25, 1},  {90, true, 26, 1},  {140, true, 26, 2},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.kmh << (r.ex ? " ex" : ""));
+        world.seEx = r.ex;
+        world.calls.clear();
+        const _sVector3d vec{0.0f, 0.0f, (static_cast<float>(r.kmh) + 0.5f) * 2.77778f / 60.0f};
+        ASSERT_EQ(ball::speedKmh(vec), r.kmh);
+        stepInto(*b, ball::kEV_BOUND, {3.0f, 1.0f, 20.0f}, vec);
+        EXPECT_EQ(world.count("se3d", 8, r.cue), 1);
+        EXPECT_EQ(world.count("se3d"), 1);
+        if (r.hard < 0) {
+            EXPECT_EQ(world.count("hard"), 0);
+        } else {
+            EXPECT_EQ(world.count("hard", r.hard), 1);
+        }
+        ASSERT_EQ(world.count("mark"), 1);
+        for (const auto& c : world.calls) {
+            if (c.what == "mark") {
+                EXPECT_FLOAT_EQ(c.value, static_cast<float>(r.kmh) / 50.0f * 76.5f);
+            }
+        }
+    }
+}
+
+// The back wall sounds cue 30 below a height of 3 and cue 24 above it, at
+// the volume of the entry before's speed over 6, at most 1.
+TEST_F(BallFlight, WallSoundsByHeightAtTheSpeedsVolume) {
+    const struct {
+        float y;
+        float speed;
+        long cue;
+        float volume;
+    } rows[] = {{2.0f, 3.0f, 30, 0.5f}, {2.99f, 12.0f, 30, 1.0f}, {3.0f, 1.5f, 24, 0.25f}, {20.0f, 7.0f, 24, 1.0f}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.y);
+        world.calls.clear();
+        stepInto(*b, ball::kEV_WALL | ball::kEV_BACK_WALL, {0.0f, r.y, 120.0f}, {0.0f, 0.0f, -1.0f},
+                 {0.0f, 0.0f, r.speed});
+        ASSERT_EQ(world.calls.size(), 2u);
+        EXPECT_EQ(world.calls[0].what, "vol");
+        EXPECT_FLOAT_EQ(world.calls[0].value, r.volume);
+        EXPECT_EQ(world.count("se3d", 1, r.cue), 1);
+    }
+}
+
+// A ball at exactly z = 0 is on the near side for the point it leaves: a
+// flight from there towards +z crosses the net at once, towards -z never.
+TEST_F(BallFlight, AtZeroTheBallIsOnTheNearSide) {
+    fly({0.0f, 30.0f, 0.0f}, {0.0f, 0.0f, 30.0f}, false, false);
+    EXPECT_EQ(b->slNet_frame_, 0);
+    fly({0.0f, 30.0f, 0.0f}, {0.0f, 0.0f, -30.0f}, false, false);
+    EXPECT_EQ(b->slNet_frame_, -1);
+}
+
 }  // namespace

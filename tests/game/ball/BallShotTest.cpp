@@ -285,4 +285,124 @@ TEST_F(BallShot, ASeededSweepOfLaunchesAndShotsStaysInRange) {
     }
 }
 
+// A solve from (x, 5, z) towards target with the given records; bounced: the
+// incoming ball has bounced once.
+struct Solve {
+    _sVector3d target;
+    uint32_t flags = 0;
+    tnsSwingData swing = ::swing();
+    tnsPlayerData roster = ::roster();
+    float timing = 0.5f;
+    bool bounced = false;
+};
+
+class ShotSolve : public BallShot {
+protected:
+    _sVector3d solve(const _sVector3d& from, const _sVector3d& vIn, Solve s) {
+        incoming(from, vIn);
+        if (s.bounced) b->ucBound_ = 1;
+        b->setGrav(s.swing.fSpin);
+        b->calcTargetVectorHigh(s.target, s.swing.fHigh, s.flags, s.swing, s.swing.ulAttr, s.roster, s.timing, from.z,
+                                from.x, false, 1.0f, 0, 0);
+        return s.target;
+    }
+};
+
+// The spin along the shot: the swing's, plus 2 for flag 0x20 outside
+// attribute 0x200000, less 5 x the roster's factor outside 0x1E00000, less
+// 3 timing + 1 outside 0x600000; a lob -3 plus the slice addition less
+// 5 timing; a flat shot none.
+TEST_F(ShotSolve, SpinByFlagsAttributesAndTiming) {
+    const struct {
+        const char* name;
+        uint32_t flags, attr;
+        float spin;
+    } rows[] = {
+        {"stroke", 0, 0, 2.0f - 2.0f - 2.5f},
+        {"flag 0x20", 0x20, 0, 4.0f - 2.0f - 2.5f},
+        {"flag 0x20 on 0x200000", 0x20, 0x200000, 2.0f},
+        {"lob", 0x40, 0, -3.0f - 2.0f + 1.5f - 2.5f},
+        {"flat", 0x400, 0, 0.0f},
+        {"0x400000", 0, 0x400000, 2.0f},
+        {"0x800000", 0, 0x800000, 2.0f - 2.5f},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        Solve s{.target = {0.0f, 0.0f, 80.0f}, .flags = r.flags};
+        s.swing = swing(20.0f, r.attr);
+        s.swing.fSpin = 2.0f;
+        s.roster.fSpin_k[1] = 0.4f;
+        s.swing.fMiss_speed = 5.0f;
+        solve({0.0f, 5.0f, -100.0f}, {0.0f, -0.2f, 2.0f}, s);
+        // Straight down the court: the spin lies along +z.
+        EXPECT_NEAR(b->vSpin_.z, r.spin, 1e-5f);
+        EXPECT_EQ(b->vSpin_.x, 0.0f);
+    }
+}
+
+// A miss on a stroke (attribute 0x200000) pushes the target deeper by
+// |vIn.z| x miss x 0.9, on either end.
+TEST_F(ShotSolve, TheDepthMissPushesTheTargetDeeper) {
+    for (float end : {1.0f, -1.0f}) {
+        SCOPED_TRACE(end);
+        Solve s{.target = {0.0f, 0.0f, 80.0f * end}};
+        s.swing = swing(20.0f, 0x200000);
+        // Speed 3 a frame, timing 0.5: miss 9 - 5 = 4.
+        const _sVector3d t = solve({0.0f, 5.0f, -100.0f * end}, {0.0f, 0.0f, 3.0f * end}, s);
+        EXPECT_NEAR(t.z, end * (80.0f + 3.0f * 4.0f * 0.9f), 1e-4f);
+        s.swing.fMiss_speed = 3.0f;
+        EXPECT_NEAR(solve({0.0f, 5.0f, -100.0f * end}, {0.0f, 0.0f, 3.0f * end}, s).z, 80.0f * end, 1e-4f);
+    }
+}
+
+// A bounced ball hit with more miss than the maximum goes wide by 2.5 x the
+// excess, to the side the roster's handedness, the swing's mirroring and
+// the hitter's end give; the miss itself shortens it by 3 x miss.
+TEST_F(ShotSolve, TheSideMissByHandEndAndMirror) {
+    const struct {
+        float hitterZ, side;
+        uint32_t mirror;
+        float dx;
+    } rows[] = {
+        {-100.0f, 1.0f, 0, -10.5f}, {-100.0f, -1.0f, 0, 10.5f}, {-100.0f, 1.0f, 0x80, 10.5f},
+        {100.0f, 1.0f, 0, 10.5f},   {100.0f, -1.0f, 0x100, 10.5f}, {100.0f, 1.0f, 0x100, -10.5f},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.hitterZ << " " << r.side << " " << r.mirror);
+        const float toward = r.hitterZ < 0.0f ? 1.0f : -1.0f;
+        Solve s{.target = {0.0f, 0.0f, 80.0f * toward}, .bounced = true};
+        s.swing = swing(20.0f, 0x100000 | r.mirror);
+        s.roster.fSide = r.side;
+        // Speed 4 a frame after a bounce: 16 x 1.2 - 5 = 14.2, miss 10 and
+        // excess 4.2.
+        const _sVector3d t = solve({0.0f, 5.0f, r.hitterZ}, {0.0f, 0.0f, 4.0f * toward}, s);
+        EXPECT_NEAR(t.x, r.dx, 1e-4f);
+        EXPECT_NEAR(t.z, toward * (80.0f - 30.0f), 1e-4f);
+    }
+}
+
+// A flat shot without miss: the launch rises to the height asked plus the
+// late-timing penalty (1 - timing) x (roster + 2), less the swing's drop,
+// plus the flat addition, over the curve factor.
+TEST_F(ShotSolve, TheLaunchFollowsTheHeightFormula) {
+    const struct {
+        float timing, down;
+    } rows[] = {{0.0f, 0.0f}, {0.5f, 0.0f}, {1.0f, 0.0f}, {0.25f, 2.0f}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.timing << " " << r.down);
+        Solve s{.target = {0.0f, 0.0f, 80.0f}, .flags = 0x400, .timing = r.timing};
+        // Low enough that no cap applies, high enough to clear the net.
+        s.swing = swing(12.0f);
+        s.swing.fMiss_speed = 5.0f;
+        s.swing.fHigh_down = r.down;
+        s.roster.fHigh_penalty_k[1] = 3.0f;
+        solve({0.0f, 5.0f, -100.0f}, {0.0f, -0.2f, 1.0f}, s);
+        const float g = b->fGrav_;
+        const float launch = b->locus_[0].vec.y * 60.0f + g;
+        const float H = 12.0f + (1.0f - r.timing) * 5.0f - r.down;
+        const float want = (std::sqrt(2.0f * g / 60.0f * H) + 0.25f) * 60.0f / 0.97f;
+        EXPECT_NEAR(launch, want, 1e-3f * want);
+    }
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -22,10 +23,15 @@
 #include "game/data/CardCipher.h"
 #include "game/data/CardManager.h"
 #include "game/data/PendingCardGame.h"
+#include "game/effect/VkUtil.h"
+#include "game/lang/LanguageLoad.h"
+#include "game/lang/LanguageReplaceManager.h"
+#include "game/match/Game.h"
 #include "src/system/InterfaceJvs.h"
 #include "tests/game/effect/EffectManagerOn.h"
 #include "tests/support/CardBuilder.h"
 #include "tests/support/HeadlessTennis.h"
+#include "tests/support/LanguageTableWriter.h"
 #include "tests/support/WallTime.h"
 
 namespace {
@@ -234,6 +240,33 @@ TEST_F(CardOnRoot, ReadingShowsTheSlotAndAccessWindows) {
     EXPECT_EQ(120, frames);
     manager_->exec_common_card_seq(0);
     EXPECT_EQ(0, manager_->slotWindow()->get_message_mode(0));
+}
+
+// A match's set-up opens the slot window of each side that plays with a
+// card and names it with that side's name buffer.
+TEST_F(CardOnRoot, AMatchSetUpOpensAndNamesTheSlotWindowOfACardSide) {
+    CLanguageReplaceManager* lang = CLanguageReplaceManager::current_;
+    ASSERT_NE(nullptr, lang);
+    testsupport::LanguageTable slot("SLOT");
+    slot.text(0, "").text(1, "").text(2, "").text(3, "");
+    const std::string bytes = slot.bytes();
+    ASSERT_TRUE(CLanguageLoad::ReadLanguageData(bytes.data(), bytes.size(), lang->row(31), false));
+    windowsOn(manager_->slotWindow());
+    std::snprintf(vk_util::str_player_name_[1], vk_util::kNAME_SIZE, "%s", "CARDHOLDER");
+    g_pTennis->pCard_[0]->set_used_card_flag(0);
+    g_pTennis->pCard_[1]->set_used_card_flag(1);
+    ASSERT_NE(nullptr, g_pTennis->pGame_);
+    g_pTennis->pGame_->init();
+    const auto* handle = manager_->slotWindow()->effect().handle();
+    const auto started = effecttest::calls(handle, KScene::VkHandle::kStartBranch);
+    EXPECT_TRUE(effecttest::has(started, {1, 0, 0}));
+    EXPECT_TRUE(effecttest::has(started, {3, 0, 0}));
+    EXPECT_FALSE(effecttest::has(started, {0, 0, 0}));
+    const _sFontDef::Variant* v = manager_->slotWindow()->effect().variants();
+    ASSERT_NE(nullptr, v);
+    EXPECT_EQ(_sFontDef::kTYPE_STRING, v[3].type);
+    EXPECT_EQ(vk_util::str_player_name_[1], v[3].value.str);
+    EXPECT_STRNE("CARDHOLDER", v[2].value.str);
 }
 
 TEST_F(CardOnRoot, WriteAfterAPlayChangesTheCardFile) {

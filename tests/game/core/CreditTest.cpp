@@ -227,6 +227,156 @@ TEST_F(Credit, AnInvalidConfigurationTakesTheDefaultBytes) {
     EXPECT_EQ(credit_->getStart_cost(), 1);
 }
 
+// Credits put on the sides directly, then one frame so the game copies them.
+void giveCredits(HeadlessTennis& game, int side0, int side1) {
+    amCreditClear();
+    if (side0 > 0) amCreditAddService(0, static_cast<uint32_t>(side0));
+    if (side1 > 0) amCreditAddService(1, static_cast<uint32_t>(side1));
+    game.frame();
+}
+
+// Continue costs 2, start 1: a side holding 2 credits has one continue, 4
+// two. Master side 0, challenger side 1.
+TEST_F(Credit, ContinueOkBySideCreditsAndPairInBothModes) {
+    start();
+    sides_->reqStart_game(0);
+    sides_->setStart_game();
+    sides_->reqStart_game(1);
+    ASSERT_EQ(sides_->getGame_master(), 0);
+    ASSERT_EQ(sides_->getVs_player(), 1);
+    const struct {
+        int chute;
+        int credits[2];
+        long pair[2];
+        long single[2];
+    } rows[] = {
+        // Separate credits: the side first, then the other side of the pair.
+        {1, {2, 2}, {1, 1}, {1, 1}},
+        {1, {0, 2}, {-1, -2}, {-1, 1}},
+        // Side 1 short of its own credit continues on side 0's.
+        {1, {2, 0}, {-2, -1}, {1, 1}},
+        {1, {1, 1}, {-1, -1}, {-1, -1}},
+        // Shared credit: a pair needs twice the cost on side 0; side 1's own
+        // record does not count.
+        {0, {4, 0}, {1, 1}, {1, 1}},
+        {0, {2, 4}, {-1, -1}, {1, 1}},
+        {0, {0, 4}, {-1, -1}, {-1, -1}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << "chute " << r.chute << " credits " << r.credits[0] << "/" << r.credits[1]);
+        configure([&](AM_CREDIT_CONFIG& c) {
+            c.coinChute = static_cast<uint8_t>(r.chute);
+            c.serviceType = 1;
+            c.gameCost[1] = 2;
+        });
+        giveCredits(game_, r.credits[0], r.credits[1]);
+        ASSERT_EQ(credits(0), r.credits[0]);
+        ASSERT_EQ(credits(1), r.credits[1]);
+        for (int side : {0, 1}) {
+            EXPECT_EQ(credit_->getContinue_ok(side, true), r.pair[side]) << "pair, side " << side;
+            EXPECT_EQ(credit_->getContinue_ok(side, false), r.single[side]) << "single, side " << side;
+        }
+    }
+    configure([](AM_CREDIT_CONFIG& c) { c.freePlay = 1; });
+    EXPECT_EQ(credit_->getContinue_ok(1, true), 1);
+    EXPECT_EQ(credit_->getContinue_ok(0, false), 1);
+}
+
+// A continue takes the continue cost from the side's own credit with
+// separate credits, from side 0's when shared, and restarts the caption.
+TEST_F(Credit, AContinueTakesItsCostFromTheRightRecord) {
+    start();
+    for (int chute : {1, 0}) {
+        SCOPED_TRACE(chute);
+        configure([&](AM_CREDIT_CONFIG& c) {
+            c.coinChute = static_cast<uint8_t>(chute);
+            c.serviceType = 1;
+            c.gameCost[1] = 2;
+        });
+        giveCredits(game_, 5, 3);
+        credit_->setCounter(77);
+        credit_->execContinue(1);
+        EXPECT_EQ(credit_->getCounter(), 0);
+        game_.frame();
+        EXPECT_EQ(credits(0), chute == 1 ? 5 : 3);
+        EXPECT_EQ(credits(1), chute == 1 ? 1 : 3);
+    }
+}
+
+// Separate credits, costs above one: a side not in play runs count, prompt,
+// cost; a side in play skips the prompt and, being in play, the cost.
+TEST_F(Credit, SeparateCreditPhasesSkipThePromptOfASideInPlay) {
+    start();
+    configure([](AM_CREDIT_CONFIG& c) {
+        c.coinChute = 1;
+        c.gameCost[0] = c.gameCost[1] = 2;
+    });
+    sides_->reqStart_game(0);
+    sides_->setStart_game();
+    ASSERT_TRUE(sides_->isGameplaying(0));
+    credit_->resetCounter();
+    const long expected[][2] = {{0, 1}, {0, 2}, {0, 0}, {0, 1}};
+    for (const auto& e : expected) {
+        credit_->setCounter(credit::kCAPTION_FRAMES);
+        game_.frame();
+        EXPECT_EQ(credit_->getPhase(0), e[0]);
+        EXPECT_EQ(credit_->getPhase(1), e[1]);
+    }
+    // One credit of two on side 1: the credit restarts the phases; then the
+    // prompt asks for more coins and the cost follows.
+    const auto advance = [&] {
+        credit_->setCounter(credit::kCAPTION_FRAMES);
+        game_.frame();
+    };
+    amCreditAddService(1, 1);
+    game_.frame();
+    ASSERT_EQ(credit_->getPhase(1), 0);
+    advance();
+    ASSERT_EQ(credit_->getPhase(1), 1);
+    EXPECT_EQ(text(2), "INSERT MORE COIN(S)");
+    advance();
+    ASSERT_EQ(credit_->getPhase(1), 2);
+    EXPECT_EQ(text(2), "2 CREDIT(S) TO START");
+    // While the continue sequence runs the cost is the continue's.
+    credit_->setContinue_seq();
+    for (int i = 0; i < 3; ++i) advance();
+    ASSERT_EQ(credit_->getPhase(1), 2);
+    EXPECT_EQ(text(2), "2 CREDIT(S) TO CONTINUE");
+    credit_->resetContinue_seq();
+}
+
+// Doubles on shared credit: the prompt reads side 0's status and the pair's
+// need of twice the continue cost.
+TEST_F(Credit, DoublesPromptsOnSharedCredit) {
+    start();
+    configure([](AM_CREDIT_CONFIG& c) { c.serviceType = 1; });
+    g_pTennis->slGameType_ = 2;
+    const struct {
+        int credits;
+        const char* prompt;
+    } rows[] = {{0, "INSERT COIN(S)"}, {1, "INSERT MORE COIN(S)"}, {2, "PRESS START BUTTON"}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.credits);
+        giveCredits(game_, r.credits, 0);
+        // Nobody playing: phase 1 is the prompt, on the shared line.
+        credit_->resetCounter();
+        credit_->setCounter(credit::kCAPTION_FRAMES);
+        game_.frame();
+        ASSERT_EQ(credit_->getPhase(0), 1);
+        EXPECT_EQ(text(0), r.prompt);
+    }
+    g_pTennis->slGameType_ = 0;
+}
+
+TEST_F(Credit, ACoinRestartsTheCaptionCounter) {
+    start();
+    configure();
+    credit_->setCounter(100);
+    ASSERT_STREQ(game_.control("coin 1"), nullptr);
+    ASSERT_TRUE(untilCredits(0, 1));
+    EXPECT_LT(credit_->getCounter(), 40);
+}
+
 // ---- versus sides ----
 
 TEST_F(Credit, SideToSlotFollowsTheGameType) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "game/data/Card.h"
@@ -25,7 +26,8 @@ CSerialDataConvert keyed(int32_t type, int32_t steps, int32_t bits) {
     return c;
 }
 
-TEST(CardCipher, StandardTablesGiveTheKnownVector) {
+// The published DES tables in the cipher's table form.
+CSerialDataConvert::Tables desTables() {
     static const uint8_t pc1[56] = {57, 49, 41, 33, 25, 17, 9,  1,  58, 50, 42, 34, 26, 18,
                                     10, 2,  59, 51, 43, 35, 27, 19, 11, 3,  60, 52, 44, 36,
                                     63, 55, 47, 39, 31, 23, 15, 7,  62, 54, 46, 38, 30, 22,
@@ -60,8 +62,12 @@ TEST(CardCipher, StandardTablesGiveTheKnownVector) {
     for (int b = 0; b < 8; ++b)
         for (int i = 0; i < 32; ++i) packed[b * 32 + i] = static_cast<uint8_t>(s[b][2 * i] << 4 | s[b][2 * i + 1]);
 
+    return {pc1, shifts, packed};
+}
+
+TEST(CardCipher, StandardTablesGiveTheKnownVector) {
     CSerialDataConvert c;
-    c.set_tables({pc1, shifts, packed});
+    c.set_tables(desTables());
     c.set_parameter(1, 8, 64);
     const uint8_t key[16] = {1, 3, 3, 4, 5, 7, 7, 9, 9, 0xB, 0xB, 0xC, 0xD, 0xF, 0xF, 1};
     c.set_key(key);
@@ -73,6 +79,43 @@ TEST(CardCipher, StandardTablesGiveTheKnownVector) {
     uint8_t back[8];
     ASSERT_EQ(8u, c.decode(out, back, 8, sizeof(back)));
     EXPECT_EQ(0, std::memcmp(plain, back, 8));
+}
+
+// The chained and feedback modes over the DES tables: the published
+// examples of key 0123456789ABCDEF, vector 1234567890ABCDEF and the text
+// "Now is the time for all ".
+TEST(CardCipher, ModesGiveThePublishedDesExamples) {
+    const uint8_t key[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0xA, 0xB, 0xC, 0xD, 0xE, 0xF};
+    const uint8_t iv[8] = {0x12, 0x34, 0x56, 0x78, 0x90, 0xAB, 0xCD, 0xEF};
+    const std::string text = "Now is the time for all ";
+    const struct {
+        const char* name;
+        int32_t type, steps;
+        uint8_t want[24];
+    } rows[] = {
+        {"chained block", 2, 8, {0xE5, 0xC7, 0xCD, 0xDE, 0x87, 0x2B, 0xF2, 0x7C, 0x43, 0xE9, 0x34, 0x00,
+                                 0x8C, 0x38, 0x9C, 0x0F, 0x68, 0x37, 0x88, 0x49, 0x9A, 0x7C, 0x05, 0xF6}},
+        {"output feedback", 3, 8, {0xF3, 0x09, 0x62, 0x49, 0xC7, 0xF4, 0x6E, 0x51, 0x35, 0xF2, 0x4A, 0x24,
+                                   0x2E, 0xEB, 0x3D, 0x3F, 0x3D, 0x6D, 0x5B, 0xE3, 0x25, 0x5A, 0xF8, 0xC3}},
+        {"64-bit cipher feedback", 4, 8, {0xF3, 0x09, 0x62, 0x49, 0xC7, 0xF4, 0x6E, 0x51, 0xA6, 0x9E, 0x83, 0x9B,
+                                          0x1A, 0x92, 0xF7, 0x84, 0x03, 0x46, 0x71, 0x33, 0x89, 0x8E, 0xA6, 0x22}},
+        {"8-bit cipher feedback", 4, 1, {0xF3, 0x1F, 0xDA, 0x07, 0x01, 0x14, 0x62, 0xEE, 0x18, 0x7F, 0x43, 0xD8,
+                                         0x0A, 0x7C, 0xD9, 0xB5, 0xB0, 0xD2, 0x90, 0xDA, 0x6E, 0x5B, 0x9A, 0x87}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        CSerialDataConvert c;
+        c.set_tables(desTables());
+        c.set_parameter(r.type, r.steps, 64);
+        c.set_key(key);
+        c.set_initial_vector(iv);
+        uint8_t out[24];
+        ASSERT_EQ(24u, c.encode(reinterpret_cast<const uint8_t*>(text.data()), out, 24, sizeof out));
+        EXPECT_EQ(0, std::memcmp(r.want, out, 24));
+        uint8_t back[24];
+        ASSERT_EQ(24u, c.decode(out, back, 24, sizeof back));
+        EXPECT_EQ(text, std::string(reinterpret_cast<const char*>(back), 24));
+    }
 }
 
 TEST(CardCipher, FrozenCardVector) {

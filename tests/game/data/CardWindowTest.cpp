@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -270,6 +271,32 @@ TEST_F(CardWindow, SlotTextsFromTheCountrysRow) {
         EXPECT_STREQ("", w.effect().variants()[0].value.str);
         EXPECT_TRUE(has(calls(w.effect().handle(), H::kSetTextData), {2, 0, 0}));
     }
+}
+
+// A side's name line shows the name buffer itself, as a string variant of
+// the slot row (variant 2 for side 0, 3 for side 1); a side whose reader is
+// off keeps its line.
+TEST_F(CardWindow, TheSlotWindowShowsEachSidesNameBuffer) {
+    CLanguageReplaceManager lang;
+    testsupport::LanguageTable t("SLOT");
+    t.text(0, "").text(1, "").text(2, "").text(3, "");
+    const std::string bytes = t.bytes();
+    ASSERT_TRUE(CLanguageLoad::ReadLanguageData(bytes.data(), bytes.size(), lang.row(31), false));
+    store_->setCard_rw_2p_use(-1);
+    CCardSlotWindowManager w;
+    w.setFacts(&facts_);
+    w.init();
+    ASSERT_NE(nullptr, w.effect().variants());
+    char names[2][32] = {"ANNA", "BORIS"};
+    w.set_player_name(0, names[0]);
+    w.set_player_name(1, names[1]);
+    const _sFontDef::Variant* v = w.effect().variants();
+    EXPECT_EQ(_sFontDef::kTYPE_STRING, v[2].type);
+    EXPECT_EQ(names[0], v[2].value.str);
+    EXPECT_STREQ("", v[3].value.str);
+    // The buffer is shown as it is when drawn.
+    std::snprintf(names[0], sizeof names[0], "%s", "CHLOE");
+    EXPECT_STREQ("CHLOE", v[2].value.str);
 }
 
 }  // namespace

@@ -354,6 +354,160 @@ TEST_F(MatchTest, MatchEndCreditsTheStatisticsOfTheGameType) {
     EXPECT_EQ(4, pl(0).stat[player::kSTAT_SCORE_TAKEN_POINTS] + pl(1).stat[player::kSTAT_SCORE_TAKEN_POINTS]);
 }
 
+// Deuce codes 1 to 5 allow 9, 14, 19, 24 and 29 deuces; the point after the
+// last allowed deuce decides the game.
+TEST_F(MatchTest, DeuceCodesOneToFiveLimitTheDeuces) {
+    for (long code = 1; code <= 5; ++code) {
+        SCOPED_TRACE(code);
+        const int limit = static_cast<int>(4 + 5 * code);
+        start({.type = 0, .games = 6, .deuce = code});
+        EXPECT_TRUE(m().isDeuce_on());
+        EXPECT_TRUE(m().isDeuce_limit_on());
+        play("000111" + repeat("01", limit - 2));
+        EXPECT_EQ(limit - 1, count(match::kEVENT_DEUCE));
+        // Advantage before the last deuce wins nothing.
+        play("0");
+        EXPECT_EQ(0, m().getGames_now(0));
+        play("1");
+        EXPECT_EQ(limit, count(match::kEVENT_DEUCE));
+        EXPECT_TRUE(m().isDeuce_limit());
+        play("1");
+        EXPECT_EQ(1, m().getGames_now(1));
+        EXPECT_EQ(1, count(match::kEVENT_GAME));
+    }
+}
+
+// The server's 40-0 is a game point below the set's last game and the match
+// point from the game before the target on (one set: set point is match
+// point).
+TEST_F(MatchTest, TheServersSetPointStartsOneGameBeforeTheTarget) {
+    start({.type = 0, .games = 3, .deuce = 7});
+    long margin = 0;
+    const long first = m().getServer();
+    const auto toFortyLove = [&](long slot) { play(std::string(3, static_cast<char>('0' + slot))); };
+    toFortyLove(first);
+    EXPECT_EQ(1, m().checkHeatup(margin));
+    point(first);
+    const long second = m().getServer();
+    ASSERT_NE(first, second);
+    // The receiver's break point at one game to none, target 3.
+    toFortyLove(first);
+    EXPECT_EQ(2, m().checkHeatup(margin));
+    point(first);
+    ASSERT_EQ(2, m().getGames_now(first & 1));
+    ASSERT_EQ(first, m().getServer());
+    toFortyLove(first);
+    EXPECT_EQ(5, m().checkHeatup(margin));
+    EXPECT_TRUE(m().isHeatup(5));
+}
+
+// In a tie-break the server's and the receiver's leads past 5 are match
+// points; when the server changes after an odd point the used marks swap
+// with the roles.
+TEST_F(MatchTest, TieBreakHeatUpAndTheSwapOfTheUsedMarks) {
+    const MatchRules rules{.type = 1, .games = 6, .deuce = 7, .tiebreak = 2};
+    // The server of the eleventh point depends only on the points played.
+    start(rules);
+    play("0101010101");
+    const long server = m().getServer() & 1;
+    const char s = static_cast<char>('0' + server), r = static_cast<char>('1' - server);
+    const std::string fourAll = repeat(std::string{s, r}, 4);
+    long margin = 0;
+
+    start(rules);
+    ASSERT_TRUE(m().isTiebreak());
+    play(fourAll + std::string(2, r));
+    ASSERT_EQ(server, m().getServer() & 1);
+    EXPECT_EQ(6, m().checkHeatup(margin));
+    EXPECT_EQ(2, margin);
+
+    start(rules);
+    play(fourAll + std::string(2, s));
+    EXPECT_EQ(5, m().checkHeatup(margin));
+    EXPECT_TRUE(m().isHeatup(5));
+    // The receiver takes the match point: the server's mark is used, and the
+    // eleventh point played hands it to the new receiver.
+    play(std::string(1, r));
+    EXPECT_FALSE(m().isHeatuped_server());
+    EXPECT_TRUE(m().isHeatuped_receiver());
+}
+
+// In challenge play a point counts, but the mission decides what follows:
+// kinds that skip it, kinds that skip it while their counter runs, kind 66
+// that scores as a match does.
+TEST_F(MatchTest, ChallengeKindsDecideWhatAPointDoes) {
+    const struct {
+        long kind, counter, success, pointEvents;
+    } rows[] = {
+        {16, 0, 0, 0}, {20, 0, 0, 0}, {40, 0, 0, 0}, {41, 0, 0, 0}, {30, 1, 0, 0}, {32, 3, 0, 0}, {34, 1, 0, 0},
+        {44, 1, 0, 0}, {47, 1, 0, 0}, {59, 1, 0, 0}, {60, 1, 0, 0}, {61, 1, 0, 0}, {30, 0, 1, 0}, {61, 0, 1, 0},
+        {1, 5, 1, 0},  {45, 1, 1, 0}, {66, 0, 0, 1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << "kind " << row.kind << " counter " << row.counter);
+        start({.type = 0, .games = 6, .master = 0, .mode = 4});
+        ch_match& ch = *g_pTennis->pChMatch_;
+        ch.kind = row.kind;
+        ch.counter = row.counter;
+        ch.success_point = 0;
+        point(0);
+        EXPECT_EQ(1, m().getPoints(0));
+        EXPECT_EQ(row.success, ch.success_point);
+        EXPECT_EQ(row.pointEvents, count(match::kEVENT_POINT));
+    }
+}
+
+TEST_F(MatchTest, AReversalPointCreditsThePointPlayerAndHisPartner) {
+    start({.type = 2, .players = 4, .games = 6, .deuce = 7, .master = 0});
+    play("00");
+    play("1");
+    EXPECT_EQ(1, pl(1).stat[player::kSTAT_REVERSAL_POINT]);
+    EXPECT_EQ(1, pl(3).stat[player::kSTAT_REVERSAL_POINT]);
+    // Behind by one, then level: one more, then none.
+    play("11");
+    EXPECT_EQ(2, pl(1).stat[player::kSTAT_REVERSAL_POINT]);
+    EXPECT_EQ(2, pl(3).stat[player::kSTAT_REVERSAL_POINT]);
+    EXPECT_EQ(0, pl(0).stat[player::kSTAT_REVERSAL_POINT] + pl(2).stat[player::kSTAT_REVERSAL_POINT]);
+    play("0");
+    EXPECT_EQ(1, pl(0).stat[player::kSTAT_REVERSAL_POINT]);
+    EXPECT_EQ(1, pl(2).stat[player::kSTAT_REVERSAL_POINT]);
+}
+
+TEST_F(MatchTest, ASmashThatWinsThePointIsASmashPoint) {
+    start(kCpu6NoDeuce);
+    ball0().ucSmash_ = 1;
+    point(0);
+    EXPECT_EQ(1, pl(0).stat[player::kSTAT_SCORE_SMASH_POINT]);
+    ball0().ucSmash_ = 0;
+    point(0);
+    EXPECT_EQ(1, pl(0).stat[player::kSTAT_SCORE_SMASH_POINT]);
+    EXPECT_EQ(0, pl(1).stat[player::kSTAT_SCORE_SMASH_POINT]);
+}
+
+TEST_F(MatchTest, ADoublesGameCreditsThePartnerToo) {
+    start({.type = 2, .players = 4, .games = 6, .deuce = 7, .master = 0});
+    play("A");
+    EXPECT_EQ(1, pl(0).stat[player::kSTAT_SWING_GETGAME]);
+    EXPECT_EQ(1, pl(2).stat[player::kSTAT_SWING_GETGAME]);
+    EXPECT_EQ(0, pl(1).stat[player::kSTAT_SWING_GETGAME] + pl(3).stat[player::kSTAT_SWING_GETGAME]);
+}
+
+// Doubles versus (type 3): both winners are credited the win and both
+// losers the loss.
+TEST_F(MatchTest, ADoublesVersusMatchCreditsBothPartners) {
+    start({.type = 3, .players = 4, .games = 1, .deuce = 7, .master = 0, .challenger = 1});
+    play("B");
+    ASSERT_TRUE(m().isMatch());
+    for (long slot : {1L, 3L}) {
+        EXPECT_EQ(1, pl(slot).stat[player::kSTAT_VS_WIN]) << slot;
+        EXPECT_EQ(0, pl(slot).stat[player::kSTAT_VS_LOSE]) << slot;
+    }
+    for (long slot : {0L, 2L}) {
+        EXPECT_EQ(0, pl(slot).stat[player::kSTAT_VS_WIN]) << slot;
+        EXPECT_EQ(1, pl(slot).stat[player::kSTAT_VS_LOSE]) << slot;
+    }
+}
+
 TEST_F(MatchTest, GameTimeRunsFasterWithTheSpeedScale) {
     start(kCpu6NoDeuce);
     for (int i = 0; i < 12; ++i) m().addGame_time();

@@ -51,7 +51,8 @@ TEST_F(SceneFront, AFrameRunsTheCallbacksAroundClosingTheOpenListsAndTheResets) 
     _sScene::setPreSceneCallBack(
         [](void* data) {
             g_steps.push_back(static_cast<const char*>(data));
-            // Called before the overflow flag and the arena are reset.
+            // Called before the arena is reset; a drop of the draw phase
+            // is still shown.
             if (_sScene::bPacketOverflow) g_steps.push_back("overflow still set");
         },
         const_cast<char*>("pre"));
@@ -60,11 +61,14 @@ TEST_F(SceneFront, AFrameRunsTheCallbacksAroundClosingTheOpenListsAndTheResets) 
             g_steps.push_back(static_cast<const char*>(data));
             if (scenePacket::pPacketData == &scenePacket::packet_list[0]) g_steps.push_back("arena reset");
             if (_sSceneManager::getCurrent() == nullptr) g_steps.push_back("no current pass");
+            // The drop queued before the execution is kept for the whole frame.
+            if (_sScene::bPacketOverflow) g_steps.push_back("overflow kept");
         },
         const_cast<char*>("post"));
     _sScene::execute();
 
-    EXPECT_EQ(g_steps, (std::vector<std::string>{"pre", "overflow still set", "post", "arena reset", "no current pass"}));
+    EXPECT_EQ(g_steps, (std::vector<std::string>{"pre", "overflow still set", "post", "arena reset", "no current pass",
+                                                 "overflow kept"}));
     EXPECT_FALSE(_sScene::bPacketOverflow);
     EXPECT_FALSE(open.isBeginPacketList());
     EXPECT_EQ(open.pPacketList[0], nullptr);

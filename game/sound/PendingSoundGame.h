@@ -1,5 +1,5 @@
 // PLACEHOLDER: what the sound and the umpire calls read of the camera
-// director, the court's stage, the players, the versus sides and the
+// director, the court's stage, the versus sides and the
 // screens, until those land. The sound object owns one; tests fill it.
 // Each block names what replaces it.
 #pragma once
@@ -22,13 +22,8 @@ struct PendingSoundGame {
     // field: the court's stage number.
     long stage = 0;
 
-    // player: character and position by slot; the opponent is the other
-    // side's first slot, the partner the slot two along (doubles).
-    struct Player {
-        long character = 0;
-        _sSerial::_sVector3d position{0.0f, 0.0f, 0.0f};
-    };
-    Player player[4];
+    // The opponent is the other side's first slot, the partner the slot two
+    // along (doubles).
     static long opponentSlot(long plno) { return (plno + 1) & 1; }
     static long partnerSlot(long plno) { return (plno + 2) & 3; }
 

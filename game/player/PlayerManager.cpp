@@ -242,48 +242,29 @@ void playerManager::setPut_off(long slot) {
     hair_reset_all();
 }
 
-void playerManager::setPut_on_only1(long slot) {
+void playerManager::putOnly(long slot, long partner) {
     bPut_all = 1;
     for (long i = 0; i < kSLOTS; ++i) {
         player* p = at(i);
         if (p == nullptr) continue;
-        if (i == (slot & 3) && p->bEntry != 0) {
-            p->bPut = 1;
-            cloth(i, true);
-            hair(i, true);
+        const bool on = (i == (slot & 3) || i == (partner & 3)) && p->bEntry != 0;
+        p->bPut = on ? 1 : 0;
+        cloth(i, on);
+        hair(i, on);
+        if (on)
             sm_reset(i);
-        } else {
-            p->bPut = 0;
-            cloth(i, false);
-            hair(i, false);
+        else
             sm_down(i);
-        }
     }
     clothReset();
     hair_reset_all();
 }
 
+void playerManager::setPut_on_only1(long slot) { putOnly(slot, slot); }
+
 void playerManager::setPut_on_only2(long slot) {
     const player* first = at(slot);
-    const long partner = first != nullptr ? first->slPartner & 3 : slot & 3;
-    bPut_all = 1;
-    for (long i = 0; i < kSLOTS; ++i) {
-        player* p = at(i);
-        if (p == nullptr) continue;
-        if ((i == (slot & 3) || i == partner) && p->bEntry != 0) {
-            p->bPut = 1;
-            cloth(i, true);
-            hair(i, true);
-            sm_reset(i);
-        } else {
-            p->bPut = 0;
-            cloth(i, false);
-            hair(i, false);
-            sm_down(i);
-        }
-    }
-    clothReset();
-    hair_reset_all();
+    putOnly(slot, first != nullptr ? first->slPartner : slot);
 }
 
 void playerManager::setPut_for_camera() {
@@ -421,24 +402,43 @@ bool playerManager::isAudience_disp() const {
     return !(stageNo() == 5 && doubles && tennis::bWide_ && c != nullptr && c->mode == 1);
 }
 
+// Each entered player's cloth (or hair) on where the rule says, off
+// elsewhere; then the reset of all.
+template <class On>
+void playerManager::switchEach(bool clothKind, On on) {
+    forEntered([&](player& p, long i) {
+        if (clothKind)
+            cloth(i, on(p, i));
+        else
+            hair(i, on(p, i));
+    });
+    if (clothKind)
+        clothReset();
+    else
+        hair_reset_all();
+}
+
+bool playerManager::isTarget(long slot) const {
+    const camera* c = theCamera();
+    const long first = c != nullptr ? c->getTar_pl() & 3 : 0;
+    const long second = c != nullptr && count() == 4 ? c->getTar_pl2() & 3 : first;
+    return (slot & 3) == first || (slot & 3) == second;
+}
+
 void playerManager::cloth_start_all() {
-    forEntered([this](player&, long i) { cloth(i, true); });
-    clothReset();
+    switchEach(true, [](player&, long) { return true; });
 }
 
 void playerManager::cloth_stop_all() {
-    forEntered([this](player&, long i) { cloth(i, false); });
-    clothReset();
+    switchEach(true, [](player&, long) { return false; });
 }
 
 void playerManager::cloth_start_server() {
-    forEntered([this](player& p, long i) { cloth(i, onCameraSide(p)); });
-    clothReset();
+    switchEach(true, [this](player& p, long) { return onCameraSide(p); });
 }
 
 void playerManager::cloth_start(long slot) {
-    forEntered([this, slot](player&, long i) { cloth(i, i == (slot & 3)); });
-    clothReset();
+    switchEach(true, [slot](player&, long i) { return i == (slot & 3); });
 }
 
 void playerManager::cloth_start_singles() {
@@ -449,11 +449,7 @@ void playerManager::cloth_start_singles() {
 }
 
 void playerManager::cloth_for_camera() {
-    const camera* c = theCamera();
-    const long first = c != nullptr ? c->getTar_pl() & 3 : 0;
-    const long second = c != nullptr && count() == 4 ? c->getTar_pl2() & 3 : first;
-    forEntered([&](player&, long i) { cloth(i, i == first || i == second); });
-    clothReset();
+    switchEach(true, [this](player&, long i) { return isTarget(i); });
 }
 
 void playerManager::hair_reset_all() {
@@ -461,23 +457,19 @@ void playerManager::hair_reset_all() {
 }
 
 void playerManager::hair_start_all() {
-    forEntered([this](player&, long i) { hair(i, true); });
-    hair_reset_all();
+    switchEach(false, [](player&, long) { return true; });
 }
 
 void playerManager::hair_stop_all() {
-    forEntered([this](player&, long i) { hair(i, false); });
-    hair_reset_all();
+    switchEach(false, [](player&, long) { return false; });
 }
 
 void playerManager::hair_start_server() {
-    forEntered([this](player& p, long i) { hair(i, onCameraSide(p)); });
-    hair_reset_all();
+    switchEach(false, [this](player& p, long) { return onCameraSide(p); });
 }
 
 void playerManager::hair_start(long slot) {
-    forEntered([this, slot](player&, long i) { hair(i, i == (slot & 3)); });
-    hair_reset_all();
+    switchEach(false, [slot](player&, long i) { return i == (slot & 3); });
 }
 
 void playerManager::hair_start_singles() {
@@ -488,11 +480,7 @@ void playerManager::hair_start_singles() {
 }
 
 void playerManager::hair_for_camera() {
-    const camera* c = theCamera();
-    const long first = c != nullptr ? c->getTar_pl() & 3 : 0;
-    const long second = c != nullptr && count() == 4 ? c->getTar_pl2() & 3 : first;
-    forEntered([&](player&, long i) { hair(i, i == first || i == second); });
-    hair_reset_all();
+    switchEach(false, [this](player&, long i) { return isTarget(i); });
 }
 
 bool playerManager::isNomove_cloth_player(long slot) const {

@@ -126,4 +126,8 @@ private:
     void shadow(long slot, int32_t level) const;
     bool onCameraSide(const player& p) const;
     bool skipper(const player& p, long kind) const;
+    bool isTarget(long slot) const;
+    void putOnly(long slot, long partner);
+    template <class On>
+    void switchEach(bool clothKind, On on);
 };

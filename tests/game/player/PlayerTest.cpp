@@ -20,6 +20,7 @@
 #include "game/player/Player.h"
 #include "game/player/PlayerManager.h"
 #include "game/screen/PendingScreens.h"
+#include "sceneframe/Scene.h"
 #include "src/scene/Camera.h"
 #include "src/scene/SceneManager.h"
 #include "tests/game/match/MatchFixture.h"
@@ -385,6 +386,32 @@ TEST_F(KeyScan, WithoutMoveTheRecordIsNeutralAndTheDestinationThePlace) {
     EXPECT_EQ(p().vPos.z, p().vMoveDest.z);
 }
 
+TEST_F(KeyScan, OnlyPorts0To3ReadAPadAndTheComputerReadsNone) {
+    _sSceneManager::entrySceneManager(player::kMAIN_VIEW_PASS, nullptr);
+    for (int8_t port : {int8_t{4}, int8_t{-1}, int8_t{100}}) {
+        p().cPort = port;
+        hold({"left", "push1"});
+        EXPECT_EQ(0.0f, p().key.vDir.x) << int{port};
+        EXPECT_EQ(0, p().key.cButton_a) << int{port};
+    }
+    // The computer's key comes from its brain: with no button set, the
+    // release gate and the command history are armed.
+    p().cPort = 0;
+    p().slPlayer = 4;
+    p().key.bRelease = 0;
+    p().key.bCommand = 0;
+    again();
+    EXPECT_EQ(0, p().key.cButton_a);
+    EXPECT_EQ(1, p().key.bRelease);
+    EXPECT_EQ(1, p().key.bCommand);
+    tnsKeyData k{{0.5f, 0.0f, -1.0f}, 1, 0, 1, 9};
+    p().setKey(k);
+    EXPECT_EQ(0.5f, p().key.vDir.x);
+    EXPECT_EQ(1, p().key.cButton_a);
+    EXPECT_EQ(1, p().key.cButton_c);
+    EXPECT_EQ(0, p().key.cButton_d);
+}
+
 TEST_F(KeyScan, NoDestinationAcrossOrNearTheNet) {
     _sSceneManager::entrySceneManager(player::kMAIN_VIEW_PASS, nullptr);
     struct Case {
@@ -564,6 +591,70 @@ TEST_F(PlayerTest, SceneEnvironmentByModeWidthPlayersAndStage) {
         }
     }
     tennis::bWide_ = wide;
+}
+
+// Full detail (0) for the camera's side when it receives, the down level (2)
+// for the camera's side and anyone not entered, the far level (3) beyond
+// the net.
+TEST_F(PlayerTest, ShadowMapLevelsBySideOfTheCamera) {
+    KScene::Scene::initialize(nullptr);
+    const int32_t* level = KScene::Scene::instance_->shadowmapMipLevel;
+    setUpMatch(0, 2);
+    pl(0).vPos.z = 100.0f;
+    pl(1).vPos.z = -100.0f;
+    g_pTennis->pCamera_->eye = {0.0f, 50.0f, 200.0f};
+    pm().sm_down_all();
+    EXPECT_EQ(2, level[0]);
+    EXPECT_EQ(3, level[1]);
+    EXPECT_EQ(2, level[2]);
+    pm().sm_down_receiver_side();
+    EXPECT_EQ(0, level[0]);
+    EXPECT_EQ(3, level[1]);
+    pm().sm_reset_all();
+    EXPECT_EQ(0, level[1]);
+    EXPECT_EQ(2, level[3]);
+    // The camera behind the other end.
+    g_pTennis->pCamera_->eye.z = -200.0f;
+    pm().sm_down(1);
+    EXPECT_EQ(2, level[1]);
+    KScene::Scene::terminate();
+}
+
+TEST_F(PlayerTest, OffCourtAPlayerScansAndCountsButNeverActs) {
+    setUpMatch(0, 2);
+    pm().setMove_ok();
+    player& p = pl(0);
+    p.bPut = 0;
+    p.vMoveDest = p.vPos + _sVector3d{10.0f, 0.0f, 0.0f};
+    const _sVector3d at = p.vPos;
+    const float frame = p.motion_frame;
+    p.exec();
+    EXPECT_EQ(at.x, p.vPos.x);
+    EXPECT_EQ(1, p.slFrame);
+    EXPECT_LT(frame, p.motion_frame);
+    // Its key scan ran: without a lever the destination is its place.
+    EXPECT_EQ(at.x, p.vMoveDest.x);
+}
+
+TEST_F(PlayerTest, MovingAPersonBetweenSlots) {
+    setUpMatch(1, 2);
+    pl(1).slPlayer = 1;
+    pl(1).slChara = 9;
+    pl(1).card_flags = 1;
+    pl(1).slAc_mode = 2;
+    // To the same slot only the arcade mode is reset.
+    pm().move_player_data(1, 1);
+    EXPECT_EQ(9, pl(1).slChara);
+    EXPECT_EQ(1, pl(1).slPlayer);
+    EXPECT_EQ(0, pl(1).slAc_mode);
+    pm().move_player_data(1, 0);
+    EXPECT_EQ(0, pl(0).slPlayer);
+    EXPECT_EQ(9, pl(0).slChara);
+    EXPECT_EQ(1u, pl(0).card_flags);
+    // The source returns to nobody and, as slot 1, stays entered.
+    EXPECT_EQ(4, pl(1).slPlayer);
+    EXPECT_EQ(0, pl(1).slChara);
+    EXPECT_EQ(1, pl(1).bEntry);
 }
 
 TEST_F(PlayerTest, PerSlotCallsMaskTheirSlot) {

@@ -80,6 +80,9 @@ public:
 
     // Filled by the game; models join one by their group id.
     std::vector<ShadowmapGroup>& shadowmapGroups = view_.lists.groups;
+    // The shadow-map mip level of each player slot (0 full detail), written
+    // by the game's player manager per scene.
+    int32_t shadowmapMipLevel[4] = {0, 0, 0, 0};
 
     enum : uint32_t {
         FEATURE_GLARE = 0x1,

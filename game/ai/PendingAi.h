@@ -13,6 +13,7 @@ public:
     void execPerNotUp(long) {}
     // ---- end of the match block ----
     // ---- match update: empty per match and per point; debug draw counted ----
+    void exec() {}
     void initPerMatch() {}
     void initPerPoint() {}
     void debug_draw() { ++debug_draws; }
@@ -25,4 +26,9 @@ class player_ai {
 public:
     static void initLoadDatabase() {}
     static bool execLoadDatabase() { return true; }
+    // ---- players: the brain's calls, empty until the brain lands ----
+    void exec() {}
+    void setKey() {}
+    void debug_draw() {}
+    // ---- end of the players' block ----
 };

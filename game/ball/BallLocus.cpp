@@ -5,6 +5,7 @@
 
 #include "game/ball/Ball.h"
 #include "game/ball/PendingBallWorld.h"
+#include "game/player/PlayerTuning.h"
 
 using _sSerial::_sMatrix34;
 using _sSerial::_sVector3d;
@@ -17,6 +18,8 @@ constexpr float kCourtDoublesX = 54.85f;
 constexpr float kServiceLine = 64.0f;
 constexpr float kSinglesX = 41.15f;
 constexpr float kNetBand = 1.5f;
+// The angle bounce model's base factor (no tuning value holds it).
+constexpr float kBound_k = 0.7f;
 
 // A z of exactly 0 counts as the far (positive) side for the new point and
 // the near side for the old one.
@@ -48,7 +51,7 @@ float ball::getBallRollScalor(const _sVector3d& v) const {
 }
 
 void ball::calcBallSpeed(_sVector3d& v) const {
-    const float drag = ballWorld::get().getPlayerManager().fDrag_k_ * 0.99f;
+    const float drag = ballWorld::get().getPlayerManager().fBall_scale * 0.99f;
     v.y -= fGrav_ / 60.0f;
     v.x *= drag;
     v.z *= drag;
@@ -82,11 +85,11 @@ void ball::calcLocus(_sVector3d p, _sVector3d v, bool netCheck) {
 void ball::calcLocus_main(long first, _sVector3d p, _sVector3d v, bool netCheck, _sVector3d spin, float spinRate,
                           long& netState, long& bound, long& remain, bool& recalc) {
     ballWorld& world = ballWorld::get();
-    const playerManager& pm = world.getPlayerManager();
+    const tnsPlayerTuning& pm = world.getPlayerManager();
     const float F = world.getSpeedScale();
-    const float drag = pm.fDrag_k_ * 0.99f;
+    const float drag = pm.fBall_scale * 0.99f;
     const float radius = setting_.f[2];
-    const float c = pm.fCurve_k_;
+    const float c = pm.fGrav_div;
     const float curve = static_cast<float>(static_cast<int>(700.0f * F * F * F * c * c * c)) * kPi / 32768.0f;
 
     vSpin_ = spin;
@@ -129,7 +132,7 @@ void ball::calcLocus_main(long first, _sVector3d p, _sVector3d v, bool netCheck,
             if (bound < 2) slBound_frame_[bound] = i;
             const float r = getBallRollScalor(v) / F;
             p.y = radius;
-            if (pm.slBound_model_ == 0) {
+            if (pm.slLocus_mode == 0) {
                 const float ky = r > 0.0f ? 1.0f + 0.03f * r : (r < 0.0f ? 1.0f - 0.05f * r : 1.0f);
                 v.y *= setting_.f[4] * ky;
                 v.x *= setting_.f[3];
@@ -138,7 +141,7 @@ void ball::calcLocus_main(long first, _sVector3d p, _sVector3d v, bool netCheck,
                 // Angle model: the outgoing angle from the incidence angle.
                 const float deg = kPi / 180.0f;
                 const float theta = std::atan2(-v.y, horizontalLength(v));
-                const float cb = pm.fBound_k_;
+                const float cb = kBound_k;
                 float a, b, k;
                 if (r == 0.0f) {
                     a = 55.0f, b = 62.0f, k = cb + 0.1f;

@@ -4,6 +4,7 @@
 
 #include "game/ball/Ball.h"
 #include "game/ball/PendingBallWorld.h"
+#include "game/player/PlayerTuning.h"
 
 using _sSerial::_sMatrix34;
 using _sSerial::_sVector3d;
@@ -42,13 +43,13 @@ void ball::setGrav(float x) {
     const float d = (setting_.f[0] - x) / world.getSpeedScale();
     // A denominator of 0 or below has no meaning; the gravity stays.
     if (!(d > 0.0f)) return;
-    fGrav_ = 2400.0f / (d * d) * world.getPlayerManager().fGrav_k_;
+    fGrav_ = 2400.0f / (d * d) * world.getPlayerManager().fGrav_rate;
 }
 
 void ball::setGravServe(float x, long type) {
     ballWorld& world = ballWorld::get();
-    const playerManager& pm = world.getPlayerManager();
-    const float k = type == 1 ? pm.fServe_k_type1_ : (type == 4 ? pm.fServe_k_type4_ : 1.0f);
+    const tnsPlayerTuning& pm = world.getPlayerManager();
+    const float k = type == 1 ? pm.fGrav_serve_a : (type == 4 ? pm.fGrav_serve_b : 1.0f);
     const float d = (50.0f - 2.2f * x) * k / world.getSpeedScale();
     if (!(d > 0.0f)) return;
     fGrav_ = 2400.0f / (d * d);
@@ -68,13 +69,13 @@ float ball::getMaxVy(float h) const {
 
 void ball::calcTargetVectorSpeed(_sVector3d& target, float speed, bool quarter) {
     ballWorld& world = ballWorld::get();
-    const playerManager& pm = world.getPlayerManager();
+    const tnsPlayerTuning& pm = world.getPlayerManager();
     const float F = world.getSpeedScale();
     if (quarter) target.z *= 0.25f;
 
     float distance;
     const _sVector3d d = groundDirection(vPos_, target, distance);
-    const _sVector3d v = d * (speed * F * pm.fCurve_k_);
+    const _sVector3d v = d * (speed * F * pm.fGrav_div);
 
     // Frames to the target under drag, counted up to a bound: a speed of 0
     // or a target the drag never reaches ends there.
@@ -85,7 +86,7 @@ void ball::calcTargetVectorSpeed(_sVector3d& target, float speed, bool quarter) 
     while (remaining > step && frames < kSPEED_FRAMES) {
         remaining -= step;
         T += 1.0f;
-        step *= pm.fDrag_k_ * 0.99f;
+        step *= pm.fBall_scale * 0.99f;
         ++frames;
     }
     if (frames < kSPEED_FRAMES && step > 0.0f) T += remaining / step;
@@ -116,7 +117,7 @@ void ball::calcTargetVectorHigh(_sVector3d& target, float height, uint32_t shotF
                                 uint32_t attr, const tnsPlayerData& roster, float timing, float hitterZ,
                                 float hitterX, bool dropVolley, float dropStrength, long angleVolley, long cord) {
     ballWorld& world = ballWorld::get();
-    const playerManager& pm = world.getPlayerManager();
+    const tnsPlayerTuning& pm = world.getPlayerManager();
     const float F = world.getSpeedScale();
     const float q = timing;
     const _sVector3d vIn = getBallInfo()->vec;
@@ -142,7 +143,7 @@ void ball::calcTargetVectorHigh(_sVector3d& target, float height, uint32_t shotF
         ulState_ &= ~kST_SMASH;
     if ((shotFlags & 0x20) && !(attr & 0x200000)) a += 2.0f;
     if (!(attr & 0x1e00000)) a -= 5.0f * roster.fSpin_k[sel];
-    if (ulState_ & kST_LOB) a += pm.fSlice_add_;
+    if (ulState_ & kST_LOB) a += pm.fHigh_f;
     if (shotFlags & 0x40)
         a -= 5.0f * q;
     else if (!(attr & 0x600000))
@@ -163,10 +164,10 @@ void ball::calcTargetVectorHigh(_sVector3d& target, float height, uint32_t shotF
 
     float vy = getMaxVy(H);
     if (attr & 0x400000) vy -= 0.2f * roster.fVy_k[sel] * F;
-    if (shotFlags & 0x40) vy = getMaxVy(pm.fLob_high_max_ - vPos_.y);
+    if (shotFlags & 0x40) vy = getMaxVy(pm.fNet_a - vPos_.y);
     const float toNet = std::fabs(target.z - vPos_.z);
     if (shotFlags & 0x400) {
-        vy += pm.fFlat_vy_add_ * F;
+        vy += pm.fHigh_a * F;
     } else if (vIn.y > 0.5f && !(attr & 0x1000000)) {
         vy += 0.15f * vIn.y;
     } else if (toNet > 0.0f && vPos_.y * std::fabs(target.z) / toNet > 5.0f) {
@@ -182,7 +183,7 @@ void ball::calcTargetVectorHigh(_sVector3d& target, float height, uint32_t shotF
     if ((attr & 0x1000000) && std::fabs(hitterZ) > 64.0f) vy += (std::fabs(hitterZ) - 64.0f) * 0.005f * F;
 
     bool thrown = false;
-    if ((shotFlags & 0x40) && m + e > pm.fOver_hit_) {
+    if ((shotFlags & 0x40) && m + e > pm.fHigh_g) {
         target.z = sign(target.z) * (118.85f + std::fabs(target.z) + std::fabs(m + e));
         target.x += sign(target.x) * std::fabs(m);
         thrown = true;
@@ -191,14 +192,14 @@ void ball::calcTargetVectorHigh(_sVector3d& target, float height, uint32_t shotF
         const float sgn = sign(target.z);
         if ((attr & 0x3e00000) || volley) {
             if (attr & 0x8000000) {
-                vy += pm.fDeep_vy_k_ * m;
-                target.z += sgn * std::fabs(vIn.z) * m * pm.fDeep_z_k_;
+                vy += pm.fHigh_c * m;
+                target.z += sgn * std::fabs(vIn.z) * m * pm.fHigh_d;
             } else {
-                vy += pm.fDepth_vy_k_ * m;
-                target.z += sgn * std::fabs(vIn.z) * m * pm.fDepth_z_k_;
+                vy += pm.fHigh_b * m;
+                target.z += sgn * std::fabs(vIn.z) * m * pm.fMiss_rate;
             }
         } else if (attr & (0x100000 | 0x80000)) {
-            vy += pm.fVolley_vy_k_ * m;
+            vy += pm.fHigh_e * m;
             target.z -= 3.0f * sgn * m;
         }
     }
@@ -208,7 +209,7 @@ void ball::calcTargetVectorHigh(_sVector3d& target, float height, uint32_t shotF
         float p = e;
         const bool mirrored = (attr & 0x180) != 0;
         if (mirrored ? roster.fSide >= 0.0f : roster.fSide < 0.0f) p = -p;
-        target.x += (hitterZ >= 0.0f ? pm.fMiss_side_k_ : -pm.fMiss_side_k_) * p;
+        target.x += (hitterZ >= 0.0f ? pm.fMiss_width : -pm.fMiss_width) * p;
     }
 
     calcTargetVectorVy(target, vy * 60.0f, true, vIn, attr, false, dropVolley, dropStrength, angleVolley, cord, m, q);
@@ -223,9 +224,9 @@ void ball::calcTargetVectorHigh(_sVector3d& target, float height, uint32_t shotF
 void ball::calcMiss(float& miss, float& excess, _sVector3d vIn, long bounces, float timing, const tnsSwingData& swing,
                     const tnsPlayerData& roster, const _sVector3d&, float) {
     ballWorld& world = ballWorld::get();
-    const playerManager& pm = world.getPlayerManager();
+    const tnsPlayerTuning& pm = world.getPlayerManager();
     const float F = world.getSpeedScale();
-    const float k = bounces == 0 ? 1.0f : pm.fMiss_bound_k_;
+    const float k = bounces == 0 ? 1.0f : pm.fMiss_b;
     const float s = vIn.getLength() / F;
     float m = s * s * k - swing.fMiss_speed * swing.fMiss_speed - 10.0f * timing;
     const int sel = swing.fSpin_dir < 0.0f ? 0 : 1;
@@ -246,10 +247,10 @@ void ball::calcTargetVectorVy(_sVector3d& target, float vy, bool netCheck, _sVec
                               bool dropVolley, float dropStrength, long angleVolley, long cord, float miss,
                               float timing) {
     ballWorld& world = ballWorld::get();
-    const playerManager& pm = world.getPlayerManager();
+    const tnsPlayerTuning& pm = world.getPlayerManager();
     const float F = world.getSpeedScale();
-    const float c = pm.fCurve_k_;
-    const float drag = pm.fDrag_k_ * 0.99f;
+    const float c = pm.fGrav_div;
+    const float drag = pm.fBall_scale * 0.99f;
 
     if (shortTarget) {
         target.x *= 4.0f;
@@ -259,12 +260,12 @@ void ball::calcTargetVectorVy(_sVector3d& target, float vy, bool netCheck, _sVec
     const _sVector3d keptSpin = vSpin_;
     const float keptRate = fSpin_rate_;
 
-    const long mode = pm.slShot_model_;
+    const long mode = pm.slShotMode;
     const bool scaled = mode == 0 || mode == 4;
     if (mode == 0 || mode == 1 || mode == 4) vy /= c;
     if (cord > 0) {
         vy = 0.0f;
-        if (miss > pm.fCord_miss_ || timing < pm.fCord_timing_) cord = -1;
+        if (miss > pm.fCommand_a || timing < pm.fCommand_b) cord = -1;
     }
 
     _sVector3d h{};
@@ -291,27 +292,27 @@ void ball::calcTargetVectorVy(_sVector3d& target, float vy, bool netCheck, _sVec
     }
 
     if (vy > 0.0f) {
-        const float cap = ((ulState_ & kST_LOB) ? pm.fLob_high_max_ : 40.0f) - vPos_.y;
+        const float cap = ((ulState_ & kST_LOB) ? pm.fNet_a : 40.0f) - vPos_.y;
         if (getMaxHigh(vy) / 60.0f > cap) vy = getMaxVy(cap) * 60.0f;
     }
 
-    const bool failed = miss > pm.fVolley_miss_max_;
+    const bool failed = miss > pm.fVy_a;
     if (dropVolley) {
         const _sVector3d v{h.x, vy, h.z};
         const float len = v.getLength();
         if (len > 0.0f) {
-            const float want = (1.0f + (pm.fDrop_len_k_ - 1.0f) * dropStrength) * F * 60.0f;
+            const float want = (1.0f + (pm.fVy_b - 1.0f) * dropStrength) * F * 60.0f;
             h = h * (want / len);
         }
-        vy = (1.0f + (pm.fDrop_vy_k_ - 1.0f) * dropStrength / pm.fDrop_vy_div_) * F * 60.0f;
+        vy = (1.0f + (pm.fVy_c - 1.0f) * dropStrength / static_cast<float>(pm.slCmd_frame_dropvolley)) * F * 60.0f;
         if (failed) {
             h.z *= 0.001f;
             h.x = -h.x;
         }
     } else if (angleVolley != 0) {
-        h.x = (angleVolley > 0 ? 1.0f : -1.0f) * pm.fAngle_x_ * F * 60.0f;
-        h.z = sign(target.z - vPos_.z) * pm.fAngle_z_ * F * 60.0f;
-        vy = pm.fAngle_vy_ * F * 60.0f;
+        h.x = (angleVolley > 0 ? 1.0f : -1.0f) * pm.fVy_d * F * 60.0f;
+        h.z = sign(target.z - vPos_.z) * pm.fVy_e * F * 60.0f;
+        vy = pm.fVy_f * F * 60.0f;
         if (failed) {
             h.z *= 0.001f;
             h.x = -h.x;
@@ -328,7 +329,7 @@ void ball::calcTargetVectorVy(_sVector3d& target, float vy, bool netCheck, _sVec
         vy += 0.2f * vIn.y * vIn.y;
         ulState_ &= ~kST_SHOT_20;
     }
-    if (slShot_num_ > 50) vy -= static_cast<float>(slShot_num_ - 50) * pm.fRally_down_;
+    if (slShot_num_ > 50) vy -= static_cast<float>(slShot_num_ - 50) * pm.fVy_g;
 
     calcLocus(vPos_, _sVector3d{h.x, vy, h.z}, netCheck);
     vSpin_ = keptSpin;
@@ -337,7 +338,7 @@ void ball::calcTargetVectorVy(_sVector3d& target, float vy, bool netCheck, _sVec
 
 bool ball::calcReturnNetCheck(float vy, _sVector3d h, long cord) const {
     ballWorld& world = ballWorld::get();
-    const float drag = world.getPlayerManager().fDrag_k_ * 0.99f;
+    const float drag = world.getPlayerManager().fBall_scale * 0.99f;
     if (!(vPos_.z > 0.0f ? h.z < 0.0f : (vPos_.z < 0.0f && h.z > 0.0f))) return false;
 
     _sVector3d p = vPos_;

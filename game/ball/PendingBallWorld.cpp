@@ -2,19 +2,19 @@
 
 #include <cmath>
 
-#include "game/player/PendingPlayer.h"
+#include "game/player/PlayerTuning.h"
 
 namespace {
 ballWorld g_least;
 ballWorld* g_world = nullptr;
-const playerManager g_tuning;
+const tnsPlayerTuning g_tuning;
 }  // namespace
 
 ballWorld& ballWorld::get() { return g_world != nullptr ? *g_world : g_least; }
 
 void ballWorld::set(ballWorld* world) { g_world = world; }
 
-const playerManager& ballWorld::getPlayerManager() { return g_tuning; }
+const tnsPlayerTuning& ballWorld::getPlayerManager() { return g_tuning; }
 
 // The singles net: 9.7 at the centre rising to 10.7 at the posts, 9.14
 // beyond the sideline.

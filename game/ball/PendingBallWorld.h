@@ -10,7 +10,7 @@
 #include "src/serial/Math.h"
 
 class _sSceneManager;
-class playerManager;
+struct tnsPlayerTuning;
 class ball;
 class ballload;
 
@@ -29,7 +29,8 @@ public:
     virtual bool isSe_ex() { return true; }
     virtual bool isKeep_file_data() { return false; }
     virtual _sSceneManager* getSceneManager(int) { return nullptr; }
-    virtual const playerManager& getPlayerManager();
+    // The player manager's tuning block.
+    virtual const tnsPlayerTuning& getPlayerManager();
     virtual ballload* getBallLoad() { return nullptr; }
     // The game object's 32 balls (null: none yet), its ball count and its
     // first-ball pointer.

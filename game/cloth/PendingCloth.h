@@ -15,6 +15,14 @@ public:
     void init() { ++inits; }
     void exec() { ++execs; }
     void reset(int index) { last_reset = index; }
+    // Recorded per slot; slot -1 switches every player.
+    void setEnable(bool on, int slot) {
+        for (int i = 0; i < 4; ++i)
+            if (slot == -1 || slot == i) enabled[i] = on;
+        ++enables;
+    }
+    bool enabled[4] = {false, false, false, false};
+    long enables = 0;
     void finish() { ++finishes; }
     long inits = 0;
     long execs = 0;

@@ -39,6 +39,9 @@ public:
     uint32_t getTrigger() const { return ulTrigger_; }
     uint32_t getRelease() const { return ulRelease_; }
     uint32_t getRepeat() const { return ulRepeat_; }
+    // The analog words (x, y); no input here feeds them, so they stay 0.
+    long getStickX() const { return slStickX_; }
+    long getStickY() const { return slStickY_; }
     uint32_t getButtonMask(int i) const { return i >= 0 && i < kButtons ? ulButton_[i] : 0; }
     long getHoldCount() const { return slHoldCount_; }
     long getFrameCount() const { return slFrameCount_; }

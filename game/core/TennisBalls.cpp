@@ -13,7 +13,8 @@
 #include "game/hud/Hud.h"
 #include "game/match/Match.h"
 #include "game/match/Replay.h"
-#include "game/player/PendingPlayer.h"
+#include "game/player/Player.h"
+#include "game/player/PlayerManager.h"
 #include "game/sound/Sound.h"
 
 namespace {
@@ -28,8 +29,8 @@ public:
         return (root_.pSceneManager_ != nullptr && n >= 1 && n < tennis::kSceneManagers) ? root_.pSceneManager_[n]
                                                                                         : nullptr;
     }
-    const playerManager& getPlayerManager() override {
-        return root_.pPlayerManager_ != nullptr ? *root_.pPlayerManager_ : ballWorld::getPlayerManager();
+    const tnsPlayerTuning& getPlayerManager() override {
+        return root_.pPlayerManager_ != nullptr ? root_.pPlayerManager_->tuning : ballWorld::getPlayerManager();
     }
     ballload* getBallLoad() override { return root_.pBallLoad_; }
     ball* getBalls() override { return root_.pBall_; }

@@ -4,7 +4,8 @@
 #include "game/core/Credit.h"
 #include "game/core/Tennis.h"
 #include "game/data/Backup.h"
-#include "game/player/PendingPlayer.h"
+#include "game/player/Player.h"
+#include "game/player/PlayerManager.h"
 
 namespace {
 
@@ -109,7 +110,7 @@ void vs::setContinue(long side) {
     // A computer-controlled slot has no continue.
     const long plno = getPlno(side);
     if (g_pTennis != nullptr && g_pTennis->pPlayer_ != nullptr && plno >= 0 && plno < tennis::kPlayers &&
-        g_pTennis->pPlayer_[plno]->controller == 4)
+        g_pTennis->pPlayer_[plno]->slPlayer == 4)
         return;
     setState(side, kCONTINUE);
 }

@@ -13,12 +13,19 @@ public:
     virtual _sCamera* getCamera() { return &first_; }
     _sCamera* getCamera2() { return &second_; }
     bool isSplit_screen() const { return split; }
+    // The first and second target player's slots.
+    long getTar_pl() const { return tar_pl; }
+    long getTar_pl2() const { return tar_pl2; }
     virtual void reset() { ++resets; }
     void setReplayType(int type) { replay_type = type; }
     void resetDofParam() { ++dof_resets; }
 
     int mode = 0;
     bool split = false;
+    long tar_pl = 0;
+    long tar_pl2 = 2;
+    // The current eye position (set by tests).
+    _sSerial::_sVector3d eye{0.0f, 50.0f, 200.0f};
     long steps = 0;
     long resets = 0;
     int replay_type = -1;
@@ -93,6 +100,11 @@ public:
         for (courtOfficial*& o : pOfficial_) o = nullptr;
     }
     void release_for_next() { finish(); }
+    // The players' chairs by slot (masked to 0..3), from a table tests set.
+    _sSerial::_sVector3d* getPlayerChairPos(long slot) { return &chairPos[slot & 3]; }
+    float getPlayerChairAng(long slot) const { return chairAng[slot & 3]; }
+    _sSerial::_sVector3d chairPos[4] = {};
+    float chairAng[4] = {};
 
     courtOfficial* pOfficial_[kOFFICIALS] = {};
     long present = 3;

@@ -266,10 +266,10 @@ void vk_game_info::setPointSlots(const char* side0, const char* side1) {
 
 void vk_game_info::sideMessage(const char* what, long side) {
     const player* p = matchPeers::playerAt(side & 1);
-    const bool com = p->controller == 4;
+    const bool com = p->slPlayer == 4;
     const char* who;
     if (hudPeers::isDoubles()) who = com ? "COM/COM" : "1P/2P";
-    else who = com ? "COM" : p->controller == 1 ? "2P" : "1P";
+    else who = com ? "COM" : p->slPlayer == 1 ? "2P" : "1P";
     char buffer[kTEXT];
     std::snprintf(buffer, sizeof buffer, "%s %s", what, who);
     setText(1, buffer);
@@ -509,17 +509,17 @@ const char* vk_game_info::getPlayerNameWithInitial(long character) {
 
 void vk_game_info::setCharacterNameAndPlaystyle(player* p, int nameSlot, int styleSlot) {
     if (p == nullptr) return;
-    setText(nameSlot, getPlayerName(p->chara));
-    const unsigned long style = p->isUse_card() ? p->card_playstyle : static_cast<unsigned long>(p->chara + 1);
+    setText(nameSlot, getPlayerName(p->slChara));
+    const unsigned long style = p->isUse_card() ? p->card_playstyle : static_cast<unsigned long>(p->slChara + 1);
     setText(styleSlot, vk_util::getPlaystyleStr(style));
 }
 
 void vk_game_info::setPlayerTypeToPointBoard(player* p, int side) {
     if (p == nullptr) return;
     const char* type = "1P";
-    if (p->controller == 1) {
+    if (p->slPlayer == 1) {
         type = "2P";
-    } else if (p->controller == 4) {
+    } else if (p->slPlayer == 4) {
         type = "COM";
         vk_util::changeCurrentModel(plateOf(side), kBR_TYPE, -1, 1);
     }
@@ -550,7 +550,7 @@ void vk_game_info::showStraightWins() {
     };
     if (!matchPeers::isTopMode(3)) {
         player* master = hudPeers::gameMaster();
-        if (master != nullptr) setStraightWins(master, challenge_ ? 0 : plateRole(master->plno & 1), 0, 0);
+        if (master != nullptr) setStraightWins(master, challenge_ ? 0 : plateRole(master->slPlno & 1), 0, 0);
         return;
     }
     if (hudPeers::isDoubles()) {
@@ -560,9 +560,9 @@ void vk_game_info::showStraightWins() {
     }
     player* p0 = matchPeers::playerAt(0);
     player* p1 = matchPeers::playerAt(1);
-    if (p0->controller == 0) setStraightWins(p0, plateRole(0), 0, 0);
+    if (p0->slPlayer == 0) setStraightWins(p0, plateRole(0), 0, 0);
     else hide(board(plateRole(0)), kBR_WINS);
-    if (p1->controller == 1) setStraightWins(p1, plateRole(1), 1, 18);
+    if (p1->slPlayer == 1) setStraightWins(p1, plateRole(1), 1, 18);
     else hide(board(plateRole(1)), kBR_WINS);
 }
 
@@ -574,13 +574,13 @@ long vk_game_info::getReverseStage() {
 bool vk_game_info::isFirstSide(const player* p) const {
     if (p == nullptr) return true;
     const bool same = (getReverseStage() != 0) == ends_;
-    const float z = p->position.z;
+    const float z = p->vPos.z;
     return (same && z < 0.0f) || (!same && z > 0.0f);
 }
 
 int vk_game_info::iconOf(const player* p) {
-    if (p == nullptr || p->controller == 4) return -1;
-    return p->controller == 1 ? 1 : 0;
+    if (p == nullptr || p->slPlayer == 4) return -1;
+    return p->slPlayer == 1 ? 1 : 0;
 }
 
 void vk_game_info::placeIcon(int n, float x, float y) {
@@ -615,7 +615,7 @@ void vk_game_info::initPlayerIcon(int plno, bool restart) {
     const int n = iconOf(p);
     const hud* h = hudPeers::theHud();
     if (n < 0 || h == nullptr) return;
-    const tagHud_Pos pos = h->getScreenPosFrom3DPos(p->position);
+    const tagHud_Pos pos = h->getScreenPosFrom3DPos(p->vPos);
     const bool upper = pos.y > 0.0f;
     const bool left = pos.x < 0.0f;
     const float dx = upper ? (left ? 20.0f : -20.0f) : (left ? 50.0f : -30.0f);
@@ -691,8 +691,8 @@ void vk_game_info::initGameInfo() {
     setCharacterNameAndPlaystyle(p[0], 7, 19);
     setCharacterNameAndPlaystyle(p[1], 14, 20);
     if (doubles) {
-        setText(8, getPlayerName(p[2]->chara));
-        setText(15, getPlayerName(p[3]->chara));
+        setText(8, getPlayerName(p[2]->slChara));
+        setText(15, getPlayerName(p[3]->slChara));
     } else {
         for (int s : {8, 12, 13, 15}) setText(s, "");
     }
@@ -741,7 +741,7 @@ void vk_game_info::initChallengeGameInfo() {
     for (int b = 21; b <= 27; ++b) hide(info, b);
 
     player* human = matchPeers::playerAt(0);
-    if (human->controller == 4) {
+    if (human->slPlayer == 4) {
         human = matchPeers::playerAt(1);
         vk_util::changeCurrentModel(info, 3, -1, 1);
     }

@@ -67,7 +67,7 @@ void makeBoardName(long character, char out[hud::kNAME_LENGTH + 1]) {
 }
 
 bool isChargingServe(const player* p) {
-    return p->serve_state != 0 && p->serve_state != 4 && p->motion_state != 15;
+    return p->cServe_seq != 0 && p->cServe_seq != 4 && p->motion_state != 15;
 }
 
 float sign(float x) { return x > 0.0f ? 1.0f : x < 0.0f ? -1.0f : 0.0f; }
@@ -87,7 +87,7 @@ const char* hud::boardName(long character) {
 // A slot's stadium-board name; singles leave the partners' lines empty.
 std::string hud::slotBoardName(long slot) {
     if (!hudPeers::isDoubles() && slot >= 2) return "";
-    return boardName(matchPeers::playerAt(slot)->chara);
+    return boardName(matchPeers::playerAt(slot)->slChara);
 }
 
 hud::hud() { init(); }
@@ -395,7 +395,7 @@ void hud::drawServePower() {
                 gaugeMax->finishBranch(9);
                 gaugeMax->finishBranch(10);
             }
-            const tagHud_Pos pos = getScreenPosFrom3DPos(p->position);
+            const tagHud_Pos pos = getScreenPosFrom3DPos(p->vPos);
             const bool upper = pos.y > 0.0f;
             const bool left = pos.x < 0.0f;
             const float dx = upper ? (left ? 50.0f : -50.0f) : (left ? 80.0f : -60.0f);
@@ -408,7 +408,7 @@ void hud::drawServePower() {
             gaugeShown = true;
             gaugeMax_ = false;
         }
-        const float frame = std::clamp(p->serve_power, 0.0f, 1.0f) * 100.0f;
+        const float frame = std::clamp(p->fServe_power, 0.0f, 1.0f) * 100.0f;
         if (gauge != nullptr) gauge->setFrame(frame);
         if (frame >= 100.0f && !gaugeMax_) {
             if (gaugeMax != nullptr) {
@@ -485,7 +485,7 @@ void hud::drawPlayerTag() {
     if (!gi->isIconsStarted()) gi->startPlayerIcon();
     for (long slot = 0; slot < players; ++slot) {
         const player* p = matchPeers::playerAt(slot);
-        const _sSerial::_sVector3d at{p->position.x - 15.0f * sign(p->position.x), 15.0f, p->position.z};
+        const _sSerial::_sVector3d at{p->vPos.x - 15.0f * sign(p->vPos.x), 15.0f, p->vPos.z};
         mtrMath::vecToScr_check(at, &iconPos[slot].x, &iconPos[slot].y, director->getCamera());
         if (!gi->isIconsPlaced()) gi->initPlayerIcon(static_cast<int>(slot), false);
         else setPlayerIcon(static_cast<int>(slot));
@@ -517,7 +517,7 @@ void hud::drawGameInfoPlate() {
     float value[2] = {0.0f, 0.0f};
     float nearest[2] = {350.0f, 350.0f};
     for (long slot = 0; slot < hudPeers::onCourt(); ++slot) {
-        const tagHud_Pos pos = getScreenPosFrom3DPos(matchPeers::playerAt(slot)->position);
+        const tagHud_Pos pos = getScreenPosFrom3DPos(matchPeers::playerAt(slot)->vPos);
         const tagHud_Square box{pos.x - 20.0f, pos.y + 70.0f, pos.x + 20.0f, pos.y};
         const float cx = pos.x;
         const float cy = pos.y + 35.0f;
@@ -683,7 +683,7 @@ void hud::setResult_ball(long kind) {
     if (gi == nullptr || ch == nullptr || master == nullptr) return;
     VkHandle* h = gi->challengeBoard(vk_game_info::kCH_ACHIEVE);
     if (h == nullptr) return;
-    const tagHud_Pos pos = getScreenPosFrom3DPos(master->position);
+    const tagHud_Pos pos = getScreenPosFrom3DPos(master->vPos);
     _sSerial::_sMatrix44 mat = _sSerial::_sMatrix44::unit;
     mat.m[0][3] = pos.x;
     mat.m[1][3] = pos.y + 180.0f;

@@ -19,7 +19,8 @@
 #include "game/hud/Hud.h"
 #include "game/match/Match.h"
 #include "game/match/Replay.h"
-#include "game/player/PendingPlayer.h"
+#include "game/player/Player.h"
+#include "game/player/PlayerManager.h"
 #include "game/screen/PendingScreens.h"
 
 namespace {

@@ -14,7 +14,8 @@
 #include "game/data/Backup.h"
 #include "game/match/MatchPeers.h"
 #include "game/match/Replay.h"
-#include "game/player/PendingPlayer.h"
+#include "game/player/Player.h"
+#include "game/player/PlayerManager.h"
 #include "game/screen/PendingScreens.h"
 #include "game/sound/Sound.h"
 
@@ -311,9 +312,9 @@ void match::calcSet() {
         backup* b = backupOf();
         for (long slot = 0; slot < playersOnCourt() && slot < 4; ++slot) {
             player* p = playerAt(slot);
-            if (p->controller == 4 || b == nullptr) continue;
+            if (p->slPlayer == 4 || b == nullptr) continue;
             const int32_t side = static_cast<int32_t>(vs::getPlayer(slot));
-            const int32_t chara = static_cast<int32_t>(p->chara);
+            const int32_t chara = static_cast<int32_t>(p->slChara);
             if ((slot & 1) == winner) b->addVs_win_player_buf(side, chara);
             else b->addVs_lose_player_buf(side, chara);
         }

@@ -214,8 +214,8 @@ void match::setTournament(long slot) {
     int32_t* second = aslTournament_ + kROUND_NUM;
     int32_t* stages = aslTournament_ + 2 * kROUND_NUM;
     const bool singles = gameType() == 0 || gameType() == 1;
-    const long own = playerAt(slot)->chara;
-    const long partner = playerAt(partnerOf(slot))->chara;
+    const long own = playerAt(slot)->slChara;
+    const long partner = playerAt(partnerOf(slot))->slChara;
 
     long candidates[12];
     long n = 0;
@@ -287,11 +287,11 @@ void match::setMatching() {
     long k = 0;
     for (long slot = 0; slot < 4 && slot < playersOnCourt(); ++slot) {
         player* p = playerAt(slot);
-        if (p->controller != 4) continue;
+        if (p->slPlayer != 4) continue;
         // The first computer player takes the first list, every later one
         // the second.
         const long list = two ? 0 : std::min<long>(k, 1);
-        p->chara = aslTournament_[list * kROUND_NUM + round];
+        p->slChara = aslTournament_[list * kROUND_NUM + round];
         p->setPlayerData();
         p->resetServe_pos_x();
         ++k;
@@ -305,7 +305,7 @@ void match::setChallenge_matching(const int32_t* mission) {
                                       {11, 2, 7}, {13, -1, -1}, {14, -1, -1}};
     const long group = mission[10];
     const vs* v = versus();
-    const long own = playerAt(v != nullptr ? v->getGame_master_plno() : 0)->chara;
+    const long own = playerAt(v != nullptr ? v->getGame_master_plno() : 0)->slChara;
     long candidates[3];
     long n = 0;
     if (group >= 0 && group < 7)
@@ -314,8 +314,8 @@ void match::setChallenge_matching(const int32_t* mission) {
     const long chara = n > 0 ? candidates[_sRandom::getRandMT_U32() % static_cast<uint32_t>(n)] : 0;
     for (long slot = 0; slot < 4 && slot < playersOnCourt(); ++slot) {
         player* p = playerAt(slot);
-        if (p->controller != 4) continue;
-        p->chara = chara;
+        if (p->slPlayer != 4) continue;
+        p->slChara = chara;
         p->setPlayerData();
         p->resetServe_pos_x();
     }

@@ -10,7 +10,8 @@
 #include "game/core/Vs.h"
 #include "game/core/Tennis.h"
 #include "game/court/Field.h"
-#include "game/player/PendingPlayer.h"
+#include "game/player/Player.h"
+#include "game/player/PlayerManager.h"
 #include "game/screen/PendingScreens.h"
 
 namespace matchPeers {

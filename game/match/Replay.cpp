@@ -7,7 +7,8 @@
 #include "game/core/Tennis.h"
 #include "game/court/PendingCourt.h"
 #include "game/match/Match.h"
-#include "game/player/PendingPlayer.h"
+#include "game/player/Player.h"
+#include "game/player/PlayerManager.h"
 #include "sceneframe/Scene.h"
 
 using _sSerial::_sVector3d;
@@ -22,7 +23,7 @@ player* playerOf(long i) {
 }
 player* onCourt(long i) {
     player* p = playerOf(i);
-    return p != nullptr && p->on_court != 0 ? p : nullptr;
+    return p != nullptr && p->bEntry != 0 ? p : nullptr;
 }
 ball* ballInPlay() { return g_pTennis != nullptr ? g_pTennis->pFirstBall_ : nullptr; }
 courtOfficialManager* officials() { return g_pTennis != nullptr ? g_pTennis->pOfficialManager_ : nullptr; }
@@ -54,7 +55,7 @@ void replay::init() {
 void replay::alloc_mem() {
     if (pPlayer_ == nullptr) pPlayer_ = new player[kSLOTS * kPLAYERS];
     if (pBall_ == nullptr) pBall_ = new ball[kSLOTS];
-    if (pKey_ == nullptr) pKey_ = new tnsKeyBlock[kFRAMES * kPLAYERS]();
+    if (pKey_ == nullptr) pKey_ = new tnsKeyRecord[kFRAMES * kPLAYERS]();
     if (pMoveFlag_ == nullptr) pMoveFlag_ = new uint32_t[kFRAMES * kPLAYERS]();
     if (pSwing_ == nullptr) pSwing_ = new tnsSwingSearch[kFRAMES * kPLAYERS]();
     if (pOfficialManager_ == nullptr) pOfficialManager_ = new courtOfficialManager[kSLOTS];
@@ -134,15 +135,15 @@ void replay::rec_key(long index) {
 
 void replay::rec_MoveFlag(long index) {
     const long f = logFrame(index);
-    if (f >= 0) pMoveFlag_[f * kPLAYERS + (index & 3)] = playerOf(index)->state_flag;
+    if (f >= 0) pMoveFlag_[f * kPLAYERS + (index & 3)] = playerOf(index)->ulFlag;
 }
 
 void replay::rec_swing(long index) {
     const long f = logFrame(index);
-    if (f >= 0) pSwing_[f * kPLAYERS + (index & 3)] = playerOf(index)->swing;
+    if (f >= 0) pSwing_[f * kPLAYERS + (index & 3)] = playerOf(index)->swingSearch;
 }
 
-const tnsKeyBlock* replay::getKey(long frame, long slot) const {
+const tnsKeyRecord* replay::getKey(long frame, long slot) const {
     return pKey_ != nullptr ? &pKey_[wrapFrame(frame) * kPLAYERS + (slot & 3)] : nullptr;
 }
 
@@ -397,7 +398,7 @@ bool replay::isReplay_point() const {
     if ((type == 0 || type == 2) && m != nullptr) {
         const long winner = m->getPoint_player();
         const player* p = winner >= 0 && winner <= 3 ? playerOf(winner) : nullptr;
-        if (p != nullptr && p->controller == 4) return false;
+        if (p != nullptr && p->slPlayer == 4) return false;
     }
     return candidate;
 }

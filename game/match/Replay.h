@@ -1,6 +1,6 @@
 // replay: shows the last two seconds of a point again. It records the
 // simulation, not pictures: every 8 frames a value copy of the players on
-// court, ball 0 and the officials, and every frame each player's key block,
+// court, ball 0 and the officials, and every frame each player's key record,
 // state flags and swing-search record, in a ring of 120 frames. Playback
 // copies the oldest snapshot over the live objects and lets the ordinary
 // match update run again on the logged inputs; around the last shot's first
@@ -18,7 +18,7 @@ class ball;
 class courtOfficial;
 class courtOfficialManager;
 class ma_motion;
-struct tnsKeyBlock;
+struct tnsKeyRecord;
 struct tnsSwingSearch;
 
 class replay {
@@ -82,7 +82,7 @@ public:
 
     // The logged inputs of ring frame f of player slot i (f and i are
     // wrapped); null before alloc_mem.
-    const tnsKeyBlock* getKey(long frame, long slot) const;
+    const tnsKeyRecord* getKey(long frame, long slot) const;
     uint32_t getMoveFlag(long frame, long slot) const;
     const tnsSwingSearch* getSwing(long frame, long slot) const;
 
@@ -131,7 +131,7 @@ private:
     long slAfter_bound_ = -1;
     player* pPlayer_ = nullptr;
     ball* pBall_ = nullptr;
-    tnsKeyBlock* pKey_ = nullptr;
+    tnsKeyRecord* pKey_ = nullptr;
     uint32_t* pMoveFlag_ = nullptr;
     tnsSwingSearch* pSwing_ = nullptr;
     courtOfficialManager* pOfficialManager_ = nullptr;

@@ -7,9 +7,64 @@
 #include <vector>
 
 #include "game/core/MtrLoop.h"
+#include "src/serial/Math.h"
+
+// The challenge record: one per player and one in the judge.
+struct ch_base {
+    int32_t slDay = 0;
+    int32_t aslGrade[5] = {};
+    uint8_t aucNew_record[5] = {};
+    int32_t slTotal = 0;
+    int32_t slTotal_best = 0;
+    uint8_t ucNew_best = 0;
+    int32_t aslLevel[5] = {-1, -1, -1, -1, -1};
+    int32_t aslMission[5] = {};
+    uint8_t ucNo_miss = 1;
+};
 
 class ch_match {
 public:
+    // ---- players: the judge's calls, recorded ----
+    static void resetCh_baseRecord(ch_base* base) {
+        if (base != nullptr) *base = ch_base{};
+    }
+    void resetCh_base(ch_base* base) {
+        resetCh_baseRecord(base);
+        ++base_resets;
+    }
+    void setMaxserve() { ++max_serves; }
+    void setSliceserve() { ++slice_serves; }
+    void calcSuccess_swing(const void* swing, float power, _sSerial::_sVector3d, unsigned long) {
+        ++success_swings;
+        last_swing = swing;
+        last_power = power;
+    }
+    void setSwing(const void* swing, unsigned long) {
+        ++swings;
+        last_swing = swing;
+    }
+    bool isSuccess() const { return success; }
+    long getEmotion_level(long level, long slot) const {
+        if (slot != master) return 0;
+        return finished && success ? 3 : (success ? 1 : level);
+    }
+    bool isFinished() const { return finished; }
+    void calcNext_day(ch_base* base) {
+        if (base != nullptr && base->slDay < 6) ++base->slDay;
+    }
+    long base_resets = 0;
+    long max_serves = 0;
+    long slice_serves = 0;
+    long success_swings = 0;
+    long swings = 0;
+    const void* last_swing = nullptr;
+    float last_power = 0.0f;
+    bool success = false;
+    bool finished = false;
+    long master = 0;
+    ch_base base;
+    // ---- end of the players' block ----
+
     // ---- match: the mission the match reads and the judge calls it makes,
     // counted ----
     // Mission kinds 40 and 41: faults do not count.
@@ -47,6 +102,22 @@ public:
     long sub_mode = 0;
     // ---- end of the HUD block ----
 };
+// ---- players: the arcade ending's trophy motion, recorded ----
+class usrAcEndingLoop {
+public:
+    void setTrophyAnimation(long slot, long index, float speed) {
+        last_slot = slot;
+        last_index = index;
+        last_speed = speed;
+        ++trophies;
+    }
+    long last_slot = -1;
+    long last_index = -1;
+    float last_speed = 0.0f;
+    long trophies = 0;
+};
+// ---- end of the players' block ----
+
 class errorStrCheckLoad {
 public:
     void init() {}

@@ -36,7 +36,7 @@ void afterOutForm(sound& s, bool afterOut, unsigned long sheet, unsigned long cu
     }
 }
 
-long characterOf(sound& s, long slot) { return s.pendingGame().player[slot & 3].character; }
+long characterOf(sound& s, long slot) { return s.characterOf(slot); }
 
 }  // namespace
 

@@ -1,6 +1,6 @@
 // PLACEHOLDER: what the sound and the umpire calls read of the camera
-// director, the players and the screens, until those land. The sound
-// object owns one; tests fill it. Each block names what replaces it.
+// director and the screens, until those land. The sound object owns one;
+// tests fill it. Each block names what replaces it.
 #pragma once
 
 #include "src/scene/Camera.h"
@@ -18,13 +18,8 @@ struct PendingSoundGame {
         c->setPerspective(0.6f, 640.0f / 480.0f, 1.0f, 10000.0f);
     }
 
-    // player: character and position by slot; the opponent is the other
-    // side's first slot, the partner the slot two along (doubles).
-    struct Player {
-        long character = 0;
-        _sSerial::_sVector3d position{0.0f, 0.0f, 0.0f};
-    };
-    Player player[4];
+    // The opponent is the other side's first slot, the partner the slot two
+    // along (doubles).
     static long opponentSlot(long plno) { return (plno + 1) & 1; }
     static long partnerSlot(long plno) { return (plno + 2) & 3; }
 

@@ -33,6 +33,8 @@ struct SeFade {
     uint16_t startVolume = 25;
 };
 
+class player;
+
 class sound {
 public:
     static constexpr int kSTREAMS = 3;
@@ -158,6 +160,8 @@ public:
 
     // What the sound reads of the rest of the game until it lands.
     PendingSoundGame& pendingGame() { return game_; }
+    // The character of the root's player in a slot (0 without one).
+    long characterOf(long slot) const;
 
 private:
     // Loads a track paused, or in silent attract stops all music.
@@ -168,7 +172,7 @@ private:
     // advantages and games.
     long ruleR1(long character, long plno) const;
     bool isDoubles() const;
-    long characterOf(long slot) const;
+    static const player* playerOf(long slot);
     void playScoreCall(const long* table, long character, long plno, bool afterOut, long delay);
 
     PendingSoundGame game_;

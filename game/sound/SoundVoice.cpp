@@ -5,6 +5,7 @@
 #include "game/core/Tennis.h"
 #include "game/core/Vs.h"
 #include "game/match/Match.h"
+#include "game/player/Player.h"
 #include "game/sound/Sound.h"
 #include "src/scene/Random.h"
 
@@ -40,7 +41,15 @@ const match* rootMatch() { return g_pTennis != nullptr ? g_pTennis->pMatch_ : nu
 
 bool sound::isDoubles() const { return g_pTennis != nullptr && g_pTennis->slPlayerNum_ > 2; }
 
-long sound::characterOf(long slot) const { return game_.player[slot & 3].character; }
+// The root's player in a slot (masked to 0..3); null without a root.
+const player* sound::playerOf(long slot) {
+    return g_pTennis != nullptr && g_pTennis->pPlayer_ != nullptr ? g_pTennis->pPlayer_[slot & 3] : nullptr;
+}
+
+long sound::characterOf(long slot) const {
+    const player* p = playerOf(slot);
+    return p != nullptr ? p->slChara : 0;
+}
 
 long sound::ruleR1(long c, long plno) const {
     if (!isDoubles()) {
@@ -149,7 +158,9 @@ void sound::playVoice_player_shot(long plno, long kind) {
     if (kind < 1 || kind > 3) return;
     long c = characterOf(plno);
     if (c < 0 || c > 14) c = 0;
-    playSe_3D(10, static_cast<unsigned long>(kSHOT[c][kind - 1]), game_.player[plno & 3].position, true, false);
+    const player* p = playerOf(plno);
+    playSe_3D(10, static_cast<unsigned long>(kSHOT[c][kind - 1]), p != nullptr ? p->vPos : _sSerial::_sVector3d{}, true,
+              false);
 }
 
 void sound::playVoice_rank(long rank) {

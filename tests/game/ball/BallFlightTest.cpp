@@ -304,7 +304,7 @@ TEST_F(BallFlight, AStillBallTurnsOnlyAboutTheVerticalAxis) {
 }
 
 TEST_F(BallFlight, TheAngleModelTurnsTheBounceByTheOutgoingAngle) {
-    world.tuning.slBound_model_ = 1;
+    world.tuning.slLocus_mode = 1;
     // Without spin: (a, b, k) = (55, 62, 0.7 + 0.1).
     fly({0.0f, 0.5f, 0.0f}, {0.0f, -60.0f, 60.0f}, false);
     ASSERT_EQ(b->slBound_frame_[0], 0);

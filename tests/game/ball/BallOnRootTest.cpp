@@ -8,7 +8,8 @@
 #include "game/ball/PendingBallWorld.h"
 #include "game/core/Tennis.h"
 #include "game/match/Match.h"
-#include "game/player/PendingPlayer.h"
+#include "game/player/Player.h"
+#include "game/player/PlayerManager.h"
 #include "tests/support/HeadlessTennis.h"
 
 TEST(BallOnRoot, TheRootOwnsThirtyTwoBallsAndTheirWorld) {
@@ -26,7 +27,7 @@ TEST(BallOnRoot, TheRootOwnsThirtyTwoBallsAndTheirWorld) {
         ballWorld& world = ballWorld::get();
         EXPECT_NE(&world, &least);
         EXPECT_EQ(world.getBalls(), root.pBall_);
-        EXPECT_EQ(&world.getPlayerManager(), root.pPlayerManager_);
+        EXPECT_EQ(&world.getPlayerManager(), &root.pPlayerManager_->tuning);
         EXPECT_EQ(world.getSpeedScale(), 1.0f);
 
         // A match of one ball: only ball 0 takes part.

@@ -9,6 +9,7 @@
 
 #include "game/ball/Ball.h"
 #include "game/ball/PendingBallWorld.h"
+#include "game/player/PlayerTuning.h"
 
 namespace balltest {
 
@@ -52,7 +53,7 @@ public:
     _sSceneManager* getSceneManager(int n) override { return n == 5 ? manager5 : nullptr; }
     bool isKeep_file_data() override { return keepFileData; }
     bool isSe_ex() override { return seEx; }
-    const playerManager& getPlayerManager() override { return tuning; }
+    const tnsPlayerTuning& getPlayerManager() override { return tuning; }
     bool isReplay() override { return replay; }
     bool isSlow_seq() override { return slow > 0.0f; }
     float getSlow_speed() override { return slow; }
@@ -74,7 +75,7 @@ public:
         return n;
     }
 
-    playerManager tuning;
+    tnsPlayerTuning tuning;
     _sSerial::_sVector3d server{20.0f, 0.0f, -120.0f};
     bool firstFault = false;
     bool netUmpire = true;

@@ -18,7 +18,8 @@
 #include "game/core/Vs.h"
 #include "game/court/Field.h"
 #include "game/match/Game.h"
-#include "game/player/PendingPlayer.h"
+#include "game/player/Player.h"
+#include "game/player/PlayerManager.h"
 #include "sceneframe/VkManager.h"
 #include "src/system/ArcadeManager.h"
 #include "tests/game/effect/EffectManagerOn.h"
@@ -437,14 +438,14 @@ TEST_F(Credit, AVersusJoinAndItsForcedGame) {
     start();
     sides_->reqStart_game(0);
     sides_->setStart_game();
-    EXPECT_EQ(g_pTennis->pPlayerManager_->last_set_player, 0);
+    EXPECT_EQ(g_pTennis->pPlayer_[0]->slPlayer, 0);
     sides_->reqStart_game(1);
     sides_->setStart_vs();
     EXPECT_TRUE(sides_->isBoth_seq());
     EXPECT_FALSE(sides_->isReq_vs_game());
     sides_->setVs_forced();
     EXPECT_EQ(g_pTennis->getGameType(), 1);
-    EXPECT_EQ(g_pTennis->pPlayerManager_->last_set_player, 1);
+    EXPECT_EQ(g_pTennis->pPlayer_[1]->slPlayer, 1);
     EXPECT_EQ(g_pTennis->pAiLearn_->last_credit_plno, 1);
     sides_->setVs_stop(0);
     EXPECT_TRUE(sides_->isVs_stop());
@@ -467,13 +468,13 @@ TEST_F(Credit, AComputerControlledSideHasNoContinue) {
     sides_->setStart_game();
     sides_->reqStart_game(1);
     sides_->setStart_vs();
-    g_pTennis->pPlayer_[1]->controller = 4;
+    g_pTennis->pPlayer_[1]->slPlayer = 4;
     sides_->setContinue(1);
     EXPECT_EQ(sides_->getState(1), vs::kPLAYING);
     sides_->setContinue(0);
     EXPECT_TRUE(sides_->isContinue(0));
     EXPECT_TRUE(sides_->isVs_stop());
-    g_pTennis->pPlayer_[1]->controller = 0;
+    g_pTennis->pPlayer_[1]->slPlayer = 0;
 }
 
 // ---- the caption and the wipe ----

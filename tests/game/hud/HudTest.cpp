@@ -22,7 +22,8 @@
 #include "game/lang/LanguageLoad.h"
 #include "game/match/Game.h"
 #include "game/lang/LanguageReplaceManager.h"
-#include "game/player/PendingPlayer.h"
+#include "game/player/Player.h"
+#include "game/player/PlayerManager.h"
 #include "game/screen/PendingScreens.h"
 #include "sceneframe/VkManager.h"
 #include "src/system/System.h"
@@ -107,9 +108,9 @@ public:
     void begin(const MatchRules& rules) {
         start(rules);
         for (long s = 0; s < 4; ++s) {
-            pl(s).position = {s == 2 ? -20.0f : 20.0f, 0.0f, (s & 1) == 0 ? -100.0f : 100.0f};
-            pl(s).chara = s;
-            pl(s).controller = (s & 1) == 0 ? static_cast<int>(s) : 4;
+            pl(s).vPos = {s == 2 ? -20.0f : 20.0f, 0.0f, (s & 1) == 0 ? -100.0f : 100.0f};
+            pl(s).slChara = s;
+            pl(s).slPlayer = (s & 1) == 0 ? static_cast<int>(s) : 4;
         }
         g_pTennis->pCamera_->mode = 1;
         gi().init();
@@ -279,7 +280,7 @@ const EdgeCase kEdgeCases[] = {
      }},
     {"CharacterFifteenIsABugCharAndBlankOnTheStadium", {.type = 0, .games = 6, .deuce = 6},
      [](HudOnMatch& t) {
-         t.pl(1).chara = 15;
+         t.pl(1).slChara = 15;
          t.h().initGame();
          EXPECT_EQ(std::string(hud::kNAME_LENGTH, ' '), t.court().score.names[2]);
          EXPECT_STREQ("Bug Char", vk_game_info::getPlayerName(15));
@@ -305,8 +306,8 @@ const EdgeCase kEdgeCases[] = {
      [](HudOnMatch& t) {
          // The server's side leads 4-3, played by 1P; the other side is the computer.
          const int lead = t.server() - '0';
-         t.pl(lead).controller = 0;
-         t.pl(lead ^ 1).controller = 4;
+         t.pl(lead).slPlayer = 0;
+         t.pl(lead ^ 1).slPlayer = 4;
          t.playPoints("000111");
          t.playPoints(std::string(1, t.server()));
          EXPECT_EQ("ADV 1P", t.message());
@@ -379,7 +380,7 @@ protected:
         tennis::bWide_ = wide_;
         HudOnMatch::TearDown();
     }
-    void atScreen(long slot, float x, float y) { pl(slot).position = {x / 480.0f, y / 360.0f, pl(slot).position.z}; }
+    void atScreen(long slot, float x, float y) { pl(slot).vPos = {x / 480.0f, y / 360.0f, pl(slot).vPos.z}; }
     bool wide_ = false;
 };
 
@@ -390,8 +391,8 @@ TEST_F(HudScreen, ServeGaugeSitsBesideTheServerAndShowsMaxOnce) {
     ASSERT_NE(nullptr, gauge);
     ASSERT_NE(nullptr, max);
     atScreen(0, -320.0f, 180.0f);
-    pl(0).serve_state = 1;
-    pl(0).serve_power = 0.5f;
+    pl(0).cServe_seq = 1;
+    pl(0).fServe_power = 0.5f;
     frame();
     EXPECT_TRUE(gauge->visible && max->visible);
     EXPECT_TRUE(has(calls(max, H::kFinishBranch), {9, 0, 0}));
@@ -400,20 +401,20 @@ TEST_F(HudScreen, ServeGaugeSitsBesideTheServerAndShowsMaxOnce) {
     EXPECT_FLOAT_EQ(180.0f, max->pendingPlacement().m[1][3]);
     EXPECT_FLOAT_EQ(50.0f, frameOf(calls(gauge, H::kSetFrame).back()));
 
-    pl(0).serve_power = 1.0f;
+    pl(0).fServe_power = 1.0f;
     frame(2);
     EXPECT_EQ(2u, calls(max, H::kStartBranch).size());
-    pl(0).serve_power = 0.9f;
+    pl(0).fServe_power = 0.9f;
     frame();
     EXPECT_EQ(4u, calls(max, H::kFinishBranch).size());
 
     // A serve state of 4 is no serve: the gauge goes, and comes back lower
     // right for the next server.
-    pl(0).serve_state = 4;
+    pl(0).cServe_seq = 4;
     frame();
     EXPECT_FALSE(gauge->visible || gauge->running || h().gaugeShown);
     atScreen(1, 320.0f, -180.0f);
-    pl(1).serve_state = 2;
+    pl(1).cServe_seq = 2;
     frame();
     EXPECT_FLOAT_EQ(260.0f, gauge->pendingPlacement().m[0][3]);
     EXPECT_FLOAT_EQ(-110.0f, gauge->pendingPlacement().m[1][3]);

@@ -19,7 +19,8 @@
 #include "game/hud/Hud.h"
 #include "game/match/Game.h"
 #include "game/match/Replay.h"
-#include "game/player/PendingPlayer.h"
+#include "game/player/Player.h"
+#include "game/player/PlayerManager.h"
 #include "game/screen/PendingScreens.h"
 #include "tests/game/match/MatchFixture.h"
 
@@ -50,7 +51,7 @@ TEST_F(GameTest, PlayersOnCourtByGameType) {
         root().slBallNum_ = 0;
         g().setting();
         EXPECT_EQ(c.players, root().slPlayerNum_);
-        for (long i = 0; i < tennis::kPlayers; ++i) EXPECT_EQ(i < c.players ? 1 : 0, pl(i).on_court) << i;
+        for (long i = 0; i < tennis::kPlayers; ++i) EXPECT_EQ(i < c.players ? 1 : 0, pl(i).bEntry) << i;
         EXPECT_EQ(1, root().slBallNum_);
         EXPECT_EQ(1, root().pBall_[0].ucActive_);
         EXPECT_EQ(0, root().pBall_[1].ucActive_);
@@ -126,12 +127,12 @@ TEST_F(GameTest, AFrameWhileFrozenOrSlow) {
         auto now = [&] {
             return Ran{m().getJudge_timer(),
                        root().pBallManager_->getFrame(),
-                       root().pPlayerManager_->execs,
+                       root().pPlayerManager_->slFrame,
                        root().pOfficialManager_->execs,
                        root().pOfficialManager_->motion_execs,
                        root().pClothManager_->execs,
                        root().pCamera_->steps,
-                       root().pPlayerManager_->draws,
+                       root().pPlayer_[0]->draws,
                        root().pAudience_->draws,
                        root().pOfficialManager_->draws,
                        root().pAiLearn_->debug_draws,
@@ -195,13 +196,13 @@ TEST_F(GameTest, RestartLeavesCameraAndCrowdUnlessFull) {
         root().pCamera_->mode = c.mode;
         const long resets = root().pCamera_->resets;
         const long makes = root().pAudience_->makes;
-        const long readies = root().pPlayerManager_->readies;
+        root().pPlayer_[0]->slFrame = 99;
         root().pReplay_->setReplay_smash();
         g().restart(c.full);
         EXPECT_EQ(resets + (c.reset ? 1 : 0), root().pCamera_->resets);
         EXPECT_EQ(makes + (c.reset ? 1 : 0), root().pAudience_->makes);
         // The rest of the point's start runs anyway.
-        EXPECT_EQ(readies + 1, root().pPlayerManager_->readies);
+        EXPECT_EQ(0, root().pPlayer_[0]->slFrame);
         EXPECT_FALSE(root().pReplay_->isSmash());
         EXPECT_EQ(-1, root().pClothManager_->last_reset);
         EXPECT_EQ(0, g().getFrame());
@@ -218,8 +219,11 @@ TEST_F(GameTest, InitSetsTheMatchUp) {
     EXPECT_EQ(1, root().pAudience_->makes);
     EXPECT_EQ(1, root().pOfficialManager_->stages);
     EXPECT_NE(nullptr, root().pOfficialManager_->pOfficial_[0]);
-    EXPECT_EQ(1, root().pPlayerManager_->cloth_stops);
-    EXPECT_EQ(1, root().pPlayerManager_->sm_downs);
+    // Cloth and hair stop for every player on court.
+    EXPECT_EQ(2, root().pClothManager_->enables);
+    EXPECT_FALSE(root().pClothManager_->enabled[0]);
+    EXPECT_FALSE(root().pClothManager_->enabled[1]);
+    EXPECT_EQ(0, root().pPlayer_[0]->bHair_deform);
     EXPECT_EQ(1, root().pHud_->active);
 
     // The how-to-play scene of the attract mode has no crowd.
@@ -269,12 +273,12 @@ TEST_F(GameTest, FinishAndReleaseForNext) {
     root().pGameEfx_->addBallMark(_sSerial::_sMatrix34::unit, 1.0f);
     g().release_for_next();
     EXPECT_TRUE(root().pGameEfx_->getBallMarks().empty());
-    EXPECT_EQ(1, root().pPlayerManager_->releases);
+    EXPECT_EQ(1, root().pPlayer_[0]->bEntry);
     EXPECT_EQ(nullptr, root().pOfficialManager_->pOfficial_[0]);
     EXPECT_TRUE(root().pReplay_->isAlloc());
     g().finish();
     EXPECT_FALSE(root().pReplay_->isAlloc());
-    EXPECT_EQ(1, root().pPlayerManager_->finishes);
+    EXPECT_EQ(0, root().pPlayer_[0]->bEntry);
     EXPECT_EQ(1, root().pCamera_->dof_resets);
     EXPECT_EQ(0, root().pHud_->active);
 }

@@ -9,7 +9,8 @@
 #include "game/core/Tennis.h"
 #include "game/court/Field.h"
 #include "game/data/Backup.h"
-#include "game/player/PendingPlayer.h"
+#include "game/player/Player.h"
+#include "game/player/PlayerManager.h"
 #include "src/scene/Random.h"
 
 namespace testsupport {
@@ -52,7 +53,11 @@ void MatchTest::start(const MatchRules& r) {
     sides().master = r.master;
     sides().challenger = r.challenger;
     g_pTennis->pField_->stage = r.stage;
-    for (long s = 0; s < 4; ++s) pl(s).plno = s;
+    // Every slot a person unless a test says otherwise.
+    for (long s = 0; s < 4; ++s) {
+        pl(s).slPlno = static_cast<int32_t>(s);
+        pl(s).slPlayer = 0;
+    }
     setMode(r.mode);
     m().init();
     events().clear();

@@ -8,7 +8,8 @@
 #include "game/core/Tennis.h"
 #include "game/court/Field.h"
 #include "game/data/Backup.h"
-#include "game/player/PendingPlayer.h"
+#include "game/player/Player.h"
+#include "game/player/PlayerManager.h"
 #include "game/screen/PendingScreens.h"
 #include "src/scene/Random.h"
 #include "tests/game/match/MatchFixture.h"
@@ -209,13 +210,13 @@ TEST_F(MatchTest, SinglesTournamentDraw) {
     for (unsigned long seed = 1; seed <= 20; ++seed) {
         _sRandom::initRandMT(seed);
         start({.type = 0, .master = 0});
-        pl(0).chara = static_cast<long>(seed % 12);
+        pl(0).slChara = static_cast<long>(seed % 12);
         m().setTournament(0);
         std::set<long> seen;
         for (long r = 0; r < 6; ++r) {
             const long c = m().getTournament_list(0, r);
             EXPECT_EQ(c, m().getTournament_list(1, r));
-            EXPECT_NE(pl(0).chara, c);
+            EXPECT_NE(pl(0).slChara, c);
             EXPECT_TRUE(c >= 0 && c <= 11) << c;
             seen.insert(c);
         }
@@ -234,8 +235,8 @@ TEST_F(MatchTest, DoublesTournamentDrawAndThreeComputerPlayers) {
     for (unsigned long seed = 1; seed <= 20; ++seed) {
         _sRandom::initRandMT(seed);
         start({.type = 2, .players = 4, .master = 0});
-        pl(0).chara = 3;
-        pl(2).chara = 9;
+        pl(0).slChara = 3;
+        pl(2).slChara = 9;
         m().setTournament(0);
         std::set<long> seen;
         for (long r = 0; r < 4; ++r)
@@ -254,18 +255,20 @@ TEST_F(MatchTest, DoublesTournamentDrawAndThreeComputerPlayers) {
     }
     // Slot 0 human, slots 1 to 3 computer: the first takes the first list,
     // the second and third the second list.
-    for (long s = 1; s < 4; ++s) pl(s).controller = 4;
+    for (long s = 1; s < 4; ++s) pl(s).slPlayer = 4;
+    pl(3).abServe_pos_set[0] = pl(3).abServe_pos_set[1] = 1;
     for (long round = 0; round < 5; ++round) {
         m().setRound(round);
         m().setMatching();
-        EXPECT_EQ(m().getTournament_list(0, round), pl(1).chara) << round;
-        EXPECT_EQ(m().getTournament_list(1, round), pl(2).chara) << round;
-        EXPECT_EQ(m().getTournament_list(1, round), pl(3).chara) << round;
+        EXPECT_EQ(m().getTournament_list(0, round), pl(1).slChara) << round;
+        EXPECT_EQ(m().getTournament_list(1, round), pl(2).slChara) << round;
+        EXPECT_EQ(m().getTournament_list(1, round), pl(3).slChara) << round;
         EXPECT_EQ(m().getTournament_list(2, round), g_pTennis->pField_->stage) << round;
     }
-    EXPECT_EQ(3, pl(0).chara);
+    EXPECT_EQ(3, pl(0).slChara);
     EXPECT_EQ(5, pl(3).stat[player::kSTAT_SET_PLAYER_DATA]);
-    EXPECT_EQ(5, pl(3).stat[player::kSTAT_RESET_SERVE_POS_X]);
+    // Each matching clears the stored serve positions.
+    EXPECT_EQ(0, pl(3).abServe_pos_set[0] + pl(3).abServe_pos_set[1]);
 }
 
 struct NextRoundCase {
@@ -287,8 +290,8 @@ TEST_F(MatchTest, NextRoundAndTheBossRule) {
     };
     for (const NextRoundCase& c : cases) {
         start({.type = 0, .master = 0});
-        pl(0).chara = 2;
-        pl(1).controller = 4;
+        pl(0).slChara = 2;
+        pl(1).slPlayer = 4;
         m().setTournament(0);
         pl(0).taken_game = c.taken;
         pl(0).continued = c.continued;
@@ -298,7 +301,7 @@ TEST_F(MatchTest, NextRoundAndTheBossRule) {
         m().setNext_round();
         EXPECT_EQ(c.to, m().getRound()) << c.from << " " << c.takenPoints;
         EXPECT_EQ(c.finalOpponent, m().getTournament_list(0, 6)) << c.from << " " << c.takenPoints;
-        EXPECT_EQ(m().getTournament_list(0, c.to), pl(1).chara);
+        EXPECT_EQ(m().getTournament_list(0, c.to), pl(1).slChara);
     }
 }
 
@@ -312,16 +315,16 @@ TEST_F(MatchTest, ChallengeOpponentGroups) {
                        {4, 7, {11, 2}}, {7, 1, {0}},     {-1, 1, {0}},     {2, 1, {4, 9}}};
     for (const C& c : cases) {
         start({.type = 0, .master = 0, .mode = 4});
-        pl(0).chara = c.own;
-        pl(1).controller = 4;
-        pl(1).chara = 99;
+        pl(0).slChara = c.own;
+        pl(1).slPlayer = 4;
+        pl(1).slChara = 99;
         int32_t mission[16] = {};
         mission[9] = 6;
         mission[10] = c.group;
         m().setChallenge_matching(mission);
-        EXPECT_EQ(1u, c.allowed.count(pl(1).chara)) << c.group << " got " << pl(1).chara;
+        EXPECT_EQ(1u, c.allowed.count(pl(1).slChara)) << c.group << " got " << pl(1).slChara;
         EXPECT_EQ(6, g_pTennis->pField_->stage);
-        EXPECT_EQ(c.own, pl(0).chara);
+        EXPECT_EQ(c.own, pl(0).slChara);
     }
 }
 
@@ -369,14 +372,14 @@ TEST_F(MatchTest, FinalRoundAndKingLevel) {
 
 TEST_F(MatchTest, OutsideRoundsAndGroupsStayInTheirTables) {
     start({.type = 2, .players = 4, .master = 0});
-    for (long s = 1; s < 4; ++s) pl(s).controller = 4;
+    for (long s = 1; s < 4; ++s) pl(s).slPlayer = 4;
     m().setTournament(0);
     m().setRound(1000);
     m().setMatching();
-    EXPECT_EQ(m().getTournament_list(0, 6), pl(1).chara);
+    EXPECT_EQ(m().getTournament_list(0, 6), pl(1).slChara);
     m().setRound(-5);
     m().setMatching();
-    EXPECT_EQ(m().getTournament_list(0, 0), pl(1).chara);
+    EXPECT_EQ(m().getTournament_list(0, 0), pl(1).slChara);
 }
 
 TEST_F(MatchTest, ATableSwitchedOutsideTheReadyStatusStaysInItsList) {

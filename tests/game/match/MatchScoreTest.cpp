@@ -11,7 +11,8 @@
 #include "game/data/Backup.h"
 #include "game/hud/Hud.h"
 #include "game/match/Replay.h"
-#include "game/player/PendingPlayer.h"
+#include "game/player/Player.h"
+#include "game/player/PlayerManager.h"
 #include "game/screen/PendingScreens.h"
 #include "tests/game/match/MatchFixture.h"
 
@@ -330,8 +331,8 @@ TEST_F(MatchTest, ForcedJudgeGivesSideZeroAPointWithoutEvents) {
 TEST_F(MatchTest, MatchEndCreditsTheStatisticsOfTheGameType) {
     start({.type = 1, .games = 1, .deuce = 7, .master = 0, .challenger = 1});
     backup& b = settings();
-    pl(0).chara = 2;
-    pl(1).chara = 5;
+    pl(0).slChara = 2;
+    pl(1).slChara = 5;
     const uint32_t wins = b.getVs_win_player(5);
     const uint32_t losses = b.getVs_lose_player(2);
     play("B");

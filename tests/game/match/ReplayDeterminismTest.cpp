@@ -1,10 +1,12 @@
-// A point of 200 frames played live by players that swing from their key
-// blocks (shots through the ball's shot solving and the match), then
+// A point of 200 frames played live by two people on the pads (shots
+// through the ball's shot solving and the match), then
 // re-simulated by the replay: ball, judged event bits and the players'
 // positions equal the live run frame by frame, the held frames of slow
 // motion show the ball between its two entries, and the replay draws
 // nothing from the engine's generator.
 #include <cmath>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "game/ball/Ball.h"
@@ -12,7 +14,8 @@
 #include "game/match/Game.h"
 #include "game/match/Match.h"
 #include "game/match/Replay.h"
-#include "game/player/PendingPlayer.h"
+#include "game/player/Player.h"
+#include "game/player/PlayerManager.h"
 #include "src/scene/Random.h"
 #include "tests/game/match/MatchFixture.h"
 
@@ -23,30 +26,36 @@ using testsupport::MatchTest;
 
 constexpr long kPOINT_FRAMES = 200;
 
-// The pads of both players: the server serves at frame 2 across into the
-// box; a player whose side the ball flies to walks to where it crosses his
-// depth and swings.
-void padsOfThePoint(long frame, long slot, tnsKeyBlock& key) {
+// The switches of both players' pads (cabinet players 1 and 2) for the
+// coming frame: the server presses push switch 1 from frame 2 on; a player
+// whose side the ball flies to walks along the lever to where it crosses
+// his depth and presses. A press is let go every other frame, so that each
+// new press passes the key scan's release gate.
+std::set<std::string> padsOfThePoint(long frame, long slot) {
     const player& p = *g_pTennis->pPlayer_[slot];
     const ball& b = *g_pTennis->pFirstBall_;
     const match& m = *g_pTennis->pMatch_;
+    std::set<std::string> on;
+    const bool press = frame % 2 == 0;
     if (m.getStatus() == match::kSTATUS_READY) {
-        if (slot == m.getServer() && frame >= 2) {
-            key.buttons = tnsKeyBlock::kSWING;
-            key.aim_x = p.position.x > 0.0f ? -20.0f : 20.0f;
-        }
-        return;
+        if (slot == m.getServer() && frame >= 2 && press) on.insert("push1");
+        return on;
     }
-    if ((b.ulState_ & ball::kST_LOCUS) == 0 || b.getBallSpeed().z * p.position.z <= 0.0f) return;
-    key.aim_x = (frame / 40) % 2 != 0 ? 25.0f : -25.0f;
+    if ((b.ulState_ & ball::kST_LOCUS) == 0 || b.getBallSpeed().z * p.vPos.z <= 0.0f) return on;
+    // Left and right on the pad are -x and +x on court (no camera).
+    if ((frame / 40) % 2 != 0) on.insert(p.vPos.x > 0.0f ? "left" : "right");
     for (long i = static_cast<long>(b.fCursor_); i < b.slLocus_num_; ++i) {
         const _sVector3d& e = b.locus_[i].pos;
-        if (std::fabs(e.z - p.position.z) > 3.0f) continue;
-        const float dx = e.x - p.position.x;
-        key.stick_x = dx > 1.0f ? 1.0f : (dx < -1.0f ? -1.0f : 0.0f);
+        if (std::fabs(e.z - p.vPos.z) > 3.0f) continue;
+        const float dx = e.x - p.vPos.x;
+        on.erase("left");
+        on.erase("right");
+        if (dx > 1.0f) on.insert("right");
+        if (dx < -1.0f) on.insert("left");
         break;
     }
-    if (p.swing_frames == 0) key.buttons = tnsKeyBlock::kSWING;
+    if (p.swing_frames == 0 && press) on.insert("push1");
+    return on;
 }
 
 struct Frame {
@@ -66,7 +75,7 @@ protected:
                 b.fCursor_,
                 b.getBallInfo()->flag,
                 t.pPlayer_[0]->shots + t.pPlayer_[1]->shots,
-                {t.pPlayer_[0]->position, t.pPlayer_[1]->position}};
+                {t.pPlayer_[0]->vPos, t.pPlayer_[1]->vPos}};
     }
     static void same(const Frame& live, const Frame& again, long frame) {
         EXPECT_EQ(live.ball.x, again.ball.x) << "frame " << frame;
@@ -80,6 +89,20 @@ protected:
             EXPECT_EQ(live.players[i].z, again.players[i].z) << "frame " << frame << " player " << i;
         }
     }
+    // Sets cabinet player slot + 1's switches and lets the root read them
+    // into the pads.
+    void setPads(long frame) {
+        for (long slot = 0; slot < 2; ++slot) {
+            const std::set<std::string> want = padsOfThePoint(frame, slot);
+            for (const std::string& s : held_[slot])
+                if (!want.count(s)) game_.control("release " + std::to_string(slot + 1) + " " + s);
+            for (const std::string& s : want)
+                if (!held_[slot].count(s)) game_.control("press " + std::to_string(slot + 1) + " " + s);
+            held_[slot] = want;
+        }
+        game_.frame();
+    }
+    std::set<std::string> held_[2];
     // The live point, recorded by the replay: the frames as they were seen.
     std::vector<Frame> playThePoint() {
         tennis& t = *g_pTennis;
@@ -91,9 +114,15 @@ protected:
         g.init();
         g.restart(true);
         r.reset();
-        t.pPlayerManager_->feed = padsOfThePoint;
+        // Two people on pads 0 and 1, free to move.
+        for (long slot = 0; slot < 2; ++slot) {
+            t.pPlayer_[slot]->slPlayer = static_cast<int32_t>(slot);
+            t.pPlayer_[slot]->cPort = static_cast<int8_t>(slot);
+        }
+        t.pPlayerManager_->setMove_ok();
         std::vector<Frame> live;
         for (long f = 0; f < kPOINT_FRAMES; ++f) {
+            setPads(f);
             g.exec();
             r.rec();
             r.setLast_ball_pos();

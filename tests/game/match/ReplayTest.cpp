@@ -10,7 +10,8 @@
 #include "game/core/Tennis.h"
 #include "game/court/PendingCourt.h"
 #include "game/match/Replay.h"
-#include "game/player/PendingPlayer.h"
+#include "game/player/Player.h"
+#include "game/player/PlayerManager.h"
 #include "sceneframe/Scene.h"
 #include "tests/game/match/MatchFixture.h"
 
@@ -24,7 +25,7 @@ protected:
     void SetUp() override {
         MatchTest::SetUp();
         start({.type = 0, .players = 2});
-        for (long s = 0; s < 2; ++s) pl(s).on_court = 1;
+        for (long s = 0; s < 2; ++s) pl(s).bEntry = 1;
     }
     replay& r() { return *g_pTennis->pReplay_; }
     ball& b() { return *g_pTennis->pFirstBall_; }
@@ -33,10 +34,10 @@ protected:
     void record(long n) {
         r().reset();
         for (long f = 0; f < n; ++f) {
-            pl(0).position.x = static_cast<float>(f);
+            pl(0).vPos.x = static_cast<float>(f);
             r().rec();
         }
-        pl(0).position.x = -1.0f;
+        pl(0).vPos.x = -1.0f;
     }
 };
 
@@ -68,11 +69,11 @@ TEST_F(ReplayTest, StartPicksTheOldestSnapshotAndTheLastFrame) {
             EXPECT_FALSE(r().isPlaying());
             EXPECT_TRUE(r().exec());
             r().restore();
-            EXPECT_EQ(-1.0f, pl(0).position.x);
+            EXPECT_EQ(-1.0f, pl(0).vPos.x);
             continue;
         }
         ASSERT_TRUE(r().isPlaying());
-        EXPECT_EQ(c.restored, pl(0).position.x);
+        EXPECT_EQ(c.restored, pl(0).vPos.x);
         EXPECT_EQ(c.end, r().getEndFrame());
         // Playback ends 121 frames after the end frame at the latest and
         // gives the players their state from before it back.
@@ -80,7 +81,7 @@ TEST_F(ReplayTest, StartPicksTheOldestSnapshotAndTheLastFrame) {
         while (!r().exec() && frames < 400) ++frames;
         EXPECT_LE(frames, 240);
         EXPECT_FALSE(r().isPlaying());
-        EXPECT_EQ(-1.0f, pl(0).position.x);
+        EXPECT_EQ(-1.0f, pl(0).vPos.x);
     }
 }
 
@@ -145,27 +146,47 @@ TEST_F(ReplayTest, NothingIsRecordedOrPlayedBeforeTheBuffers) {
     EXPECT_TRUE(r().exec());
 }
 
+// Snapshots are value copies of the players: a restore copies into what the
+// live player owns and never takes a snapshot's objects or drops its own.
+TEST_F(ReplayTest, ARestoreKeepsWhatTheLivePlayerOwns) {
+    r().alloc_mem();
+    const tnsPlayerData* roster = pl(0).pPlayerData;
+    const ch_base* challenge = pl(0).pCh_base;
+    pl(0).pPlayerData->slHand = -1;
+    record(16);
+    pl(0).pPlayerData->slHand = 1;
+    r().start();
+    ASSERT_TRUE(r().isPlaying());
+    EXPECT_EQ(roster, pl(0).pPlayerData.get());
+    EXPECT_EQ(challenge, pl(0).pCh_base.get());
+    EXPECT_EQ(-1, pl(0).pPlayerData->slHand);
+    r().restore();
+    EXPECT_EQ(roster, pl(0).pPlayerData.get());
+    EXPECT_EQ(1, pl(0).pPlayerData->slHand);
+}
+
 TEST_F(ReplayTest, LogsSitAtTheRingFrameOfTheirFrame) {
     r().alloc_mem();
     r().reset();
     for (long f = 0; f < 130; ++f) {
-        pl(1).key.aim_x = static_cast<float>(f);
-        pl(1).state_flag = static_cast<uint32_t>(f) | player::kFLAG_MOVE;
-        pl(1).swing.set(2, static_cast<int32_t>(f), {1.0f, 2.0f, static_cast<float>(f)});
+        pl(1).key.vDir.x = static_cast<float>(f);
+        pl(1).ulFlag = static_cast<uint32_t>(f) | player::kFLAG_MOVE;
+        pl(1).swingSearch.slSwing = 2;
+        pl(1).swingSearch.vBall = {1.0f, 2.0f, static_cast<float>(f)};
         r().rec_key(1);
         r().rec_MoveFlag(1);
         r().rec_swing(1);
         r().rec();
     }
-    EXPECT_EQ(129.0f, r().getKey(9, 1)->aim_x);
-    EXPECT_EQ(10.0f, r().getKey(10, 1)->aim_x);
+    EXPECT_EQ(129.0f, r().getKey(9, 1)->vDir.x);
+    EXPECT_EQ(10.0f, r().getKey(10, 1)->vDir.x);
     EXPECT_EQ(129u | player::kFLAG_MOVE, r().getMoveFlag(9, 1));
-    EXPECT_EQ(129.0f, r().getSwing(9, 1)->position().z);
+    EXPECT_EQ(129.0f, r().getSwing(9, 1)->vBall.z);
     // A player off court logs nothing.
-    pl(3).on_court = 0;
-    pl(3).key.aim_x = 7.0f;
+    pl(3).bEntry = 0;
+    pl(3).key.vDir.x = 7.0f;
     r().rec_key(3);
-    EXPECT_EQ(0.0f, r().getKey(10, 3)->aim_x);
+    EXPECT_EQ(0.0f, r().getKey(10, 3)->vDir.x);
 }
 
 struct TypeCase {
@@ -273,7 +294,7 @@ TEST_F(ReplayTest, StepBackAndTheForcedEnd) {
     EXPECT_EQ(0, r().getFrames_played());
     // The step restores the snapshot of frame 16 at the next exec.
     r().exec();
-    EXPECT_EQ(16.0f, pl(0).position.x);
+    EXPECT_EQ(16.0f, pl(0).vPos.x);
     r().restore();
 
     // End frame 100: playback from 104 around the ring to 30.
@@ -291,7 +312,7 @@ TEST_F(ReplayTest, StepBackAndTheForcedEnd) {
     r().end_forced();
     EXPECT_TRUE(r().exec());
     EXPECT_FALSE(r().isPlaying());
-    EXPECT_EQ(-1.0f, pl(0).position.x);
+    EXPECT_EQ(-1.0f, pl(0).vPos.x);
 }
 
 TEST_F(ReplayTest, SlowMotionAtTheEndOfTheTable) {
@@ -334,9 +355,9 @@ TEST_F(ReplayTest, SlowMotionAtTheEndOfTheTable) {
 
 TEST_F(ReplayTest, ThePointsWorthAReplay) {
     start({.type = 0, .players = 2, .games = 1});
-    for (long s = 0; s < 2; ++s) pl(s).on_court = 1;
+    for (long s = 0; s < 2; ++s) pl(s).bEntry = 1;
     // The computer's smash is not shown, unless it ends the match.
-    pl(1).controller = 4;
+    pl(1).slPlayer = 4;
     play("111");
     r().resetReplay_point();
     r().setReplay_smash();

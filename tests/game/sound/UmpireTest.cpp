@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game/match/Match.h"
+#include "game/player/Player.h"
 #include "game/screen/PendingScreens.h"
 #include "tests/game/match/MatchFixture.h"
 #include "tests/game/sound/SoundFixture.h"
@@ -42,7 +43,7 @@ protected:
     }
     void characters(long a, long b, long c, long d) {
         const long list[4] = {a, b, c, d};
-        for (int i = 0; i < 4; ++i) s->pendingGame().player[i].character = list[i];
+        for (int i = 0; i < 4; ++i) g_pTennis->pPlayer_[i]->slChara = static_cast<int32_t>(list[i]);
     }
     // Points by the current server ('S') and receiver ('R').
     void playByRole(const std::string& roles) {

@@ -7,6 +7,7 @@
 
 #include "game/core/Vs.h"
 #include "game/match/Match.h"
+#include "game/player/Player.h"
 #include "src/scene/Random.h"
 #include "tests/game/sound/SoundFixture.h"
 
@@ -27,7 +28,7 @@ protected:
     }
     void characters(long a, long b, long c = 0, long d = 0) {
         const long list[4] = {a, b, c, d};
-        for (int i = 0; i < 4; ++i) s->pendingGame().player[i].character = list[i];
+        for (int i = 0; i < 4; ++i) g_pTennis->pPlayer_[i]->slChara = static_cast<int32_t>(list[i]);
     }
     // The one cue played since the mark.
     Call only() {
@@ -99,7 +100,7 @@ TEST_F(Voice, DoublesGameSetAndMatchNamesThePartner120FramesLater) {
     characters(1, 2, 3, 4);
     for (long plno : {0, 2}) {
         mark();
-        s->playVoice_player_gamesetmatch(s->pendingGame().player[plno].character, plno, false, 0);
+        s->playVoice_player_gamesetmatch(s->characterOf(plno), plno, false, 0);
         const int64_t start = step();
         ASSERT_EQ(plays().size(), 1u);
         EXPECT_EQ(plays()[0].cue, 53);  // the lower slot's character first

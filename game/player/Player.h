@@ -1,0 +1,377 @@
+// player: one of the four people on court. Its slot, controller (a pad or the
+// computer brain), character, place and facing, the key record the frame's
+// input fills, the swing search records, the serve state and the records of
+// the person who plays it. The root owns exactly four for the whole run; the
+// player manager drives them as a group. Game thread only.
+//
+// Blocks of later work stay empty or plain here: the target, serve, swing
+// and run steps, the motion, the brain's calls and the card records.
+#pragma once
+
+#include <cstdint>
+
+#include "game/player/PendingPlayer.h"
+#include "game/player/PlayerRecords.h"
+#include "src/scene/Math.h"
+#include "src/scene/Random.h"
+#include "src/serial/Math.h"
+
+class player_ai;
+struct ch_base;
+
+// Owns one object: a copy of the owner copies the object, an assignment
+// copies its contents into the object already owned, so a value copy of a
+// player (the replay's snapshots) never shares or leaks what it owns.
+template <class T>
+class PlayerOwned {
+public:
+    PlayerOwned() = default;
+    explicit PlayerOwned(T* p) : p_(p) {}
+    PlayerOwned(const PlayerOwned& o) : p_(o.p_ != nullptr ? new T(*o.p_) : nullptr) {}
+    PlayerOwned& operator=(const PlayerOwned& o) {
+        if (this == &o) return *this;
+        if (o.p_ == nullptr) return *this;
+        if (p_ != nullptr)
+            *p_ = *o.p_;
+        else
+            p_ = new T(*o.p_);
+        return *this;
+    }
+    ~PlayerOwned() { delete p_; }
+    T* operator->() const { return p_; }
+    T& operator*() const { return *p_; }
+    operator T*() const { return p_; }
+    T* get() const { return p_; }
+
+private:
+    T* p_ = nullptr;
+};
+
+// The brain: owned by the live player only; a copy has none and an
+// assignment keeps the brain it has.
+class PlayerBrain {
+public:
+    PlayerBrain() = default;
+    PlayerBrain(const PlayerBrain&) {}
+    PlayerBrain& operator=(const PlayerBrain&) { return *this; }
+    ~PlayerBrain() { reset(); }
+    void reset();
+    void create();
+    player_ai* operator->() const { return p_; }
+    operator player_ai*() const { return p_; }
+
+private:
+    player_ai* p_ = nullptr;
+};
+
+class player {
+public:
+    static constexpr float kNEXT_LEVER_MULTI = 10.0f;
+    static constexpr float kCOLLI_BIAS_FROM_WALL = 10.0f;
+    static constexpr float kNET_GUARD = 18.9f;
+    static constexpr float kLEVER_ON = 0.6f;
+    static constexpr float kDROPVOLLEY_DIST = 64.0f;
+    static constexpr float kANALOG_SCALE = 32767.0f;
+    static constexpr float kNET_NEAR_LIMIT = 18.0f;
+    static constexpr float kPLBASE_RUN_SPEED = 1.05f;
+    static constexpr float kPLBASE_WIDE = 0.0f;
+    static constexpr float kPLBASE_MAX_SERVE = 2.0f;
+    static constexpr float kPLBASE_SIDE_SERVE = 0.4f;
+    static constexpr float kLEFTY_SERVE_ADJUST = 4.0f;
+    // The serve table's tenth integer (row 0's impact frame) until the serve
+    // table lands.
+    static constexpr int32_t kSERVE_IMPACT_FRAME = 111;
+    // Pass 5 is the game's main view; the lever turns with its camera.
+    static constexpr uint32_t kMAIN_VIEW_PASS = 5;
+
+    // Bits of ulFlag.
+    enum : uint32_t {
+        kFLAG_SERVE = 0x1,
+        kFLAG_SWING2 = 0x2,
+        kFLAG_BALL_COMING = 0x4,
+        kFLAG_SWING = 0x8,
+        kFLAG_MOVE = 0x100,
+        kFLAG_SWING_END = 0x1000,
+        kFLAG_HELD_BEFORE = 0x2000,
+    };
+    // Pad bits the key scan reads.
+    enum : uint32_t {
+        kPAD_UP = 0x1,
+        kPAD_DOWN = 0x2,
+        kPAD_LEFT = 0x4,
+        kPAD_RIGHT = 0x8,
+        kPAD_A = 0x2000,
+        kPAD_B = 0x4000,
+        kPAD_C = 0x8000,
+        kPAD_D = 0x10000,
+    };
+
+    player();
+    ~player();
+    // Value copies for the replay's snapshots: what a player owns is copied,
+    // never shared, and a live player keeps its brain.
+    player(const player&);
+    player& operator=(const player&);
+
+    // ---- life cycle ----
+    void init_base(long slot);
+    void set_plno(long slot);
+    void set_player(long kind);
+    void init(long slot);
+    void ready();
+    void exec();
+    void draw();
+    void finish();
+    void release_for_next();
+
+    // ---- placement and facing ----
+    void setPosition();
+    void changePosition(const _sSerial::_sVector3d& pos);
+    void changeAngle(float a);
+    void resetAngle(bool zero);
+    void setRightyForced();
+    void restoreRightyForced();
+    // The yaw rotation: rows (cos, 0, sin), (0, 1, 0), (-sin, 0, cos).
+    static _sSerial::_sMatrix34 yawMatrix(float a);
+
+    // ---- stored serve positions ----
+    void resetServe_pos_x();
+    void setServe_court();
+    void getServe_pos_min_max(float& min, float& max) const;
+
+    // ---- key scan and commands ----
+    void keyScan();
+    void reset_key();
+    void setKey(const tnsKeyData& k);
+    long getCnt_input() const { return slCnt_input; }
+    bool isFast_tr() const;
+    bool isNo_input() const;
+    void setCommand();
+    long getCommand_release_frame() const;
+    bool isCommand_dropvolley(unsigned long attr, long& frame) const;
+    long getCommand_anglevolley(unsigned long attr) const;
+    long getCommand_cordball(unsigned long attr) const;
+    // During playback: this frame's logged key record; false without a log.
+    bool keyScan_replay();
+    void restoreMoveFlag();
+    void restoreSwing();
+
+    // ---- movement and the angle helpers ----
+    void playerMove();
+    void movePlayer(_sSerial::_sVector3d& local);
+    static float subAngle(float a, float b);
+    static signed char rad2no(float yaw);
+    static signed char subNo(signed char a, signed char b);
+    static signed char lngNo(signed char from, signed char step, signed char to);
+    static void setRegist(float* value, float goal, float rate);
+    static void setRegist(_sSerial::_sVector3d* value, _sSerial::_sVector3d goal, float rate);
+
+    // ---- steps of later work (target, serve, swing, run, motion) ----
+    void moveTarget(_sSerial::_sVector3d&, const _sSerial::_sVector3d&) {}
+    void playerServe() {}
+    void playerSwing();
+    void searchRunMotion();
+    void execMotion();
+    void rehashMotion();
+    void setSlowMotionForReplay();
+    bool isSwingEnd() const { return swing_frames == 0; }
+    void setTarget_swing(long) {}
+    // The hair deformation of the player's model, switched by the manager
+    // (the model's deformables once the motion lands).
+    void enableHairDeform() { bHair_deform = 1; }
+    void disableHairDeform() { bHair_deform = 0; }
+    void resetHairDeform() { ++hair_resets; }
+    uint8_t bHair_deform = 0;
+    long hair_resets = 0;
+
+    // ---- the record ----
+    int32_t slPlno = 0;
+    uint8_t bEntry = 0;
+    uint8_t bPut = 0;
+    uint8_t bMove = 0;
+    int32_t slPlayer = 4;
+    int32_t slRival = 1;
+    int32_t slPartner = 0;
+    int32_t slChara = 0;
+    _sSerial::_sVector3d vPos{};
+    _sSerial::_sVector3d vRot{};
+    float fAngle_base = 0.0f;
+    float fAngle_disp = 0.0f;
+    _sSerial::_sMatrix34 mRot = _sSerial::_sMatrix34::unit;
+    _sSerial::_sVector3d vDir{};
+    float fAngle_motion = 0.0f;
+    float fBodyAngle = 0.0f;
+    _sSerial::_sVector3d vBodyDir{};
+    _sSerial::_sVector3d vBodyDirXZ{};
+    _sSerial::_sVector3d vPos_old{};
+    _sSerial::_sVector3d vMoveDest{};
+    _sSerial::_sVector3d vMove{};
+    _sSerial::_sVector3d vMove_frame{};
+    _sSerial::_sVector3d vBody_scale{1.0f, 1.0f, 1.0f};
+    uint8_t bLefty = 0;
+    int32_t slHand = 1;
+    _sSerial::_sVector3d vSwing_pos{};
+    int32_t slRun = -1;
+    int32_t slRun_table = 1;
+    float fRunSpeed_dir = 0.0f;
+    tnsSwingData* apSwingData[2] = {nullptr, nullptr};
+    tnsSwingSearch swingSearch{};
+    tnsSwingSearch swingSearch_alt{};
+    _sSerial::_sVector3d vTarget{};
+    _sSerial::_sVector3d vServe_aim{};
+    float fRun_blend = 0.0f;
+    float fPower = 0.0f;
+    int32_t slPull_frame = 0;
+    int32_t slDrop_window = 0;
+    int32_t slLatch_frame = 0;
+    int32_t slTarget_preset = 0;
+    int32_t slSwing_frame = 0;
+    float fSpeed_bonus = 0.0f;
+    int32_t slHold_frame = 0;
+    uint8_t cServe_seq = 0;
+    // serve block
+    const int32_t* pServeData = nullptr;
+    float fServe_power = 0.0f;
+    float fServe_speed = 0.0f;
+    float fServe_slice = 0.0f;
+    float fServe_side = 0.0f;
+    int32_t slServe_wait = 0;
+    int32_t slServe_row = 0;
+    int32_t slServe_kind = 0;
+    int32_t slServe_gauge_frame = 0;
+    uint8_t bServe_flag = 0;
+    uint8_t cServe_gauge = 0;
+    int32_t slServe_toss_frame = -1;
+    int32_t slServe_court = 0;
+    uint8_t abServe_pos_set[2] = {0, 0};
+    float afServe_pos_x[2] = {0.0f, 0.0f};
+    PlayerOwned<tnsPlayerData> pPlayerData;
+    float fRun_speed = kPLBASE_RUN_SPEED;
+    float fWide = kPLBASE_WIDE;
+    float fMax_serve = kPLBASE_MAX_SERVE;
+    float fSide_serve = kPLBASE_SIDE_SERVE;
+    float fServe_power_base = 160.0f;
+    int8_t cPort = 0;
+    tnsKeyRecord key{};
+    tnsKeyRecord keyPrev{};
+    int32_t slCnt_input = 0;
+    uint32_t ulFlag = 0;
+    uint32_t ulFlag_next = 0;
+    uint8_t bAc_mode_decided = 0;
+    int32_t slAc_mode = 0;
+    PlayerOwned<ch_base> pCh_base;
+    int32_t slTarget_word = 4;
+    _sRandomObject random{5489};
+    int32_t slFrame = 0;
+    _sRandomObject random2{5489};
+    PlayerBrain pAi;
+    uint8_t bChartype_decided = 0;
+    int32_t slCard_side = 0;
+
+    // ---- carried for the match until the card records land: what the
+    // match reads of a player and the statistics it credits (each adder
+    // counts its calls) ----
+    enum STAT {
+        kSTAT_REVERSAL_POINT,
+        kSTAT_CARD_POINT,
+        kSTAT_SCORE_SMASH_POINT,
+        kSTAT_SCORE_TAKEN_POINTS,
+        kSTAT_SCORE_ERROR,
+        kSTAT_SWING_DOUBLEFAULT,
+        kSTAT_SWING_OUT,
+        kSTAT_ETC_LET,
+        kSTAT_SWING_GETGAME,
+        kSTAT_VS_LOVEGAME,
+        kSTAT_SINGLES_STAGE,
+        kSTAT_SINGLES_COM,
+        kSTAT_SINGLES_CLEAR,
+        kSTAT_VS_WIN,
+        kSTAT_VS_LOSE,
+        kSTAT_DOUBLES_COM,
+        kSTAT_SET_PLAYER_DATA,
+        kSTAT_NUM
+    };
+    void addReversal_point() { ++stat[kSTAT_REVERSAL_POINT]; }
+    void addCard_point() { ++stat[kSTAT_CARD_POINT]; }
+    void addScore_smash_point() { ++stat[kSTAT_SCORE_SMASH_POINT]; }
+    void addScore_taken_points() { ++stat[kSTAT_SCORE_TAKEN_POINTS]; }
+    void addScore_error() { ++stat[kSTAT_SCORE_ERROR]; }
+    void addSwing_doublefault() { ++stat[kSTAT_SWING_DOUBLEFAULT]; }
+    void addSwing_out() { ++stat[kSTAT_SWING_OUT]; }
+    void addEtc_let() { ++stat[kSTAT_ETC_LET]; }
+    void addSwing_getgame() { ++stat[kSTAT_SWING_GETGAME]; }
+    void addVs_lovegame() { ++stat[kSTAT_VS_LOVEGAME]; }
+    void addSingles_stage() { ++stat[kSTAT_SINGLES_STAGE]; }
+    void addSingles_com() { ++stat[kSTAT_SINGLES_COM]; }
+    void addSingles_clear() { ++stat[kSTAT_SINGLES_CLEAR]; }
+    void addVs_win() { ++stat[kSTAT_VS_WIN]; }
+    void addVs_lose() { ++stat[kSTAT_VS_LOSE]; }
+    void addDoubles_com() { ++stat[kSTAT_DOUBLES_COM]; }
+    void setPlayerData() { ++stat[kSTAT_SET_PLAYER_DATA]; }
+    long getAc_mode() const { return slAc_mode; }
+    bool isTaken_game() const { return taken_game; }
+    bool isContinued() const { return continued; }
+    long getScore_total_taken_points() const { return total_taken_points; }
+    unsigned long getKing_num() const { return king_num; }
+    bool isPlay_end() const { return play_end; }
+    bool isGame_clear() const { return game_clear; }
+    bool isContinued_pre_boss() const { return continued_pre_boss; }
+    bool play_end = false;
+    bool game_clear = false;
+    bool continued_pre_boss = false;
+    // The card record's wear index byte.
+    uint8_t card_wear = 0;
+    bool isUse_card() const { return (card_flags & 1) != 0; }
+    uint32_t card_flags = 0;
+    bool taken_game = false;
+    bool continued = false;
+    // The deuce mark of the credit (playerManager::setScore_deuce).
+    bool score_deuce = false;
+    long total_taken_points = 0;
+    unsigned long king_num = 0;
+    long stat[kSTAT_NUM] = {};
+
+    // ---- carried for the start-up until the player database lands: the
+    // database routines take a file's bytes; here they count the files ----
+    static void memcpySwing_table(const void*) { ++databases[0]; }
+    static void memcpySwing_table_old(const void*) { ++databases[1]; }
+    static void memcpySwingIKtable(const void*) { ++databases[2]; }
+    static void memcpyPlayerData(const void*) { ++databases[3]; }
+    static void memcpyPlaystyleData(const void*) { ++databases[4]; }
+    static inline long databases[5] = {};
+
+    // ---- carried for the HUD and boards until the motion and card records
+    // land: motion state (15: no serve gauge), the tag flag and state, the
+    // play time in the stage (seconds), the versus straight wins and the
+    // card's play style ----
+    long getPlay_time_stage() const { return play_time_stage; }
+    long getVs_straightwin() const { return vs_straightwin; }
+    long motion_state = 0;
+    bool tag = false;
+    long tag_state = 0;
+    long play_time_stage = 0;
+    long vs_straightwin = 0;
+    unsigned long card_playstyle = 0;
+
+    // ---- the least swing and motion until their work lands (defined with
+    // the match update): frames left to the impact of the swing under way,
+    // the motion frame and speed and the animation state built from them,
+    // shots handed to the ball ----
+    static constexpr float kREACH = 6.0f;
+    static constexpr float kRUN_SPEED = 1.2f;
+    void searchSwingMotion(tnsSwingSearch& out, _sSerial::_sVector3d& position);
+    void impact();
+    long swing_frames = 0;
+    float motion_frame = 0.0f;
+    float motion_speed = 1.0f;
+    float anim_frame = 0.0f;
+    float anim_speed = 1.0f;
+    long shots = 0;
+    long draws = 0;
+    long rehashes = 0;
+
+private:
+    void placeFacing();
+    void scanPad();
+    void guardDestination();
+};

@@ -1,0 +1,133 @@
+// playerManager: the four players as a group. Sets them up for a game, a
+// match and a point, runs them each frame after the learners and brains,
+// draws them, switches who is on court and may act, answers the screens'
+// skip buttons, switches cloth, hair and shadow detail per scene, and holds
+// the tuning block the players, the computer and the ball read. Game thread
+// only.
+#pragma once
+
+#include <cstdint>
+
+#include "game/player/PlayerTuning.h"
+
+class player;
+
+class playerManager {
+public:
+    static constexpr int32_t slShadowmap_miplevel_normal_ = 0;
+    static constexpr int32_t slShadowmap_miplevel_up_ = 0;
+    static constexpr long kSLOTS = 4;
+
+    playerManager() = default;
+    ~playerManager();
+    playerManager(const playerManager&) = delete;
+    playerManager& operator=(const playerManager&) = delete;
+
+    // ---- life cycle and the frame ----
+    void init();
+    void finish();
+    void release_for_next();
+    void exec();
+    void draw();
+    void reset();
+    void set_player(long slot);
+    void setting();
+    void set_port();
+    void move_player_data(long from, long to);
+    void ready();
+    bool isDoubles() const;
+
+    // ---- end of play ----
+    void setPlay_end_continue();
+    bool isPlay_end() const;
+    void setGameover();
+
+    // ---- input gates and visibility ----
+    void setMove_stop();
+    void setMove_ok();
+    bool isMove_all() const { return bMove_all != 0; }
+    void setPut_nobody();
+    void setPut_all();
+    bool isPut_all() const { return bPut_all != 0; }
+    void setPut_on(long slot);
+    void setPut_off(long slot);
+    void setPut_on_only1(long slot);
+    void setPut_on_only2(long slot);
+    void setPut_for_camera();
+    void setPut_for_heatup();
+
+    // ---- skip buttons ----
+    long getCnt_skip_max() const { return slCnt_skip_max; }
+    long getCnt_skip_changeend_max() const { return slCnt_skip_changeend_max; }
+    bool check_skip_button(long kind) const;
+    bool check_skip_button_winner() const;
+    long getCnt_skip_vsend_max(const long* counts, const bool* flags1, const bool* flags2) const;
+
+    // ---- scene environment: cloth, hair, shadows ----
+    void setGame_env();
+    void setAll_env();
+    bool isAudience_disp() const;
+    void cloth_start_all();
+    void cloth_stop_all();
+    void cloth_start_server();
+    void cloth_start_server_side() { cloth_start_server(); }
+    void cloth_start(long slot);
+    void cloth_start_singles();
+    void cloth_for_camera();
+    void hair_reset_all();
+    void hair_start_all();
+    void hair_stop_all();
+    void hair_start_server();
+    void hair_start_server_side() { hair_start_server(); }
+    void hair_start(long slot);
+    void hair_start_singles();
+    void hair_for_camera();
+    bool isNomove_cloth_player(long slot) const;
+    static bool isNomove_hair_player(long character) { return character == 0; }
+    void sm_reset_all();
+    void sm_reset(long slot);
+    void sm_down_all();
+    void sm_down(long slot);
+    void sm_down_receiver_side();
+
+    // ---- reactions (searched and started by later work) ----
+    void setEmoMotion(bool) {}
+    void startEmoMotion() {}
+    bool isDesideConnectEmotion(long) const { return false; }
+
+    // ---- the match's group calls, carried until the card records land
+    // (counted) ----
+    void setScore_deuce() { ++score_deuce; }
+    void calcScore_smash() { ++score_smash; }
+    void calcScore_max_serve() { ++score_max_serve; }
+    void addVs_num() { ++vs_num; }
+    long score_deuce = 0;
+    long score_smash = 0;
+    long score_max_serve = 0;
+    long vs_num = 0;
+
+    // ---- the record ----
+    uint8_t bMove_all = 0;
+    uint8_t bPut_all = 1;
+    int32_t slCnt_skip_max = 15;
+    int32_t slCnt_skip_changeend_max = 60;
+    int32_t slFrame = 0;
+    uint8_t ucCard_write = 0;
+    int32_t slShadowmap_miplevel_down = 2;
+    int32_t slShadowmap_miplevel_far = 3;
+    tnsPlayerTuning tuning;
+
+private:
+    // The root's player in a slot masked to 0..3; null without a root.
+    static player* at(long slot);
+    static long count();
+    void cloth(long slot, bool on) const;
+    void hair(long slot, bool on) const;
+    void shadow(long slot, int32_t level) const;
+    bool onCameraSide(const player& p) const;
+    bool skipper(const player& p, long kind) const;
+    bool isTarget(long slot) const;
+    void putOnly(long slot, long partner);
+    template <class On>
+    void switchEach(bool clothKind, On on);
+};

@@ -25,6 +25,7 @@
 #include "src/system/ArcadeBackup.h"
 #include "src/system/ArcadeManager.h"
 #include "tests/support/Display.h"
+#include "tests/support/FrameCount.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WindowCapture.h"
 #include "tests/support/X11Window.h"
@@ -199,6 +200,22 @@ TEST_F(ServiceMenuOnDisplay, TheWindowsCloseMessageEndsTheProgramWithTheMarker) 
     expectCleanEnd();
 }
 
+// Every timer of the menu counts frames, so the frame is held at 60 a second
+// even where the display's buffer swap returns at once (the virtual server's
+// software OpenGL ignores the swap interval).
+TEST_F(ServiceMenuOnDisplay, FramesComeSixtyASecond) {
+    Window w = start();
+    ASSERT_NE(w, 0u);
+    ASSERT_TRUE(waitForRoot());
+    // Never more than 5 % over. The exact rate is the renderer's test: a
+    // Debug ASan build beside a loaded machine may draw fewer than 60.
+    const int frames = testsupport::countDumpFrames(dump_, std::chrono::seconds(3));
+    EXPECT_LE(frames, 189);
+    EXPECT_GT(frames, 0);
+    x_.sendDelete(w);
+    expectCleanEnd();
+}
+
 // Judged by statistics, since the font's pixels are the overlay's business:
 // the background is the menu's clear colour wherever no text stands, and
 // white glyph pixels fill the title's and the EXIT line's cells.
@@ -363,6 +380,43 @@ TEST_F(GamePagesOnDisplay, ReadTestWithAGameCardInReader1) {
     control("card 1 remove");
     EXPECT_TRUE(waitForLine("14 11 7 DETECTED CARD(S) : [1]  DETECTED 1 CARD.")) << testing::PrintToString(lines_);
     EXPECT_TRUE(waitForLine("14 12 7 READ CARD(S)     : [1]  READ DATA FROM 1 CARD."));
+    x_.sendDelete(w);
+    expectCleanEnd();
+}
+
+// The card test's checking time counts frames; it keeps to the clock on the
+// wall: 10 seconds after it read 1, it reads 11 (less only where the machine
+// cannot draw 60 frames a second), never more.
+TEST_F(GamePagesOnDisplay, TheCheckingTimeKeepsToTheWallClock) {
+    Window w = start();
+    ASSERT_NE(w, 0u);
+    ASSERT_TRUE(waitForRoot());
+    ASSERT_TRUE(openPage(12, 8, "10 3 7 CARD TEST"));
+    ASSERT_TRUE(tapUntil("tap 1 UP", "10 8 7 -> CARD DATA RESTORE MODE"));
+    ASSERT_TRUE(tapUntil("tap 1 UP", "10 6 7 -> WRITE TEST"));
+    ASSERT_TRUE(tapUntil("tap 1 UP", "10 5 7 -> READ TEST"));
+    ASSERT_TRUE(tapUntil("tap test", "10 2 7 READ TEST")) << testing::PrintToString(lines_);
+
+    // The card stays in: the side keeps checking until it is taken out.
+    control("card 1 new alice");
+    auto shows = [&](int seconds) {
+        const std::string line = "14 10 7 CHECKING TIME : " + std::to_string(seconds) + " [SEC]";
+        return [line](const std::vector<std::string>& lines) {
+            return std::find(lines.begin(), lines.end(), line) != lines.end();
+        };
+    };
+    ASSERT_TRUE(waitForScreen(shows(1))) << testing::PrintToString(lines_);
+    const auto one = std::chrono::steady_clock::now();
+    // Half a second either side of the count's change: within 5 %.
+    std::this_thread::sleep_until(one + std::chrono::milliseconds(10500));
+    lines_ = readLines(dump_);
+    const std::string prefix = "14 10 7 CHECKING TIME : ";
+    int seconds = -1;
+    for (const std::string& l : lines_)
+        if (l.rfind(prefix, 0) == 0) seconds = std::atoi(l.c_str() + prefix.size());
+    EXPECT_LE(seconds, 11) << testing::PrintToString(lines_);
+    EXPECT_GE(seconds, 2) << testing::PrintToString(lines_);
+    control("card 1 remove");
     x_.sendDelete(w);
     expectCleanEnd();
 }

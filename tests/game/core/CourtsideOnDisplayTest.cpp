@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "tests/support/Display.h"
+#include "tests/support/FrameCount.h"
 #include "tests/support/ResourceTree.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/X11Window.h"
@@ -146,6 +147,22 @@ TEST_F(CourtsideOnDisplay, TheWindowsCloseMessageEndsWithStatus0AndTheMarker) {
     ASSERT_NE(w, 0u);
     // The loading screen ignores it.
     ASSERT_TRUE(untilCardScreen());
+    x_.sendDelete(w);
+    expectEnd(0);
+}
+
+// Every game timer counts frames: the frame is held at 60 a second even
+// where the display's buffer swap returns at once (the virtual server's
+// software OpenGL ignores the swap interval).
+TEST_F(CourtsideOnDisplay, FramesComeSixtyASecond) {
+    Window w = start();
+    ASSERT_NE(w, 0u);
+    ASSERT_TRUE(untilCardScreen());
+    // Never more than 5 % over. The exact rate is the renderer's test: a
+    // Debug ASan build beside a loaded machine may draw fewer than 60.
+    const int frames = testsupport::countDumpFrames(dump_, std::chrono::seconds(3));
+    EXPECT_LE(frames, 189);
+    EXPECT_GT(frames, 0);
     x_.sendDelete(w);
     expectEnd(0);
 }

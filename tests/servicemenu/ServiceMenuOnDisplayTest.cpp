@@ -4,6 +4,7 @@
 // through the cabinet's control file, its end read from the exit status, the
 // outputs file and the boot loader's marker.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -382,6 +383,30 @@ TEST_F(GamePagesOnDisplay, ReadTestWithAGameCardInReader1) {
     EXPECT_TRUE(waitForLine("14 12 7 READ CARD(S)     : [1]  READ DATA FROM 1 CARD."));
     x_.sendDelete(w);
     expectCleanEnd();
+}
+
+// A stop signal while a card is locked in its slot (the reader falls silent
+// during the search, so the lock holds): the lock goes off before the
+// program ends by the signal.
+TEST_F(GamePagesOnDisplay, AStopSignalSwitchesALockedSlotOff) {
+    ASSERT_NE(start(), 0u);
+    ASSERT_TRUE(waitForRoot());
+    ASSERT_TRUE(openPage(12, 8, "10 3 7 CARD TEST"));
+    ASSERT_TRUE(tapUntil("tap 1 UP", "10 8 7 -> CARD DATA RESTORE MODE"));
+    ASSERT_TRUE(tapUntil("tap 1 UP", "10 6 7 -> WRITE TEST"));
+    ASSERT_TRUE(tapUntil("tap 1 UP", "10 5 7 -> READ TEST"));
+    ASSERT_TRUE(tapUntil("tap test", "10 2 7 READ TEST")) << testing::PrintToString(lines_);
+
+    control("card 1 new alice");
+    ASSERT_TRUE(waitForScreen([&](const std::vector<std::string>&) { return output("board1.outputs") == "40"; }));
+    control("card 1 silent on");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_EQ(output("board1.outputs"), "40");
+    ASSERT_TRUE(x_.sendSignal(SIGTERM));
+    ProgramExit end = x_.waitExit();
+    EXPECT_TRUE(end.signalled);
+    EXPECT_EQ(end.signal, SIGTERM);
+    EXPECT_EQ(output("board1.outputs"), "00");
 }
 
 // The card test's checking time counts frames; it keeps to the clock on the

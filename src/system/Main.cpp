@@ -12,7 +12,12 @@
 int main(int argc, char** argv) {
     // On the emulated cabinet the devices are the emulator's, and the
     // window's keys stand for the panel's switches.
-    if (emu::installFromEnvironment()) sWinProc_SetKeyListener(&emu::panelKey);
+    if (emu::installFromEnvironment()) {
+        // Two programs on one emulated cabinet would each lose the other's
+        // records: the second ends here, having said which program holds it.
+        if (emu::stateDirectoryInUse()) return 1;
+        sWinProc_SetKeyListener(&emu::panelKey);
+    }
 
     // No class-version and no CRC checks on loaded files.
     pelorin::System::initializeSystem(0);

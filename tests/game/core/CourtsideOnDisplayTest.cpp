@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -163,6 +164,30 @@ TEST_F(CourtsideOnDisplay, FramesComeSixtyASecond) {
     const int frames = testsupport::countDumpFrames(dump_, std::chrono::seconds(3));
     EXPECT_LE(frames, 189);
     EXPECT_GT(frames, 0);
+    x_.sendDelete(w);
+    expectEnd(0);
+}
+
+// Two programs on one emulated cabinet would lose each other's records: the
+// second ends with status 1 and one line naming the holder, and once the
+// holder is gone, even killed outright, the next one runs.
+TEST_F(CourtsideOnDisplay, ASecondProgramOnAHeldStateDirectoryEndsWithStatus1) {
+    ASSERT_NE(start(), 0u);
+    X11Program second;
+    ASSERT_TRUE(second.start(COURTSIDE_EXE, {"f0"}, {{"CABINET_EMU", state_}}));
+    ProgramExit refused = second.waitExit();
+    EXPECT_TRUE(refused.exited);
+    EXPECT_EQ(refused.status, 1);
+    const std::string said = "CABINET_EMU: cannot open the state directory " + state_ + ": it is in use by courtside (pid ";
+    const std::string err = second.standardError();
+    EXPECT_EQ(err.substr(0, said.size()), said) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+
+    ASSERT_TRUE(x_.sendSignal(SIGKILL));
+    x_.waitExit();
+    Window w = start();
+    ASSERT_NE(w, 0u);
+    ASSERT_TRUE(driveUntil("25 5 7 SETUP...", {}, 0));
     x_.sendDelete(w);
     expectEnd(0);
 }

@@ -37,7 +37,8 @@ using testsupport::ProgramExit;
 using testsupport::X11Program;
 
 const char* const kTitle = " qv client.";
-constexpr int kWaitMs = 20000;
+// Generous: an ASan build beside a full parallel test run on two cores is slow.
+constexpr int kWaitMs = 60000;
 
 // The root menu as the overlay gets it with the arrow on a row (5 to 12).
 std::vector<std::string> rootCells(int arrow) {

@@ -310,6 +310,12 @@ protected:
     }
     // The assignment page's line of a row as the overlay gets it.
     static std::string line(int row, const std::string& text) { return "5 " + std::to_string(row) + " 7 " + text; }
+    // From the root menu with the arrow on EXIT into the card read test.
+    bool openReadTest() {
+        return openPage(12, 8, "10 3 7 CARD TEST") && tapUntil("tap 1 UP", "10 8 7 -> CARD DATA RESTORE MODE") &&
+               tapUntil("tap 1 UP", "10 6 7 -> WRITE TEST") && tapUntil("tap 1 UP", "10 5 7 -> READ TEST") &&
+               tapUntil("tap test", "10 2 7 READ TEST");
+    }
     // Out of the assignment page with the cursor on a line, then EXIT.
     void leaveAndEnd(int ups) {
         for (int i = 0; i < ups; ++i) control("tap 1 UP\nwait 3");
@@ -365,11 +371,7 @@ TEST_F(GamePagesOnDisplay, ReadTestWithAGameCardInReader1) {
     Window w = start();
     ASSERT_NE(w, 0u);
     ASSERT_TRUE(waitForRoot());
-    ASSERT_TRUE(openPage(12, 8, "10 3 7 CARD TEST"));
-    ASSERT_TRUE(tapUntil("tap 1 UP", "10 8 7 -> CARD DATA RESTORE MODE"));
-    ASSERT_TRUE(tapUntil("tap 1 UP", "10 6 7 -> WRITE TEST"));
-    ASSERT_TRUE(tapUntil("tap 1 UP", "10 5 7 -> READ TEST"));
-    ASSERT_TRUE(tapUntil("tap test", "10 2 7 READ TEST")) << testing::PrintToString(lines_);
+    ASSERT_TRUE(openReadTest()) << testing::PrintToString(lines_);
 
     control("card 1 new alice");
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
@@ -392,11 +394,7 @@ TEST_F(GamePagesOnDisplay, ReadTestWithAGameCardInReader1) {
 TEST_F(GamePagesOnDisplay, AStopSignalSwitchesALockedSlotOff) {
     ASSERT_NE(start(), 0u);
     ASSERT_TRUE(waitForRoot());
-    ASSERT_TRUE(openPage(12, 8, "10 3 7 CARD TEST"));
-    ASSERT_TRUE(tapUntil("tap 1 UP", "10 8 7 -> CARD DATA RESTORE MODE"));
-    ASSERT_TRUE(tapUntil("tap 1 UP", "10 6 7 -> WRITE TEST"));
-    ASSERT_TRUE(tapUntil("tap 1 UP", "10 5 7 -> READ TEST"));
-    ASSERT_TRUE(tapUntil("tap test", "10 2 7 READ TEST")) << testing::PrintToString(lines_);
+    ASSERT_TRUE(openReadTest()) << testing::PrintToString(lines_);
 
     control("card 1 new alice");
     ASSERT_TRUE(waitForScreen([&](const std::vector<std::string>&) { return output("board1.outputs") == "40"; }));
@@ -417,11 +415,7 @@ TEST_F(GamePagesOnDisplay, TheCheckingTimeKeepsToTheWallClock) {
     Window w = start();
     ASSERT_NE(w, 0u);
     ASSERT_TRUE(waitForRoot());
-    ASSERT_TRUE(openPage(12, 8, "10 3 7 CARD TEST"));
-    ASSERT_TRUE(tapUntil("tap 1 UP", "10 8 7 -> CARD DATA RESTORE MODE"));
-    ASSERT_TRUE(tapUntil("tap 1 UP", "10 6 7 -> WRITE TEST"));
-    ASSERT_TRUE(tapUntil("tap 1 UP", "10 5 7 -> READ TEST"));
-    ASSERT_TRUE(tapUntil("tap test", "10 2 7 READ TEST")) << testing::PrintToString(lines_);
+    ASSERT_TRUE(openReadTest()) << testing::PrintToString(lines_);
 
     // The card stays in: the side keeps checking until it is taken out.
     control("card 1 new alice");

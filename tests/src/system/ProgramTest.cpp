@@ -206,11 +206,14 @@ TEST_F(Program, ASecondSignalDuringTheRestoreWaitsForItsEnd) {
         ASSERT_TRUE(run.start(COURTSIDE_EXE, {"800x600"}));
         ASSERT_NE(run.waitForWindow(kGameTitle), 0u);
         ASSERT_TRUE(run.waitGrabbedByOther());
+        // Two pending signals come in the order of their numbers: SIGINT
+        // first, when it is one of them.
+        const int first = attempt == 2 ? SIGINT : SIGTERM;
+        ASSERT_TRUE(run.sendSignal(first));
         ASSERT_TRUE(run.sendSignal(SIGTERM));
-        ASSERT_TRUE(run.sendSignal(attempt == 2 ? SIGINT : SIGTERM));
         ProgramExit end = run.waitExit();
         EXPECT_TRUE(end.signalled);
-        EXPECT_EQ(end.signal, SIGTERM);
+        EXPECT_EQ(end.signal, first);
         expectModeRestored();
         EXPECT_FALSE(x_.pointerGrabbedByOther());
         EXPECT_FALSE(x_.keyboardGrabbedByOther());

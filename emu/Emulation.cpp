@@ -23,6 +23,11 @@ bool installFromEnvironment() {
     return true;
 }
 
+bool stateDirectoryInUse() {
+    Cabinet* cabinet = Cabinet::active();
+    return cabinet && cabinet->inUse();
+}
+
 void panelKey(uint32_t keysym, bool pressed) {
     if (Cabinet* cabinet = Cabinet::active()) cabinet->keyEvent(keysym, pressed);
 }

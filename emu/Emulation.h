@@ -13,6 +13,10 @@ namespace emu {
 // Without it nothing changes and the real devices serve.
 bool installFromEnvironment();
 
+// Whether the state directory of CABINET_EMU is held by another program
+// (which was then said on standard error): the program ends with status 1.
+bool stateDirectoryInUse();
+
 // A key of the program's window (X11 key symbol) to the active cabinet's
 // panel; for sWinProc_SetKeyListener.
 void panelKey(uint32_t keysym, bool pressed);

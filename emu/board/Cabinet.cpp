@@ -1,6 +1,8 @@
 #include "emu/board/Cabinet.h"
 
 #include <errno.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <string>
 
 #include "emu/board/StateFiles.h"
 
@@ -174,7 +177,51 @@ const StatePart kStateParts[] = {
     {{Panel::kControlFile, StateEntry::kFile, 0}, false},
     {{Panel::kOutputsFile, StateEntry::kFile, 0}, false},
     {{Panel::kOutputsTempFile, StateEntry::kFile, 0}, false},
+    {{Cabinet::kLockFile, StateEntry::kFile, 0}, true},
 };
+
+// Takes the lock of the state directory and writes who holds it into the
+// lock file: the descriptor, which holds the lock until it is closed (the
+// kernel lets it go when the program ends, however it ends), or -1 with why;
+// held tells whether another holder is the reason.
+int lockStateDirectory(const std::string& dir, std::string* why, bool* held) {
+    *held = false;
+    const std::string name = Cabinet::kLockFile;
+    int fd = ::open((dir + "/" + name).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        *why = name + (errno == ELOOP ? " is a symbolic link" : std::string(": ") + std::strerror(errno));
+        return -1;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) {
+        *why = name + " is not a plain file with one name";
+        ::close(fd);
+        return -1;
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK) {
+            *held = true;
+            char text[128];
+            ssize_t n = pread(fd, text, sizeof text, 0);
+            std::string holder;
+            for (ssize_t i = 0; i < n && text[i] != '\n'; ++i)
+                holder += text[i] >= 0x20 && text[i] < 0x7F ? text[i] : '?';
+            *why = "it is in use by " + (holder.empty() ? std::string("another program") : holder);
+        } else {
+            *why = name + ": " + std::strerror(errno);
+        }
+        ::close(fd);
+        return -1;
+    }
+    const std::string me =
+        std::string(program_invocation_short_name) + " (pid " + std::to_string(getpid()) + ")\n";
+    if (ftruncate(fd, 0) != 0 || pwrite(fd, me.data(), me.size(), 0) != static_cast<ssize_t>(me.size())) {
+        *why = name + ": " + std::strerror(errno);
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
 
 }  // namespace
 
@@ -252,6 +299,7 @@ Cabinet::~Cabinet() {
 bool Cabinet::open(const char* stateDir) {
     if (open_) return true;
     error_.clear();
+    inUse_ = false;
     if (!stateDir || !*stateDir) {
         error_ = "no state directory was named";
         return false;
@@ -278,11 +326,17 @@ bool Cabinet::open(const char* stateDir) {
         absent[i] = !exists;
         ok = error_.empty();
     }
+    if (ok) {
+        lock_ = lockStateDirectory(dir, &error_, &inUse_);
+        ok = lock_ >= 0;
+    }
     ok = ok && temp_.open(dir, &error_) && board_.openState(dir, &error_) && eeprom_.openState(dir, &error_);
     if (!ok) {
         eeprom_.closeState();
         board_.closeState();
         temp_.close();
+        if (lock_ >= 0) ::close(lock_);
+        lock_ = -1;
         // Nothing the failed open made stays behind.
         for (size_t i = kParts; i-- > 0;) {
             if (!absent[i] || !kStateParts[i].made) continue;
@@ -310,6 +364,8 @@ void Cabinet::close() {
     temp_.close();
     eeprom_.closeState();
     board_.closeState();
+    if (lock_ >= 0) ::close(lock_);
+    lock_ = -1;
     open_ = false;
 }
 

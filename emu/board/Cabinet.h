@@ -289,9 +289,14 @@ public:
     // be what it should (README.md, "The emulated cabinet"); when anything
     // is not, or cannot be made, nothing is changed and openError() says
     // which file and why.
+    // The cabinet holds the directory's lock file for as long as it is
+    // open: a second cabinet on it, in this program or another, does not
+    // open, and inUse() is true.
+    static constexpr const char* kLockFile = "lock";
     bool open(const char* stateDir);
     void close();
     const std::string& openError() const { return error_; }
+    bool inUse() const { return inUse_; }
     bool isOpen() const { return open_; }
     const std::string& stateDir() const { return dir_; }
     // Distinguishes one open from the next.
@@ -346,6 +351,8 @@ private:
     std::string dir_;
     std::string error_;
     bool open_ = false;
+    bool inUse_ = false;
+    int lock_ = -1;
     uint64_t generation_ = 0;
 };
 

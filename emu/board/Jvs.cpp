@@ -232,6 +232,8 @@ uint32_t JvsBus::exchange(const uint8_t* request, uint32_t length, uint8_t* answ
 
 void JvsBus::switchReportedLocked(Board& b) {
     ++b.switchReports;
+    std::memset(b.unseen, 0, sizeof b.unseen);
+    b.testUnseen = false;
     for (size_t i = 0; i < b.taps.size();) {
         Tap& t = b.taps[i];
         if (t.reports > 0) --t.reports;
@@ -514,6 +516,8 @@ bool JvsBus::setSwitch(uint32_t board, uint32_t player, uint32_t index, bool on)
     uint8_t bit = static_cast<uint8_t>(0x80u >> (index % 8));
     uint8_t& byte = b->switches[player - 1][index / 8];
     byte = on ? byte | bit : byte & static_cast<uint8_t>(~bit);
+    uint8_t& unseen = b->unseen[player - 1][index / 8];
+    unseen = on ? unseen | bit : unseen & static_cast<uint8_t>(~bit);
     // An explicit press or release ends a tap of the same switch.
     b->taps.erase(std::remove_if(b->taps.begin(), b->taps.end(),
                                  [&](const Tap& t) { return t.player == player && t.index == index; }),
@@ -533,6 +537,7 @@ bool JvsBus::setTest(uint32_t board, bool on) {
     Board* b = boardLocked(board);
     if (!b) return false;
     b->test = on;
+    b->testUnseen = on;
     b->taps.erase(std::remove_if(b->taps.begin(), b->taps.end(), [](const Tap& t) { return t.player == 0; }),
                   b->taps.end());
     return true;
@@ -543,6 +548,29 @@ bool JvsBus::tapTest(uint32_t board, uint32_t reports) {
     std::lock_guard<std::mutex> lock(mutex_);
     boardLocked(board)->taps.push_back(Tap{0, 0, std::max<uint32_t>(reports, 1)});
     return true;
+}
+
+bool JvsBus::releaseSwitchSeen(uint32_t board, uint32_t player, uint32_t index) {
+    bool unseen = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        Board* b = boardLocked(board);
+        if (!b || player < 1 || player > b->config.players || index >= b->config.switches) return false;
+        unseen = b->unseen[player - 1][index / 8] & (0x80u >> (index % 8));
+    }
+    // Held through the next report, like a tap of one report.
+    return unseen ? tapSwitch(board, player, index, 1) : setSwitch(board, player, index, false);
+}
+
+bool JvsBus::releaseTestSeen(uint32_t board) {
+    bool unseen = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        Board* b = boardLocked(board);
+        if (!b) return false;
+        unseen = b->testUnseen;
+    }
+    return unseen ? tapTest(board, 1) : setTest(board, false);
 }
 
 bool JvsBus::addCoins(uint32_t board, uint32_t slot, uint32_t count) {

@@ -119,6 +119,11 @@ public:
     bool tapSwitch(uint32_t board, uint32_t player, uint32_t index, uint32_t reports);
     bool setTest(uint32_t board, bool on);
     bool tapTest(uint32_t board, uint32_t reports);
+    // Let a switch (the TEST switch) go, but one pressed since the board's
+    // last switch report stays pressed for the next, so that a press and
+    // release between two polls is seen once.
+    bool releaseSwitchSeen(uint32_t board, uint32_t player, uint32_t index);
+    bool releaseTestSeen(uint32_t board);
     bool addCoins(uint32_t board, uint32_t slot, uint32_t count);
     bool setCoinCondition(uint32_t board, uint32_t slot, uint8_t condition);
     // value is left-aligned: the board reports its top analogBits bits.
@@ -155,6 +160,9 @@ private:
         bool silent = false;
         bool test = false;
         uint8_t switches[kMaxPlayers][kSwitchBytes] = {};
+        // Pressed since the last switch report.
+        uint8_t unseen[kMaxPlayers][kSwitchBytes] = {};
+        bool testUnseen = false;
         uint16_t coins[kMaxSlots] = {};
         uint8_t coinCondition[kMaxSlots] = {};
         uint16_t analog[kMaxAnalog] = {};

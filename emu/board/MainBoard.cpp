@@ -26,6 +26,8 @@ Gpio::Gpio(PortBus& ports) : ports_(ports) {
 void Gpio::setSwitches(uint8_t closed) {
     std::lock_guard<std::mutex> lock(mutex_);
     closed_ = closed;
+    unseen_ = 0;
+    releasing_ = 0;
 }
 
 void Gpio::setSwitch(uint32_t bit, bool closed) {
@@ -33,6 +35,18 @@ void Gpio::setSwitch(uint32_t bit, bool closed) {
     std::lock_guard<std::mutex> lock(mutex_);
     uint8_t m = static_cast<uint8_t>(1u << bit);
     closed_ = closed ? closed_ | m : closed_ & static_cast<uint8_t>(~m);
+    unseen_ = closed ? unseen_ | m : unseen_ & static_cast<uint8_t>(~m);
+    releasing_ &= static_cast<uint8_t>(~m);
+}
+
+void Gpio::releaseSeen(uint32_t bit) {
+    if (bit >= 8) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    uint8_t m = static_cast<uint8_t>(1u << bit);
+    if (unseen_ & m)
+        releasing_ |= m;
+    else
+        closed_ &= static_cast<uint8_t>(~m);
 }
 
 uint8_t Gpio::switches() const {
@@ -59,7 +73,14 @@ void Gpio::beforeRead(uint16_t port) {
         before = beforeSwitchRead_;
     }
     if (before) before();
-    uint8_t closed = switches();
+    uint8_t closed;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        closed = closed_;
+        closed_ &= static_cast<uint8_t>(~releasing_);
+        unseen_ = 0;
+        releasing_ = 0;
+    }
     uint32_t lines = 0;
     for (uint32_t k = 0; k < 8; ++k)
         if (!(closed & (1u << k))) lines |= 1u << kLines[k];

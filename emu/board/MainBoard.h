@@ -45,6 +45,9 @@ public:
     // switch k + 1 is closed. Bits 0 and 1 are the base board's push switches.
     void setSwitches(uint8_t closed);
     void setSwitch(uint32_t bit, bool closed);
+    // Opens a switch, but one closed since the last read of the switch
+    // register stays closed for that read, so that a quick press is seen.
+    void releaseSeen(uint32_t bit);
     uint8_t switches() const;
     // Bit 0 while the first segment is lit, bit 1 the second.
     uint8_t led() const;
@@ -64,6 +67,8 @@ private:
     PortBus& ports_;
     mutable std::mutex mutex_;
     uint8_t closed_ = 0;
+    uint8_t unseen_ = 0;      // closed since the last read
+    uint8_t releasing_ = 0;   // to open after the next read
     uint8_t led_ = 0;
     std::function<void()> beforeSwitchRead_;
     std::function<void()> ledChanged_;

@@ -336,17 +336,28 @@ bool Panel::key(uint32_t keysym, bool pressed) {
     uint32_t board, player;
     cabinetSide(bus_.boards(), b->side, &board, &player);
     switch (b->kind) {
+    // A key let go before the game polled its switch still counts as one
+    // press: the switch opens after the next poll.
     case KeyKind::kSwitch:
-        bus_.setSwitch(board, player, b->index, pressed);
+        if (pressed)
+            bus_.setSwitch(board, player, b->index, true);
+        else
+            bus_.releaseSwitchSeen(board, player, b->index);
         break;
     case KeyKind::kCoin:
         if (pressed) bus_.addCoins(board, twoBoards ? 1 : b->side, 1);
         break;
     case KeyKind::kTest:
-        bus_.setTest(1, pressed);
+        if (pressed)
+            bus_.setTest(1, true);
+        else
+            bus_.releaseTestSeen(1);
         break;
     case KeyKind::kPush:
-        gpio_.setSwitch(b->index, pressed);
+        if (pressed)
+            gpio_.setSwitch(b->index, true);
+        else
+            gpio_.releaseSeen(b->index);
         break;
     }
     if (open_) writeOutputsLocked();

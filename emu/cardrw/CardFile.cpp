@@ -102,7 +102,13 @@ int openCardFile(const std::string& stateDir, std::string_view name, bool create
     }
     int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (dir < 0) {
-        *why = std::string(kCardFolder) + ": " + (errno == ENOENT ? "no such folder" : std::strerror(errno));
+        const int err = errno;
+        // A link is refused like the link of a card file, and said so (the
+        // open sees only "not a directory").
+        struct stat st;
+        const bool link = lstat(folder.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+        *why = std::string(kCardFolder) + ": " +
+               (link ? "a symbolic link" : err == ENOENT ? "no such folder" : std::strerror(err));
         return -1;
     }
     std::string file = std::string(name) + ".card";

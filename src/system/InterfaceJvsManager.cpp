@@ -3,6 +3,7 @@
 #include <fcntl.h>
 
 #include <cstring>
+#include <mutex>
 
 #include "cabinet/amCredit.h"
 #include "cabinet/amDipsw.h"
@@ -33,6 +34,13 @@ uint8_t JvsNodePrimary = 0xFF;
 uint8_t JvsNodeSecondary = 0xFF;
 bool bJvsExecute = false;
 bool isHaveProcQBB = false;
+// The game exchanges with the boards on its own thread; a stop signal
+// switches the outputs off on the main thread. Recursive: the switch-off
+// runs a whole exchange.
+std::recursive_mutex g_exchange;
+// Set once the outputs were switched off for the program's end: no output
+// is sent after.
+bool g_outputsOff = false;
 
 // The answer of a node must come within this long of its request.
 constexpr uint64_t kAnswerLimitUs = 15000;
@@ -226,6 +234,8 @@ void decode(int32_t i) {
 }
 
 int32_t queueOutput(Manager::NODE_NUMBER address, int32_t kind, uint8_t first, uint8_t second) {
+    std::lock_guard<std::recursive_mutex> lock(g_exchange);
+    if (g_outputsOff) return -1;
     int32_t i = getNodeIndex(address);
     if (i < 0) return -1;
     Manager::__sExchange& ex = JvsNode[i];
@@ -257,6 +267,7 @@ void _sInterfaceJvsManager::clear() {
     _bBaseBDAvailable = false;
     _bAmLibInit = false;
     _bJvsInit = false;
+    g_outputsOff = false;
     _nPushswData = 0;
 }
 
@@ -351,6 +362,7 @@ uint8_t _sInterfaceJvsManager::getPrimaryNode() { return JvsNodePrimary; }
 uint8_t _sInterfaceJvsManager::getSecondaryNode() { return JvsNodeSecondary; }
 
 void _sInterfaceJvsManager::executeReq() {
+    std::lock_guard<std::recursive_mutex> lock(g_exchange);
     bJvsExecute = true;
     PushSwExec(_nPushswData);
     for (int32_t i = 0; i < kRecords; ++i) {
@@ -384,6 +396,7 @@ void _sInterfaceJvsManager::executeReq() {
 }
 
 void _sInterfaceJvsManager::executeAck() {
+    std::lock_guard<std::recursive_mutex> lock(g_exchange);
     bJvsExecute = false;
     static AM_JVS_ACK scratch;
     for (int32_t i = 0; i < kRecords; ++i) {
@@ -446,6 +459,31 @@ void _sInterfaceJvsManager::executeAck() {
     }
     executeReqPre();
     if (_bUseCredit) executeUpdateCreditEvent();
+}
+
+void _sInterfaceJvsManager::switchOffOutputs() {
+    std::lock_guard<std::recursive_mutex> lock(g_exchange);
+    if (g_outputsOff) return;
+    g_outputsOff = true;
+    // The request out is answered first, so that the next one carries the
+    // switch-off.
+    if (bJvsExecute) executeAck();
+    bool any = false;
+    for (int32_t i = 0; i < kRecords; ++i) {
+        const __sNodeInfo& node = nodeList[i];
+        __sExchange& ex = JvsNode[i];
+        if (node.slAddress <= 0 || !node.isHaveGeneralOutput || !node.isUseGeneralOutput) continue;
+        // What the orderly end sends: the first byte of outputs, all off.
+        ex.slOutputKind = 1;
+        ex.ucOutput[0] = 1;
+        ex.ucOutput[1] = 0;
+        ex.isOutputPending = true;
+        ex.isOutputInRequest = false;
+        any = true;
+    }
+    if (!any) return;
+    executeReq();
+    executeAck();
 }
 
 int32_t _sInterfaceJvsManager::setGeneralOutput(NODE_NUMBER address, unsigned char, const unsigned char* data) {

@@ -104,6 +104,10 @@ public:
     static __sNodeInfo* getNodeInfo(NODE_NUMBER record);
     static void executeReq();
     static void executeAck();
+    // At a program's end on a signal: every node's first byte of general
+    // outputs (the card slots' locks) switched off in one exchange; nothing
+    // is output after.
+    static void switchOffOutputs();
 
     // Queue an output for the node with that address: 0, or -1 when dropped
     // (null data, no such node, or an output of that node still pending).

@@ -1,7 +1,6 @@
 // The process entry shared by both programs. Linked into each program as an
 // object file (target src_system_main), so that test programs keep their own
 // main.
-#include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -10,23 +9,15 @@
 #include "src/system/System.h"
 #include "src/system/WinProc.h"
 
-namespace {
-
-// After a stop signal the program ends as that signal asks, once the
-// display is as it was.
-void endOnStopSignal() {
-    if (int signal = sSystem_StopSignal()) {
-        ::signal(signal, SIG_DFL);
-        raise(signal);
-    }
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
     // On the emulated cabinet the devices are the emulator's, and the
     // window's keys stand for the panel's switches.
-    if (emu::installFromEnvironment()) sWinProc_SetKeyListener(&emu::panelKey);
+    if (emu::installFromEnvironment()) {
+        // Two programs on one emulated cabinet would each lose the other's
+        // records: the second ends here, having said which program holds it.
+        if (emu::stateDirectoryInUse()) return 1;
+        sWinProc_SetKeyListener(&emu::panelKey);
+    }
 
     // No class-version and no CRC checks on loaded files.
     pelorin::System::initializeSystem(0);
@@ -45,7 +36,9 @@ int main(int argc, char** argv) {
     _sSystem::userInitialize();
     sSystem_MainLoop();
     sWinProc_CloseXWindow();
-    endOnStopSignal();
+    // After a stop signal the program ends as that signal asks, once the
+    // display is as it was.
+    sSystem_EndOnStopSignal();
 
     int status = _sSystem::slTerminateStatus.load();
 
@@ -54,6 +47,6 @@ int main(int argc, char** argv) {
     pelorin::System::terminateSystem();
 
     if (!sSystem_SkipExitWait()) usleep(5000000);
-    endOnStopSignal();
+    sSystem_EndOnStopSignal();
     return status;
 }

@@ -1,6 +1,7 @@
 #include "src/system/System.h"
 
 #include <limits.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/time.h>
 #include <time.h>
@@ -17,6 +18,7 @@
 #include "src/scene/Scene.h"
 #include "src/serial/SceneDatabase.h"
 #include "src/system/Fix.h"
+#include "src/system/InterfaceJvsManager.h"
 #include "src/system/MemoryManager.h"
 #include "src/system/WinProc.h"
 
@@ -52,10 +54,14 @@ FpsSampler g_fps;
 
 char g_bitStr[36];
 
-// The stop signal that came, 0 while none; all the handler does.
+// The stop signal that came, 0 while none. Further ones are held off: the
+// display's mode and the cabinet's outputs are put back to the end, then the
+// program ends by the first (sSystem_EndOnStopSignal).
 volatile sig_atomic_t g_stopSignal = 0;
 
-void onStopSignal(int signal) { g_stopSignal = signal; }
+void onStopSignal(int signal) {
+    if (g_stopSignal == 0) g_stopSignal = signal;
+}
 
 // Copies src into dest of the given capacity when it fits whole.
 bool copyWhole(char* dest, uint32_t capacity, const char* src) {
@@ -124,8 +130,10 @@ uint32_t sSystem_SampleFPS(uint32_t now) {
 void sSystem_MainLoop() {
     for (;;) {
         if (g_stopSignal != 0) {
-            // Full screen is left and the grabs are given back before the
-            // program ends; nothing else of the engine is stopped.
+            // The card slots' locks go off, full screen is left and the grabs
+            // are given back before the program ends; nothing else of the
+            // engine is stopped.
+            _sInterfaceJvsManager::switchOffOutputs();
             if (_sSystem::ulFlags & _sSystem::FLAG_GRAPHICS_UP) _sScene::terminateGraph();
             break;
         }
@@ -144,8 +152,8 @@ void sSystem_CatchStopSignals() {
     struct sigaction action = {};
     action.sa_handler = onStopSignal;
     sigemptyset(&action.sa_mask);
-    // A second one ends the program at once.
-    action.sa_flags = SA_RESETHAND | SA_RESTART;
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&action.sa_mask, signal);
+    action.sa_flags = SA_RESTART;
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
         struct sigaction before = {};
         // A signal ignored by whoever started the program stays ignored.
@@ -155,6 +163,17 @@ void sSystem_CatchStopSignals() {
 }
 
 int sSystem_StopSignal() { return g_stopSignal; }
+
+void sSystem_EndOnStopSignal() {
+    const int signal = g_stopSignal;
+    if (signal == 0) return;
+    ::signal(signal, SIG_DFL);
+    sigset_t mine;
+    sigemptyset(&mine);
+    sigaddset(&mine, signal);
+    pthread_sigmask(SIG_UNBLOCK, &mine, nullptr);
+    raise(signal);
+}
 
 bool sSystem_SkipExitWait() {
     const char* v = std::getenv("COURTSIDE_TEST_NO_EXIT_WAIT");

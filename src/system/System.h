@@ -119,10 +119,14 @@ uint32_t sSystem_SampleFPS(uint32_t now);
 // main's loop: window events, then one frame, until the engine ends.
 void sSystem_MainLoop();
 // SIGINT, SIGTERM and SIGHUP (unless ignored when the program started) stop
-// main's loop at its next pass: it leaves full screen and releases the grabs
-// first. sSystem_StopSignal is the signal that came, 0 while none.
+// main's loop at its next pass: it switches the JVS boards' general outputs
+// (the card slots' locks) off, leaves full screen and releases the grabs
+// first. Stop signals after the first are held off until the program ends.
+// sSystem_StopSignal is the signal that came, 0 while none;
+// sSystem_EndOnStopSignal ends the process by it, when one came.
 void sSystem_CatchStopSignals();
 int sSystem_StopSignal();
+void sSystem_EndOnStopSignal();
 // Whether main skips its closing 5-second wait: only when the test harness
 // sets COURTSIDE_TEST_NO_EXIT_WAIT to 1.
 bool sSystem_SkipExitWait();

@@ -19,6 +19,7 @@
 #include "emu/cardrw/CardReader.h"
 #include "emu/cardrw/CardReaders.h"
 #include "tests/emu/PanelFixture.h"
+#include "tests/support/Capture.h"
 #include "tests/support/CardBuilder.h"
 
 namespace {
@@ -333,8 +334,10 @@ TEST_F(EmuReaders, CardFilesMustBePlainFilesOfTheirOwn) {
     readers_->remove(0);
     std::filesystem::rename(state_ + "/cards", dir_ + "/elsewhere");
     ASSERT_EQ(symlink((dir_ + "/elsewhere").c_str(), (state_ + "/cards").c_str()), 0);
+    testsupport::StdoutCapture err(2);
     EXPECT_STREQ(readers_->insert(0, "alice"), "no such card");
     EXPECT_STREQ(readers_->newCard(0, "bob", false), "cannot make the card");
+    EXPECT_EQ(err.stop(), "emu: card alice: cards: a symbolic link\nemu: card bob: cards: a symbolic link\n");
     EXPECT_FALSE(std::filesystem::exists(dir_ + "/elsewhere/bob.card"));
 }
 

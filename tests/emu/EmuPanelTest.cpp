@@ -1,6 +1,8 @@
 // The emulated cabinet's panel: the set-up file, the control channel, the
 // outputs file and the key map.
 #include <gtest/gtest.h>
+
+#include <functional>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -297,8 +299,6 @@ TEST_F(PanelFiles, TheKeyMap) {
     EXPECT_TRUE(bus.switchOn(1, 1, emu::jvs::kPush1));
     EXPECT_TRUE(cab.keyEvent(emu::Panel::kKeyLeft, true));
     EXPECT_TRUE(bus.switchOn(1, 1, emu::jvs::kLeft));
-    EXPECT_TRUE(cab.keyEvent(emu::Panel::kKeyLeft, false));
-    EXPECT_FALSE(bus.switchOn(1, 1, emu::jvs::kLeft));
     EXPECT_TRUE(cab.keyEvent(emu::Panel::kKeyF2, true));
     EXPECT_TRUE(bus.testOn(1));
     EXPECT_TRUE(cab.keyEvent(emu::Panel::kKeyF6, true));
@@ -315,6 +315,53 @@ TEST_F(PanelFiles, TheKeyMap) {
     EXPECT_TRUE(bus.switchOn(2, 1, emu::jvs::kStart));
     EXPECT_TRUE(bus.switchOn(2, 1, emu::jvs::kUp));
     EXPECT_FALSE(bus.switchOn(1, 2, emu::jvs::kStart));
+}
+
+// A key pressed and let go between two polls of the switches is seen by the
+// next poll, once; a key let go after a poll saw it opens at once.
+TEST_F(PanelFiles, AKeyLetGoBeforeThePollIsSeenOnce) {
+    emu::Cabinet cab;
+    cab.setDefaultJvsBoards(1);
+    ASSERT_TRUE(cab.open(state_.c_str()));
+    address(cab);
+    emu::PortBus& ports = cab.ports();
+    ASSERT_EQ(ports.permit(emu::Gpio::kLevel2, 4, true), 0);
+    // Each poll as the program makes it: the board's switch report, or a read
+    // of the main board's switch register; true while the key's switch shows.
+    const struct {
+        const char* what;
+        uint32_t key;
+        std::function<bool()> poll;
+    } keys[] = {
+        {"a player's switch", emu::Panel::kKeyLeft,
+         [&] { return (exchange(cab, 1, {0x20, 1, 1}).at(6) & (0x80 >> emu::jvs::kLeft)) != 0; }},
+        {"TEST", emu::Panel::kKeyF2, [&] { return (exchange(cab, 1, {0x20, 1, 1}).at(5) & 0x80) != 0; }},
+        {"a push switch", emu::Panel::kKeyF6,
+         [&] { return (ports.inl(emu::Gpio::kLevel2) & (1u << emu::Gpio::lineOf(1))) == 0; }},
+    };
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.what);
+        EXPECT_FALSE(k.poll());
+        EXPECT_TRUE(cab.keyEvent(k.key, true));
+        EXPECT_TRUE(cab.keyEvent(k.key, false));
+        EXPECT_TRUE(k.poll());
+        EXPECT_FALSE(k.poll());
+
+        // Seen before it was let go: it opens with the key.
+        EXPECT_TRUE(cab.keyEvent(k.key, true));
+        EXPECT_TRUE(k.poll());
+        EXPECT_TRUE(cab.keyEvent(k.key, false));
+        EXPECT_FALSE(k.poll());
+
+        // A quick tap, then a press that stays: held on.
+        EXPECT_TRUE(cab.keyEvent(k.key, true));
+        EXPECT_TRUE(cab.keyEvent(k.key, false));
+        EXPECT_TRUE(cab.keyEvent(k.key, true));
+        EXPECT_TRUE(k.poll());
+        EXPECT_TRUE(k.poll());
+        EXPECT_TRUE(cab.keyEvent(k.key, false));
+        EXPECT_FALSE(k.poll());
+    }
 }
 
 }  // namespace

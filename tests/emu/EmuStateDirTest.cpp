@@ -3,8 +3,10 @@
 // of the wrong kind are refused with a reason naming them, and a refused
 // open leaves the directory exactly as it was.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -126,6 +128,13 @@ TEST_F(StateDirFiles, PlantedThingsAreRefusedAndNothingChanges) {
              fs::create_directory(state / "var");
              writeFile(state / "var/tmp", "x");
          }},
+        {"lock linked out", "lock", "symbolic link", linkTo("lock", false)},
+        {"lock a folder", "lock", "not a regular file", folderAt("lock")},
+        {"lock a second name of an outside file", "lock", "one name",
+         [](const fs::path& state, const fs::path& outside) {
+             writeFile(outsideFile(outside), "precious");
+             fs::create_hard_link(outsideFile(outside), state / "lock");
+         }},
         {"sram.bin a second name of an outside file", "sram.bin", "other names",
          [](const fs::path& state, const fs::path& outside) {
              writeFile(outsideFile(outside), std::string(262144, 'o'));
@@ -168,11 +177,59 @@ TEST_F(StateDirFiles, AFreshDirectoryGetsWholeMemoriesAndTheFolders) {
     EXPECT_EQ(after["tmp"], "folder");
     EXPECT_EQ(after["var/tmp"], "folder");
     EXPECT_EQ(after.count("outputs"), 1u);
+    EXPECT_EQ(after["lock"],
+              "file 1 " + std::string(program_invocation_short_name) + " (pid " + std::to_string(getpid()) + ")\n");
     // Nothing else: no temporary file stays behind.
-    EXPECT_EQ(after.size(), 7u);
+    EXPECT_EQ(after.size(), 8u);
     // And it opens again as it is.
     emu::Cabinet again;
     EXPECT_TRUE(again.open(state.c_str())) << again.openError();
+}
+
+// One program at a time on a state directory: a second cabinet does not
+// open while the first is open, says who holds it and changes nothing; the
+// lock goes with its holder, however the holder ends.
+TEST_F(StateDirFiles, ASecondCabinetOnAHeldDirectoryDoesNotOpen) {
+    fs::path state = dir_ / "state";
+    const std::string me = std::string(program_invocation_short_name);
+    {
+        emu::Cabinet first;
+        ASSERT_TRUE(first.open(state.c_str())) << first.openError();
+        EXPECT_FALSE(first.inUse());
+        const auto before = snapshot(state);
+        emu::Cabinet second;
+        EXPECT_FALSE(second.open(state.c_str()));
+        EXPECT_TRUE(second.inUse());
+        EXPECT_EQ(second.openError(), "it is in use by " + me + " (pid " + std::to_string(getpid()) + ")");
+        EXPECT_EQ(snapshot(state), before);
+        first.close();
+        EXPECT_TRUE(second.open(state.c_str())) << second.openError();
+        EXPECT_FALSE(second.inUse());
+    }
+
+    // A holder killed outright.
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t holder = fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        emu::Cabinet cab;
+        char c = cab.open(state.c_str()) ? '1' : '0';
+        if (write(ready[1], &c, 1) != 1) _exit(2);
+        for (;;) pause();
+    }
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    close(ready[0]);
+    close(ready[1]);
+    ASSERT_EQ(c, '1');
+    emu::Cabinet cab;
+    EXPECT_FALSE(cab.open(state.c_str()));
+    EXPECT_EQ(cab.openError(), "it is in use by " + me + " (pid " + std::to_string(holder) + ")");
+    kill(holder, SIGKILL);
+    int status = 0;
+    waitpid(holder, &status, 0);
+    EXPECT_TRUE(cab.open(state.c_str())) << cab.openError();
 }
 
 TEST_F(StateDirFiles, TheStateDirectoryItselfMustBeThereOrMakeable) {

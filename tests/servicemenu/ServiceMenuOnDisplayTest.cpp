@@ -4,6 +4,7 @@
 // through the cabinet's control file, its end read from the exit status, the
 // outputs file and the boot loader's marker.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,6 +26,7 @@
 #include "src/system/ArcadeBackup.h"
 #include "src/system/ArcadeManager.h"
 #include "tests/support/Display.h"
+#include "tests/support/FrameCount.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WindowCapture.h"
 #include "tests/support/X11Window.h"
@@ -35,7 +37,8 @@ using testsupport::ProgramExit;
 using testsupport::X11Program;
 
 const char* const kTitle = " qv client.";
-constexpr int kWaitMs = 20000;
+// Generous: an ASan build beside a full parallel test run on two cores is slow.
+constexpr int kWaitMs = 60000;
 
 // The root menu as the overlay gets it with the arrow on a row (5 to 12).
 std::vector<std::string> rootCells(int arrow) {
@@ -199,6 +202,22 @@ TEST_F(ServiceMenuOnDisplay, TheWindowsCloseMessageEndsTheProgramWithTheMarker) 
     expectCleanEnd();
 }
 
+// Every timer of the menu counts frames, so the frame is held at 60 a second
+// even where the display's buffer swap returns at once (the virtual server's
+// software OpenGL ignores the swap interval).
+TEST_F(ServiceMenuOnDisplay, FramesComeSixtyASecond) {
+    Window w = start();
+    ASSERT_NE(w, 0u);
+    ASSERT_TRUE(waitForRoot());
+    // Never more than 5 % over. The exact rate is the renderer's test: a
+    // Debug ASan build beside a loaded machine may draw fewer than 60.
+    const int frames = testsupport::countDumpFrames(dump_, std::chrono::seconds(3));
+    EXPECT_LE(frames, 189);
+    EXPECT_GT(frames, 0);
+    x_.sendDelete(w);
+    expectCleanEnd();
+}
+
 // Judged by statistics, since the font's pixels are the overlay's business:
 // the background is the menu's clear colour wherever no text stands, and
 // white glyph pixels fill the title's and the EXIT line's cells.
@@ -291,6 +310,12 @@ protected:
     }
     // The assignment page's line of a row as the overlay gets it.
     static std::string line(int row, const std::string& text) { return "5 " + std::to_string(row) + " 7 " + text; }
+    // From the root menu with the arrow on EXIT into the card read test.
+    bool openReadTest() {
+        return openPage(12, 8, "10 3 7 CARD TEST") && tapUntil("tap 1 UP", "10 8 7 -> CARD DATA RESTORE MODE") &&
+               tapUntil("tap 1 UP", "10 6 7 -> WRITE TEST") && tapUntil("tap 1 UP", "10 5 7 -> READ TEST") &&
+               tapUntil("tap test", "10 2 7 READ TEST");
+    }
     // Out of the assignment page with the cursor on a line, then EXIT.
     void leaveAndEnd(int ups) {
         for (int i = 0; i < ups; ++i) control("tap 1 UP\nwait 3");
@@ -346,11 +371,7 @@ TEST_F(GamePagesOnDisplay, ReadTestWithAGameCardInReader1) {
     Window w = start();
     ASSERT_NE(w, 0u);
     ASSERT_TRUE(waitForRoot());
-    ASSERT_TRUE(openPage(12, 8, "10 3 7 CARD TEST"));
-    ASSERT_TRUE(tapUntil("tap 1 UP", "10 8 7 -> CARD DATA RESTORE MODE"));
-    ASSERT_TRUE(tapUntil("tap 1 UP", "10 6 7 -> WRITE TEST"));
-    ASSERT_TRUE(tapUntil("tap 1 UP", "10 5 7 -> READ TEST"));
-    ASSERT_TRUE(tapUntil("tap test", "10 2 7 READ TEST")) << testing::PrintToString(lines_);
+    ASSERT_TRUE(openReadTest()) << testing::PrintToString(lines_);
 
     control("card 1 new alice");
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
@@ -363,6 +384,59 @@ TEST_F(GamePagesOnDisplay, ReadTestWithAGameCardInReader1) {
     control("card 1 remove");
     EXPECT_TRUE(waitForLine("14 11 7 DETECTED CARD(S) : [1]  DETECTED 1 CARD.")) << testing::PrintToString(lines_);
     EXPECT_TRUE(waitForLine("14 12 7 READ CARD(S)     : [1]  READ DATA FROM 1 CARD."));
+    x_.sendDelete(w);
+    expectCleanEnd();
+}
+
+// A stop signal while a card is locked in its slot (the reader falls silent
+// during the search, so the lock holds): the lock goes off before the
+// program ends by the signal.
+TEST_F(GamePagesOnDisplay, AStopSignalSwitchesALockedSlotOff) {
+    ASSERT_NE(start(), 0u);
+    ASSERT_TRUE(waitForRoot());
+    ASSERT_TRUE(openReadTest()) << testing::PrintToString(lines_);
+
+    control("card 1 new alice");
+    ASSERT_TRUE(waitForScreen([&](const std::vector<std::string>&) { return output("board1.outputs") == "40"; }));
+    control("card 1 silent on");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_EQ(output("board1.outputs"), "40");
+    ASSERT_TRUE(x_.sendSignal(SIGTERM));
+    ProgramExit end = x_.waitExit();
+    EXPECT_TRUE(end.signalled);
+    EXPECT_EQ(end.signal, SIGTERM);
+    EXPECT_EQ(output("board1.outputs"), "00");
+}
+
+// The card test's checking time counts frames; it keeps to the clock on the
+// wall: 10 seconds after it read 1, it reads 11 (less only where the machine
+// cannot draw 60 frames a second), never more.
+TEST_F(GamePagesOnDisplay, TheCheckingTimeKeepsToTheWallClock) {
+    Window w = start();
+    ASSERT_NE(w, 0u);
+    ASSERT_TRUE(waitForRoot());
+    ASSERT_TRUE(openReadTest()) << testing::PrintToString(lines_);
+
+    // The card stays in: the side keeps checking until it is taken out.
+    control("card 1 new alice");
+    auto shows = [&](int seconds) {
+        const std::string line = "14 10 7 CHECKING TIME : " + std::to_string(seconds) + " [SEC]";
+        return [line](const std::vector<std::string>& lines) {
+            return std::find(lines.begin(), lines.end(), line) != lines.end();
+        };
+    };
+    ASSERT_TRUE(waitForScreen(shows(1))) << testing::PrintToString(lines_);
+    const auto one = std::chrono::steady_clock::now();
+    // Half a second either side of the count's change: within 5 %.
+    std::this_thread::sleep_until(one + std::chrono::milliseconds(10500));
+    lines_ = readLines(dump_);
+    const std::string prefix = "14 10 7 CHECKING TIME : ";
+    int seconds = -1;
+    for (const std::string& l : lines_)
+        if (l.rfind(prefix, 0) == 0) seconds = std::atoi(l.c_str() + prefix.size());
+    EXPECT_LE(seconds, 11) << testing::PrintToString(lines_);
+    EXPECT_GE(seconds, 2) << testing::PrintToString(lines_);
+    control("card 1 remove");
     x_.sendDelete(w);
     expectCleanEnd();
 }

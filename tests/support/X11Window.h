@@ -49,7 +49,7 @@ public:
 
     // Waits for the program to map a top-level window with the title; 0 when
     // the program ends first or the time runs out.
-    Window waitForWindow(const std::string& title, int timeoutMs = 30000);
+    Window waitForWindow(const std::string& title, int timeoutMs = 60000);
 
     std::string title(Window window) const;
     // Width and height of the window's inside.
@@ -67,14 +67,14 @@ public:
     // A grab sends no event to other clients, so this one state is polled:
     // true as soon as both pointer and keyboard are grabbed by another
     // client, false when that has not happened within the time.
-    bool waitGrabbedByOther(int timeoutMs = 10000) const;
+    bool waitGrabbedByOther(int timeoutMs = 30000) const;
     // The video mode the screen shows now.
     VideoMode currentMode() const;
 
     // Sends the running program a signal.
     bool sendSignal(int signal) const;
     // Waits for the program to end; kills it when the time runs out.
-    ProgramExit waitExit(int timeoutMs = 30000);
+    ProgramExit waitExit(int timeoutMs = 60000);
     // What the program wrote to standard error (after waitExit).
     std::string standardError() const;
 

@@ -8,6 +8,7 @@
 #include <GL/glxext.h>
 #include <time.h>
 
+#include <cerrno>
 #include <cstring>
 #include <new>
 
@@ -15,6 +16,7 @@
 #include "runtime/platform/Platform.h"
 #include "src/scene/Camera.h"
 #include "src/scene/Debug.h"
+#include "src/scene/FramePacer.h"
 #include "src/scene/GL/GlhHelper.h"
 #include "src/scene/GL/Render.h"
 #include "src/scene/GL/SceneFrameBuffer.h"
@@ -36,6 +38,25 @@ uint32_t g_prevCPUTime = 0;
 uint32_t g_prevGPUTime = 0;
 uint32_t nOldRate = 0;    // the swap interval last given to the driver
 uint32_t ulOldTime = 0;   // the software pacing time stamp
+qv::FramePacer g_pacer;   // holds the frame where the swap does not
+
+uint64_t monotonicUs() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return uint64_t(ts.tv_sec) * 1000000u + uint64_t(ts.tv_nsec) / 1000u;
+}
+
+// Waits on the clock until the pacer's time for this frame, when it holds
+// the frame.
+void holdFrame() {
+    const uint64_t until = g_pacer.holdUntil(monotonicUs(), _sSystem::ulIntervalCount, _sSystem::ulCount);
+    if (until == 0) return;
+    timespec ts;
+    ts.tv_sec = static_cast<time_t>(until / 1000000u);
+    ts.tv_nsec = static_cast<long>(until % 1000000u * 1000u);
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+    }
+}
 
 constexpr uint32_t kTextureUnits = 16;
 constexpr uint32_t kBlendSrcAlpha = 4;
@@ -71,7 +92,7 @@ void waitMain() {
     }
     const uint32_t flags = _sSystem::ulFlags.load();
     if ((flags & (_sSystem::FLAG_FULL_SCREEN | _sSystem::FLAG_NO_SOFT_WAIT)) || _sSystem::ulIntervalCount == 0) return;
-    ulOldTime += _sSystem::ulIntervalCount * (_sSystem::ulCount % 3 == 0 ? 16u : 17u);
+    ulOldTime += qv::FramePacer::stepMs(_sSystem::ulIntervalCount, _sSystem::ulCount);
     if (!(flags & _sSystem::FLAG_SOFT_WAIT_NO_SLEEP)) {
         timespec ts{0, 1000000};
         nanosleep(&ts, nullptr);
@@ -181,6 +202,7 @@ void _sScene::initializeGraph(_sSceneInitParam*) {
     nOldRate = 0;
     g_currentTime = _sSystem::getTime();
     ulOldTime = g_currentTime;
+    g_pacer.reset(monotonicUs());
     _sSystem::ulFlags |= _sSystem::FLAG_GRAPHICS_UP;
 }
 
@@ -204,7 +226,9 @@ void _sScene::waitFrame() {
     g_prevCPUTime = _sSystem::getTime() - g_currentTime;
     _sSystem::ulPrevCPUTime = g_prevCPUTime;
     waitMain();
+    holdFrame();
     glXSwapBuffers(g_pDisplay, g_hWin);
+    g_pacer.delivered(monotonicUs(), _sSystem::ulIntervalCount);
     const uint32_t now = _sSystem::getTime();
     g_prevGPUTime = now - g_currentTime;
     _sSystem::ulPrevGPUTime = g_prevGPUTime;

@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "tests/support/Display.h"
+#include "tests/support/FrameCount.h"
 #include "tests/support/ResourceTree.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/X11Window.h"
@@ -146,6 +148,46 @@ TEST_F(CourtsideOnDisplay, TheWindowsCloseMessageEndsWithStatus0AndTheMarker) {
     ASSERT_NE(w, 0u);
     // The loading screen ignores it.
     ASSERT_TRUE(untilCardScreen());
+    x_.sendDelete(w);
+    expectEnd(0);
+}
+
+// Every game timer counts frames: the frame is held at 60 a second even
+// where the display's buffer swap returns at once (the virtual server's
+// software OpenGL ignores the swap interval).
+TEST_F(CourtsideOnDisplay, FramesComeSixtyASecond) {
+    Window w = start();
+    ASSERT_NE(w, 0u);
+    ASSERT_TRUE(untilCardScreen());
+    // Never more than 5 % over. The exact rate is the renderer's test: a
+    // Debug ASan build beside a loaded machine may draw fewer than 60.
+    const int frames = testsupport::countDumpFrames(dump_, std::chrono::seconds(3));
+    EXPECT_LE(frames, 189);
+    EXPECT_GT(frames, 0);
+    x_.sendDelete(w);
+    expectEnd(0);
+}
+
+// Two programs on one emulated cabinet would lose each other's records: the
+// second ends with status 1 and one line naming the holder, and once the
+// holder is gone, even killed outright, the next one runs.
+TEST_F(CourtsideOnDisplay, ASecondProgramOnAHeldStateDirectoryEndsWithStatus1) {
+    ASSERT_NE(start(), 0u);
+    X11Program second;
+    ASSERT_TRUE(second.start(COURTSIDE_EXE, {"f0"}, {{"CABINET_EMU", state_}}));
+    ProgramExit refused = second.waitExit();
+    EXPECT_TRUE(refused.exited);
+    EXPECT_EQ(refused.status, 1);
+    const std::string said = "CABINET_EMU: cannot open the state directory " + state_ + ": it is in use by courtside (pid ";
+    const std::string err = second.standardError();
+    EXPECT_EQ(err.substr(0, said.size()), said) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+
+    ASSERT_TRUE(x_.sendSignal(SIGKILL));
+    x_.waitExit();
+    Window w = start();
+    ASSERT_NE(w, 0u);
+    ASSERT_TRUE(driveUntil("25 5 7 SETUP...", {}, 0));
     x_.sendDelete(w);
     expectEnd(0);
 }

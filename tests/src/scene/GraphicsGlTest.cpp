@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -476,6 +477,29 @@ TEST_F(Graphics, TheSwapIntervalFollowsTheIntervalCountAndZeroGivesOne) {
         EXPECT_EQ(intervals, s.swapIntervals);
         EXPECT_EQ(_sSystem::ulCount.load(), ++frames);
     }
+}
+
+// Mesa's software OpenGL, which the test display runs, returns from the swap
+// at once whatever the interval: the frame is held on the clock instead,
+// 60 frames a second, and the unpaced interval 0 stays unpaced.
+TEST_F(Graphics, WhereTheSwapDoesNotWaitFramesAreHeldTo60ASecond) {
+    startWindow(64, 64);
+    if (HasFatalFailure()) return;
+    auto framesIn = [](std::chrono::milliseconds span) {
+        const uint32_t first = _sSystem::ulCount;
+        const auto end = std::chrono::steady_clock::now() + span;
+        while (std::chrono::steady_clock::now() < end) _sScene::waitFrame();
+        return static_cast<int>(_sSystem::ulCount - first);
+    };
+    _sSystem::ulIntervalCount = 0;
+    EXPECT_GT(framesIn(std::chrono::milliseconds(1000)), 90);
+    _sSystem::ulIntervalCount = 1;
+    framesIn(std::chrono::milliseconds(700));  // judged after half a second
+    EXPECT_NEAR(framesIn(std::chrono::milliseconds(2000)), 120, 6);
+    _sSystem::ulIntervalCount = 2;
+    EXPECT_NEAR(framesIn(std::chrono::milliseconds(2000)), 60, 3);
+    _sSystem::ulIntervalCount = 0;
+    EXPECT_GT(framesIn(std::chrono::milliseconds(1000)), 90);
 }
 
 }  // namespace

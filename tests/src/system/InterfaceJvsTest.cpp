@@ -287,6 +287,42 @@ TEST_F(JvsCabinet, OneOutputPerNodeAndFrame) {
     EXPECT_EQ(cabinet_.jvs().outputs(1)[0], second);
 }
 
+// A program ended by a signal: the locks go off in one exchange, whether a
+// request was out or an output of its own was still waiting, on every node;
+// nothing switches them on again after.
+TEST_F(JvsCabinet, TheSwitchOffAtASignalReachesEveryNodeAndHoldsThem) {
+    for (bool requestOut : {true, false}) {
+        SCOPED_TRACE(requestOut ? "a request out" : "between frames");
+        open("jvs.boards = 2\n");
+        J::initialize();
+        const uint8_t lock = 0x40;
+        EXPECT_EQ(M::setGeneralOutput(M::NODE_1, 1, &lock), 0);
+        EXPECT_EQ(M::setGeneralOutput(M::NODE_2, 1, &lock), 0);
+        frames(2);
+        ASSERT_EQ(cabinet_.jvs().outputs(1)[0], lock);
+        ASSERT_EQ(cabinet_.jvs().outputs(2)[0], lock);
+        // The next lock waits in its node's record.
+        EXPECT_EQ(M::setGeneralOutput(M::NODE_1, 1, &lock), 0);
+        if (!requestOut) J::executeAck();
+
+        M::switchOffOutputs();
+        EXPECT_EQ(cabinet_.jvs().outputs(1)[0], 0);
+        EXPECT_EQ(cabinet_.jvs().outputs(2)[0], 0);
+        EXPECT_EQ(M::setGeneralOutput(M::NODE_1, 1, &lock), -1);
+        frames(3);
+        EXPECT_EQ(cabinet_.jvs().outputs(1)[0], 0);
+        EXPECT_EQ(cabinet_.jvs().outputs(2)[0], 0);
+
+        J::terminate();
+        M::terminate();
+        amLibExit();
+        bcLibExit();
+        emu::Shell::activate(nullptr);
+        emu::Cabinet::activate(nullptr);
+        cabinet_.close();
+    }
+}
+
 TEST_F(JvsCabinet, TwoNodesCoinsServiceAndDecrements) {
     open("jvs.boards = 2\n");
     ASSERT_GE(amCreditInit(nullptr, nullptr, nullptr), -2);

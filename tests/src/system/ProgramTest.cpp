@@ -197,6 +197,29 @@ TEST_F(Program, AStopSignalInFullScreenGivesTheDisplayBackAndEnds) {
     }
 }
 
+// Two quick signals, as `timeout` sends: the second waits until the display
+// is given back, and the program ends by the first.
+TEST_F(Program, ASecondSignalDuringTheRestoreWaitsForItsEnd) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        SCOPED_TRACE(attempt);
+        X11Program run;
+        ASSERT_TRUE(run.start(COURTSIDE_EXE, {"800x600"}));
+        ASSERT_NE(run.waitForWindow(kGameTitle), 0u);
+        ASSERT_TRUE(run.waitGrabbedByOther());
+        // Two pending signals come in the order of their numbers: SIGINT
+        // first, when it is one of them.
+        const int first = attempt == 2 ? SIGINT : SIGTERM;
+        ASSERT_TRUE(run.sendSignal(first));
+        ASSERT_TRUE(run.sendSignal(SIGTERM));
+        ProgramExit end = run.waitExit();
+        EXPECT_TRUE(end.signalled);
+        EXPECT_EQ(end.signal, first);
+        expectModeRestored();
+        EXPECT_FALSE(x_.pointerGrabbedByOther());
+        EXPECT_FALSE(x_.keyboardGrabbedByOther());
+    }
+}
+
 TEST(ProgramWithoutDisplay, SaysWhyAndEndsWithAFailure) {
     const struct {
         const char* exe;

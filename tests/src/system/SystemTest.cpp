@@ -265,9 +265,8 @@ TEST(SystemMainLoop, AStopSignalEndsItBeforeTheNextFrame) {
             sSystem_MainLoop();
             std::printf("%d %d %d\n", testhooks::executeCalls, testhooks::terminateCalls, sSystem_StopSignal());
             std::fflush(stdout);
-            // The handler went with the first signal: a second one ends the
-            // process at once.
-            raise(c.signal);
+            // The end of the program: by the signal that came.
+            sSystem_EndOnStopSignal();
         });
         EXPECT_EQ(child.output, c.said);
         EXPECT_EQ(child.signalled, !c.ignoredAtStart);
@@ -275,6 +274,30 @@ TEST(SystemMainLoop, AStopSignalEndsItBeforeTheNextFrame) {
             EXPECT_EQ(child.signal, c.signal);
         }
     }
+}
+
+// Signals after the first, of any kind, wait for the display and the
+// outputs to be put back; the program then ends by the first.
+TEST(SystemMainLoop, FurtherStopSignalsWaitForTheRestoreToEnd) {
+    auto child = testsupport::runInChild([] {
+        sSystem_CatchStopSignals();
+        _sSystem::create();
+        testhooks::onExecute = [] {
+            if (testhooks::executeCalls != 2) return;
+            raise(SIGTERM);
+            raise(SIGTERM);
+            raise(SIGINT);
+        };
+        sSystem_MainLoop();
+        raise(SIGHUP);
+        std::printf("%d %d\n", testhooks::executeCalls, sSystem_StopSignal());
+        std::fflush(stdout);
+        sSystem_EndOnStopSignal();
+        std::printf("not ended\n");
+    });
+    EXPECT_EQ(child.output, "2 15\n");
+    EXPECT_TRUE(child.signalled);
+    EXPECT_EQ(child.signal, SIGTERM);
 }
 
 TEST(SystemExitWait, IsSkippedOnlyForTheTestHarness) {

@@ -4,6 +4,7 @@
 // failed region.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -266,6 +267,50 @@ TEST_F(BackupRecordsTest, ADamagedRegionResetsItsWholeRecordOnly) {
     EXPECT_STREQ(name, "VANTRELL                       ");
     EXPECT_EQ(be32(regionData(sram(), kSinglesScore).data()), 1000000u);
     EXPECT_EQ(b->getTournament_doubles(0, nullptr, nullptr, nullptr, nullptr), 2000000u);
+}
+
+// With the cabinet library's messages on (as the service menu has them), a
+// fresh cabinet says each record it makes once, and a start on sound records
+// says nothing.
+TEST_F(BackupRecordsTest, AFreshCabinetSaysEachRecordItMakesOnceAndASoundOneNothing) {
+    // A cabinet whose memories are new.
+    _sArcadeManager::terminate();
+    cabinet_.close();
+    for (const char* name : {"sram.bin", "eeprom.bin", "flash.bin"}) std::remove((stateDir_ + "/" + name).c_str());
+    ASSERT_TRUE(cabinet_.open(stateDir_.c_str()));
+    amBackupDebugLevel = 3;
+    amSysDataDebugLevel = 3;
+    for (backup::PROGRAM_KIND program : {backup::kPROGRAM_SERVICE_MENU, backup::kPROGRAM_GAME}) {
+        testing::internal::CaptureStderr();
+        startCabinet();
+        start(program);
+        const std::string said = testing::internal::GetCapturedStderr();
+        if (program == backup::kPROGRAM_SERVICE_MENU) {
+            EXPECT_EQ(said,
+                      "amSysData: network type record missing: defaults written.\n"
+                      "amSysData: eth0 record missing: defaults written.\n"
+                      "amSysData: eth1 record missing: defaults written.\n"
+                      "amSysData: credit record missing: defaults written.\n"
+                      "amSysData: boot id record missing: defaults written.\n"
+                      "amSysData: credit backup record missing: defaults written.\n"
+                      "test_game_backup: backup: no records of this game on the cabinet: settings and records made "
+                      "anew\n");
+        } else {
+            EXPECT_EQ(said, "") << "a sound start";
+        }
+        _sArcadeManager::terminate();
+        cabinet_.close();
+        ASSERT_TRUE(cabinet_.open(stateDir_.c_str()));
+    }
+    // A repaired copy is said once too.
+    sram()[kSramAt + region(kBook).offset + kHeader] ^= 1;
+    testing::internal::CaptureStderr();
+    startCabinet();
+    start();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "amBackupRecordReadDup: record at 0xC000 (crc error) repaired from its copy at 0xC3E4.\n");
+    amBackupDebugLevel = 0;
+    amSysDataDebugLevel = 0;
 }
 
 TEST_F(BackupRecordsTest, AnEmptyRankingGetsItsDefaultsInRamOnly) {

@@ -81,6 +81,32 @@ TEST_F(LanguageLoadTest, MissingFilesLeaveEmptyRowsAndTheLoadEnds) {
     EXPECT_EQ(0u, manager.getNbVariant(32));
 }
 
+// A table that is no language table (zeros, random bytes, cut short) is
+// named once on standard error; its row stays empty and the load goes on.
+TEST_F(LanguageLoadTest, DamagedTablesAreNamedOnceAndTheLoadEnds) {
+    const std::string good = testsupport::LanguageTable("SLOT").text(0, "CARD").bytes();
+    std::string random(good.size(), '\0');
+    uint32_t x = 9;
+    for (auto& b : random) {
+        x = x * 1103515245u + 12345u;
+        b = static_cast<char>(x >> 16);
+    }
+    write(30, std::string(good.size(), '\0'));
+    write(31, random);
+    write(32, good.substr(0, good.size() / 2));
+    write(33, good);
+    CLanguageReplaceManager manager;
+    testing::internal::CaptureStderr();
+    ASSERT_GT(run(200000), 0);
+    std::string expected;
+    for (unsigned long row : {30, 31, 32})
+        expected += std::string("test_language: cannot load \"") + CLanguageLoad::kFILES[row] +
+                    "\": not a language table (damaged or truncated)\n";
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), expected);
+    EXPECT_STREQ("", manager.getKeyWord(30));
+    EXPECT_STREQ("SLOT", manager.getKeyWord(33));
+}
+
 TEST_F(LanguageLoadTest, WaitsForTheReplacementManager) {
     write(0, testsupport::LanguageTable("FIRST").bytes());
     load_.init();

@@ -253,7 +253,7 @@ const char* damageReason(int32_t result) {
     case AM_BACKUP_ERR_CRC:
         return "CRC error";
     case AM_BACKUP_ERR_ID:
-        return "written under another id";
+        return "id error";
     default:
         return "read error";
     }

@@ -120,7 +120,7 @@ void _sArcadeManager::initializeHardware() {
     // Each record that did not load is said once, as it is made; a start
     // whose records are sound says nothing.
     auto made = [](const char* record, bool written) {
-        amDebugSay(amSysDataDebugLevel, "amSysData: %s record missing: %s.\n", record,
+        amDebugSay(amSysDataDebugLevel, "amSysData: %s record missing or damaged: %s.\n", record,
                    written ? "defaults written" : "defaults kept in memory");
     };
     if (!staticOk) {

@@ -185,7 +185,7 @@ TEST_F(BackupRecordsTest, DamagedRegionsAreReportedOnceAndResetToTheirDefaults) 
         {"doubles names under another unique id", [](uint8_t*, uint8_t* sram, decltype(flip)) {
              std::vector<uint8_t> names(kKinds[kDoublesName].size, 'Q');
              putRegion(sram, firstIndex(kDoublesName), names.data(), "WXQJ100");
-         }, "backup: 1 of 1 doubles ranking name record failed the check on both copies (written under another id): "
+         }, "backup: 1 of 1 doubles ranking name record failed the check on both copies (id error): "
             "reset to its defaults",
          0xCAFE0003u, 1, 3, 1000000},
         {"the image under another unique id", [](uint8_t* rom, uint8_t*, decltype(flip)) {
@@ -287,12 +287,12 @@ TEST_F(BackupRecordsTest, AFreshCabinetSaysEachRecordItMakesOnceAndASoundOneNoth
         const std::string said = testing::internal::GetCapturedStderr();
         if (program == backup::kPROGRAM_SERVICE_MENU) {
             EXPECT_EQ(said,
-                      "amSysData: network type record missing: defaults written.\n"
-                      "amSysData: eth0 record missing: defaults written.\n"
-                      "amSysData: eth1 record missing: defaults written.\n"
-                      "amSysData: credit record missing: defaults written.\n"
-                      "amSysData: boot id record missing: defaults written.\n"
-                      "amSysData: credit backup record missing: defaults written.\n"
+                      "amSysData: network type record missing or damaged: defaults written.\n"
+                      "amSysData: eth0 record missing or damaged: defaults written.\n"
+                      "amSysData: eth1 record missing or damaged: defaults written.\n"
+                      "amSysData: credit record missing or damaged: defaults written.\n"
+                      "amSysData: boot id record missing or damaged: defaults written.\n"
+                      "amSysData: credit backup record missing or damaged: defaults written.\n"
                       "test_game_backup: backup: no records of this game on the cabinet: settings and records made "
                       "anew\n");
         } else {

@@ -439,10 +439,10 @@ void backup::resetDamaged(const DamagedRegions& damaged) {
             case kKIND_RESULT:
             case kKIND_RESULT_INDEX:
             case kKIND_RESULT_NUM: {
-                uint8_t* ring = &sram_.result[0][0][0][0] + i * sizeof(sram_.result[0][0]);
-                std::memset(ring, 0, sizeof(sram_.result[0][0]));
-                (&sram_.resultIndex[0][0])[i] = 0;
-                (&sram_.resultNum[0][0])[i] = 0;
+                const uint32_t category = i / kCHALLENGE_MISSION_NUM, mission = i % kCHALLENGE_MISSION_NUM;
+                std::memset(sram_.result[category][mission], 0, sizeof(sram_.result[category][mission]));
+                sram_.resultIndex[category][mission] = 0;
+                sram_.resultNum[category][mission] = 0;
                 write[kKIND_RESULT] = write[kKIND_RESULT_INDEX] = write[kKIND_RESULT_NUM] = true;
                 break;
             }

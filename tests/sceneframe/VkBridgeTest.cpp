@@ -11,6 +11,7 @@
 #include "sceneframe/VkManager.h"
 #include "src/scene/FontDef.h"
 #include "tests/effect/runtime/RuntimeFixture.h"
+#include "tests/support/RandomBytes.h"
 
 namespace {
 
@@ -252,12 +253,7 @@ TEST_F(Bridge, AResourceBlockIsReadOnlyWithinTheSizeItCameWith) {
 // handles use it.
 TEST_F(Bridge, AnEffectWhoseDataFailedCountsAsEndedAndIsReportedOnce) {
     std::vector<uint8_t> zeros(dataBlock.size(), 0);
-    std::vector<uint8_t> random(dataBlock.size());
-    uint32_t x = 7;
-    for (auto& b : random) {
-        x = x * 1103515245u + 12345u;
-        b = static_cast<uint8_t>(x >> 16);
-    }
+    std::vector<uint8_t> random = testsupport::randomBytes(dataBlock.size(), 7);
     std::vector<uint8_t> cut(dataBlock.data(), dataBlock.data() + 12);
     const struct {
         const char* name;

@@ -14,6 +14,7 @@
 #include "device/board/QbbDriver.h"
 #include "emu/board/Cabinet.h"
 #include "tests/game/data/BackupFixture.h"
+#include "tests/support/RandomBytes.h"
 
 namespace {
 
@@ -174,12 +175,10 @@ TEST_F(BackupRecordsTest, DamagedRegionsAreReportedOnceAndResetToTheirDefaults) 
          0, 1, 3, 2000000},
         {"bookkeeping, both copies of random bytes", [](uint8_t*, uint8_t* sram, decltype(flip)) {
              Region g = region(kBook);
-             uint32_t x = 12345;
+             const std::vector<uint8_t> noise = testsupport::randomBytes(2 * recordSize(g.size), 12345);
              // The data of both copies; the headers (CRC and id) stay.
-             for (uint32_t n = 0; n < 2 * recordSize(g.size); ++n) {
-                 x = x * 1103515245u + 12345u;
-                 if (n % recordSize(g.size) >= kHeader) sram[kSramAt + g.offset + n] = static_cast<uint8_t>(x >> 16);
-             }
+             for (uint32_t n = 0; n < noise.size(); ++n)
+                 if (n % recordSize(g.size) >= kHeader) sram[kSramAt + g.offset + n] = noise[n];
          }, "backup: 1 of 1 bookkeeping record failed the check on both copies (CRC error): reset to its defaults",
          0xCAFE0003u, 0, 3, 2000000},
         {"doubles names under another unique id", [](uint8_t*, uint8_t* sram, decltype(flip)) {

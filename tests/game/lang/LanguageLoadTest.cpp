@@ -11,6 +11,7 @@
 #include "game/lang/LanguageReplaceManager.h"
 #include "sceneframe/Loader.h"
 #include "tests/support/LanguageTableWriter.h"
+#include "tests/support/RandomBytes.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -85,12 +86,8 @@ TEST_F(LanguageLoadTest, MissingFilesLeaveEmptyRowsAndTheLoadEnds) {
 // named once on standard error; its row stays empty and the load goes on.
 TEST_F(LanguageLoadTest, DamagedTablesAreNamedOnceAndTheLoadEnds) {
     const std::string good = testsupport::LanguageTable("SLOT").text(0, "CARD").bytes();
-    std::string random(good.size(), '\0');
-    uint32_t x = 9;
-    for (auto& b : random) {
-        x = x * 1103515245u + 12345u;
-        b = static_cast<char>(x >> 16);
-    }
+    const std::vector<uint8_t> noise = testsupport::randomBytes(good.size(), 9);
+    const std::string random(noise.begin(), noise.end());
     write(30, std::string(good.size(), '\0'));
     write(31, random);
     write(32, good.substr(0, good.size() / 2));

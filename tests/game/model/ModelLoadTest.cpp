@@ -29,6 +29,7 @@
 #include "tests/src/serial/SceneLoadSupport.h"
 #include "tests/support/SceneFixture.h"
 #include "tests/support/SkeletonFixture.h"
+#include "tests/support/RandomBytes.h"
 #include "tests/sceneframe/DatabaseFrames.h"
 #include "tests/sceneframe/ModelTestAccess.h"
 #include "tests/support/Wait.h"
@@ -309,12 +310,7 @@ TEST_F(ModelLoad, ADamagedModelStaysOpenAndIsNamedOnce) {
     std::ifstream in(path, std::ios::binary);
     const Bytes good((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_GT(good.size(), 64u);
-    Bytes random(good.size());
-    uint32_t x = 3;
-    for (auto& b : random) {
-        x = x * 1103515245u + 12345u;
-        b = static_cast<uint8_t>(x >> 16);
-    }
+    const Bytes random = testsupport::randomBytes(good.size(), 3);
     const struct {
         const char* name;
         Bytes bytes;

@@ -13,6 +13,7 @@
 #include "sceneframe/Loader.h"
 #include "tests/game/sound/SoundFixture.h"
 #include "tests/runtime/file/FileFixture.h"
+#include "tests/support/RandomBytes.h"
 
 namespace {
 
@@ -190,12 +191,7 @@ TEST_F(SheetLoading, AMissingSheetKeepsItFalse) {
 // its task open like a missing one, and is named once on standard error.
 TEST_F(SheetLoading, ADamagedSheetKeepsItFalseAndIsNamedOnce) {
     const auto good = cuesheet::uniform(static_cast<uint32_t>(g_seNameCount[6]), 10);
-    std::vector<uint8_t> random(good.size());
-    uint32_t x = 5;
-    for (auto& b : random) {
-        x = x * 1103515245u + 12345u;
-        b = static_cast<uint8_t>(x >> 16);
-    }
+    const std::vector<uint8_t> random = testsupport::randomBytes(good.size(), 5);
     const struct {
         const char* name;
         std::vector<uint8_t> bytes;

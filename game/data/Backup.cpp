@@ -354,8 +354,10 @@ void backup::initializeArcadeBackup_sram() {
         resetDamaged(damaged);
         return;
     }
-    std::fprintf(stderr, "%s: backup: no records of this game on the cabinet: settings and records made anew\n",
-                 program_invocation_short_name);
+    // Without a usable store there is nothing to make.
+    if (_sArcadeBackup::_isValidArcadeBackup)
+        std::fprintf(stderr, "%s: backup: no records of this game on the cabinet: settings and records made anew\n",
+                     program_invocation_short_name);
     clearSram();
     AM_CREDIT_CONFIG config = _sArcadeManager::_arcadeContext.credit.m_Config;
     // Byte 1 is the maximum credit, byte 2 the number of players.

@@ -28,16 +28,31 @@ uint32_t storedCrc(const uint8_t* b) {
            static_cast<uint32_t>(b[3]) << 24;
 }
 
+int32_t checkRecord(const AM_BACKUP_RECORD* record, const void* buffer, bool say);
+
+int32_t readRecord(const AM_BACKUP_RECORD* record, void* buffer, bool say) {
+    if (!record || !buffer) return AM_BACKUP_ERR_ARGUMENT;
+    int32_t r = amBackupRead(record->device, record->address, buffer, record->size);
+    if (r < 0) return r;
+    return checkRecord(record, buffer, say);
+}
+
 // Both dup reads: the primary, then (unless its failure is final) the twin,
-// which on success repairs the primary.
+// which on success repairs the primary. The copies are checked quietly: a
+// record whose copies both fail is its caller's to report when it makes it
+// anew, so a fresh cabinet says one line a record, not one per copy; a
+// repair is said once.
 int32_t readDup(const AM_BACKUP_RECORD* pair, void* buffer, bool idIsFinal) {
     if (!pair || !buffer) return AM_BACKUP_ERR_ARGUMENT;
-    int32_t r = amBackupRecordRead(&pair[0], buffer);
+    int32_t r = readRecord(&pair[0], buffer, false);
     if (r >= 0) return 0;
     if (isDeviceError(r)) return r;
     if (idIsFinal && r == AM_BACKUP_ERR_ID) return r;
-    r = amBackupRecordRead(&pair[1], buffer);
+    int32_t primary = r;
+    r = readRecord(&pair[1], buffer, false);
     if (r < 0) return r;
+    amDebugSay(amBackupDebugLevel, "amBackupRecordReadDup: record at 0x%X (%s) repaired from its copy at 0x%X.\n",
+               pair[0].address, primary == AM_BACKUP_ERR_ID ? "id error" : "crc error", pair[1].address);
     return amBackupRecordWrite(buffer, &pair[0]);
 }
 
@@ -130,7 +145,14 @@ int32_t amBackupRecordValidate(const AM_BACKUP_RECORD* record, void* buffer) {
 }
 
 int32_t amBackupRecordCheckValid(const AM_BACKUP_RECORD* record, const void* buffer) {
+    return checkRecord(record, buffer, true);
+}
+
+namespace {
+
+int32_t checkRecord(const AM_BACKUP_RECORD* record, const void* buffer, bool say) {
     if (!record || !buffer) return AM_BACKUP_ERR_ARGUMENT;
+    const int32_t level = say ? amBackupDebugLevel : 0;
     if (record->size < headerOf(record)) return AM_BACKUP_ERR_ADDRESS;
     const auto* b = static_cast<const uint8_t*>(buffer);
     int32_t result = 0;
@@ -139,7 +161,7 @@ int32_t amBackupRecordCheckValid(const AM_BACKUP_RECORD* record, const void* buf
         uint32_t stored = storedCrc(b);
         if (computed != stored) {
             result = AM_BACKUP_ERR_CRC;
-            amDebugSay(amBackupDebugLevel, "amBackupRecordCheckValid: crc error. NewCrc=%08X OrgCrc=%08X\n", computed,
+            amDebugSay(level, "amBackupRecordCheckValid: crc error. NewCrc=%08X OrgCrc=%08X\n", computed,
                        stored);
         }
     }
@@ -151,19 +173,16 @@ int32_t amBackupRecordCheckValid(const AM_BACKUP_RECORD* record, const void* buf
             char shown[9];
             std::memcpy(shown, storedId, 8);
             shown[8] = 0;
-            amDebugSay(amBackupDebugLevel, "amBackupRecordCheckValid: id error. NewId=%.8s OrgId=%s\n", record->id,
+            amDebugSay(level, "amBackupRecordCheckValid: id error. NewId=%.8s OrgId=%s\n", record->id,
                        shown);
         }
     }
     return result;
 }
 
-int32_t amBackupRecordRead(const AM_BACKUP_RECORD* record, void* buffer) {
-    if (!record || !buffer) return AM_BACKUP_ERR_ARGUMENT;
-    int32_t r = amBackupRead(record->device, record->address, buffer, record->size);
-    if (r < 0) return r;
-    return amBackupRecordCheckValid(record, buffer);
-}
+}  // namespace
+
+int32_t amBackupRecordRead(const AM_BACKUP_RECORD* record, void* buffer) { return readRecord(record, buffer, true); }
 
 int32_t amBackupRecordWrite(void* buffer, const AM_BACKUP_RECORD* record) {
     if (!record || !buffer) return AM_BACKUP_ERR_ARGUMENT;

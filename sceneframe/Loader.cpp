@@ -1,6 +1,11 @@
 #include "sceneframe/Loader.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <set>
+#include <string>
 
 #include "runtime/file/File.h"
 #include "runtime/file/FileManager.h"
@@ -15,11 +20,17 @@ namespace {
 constexpr uint32_t kLoadPriority = 50;
 constexpr uint32_t kWorkersWithoutPool = 3;
 
+std::mutex g_reportedLock;
+std::set<std::string>& reported() {
+    static std::set<std::string> names;
+    return names;
+}
+
 }  // namespace
 
 // ---- LoadItem -----------------------------------------------------------------
 
-LoadItem::LoadItem(const char* name, bool async) : file_(corvell::File::create()) {
+LoadItem::LoadItem(const char* name, bool async) : file_(corvell::File::create()), name_(name != nullptr ? name : "") {
     bool started = async ? file_->loadAutoRequest(name, nullptr, this, kLoadPriority) : file_->loadAuto(name);
     if (!started) _sDebug::putConsole("LoadItem::LoadItem() : can't open file: %s", name);
 }
@@ -43,9 +54,19 @@ bool LoadItem::hasFailed() const {
 bool LoadItem::isFinished() const {
     if (file_ == nullptr) return true;
     int32_t state = file_->getState();
-    // A failed load is over too: waiting for it would never end.
-    return state == corvell::File::STATE_CLOSED || state == corvell::File::STATE_LOADED ||
-           state == corvell::File::STATE_RAW_KEPT || hasFailed();
+    if (state == corvell::File::STATE_CLOSED || state == corvell::File::STATE_LOADED ||
+        state == corvell::File::STATE_RAW_KEPT)
+        return true;
+    // A failed load is over too: waiting for it would never end. A file that
+    // cannot be opened is no failure of its own: the screens that wait for
+    // it show that it is missing.
+    if (!hasFailed()) return false;
+    if (!reported_) {
+        reported_ = true;
+        Loader::reportFailure(name_.c_str(), state == corvell::File::STATE_ERROR ? "its contents could not be decoded"
+                                                                                 : "the read failed");
+    }
+    return true;
 }
 
 void* LoadItem::getData() {
@@ -85,6 +106,14 @@ void Loader::initialize() {
 void Loader::terminate() {
     delete instance_;
     instance_ = nullptr;
+}
+
+void Loader::reportFailure(const char* name, const char* why) {
+    if (name == nullptr) return;
+    std::lock_guard<std::mutex> lock(g_reportedLock);
+    if (!reported().insert(name).second) return;
+    std::fprintf(stderr, "%s: cannot load \"%s\": %s\n", program_invocation_short_name, name,
+                 why != nullptr ? why : "unknown failure");
 }
 
 void Loader::exec() {

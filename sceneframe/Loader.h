@@ -23,19 +23,22 @@ public:
 
     // True once the load has ended: loaded, never started (a file that
     // cannot be opened) or failed (stopped or in error). A failed load holds
-    // no bytes.
+    // no bytes; the first call that sees it names the file on standard error.
     bool isFinished() const;
     void* getData();
     const void* getData() const;
     unsigned getSize() const;
     corvell::File* getFile() const { return file_; }
+    // Stopped (a read that failed) or in error (a decode that failed).
+    bool hasFailed() const;
 
 private:
-    bool hasFailed() const;
 
     corvell::File* file_ = nullptr;
     void* data_ = nullptr;
     unsigned size_ = 0;
+    std::string name_;
+    mutable bool reported_ = false;
 };
 
 class Loader {
@@ -58,6 +61,11 @@ public:
     const void* getData(const std::string& name) const;
     unsigned getSize(const std::string& name);
     bool isAllFinished();
+
+    // Says on standard error, once per file for the program's life, that a
+    // resource file could not be used and why ("the read failed", ...).
+    // Any thread.
+    static void reportFailure(const char* name, const char* why);
 
     static Loader* instance_;
 

@@ -145,6 +145,7 @@ void SceneDatabase::initialize() {
     }
     if (db == nullptr) {
         _sDebug::putConsole("LoadObj::initialize() : failed.");
+        failed_.store(true, std::memory_order_release);
         return;
     }
     database_.store(db, std::memory_order_release);

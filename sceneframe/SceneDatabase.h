@@ -60,6 +60,9 @@ public:
 
     bool isDeserialized() const;
     bool isInitialized();
+    // True once it is known that no database comes: no bytes, or bytes that
+    // do not make one. It is never initialised then.
+    bool isFailed() const { return failed_.load(std::memory_order_acquire); }
     bool isValid() const;
     void deleteFileImage();
     void deleteTextureFile();

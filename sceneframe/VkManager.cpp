@@ -8,6 +8,7 @@
 #include "effect/system/vkk_system.h"
 #include "effect/runtime/vkk_trunk.h"
 #include "sceneframe/Framework.h"
+#include "sceneframe/Loader.h"
 #include "src/scene/Debug.h"
 #include "src/scene/FontDef.h"
 #include "src/serial/SceneDatabase.h"
@@ -52,6 +53,7 @@ VkResource::VkResource(void* data, int size, void* resource, unsigned resourceSi
         name_ = text;
     }
     const uint32_t bytes = data != nullptr && size > 0 ? static_cast<uint32_t>(size) : 0;
+    dataSize_ = bytes;
     // One word more, zeroed, so that the copy is 4-aligned and whole words.
     copy_ = new unsigned char[bytes + 4]();
     if (bytes != 0) std::memcpy(copy_, data, bytes);
@@ -90,6 +92,13 @@ void VkResource::attachResource() {
         withoutHook(_sSerial::_sSceneDatabase::_fpPostCreate, [&] { dataInst_->AttachResource(resource_, nullptr); });
     }
     Framework::finishSceneDatabaseRegistration();
+    // An effect whose data does not solve plays nothing; its handles count
+    // as ended. Said once, by the file's name.
+    if (dataInst_->GetTrunkDataNum() == 0)
+        Loader::reportFailure(name_.c_str(), dataSize_ == 0 ? "no effect data (the file did not load)"
+                                                            : "not an effect data block (damaged or truncated)");
+    else if (dataInst_->GetAttachState() == VkkDataInst::kSTATE_INSTANCE_FAILED)
+        Loader::reportFailure(name_.c_str(), "its resource block could not be read (damaged or truncated)");
     resource_ = IzChunk();
     attached_.store(true, std::memory_order_release);
     _sDebug::putConsole("%d RESOURCE CREATION : %s", frameCounter(), name_.c_str());
@@ -166,7 +175,8 @@ void VkHandle::play() {
 bool VkHandle::isEnd() {
     if (!ready_) return false;
     ExecuteLock lock;
-    return trunk_->IsEnd();
+    // A trunk that could not start (its data failed to load) never plays.
+    return trunk_->IsFailed() || trunk_->IsEnd();
 }
 
 void VkHandle::setMatrix(const _sSerial::_sMatrix44& m) {

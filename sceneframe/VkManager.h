@@ -59,6 +59,7 @@ private:
     // Written last by the attachment, after the registration lock is left.
     std::atomic<bool> attached_{false};
     unsigned char* copy_ = nullptr;
+    uint32_t dataSize_ = 0;
     bool register_ = false;
     std::string name_;
     const void* key_ = nullptr;
@@ -93,6 +94,8 @@ public:
     void exec();
     void draw();
     void play();
+    // True once the trunk has ended, or when it could not start (its
+    // effect's data failed to load); false while not ready.
     bool isEnd();
     void setFrame(float frame);
     void setMatrix(const _sSerial::_sMatrix44& m);

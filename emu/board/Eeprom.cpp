@@ -28,6 +28,32 @@ T readLocked(std::mutex& mutex, const T& field) {
     return field;
 }
 
+// A cabinet leaves the factory with its static record (region byte and the
+// main board's serial id) in both of its homes; nothing on the cabinet
+// writes it. A new part gets the one every fresh cabinet carries.
+constexpr uint32_t kStaticHomes[2] = {0x000, 0x200};
+constexpr uint32_t kStaticSize = 32;
+constexpr uint32_t kStaticSerialAt = 15;
+constexpr char kStaticSerial[] = "KZTW-01A00009999";
+
+// The records' CRC-32: reflected, initial value all ones, no final inversion.
+uint32_t recordCrc(const uint8_t* data, uint32_t count) {
+    uint32_t crc = 0xFFFFFFFFu;
+    for (uint32_t i = 0; i < count; ++i) {
+        crc ^= data[i];
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return crc;
+}
+
+void writeFactoryRecords(uint8_t* memory) {
+    uint8_t record[kStaticSize] = {};
+    std::memcpy(record + kStaticSerialAt, kStaticSerial, sizeof(kStaticSerial) - 1);
+    uint32_t crc = recordCrc(record + 4, kStaticSize - 4);
+    for (int i = 0; i < 4; ++i) record[i] = static_cast<uint8_t>(crc >> (8 * i));
+    for (uint32_t home : kStaticHomes) std::memcpy(memory + home, record, kStaticSize);
+}
+
 }  // namespace
 
 I2cEeprom::I2cEeprom(VirtualClock& clock) : clock_(clock) {}
@@ -37,8 +63,8 @@ I2cEeprom::~I2cEeprom() { closeState(); }
 bool I2cEeprom::openState(const std::string& stateDir, std::string* why) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (mem_) return true;
-    // A new part reads as erased.
-    mem_ = mapStateMemory(stateDir, kFile, kSize, 0xFF, why);
+    // A new part reads as erased but for the factory's records.
+    mem_ = mapStateMemory(stateDir, kFile, kSize, 0xFF, why, writeFactoryRecords);
     return mem_ != nullptr;
 }
 

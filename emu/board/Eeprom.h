@@ -5,7 +5,8 @@
 // write wraps within its page) and, optionally, a busy window after each
 // write during which it acknowledges nothing, as a real part does during its
 // internal write cycle. Its bytes live in "eeprom.bin" of the state
-// directory (0xFF when new), mapped, so a process killed mid-write leaves
+// directory (0xFF when new, but for the static record a cabinet leaves the
+// factory with), mapped, so a process killed mid-write leaves
 // exactly the bytes written so far.
 #pragma once
 

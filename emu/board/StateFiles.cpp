@@ -64,7 +64,7 @@ uint8_t* mapDescriptor(int fd, uint32_t size) {
 // Makes dir/name afresh, whole before it gets its name. raced is set when
 // something took the name meanwhile.
 uint8_t* createMemory(const std::string& path, const char* name, uint32_t size, uint8_t fill, std::string* why,
-                      bool* raced) {
+                      void (*prepare)(uint8_t*), bool* raced) {
     *raced = false;
     std::string temp = path + ".XXXXXX";
     int fd = mkostemp(temp.data(), O_CLOEXEC);
@@ -76,6 +76,7 @@ uint8_t* createMemory(const std::string& path, const char* name, uint32_t size, 
     int error = errno;
     if (p) {
         if (fill != 0) std::memset(p, fill, size);
+        if (prepare) prepare(p);
         if (link(temp.c_str(), path.c_str()) != 0) {
             error = errno;
             munmap(p, size);
@@ -103,7 +104,8 @@ std::string checkStateEntry(const std::string& dir, const StateEntry& entry, boo
     return unusable(entry, st);
 }
 
-uint8_t* mapStateMemory(const std::string& dir, const char* name, uint32_t size, uint8_t fill, std::string* why) {
+uint8_t* mapStateMemory(const std::string& dir, const char* name, uint32_t size, uint8_t fill, std::string* why,
+                        void (*prepare)(uint8_t*)) {
     const StateEntry e{name, StateEntry::kMemory, size};
     std::string path = dir + "/" + name;
     // A second round only when another process made the file between the
@@ -119,7 +121,7 @@ uint8_t* mapStateMemory(const std::string& dir, const char* name, uint32_t size,
         }
         if (!missing) return nullptr;
         bool raced = false;
-        uint8_t* p = createMemory(path, name, size, fill, why, &raced);
+        uint8_t* p = createMemory(path, name, size, fill, why, prepare, &raced);
         if (p || !raced) return p;
     }
     return nullptr;

@@ -28,8 +28,10 @@ std::string checkStateEntry(const std::string& dir, const StateEntry& entry, boo
 // Maps dir/name, a memory of exactly size bytes. A missing file is made
 // whole (every byte fill) under a temporary name and then linked into
 // place, so that no short file ever stands under its name. Null, with the
-// reason in why (may be null), when the file cannot be used.
-uint8_t* mapStateMemory(const std::string& dir, const char* name, uint32_t size, uint8_t fill, std::string* why);
+// reason in why (may be null), when the file cannot be used. prepare (may
+// be null) writes what a new memory holds beyond its fill, before it is linked.
+uint8_t* mapStateMemory(const std::string& dir, const char* name, uint32_t size, uint8_t fill, std::string* why,
+                        void (*prepare)(uint8_t* memory) = nullptr);
 // Writes the memory back and unmaps it; memory becomes null.
 void unmapStateMemory(uint8_t*& memory, uint32_t size);
 

@@ -1,6 +1,7 @@
 #include "game/data/Backup.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -92,6 +93,7 @@ constexpr bool kindsCoverTheImage() {
 }
 
 static_assert(firstRegion(kKIND_NUM) == backup::kSRAM_REGION_NUM, "226 regions");
+static_assert(kKIND_NUM == 16, "the damaged-region counts hold every kind");
 static_assert(kindsCoverTheImage(), "the kinds tile the RAM copies in order");
 
 // ---- EEPROM image ----------------------------------------------------------
@@ -238,7 +240,33 @@ bool noScores(const uint8_t (*scores)[4]) {
 
 device::Clock* cabinetClock() { return device::devices().clock; }
 
+const char* const kKindNames[kKIND_NUM] = {
+    "bookkeeping",           "card image",           "card type",           "card serial id",
+    "card value",            "singles ranking score", "singles ranking player", "singles ranking name",
+    "doubles ranking score", "doubles ranking player", "doubles ranking name", "challenge mission result",
+    "challenge mission result index", "challenge mission result count", "challenge total result",
+    "challenge total result index",
+};
+
+const char* damageReason(int32_t result) {
+    switch (result) {
+    case AM_BACKUP_ERR_CRC:
+        return "CRC error";
+    case AM_BACKUP_ERR_ID:
+        return "id error";
+    default:
+        return "read error";
+    }
+}
+
 }  // namespace
+
+void backup::DamagedRegions::add(uint32_t kind, uint32_t index, int32_t r) {
+    if (kind >= kKIND_NUM || index >= kKinds[kind].count) return;
+    region[firstRegion(kind) + index] = true;
+    ++count[kind];
+    result[kind] = r;
+}
 
 // ---- life cycle --------------------------------------------------------------
 
@@ -305,18 +333,31 @@ void backup::initializeArcadeBackup_sram() {
     uint32_t offset = 0;
     uint32_t region = 0;
     auto* base = reinterpret_cast<uint8_t*>(&sram_);
-    for (const RegionKind& kind : kKinds) {
+    DamagedRegions damaged;
+    for (uint32_t k = 0; k < kKIND_NUM; ++k) {
+        const RegionKind& kind = kKinds[k];
         for (uint32_t i = 0; i < kind.count; ++i, ++region) {
             uint32_t& handle = aSramHandle_[region];
             uint8_t* data = base + kind.offset + i * kind.size;
             int32_t r = _sArcadeBackup::initUserBuSRAM(handle, offset, kind.size, data, true);
-            if (r < 0) _sDebug::putConsole("[backup] SRAM region %u: %d\n", region, r);
+            if (r < 0) {
+                _sDebug::putConsole("[backup] SRAM region %u: %d\n", region, r);
+                // An unusable store read nothing: the buffer holds zeros, not stored bytes.
+                if (r != AM_BACKUP_ERR_UNAVAILABLE) damaged.add(k, i, r);
+            }
             int32_t at = _sArcadeBackup::getRegionAlignedOffsetBuSRAM(handle);
             int32_t size = _sArcadeBackup::getRegionAlignedSizeBuSRAM(handle);
             if (at >= 0 && size >= 0) offset = static_cast<uint32_t>(at) + 2u * static_cast<uint32_t>(size);
         }
     }
-    if (!bBlank_) return;
+    if (!bBlank_) {
+        resetDamaged(damaged);
+        return;
+    }
+    // Without a usable store there is nothing to make.
+    if (_sArcadeBackup::_isValidArcadeBackup)
+        std::fprintf(stderr, "%s: backup: no records of this game on the cabinet: settings and records made anew\n",
+                     program_invocation_short_name);
     clearSram();
     AM_CREDIT_CONFIG config = _sArcadeManager::_arcadeContext.credit.m_Config;
     // Byte 1 is the maximum credit, byte 2 the number of players.
@@ -344,6 +385,82 @@ void backup::resetSram() {
 int32_t backup::clearSram() {
     resetSram();
     return updateBackup_sram_data_all();
+}
+
+// A region whose copies both failed their check holds no data: its record
+// (a ranking's three regions, a mission's ring and its index and count, the
+// total and its index) goes back to its defaults and is written at once, so
+// nothing shows or rewrites the bytes that failed. One line per kind says so.
+void backup::resetDamaged(const DamagedRegions& damaged) {
+    bool write[kKIND_NUM] = {};
+    for (uint32_t k = 0; k < kKIND_NUM; ++k) {
+        if (damaged.count[k] == 0) continue;
+        std::fprintf(stderr, "%s: backup: %u of %u %s record%s failed the check on both copies (%s): reset to %s\n",
+                     program_invocation_short_name, damaged.count[k], kKinds[k].count, kKindNames[k],
+                     kKinds[k].count == 1 ? "" : "s", damageReason(damaged.result[k]),
+                     damaged.count[k] == 1 ? "its defaults" : "their defaults");
+    }
+    for (uint32_t region = 0, k = 0; k < kKIND_NUM; ++k) {
+        for (uint32_t i = 0; i < kKinds[k].count; ++i, ++region) {
+            if (!damaged.region[region]) continue;
+            switch (k) {
+            case kKIND_BOOK:
+                std::memset(sram_.book, 0, sizeof(sram_.book));
+                write[k] = true;
+                break;
+            case kKIND_CARD:
+                std::memset(sram_.card[i], 0, sizeof(sram_.card[i]));
+                write[k] = true;
+                break;
+            case kKIND_CARD_TYPE:
+                std::memset(sram_.cardType, 0, sizeof(sram_.cardType));
+                for (uint32_t g = 0; g < kCARD_GROUP_NUM; ++g)
+                    sram_.cardType[kCARD_NUM + g] = static_cast<uint8_t>(g * kCARD_GROUP_SIZE);
+                write[k] = true;
+                break;
+            case kKIND_CARD_SERIAL:
+                std::memset(sram_.cardSerial[i], 0, sizeof(sram_.cardSerial[i]));
+                write[k] = true;
+                break;
+            case kKIND_CARD_VALUE:
+                std::memset(sram_.cardValue[i], 0, sizeof(sram_.cardValue[i]));
+                write[k] = true;
+                break;
+            case kKIND_SINGLES_SCORE:
+            case kKIND_SINGLES_CHARACTER:
+            case kKIND_SINGLES_NAME:
+                setTournament_singles_default();
+                write[kKIND_SINGLES_SCORE] = write[kKIND_SINGLES_CHARACTER] = write[kKIND_SINGLES_NAME] = true;
+                break;
+            case kKIND_DOUBLES_SCORE:
+            case kKIND_DOUBLES_CHARACTER:
+            case kKIND_DOUBLES_NAME:
+                setTournament_doubles_default();
+                write[kKIND_DOUBLES_SCORE] = write[kKIND_DOUBLES_CHARACTER] = write[kKIND_DOUBLES_NAME] = true;
+                break;
+            case kKIND_RESULT:
+            case kKIND_RESULT_INDEX:
+            case kKIND_RESULT_NUM: {
+                const uint32_t category = i / kCHALLENGE_MISSION_NUM, mission = i % kCHALLENGE_MISSION_NUM;
+                std::memset(sram_.result[category][mission], 0, sizeof(sram_.result[category][mission]));
+                sram_.resultIndex[category][mission] = 0;
+                sram_.resultNum[category][mission] = 0;
+                write[kKIND_RESULT] = write[kKIND_RESULT_INDEX] = write[kKIND_RESULT_NUM] = true;
+                break;
+            }
+            case kKIND_TOTAL:
+            case kKIND_TOTAL_INDEX:
+                std::memset(sram_.total, 0, sizeof(sram_.total));
+                sram_.totalIndex[0] = 0;
+                write[kKIND_TOTAL] = write[kKIND_TOTAL_INDEX] = true;
+                break;
+            default:
+                break;
+            }
+        }
+    }
+    for (uint32_t k = 0; k < kKIND_NUM; ++k)
+        if (write[k]) writeKind(k);
 }
 
 void backup::setGameId_to_eeprom() {

@@ -347,6 +347,14 @@ private:
     uint32_t ringIndex(uint32_t category, uint32_t mission) const;
     uint32_t ringCount(uint32_t category, uint32_t mission) const;
     void resetSram();
+    // Regions whose copies both failed their check at start-up, by kind.
+    struct DamagedRegions {
+        bool region[kSRAM_REGION_NUM] = {};
+        uint32_t count[16] = {};
+        int32_t result[16] = {};
+        void add(uint32_t kind, uint32_t index, int32_t r);
+    };
+    void resetDamaged(const DamagedRegions& damaged);
 
     PROGRAM_KIND program_;
     bool bStore_ = false;   // this object opened the store

@@ -194,8 +194,11 @@ void CLanguageLoad::SetLanguageData(unsigned long row) {
     if (row >= kROWS) return;
     CLanguageReplaceManager* manager = CLanguageReplaceManager::current_;
     KScene::LoadItem* item = CLanguageDataLoad::load_item_;
-    if (manager != nullptr && item != nullptr)
-        ReadLanguageData(static_cast<const char*>(item->getData()), item->getSize(), manager->row(row), false);
+    // Without bytes the file is missing or its read failed, said elsewhere.
+    if (manager != nullptr && item != nullptr &&
+        !ReadLanguageData(static_cast<const char*>(item->getData()), item->getSize(), manager->row(row), false) &&
+        item->getSize() > 0)
+        KScene::Loader::reportFailure(kFILES[row], "not a language table (damaged or truncated)");
     loaders_[row].finish();
 }
 

@@ -167,6 +167,12 @@ void modelLoadCommon::init() {
     bOwnSDB_ = false;
 }
 
+void modelLoadCommon::reportUnusable() const {
+    // Without bytes the file is missing (shown by the waiting task) or its
+    // read failed (named by the load itself).
+    if (slSize_ > 0) KScene::Loader::reportFailure(name_.c_str(), "not a scene database (damaged or truncated)");
+}
+
 void modelLoadCommon::init(const std::string& name) {
     init();
     name_ = name;
@@ -190,7 +196,11 @@ bool modelLoadCommon::exec() {
             slStep_ = 3;
             return false;
         case 3:
-            if (!pSDB_->isInitialized()) return false;
+            if (!pSDB_->isInitialized()) {
+                // The task stays open; the file is named once.
+                if (pSDB_->isFailed()) reportUnusable();
+                return false;
+            }
             attachPreDelete();
             pSDB_->deleteTextureFile();
             pSDB_->deleteVertexArray();
@@ -262,7 +272,10 @@ bool modelLoadCommon::makeSDB(bool deleteTexture, bool deleteVertex) {
         bOwnSDB_ = !modelLoadMng::isRegist(name_);
         modelLoadMng::registSDB(name_, pSDB_);
     }
-    if (!pSDB_->isInitialized()) return false;
+    if (!pSDB_->isInitialized()) {
+        if (pSDB_->isFailed()) reportUnusable();
+        return false;
+    }
     if (!modelLoadMng::isInitSDB(name_)) {
         // The first user: the database's once-only work.
         modelLoadMng::registSDBInit(name_);

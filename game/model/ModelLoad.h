@@ -153,6 +153,9 @@ public:
     KScene::SceneDatabase* getSceneDatabase() const { return pSDB_; }
 
 protected:
+    // A database that will never come: its file is named once on standard error.
+    void reportUnusable() const;
+
     int slStep_ = 0;
     int slMode_ = MODE_NONE;
     KScene::LoadItem* pLoadItem_ = nullptr;

@@ -337,7 +337,15 @@ bool soundload::exec() {
             s->setCueSheet(i, item->getData(), item->getSize());
             handed_ |= bit;
         } else if ((loaded_ & bit) == 0) {
-            if (s == nullptr || !s->isCueSheetLoaded(i)) continue;
+            if (s == nullptr) continue;
+            if (s->criAu != nullptr && s->criAu->getCueSheetLoadStatus(i) == CRIAU_CUESHEET_STATUS_ERROR) {
+                // The task stays open; the file is named once.
+                // Without bytes the file is missing or its read failed, said elsewhere.
+                const KScene::LoadItem* item = loader != nullptr ? loader->getFinishedItem(g_filename[i]) : nullptr;
+                if (item != nullptr && item->getSize() > 0)
+                    KScene::Loader::reportFailure(g_filename[i], "not a cue sheet (damaged or truncated)");
+            }
+            if (!s->isCueSheetLoaded(i)) continue;
             if (loader != nullptr) loader->remove(g_filename[i]);
             loaded_ |= bit;
         }

@@ -55,6 +55,7 @@ void _sScene::initializeShader() {
     pShaderManager = manager;
     if (manager == nullptr || !manager->initialize()) {
         _sDebug::putConsole("_sScene::initializeShader() shader initialize failed.");
+        sWinProc_SayCannotStart("%s", _sShaderManager::getStartFailure());
         // The process ends here without the engine's terminate: give the
         // desktop its video mode back first.
         if (_sSystem::ulFlags & _sSystem::FLAG_FULL_SCREEN) sWinProc_ChangeNormalScreen();

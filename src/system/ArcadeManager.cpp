@@ -12,6 +12,7 @@
 #include "cabinet/amEeprom.h"
 #include "cabinet/amHm.h"
 #include "cabinet/amLib.h"
+#include "cabinet/amMisc.h"
 #include "cabinet/amOsinfo.h"
 #include "device/board/Devices.h"
 
@@ -116,33 +117,48 @@ void _sArcadeManager::initializeHardware() {
     }
 
     bool store = _isValidInitBackup && _isValidInitEeprom;
-    if (!staticOk) amSysData_InitStatic(&c.staticData);   // kept in memory only
+    // Each record that did not load is said once, as it is made; a start
+    // whose records are sound says nothing.
+    auto made = [](const char* record, bool written) {
+        amDebugSay(amSysDataDebugLevel, "amSysData: %s record missing or damaged: %s.\n", record,
+                   written ? "defaults written" : "defaults kept in memory");
+    };
+    if (!staticOk) {
+        amSysData_InitStatic(&c.staticData);   // kept in memory only
+        made("static", false);
+    }
     // The serial id is shown as a string: it ends at its field whatever the
     // stored byte behind it says.
     c.staticData.m_Terminator = 0;
     if (!typeOk) {
         amSysData_InitNetworkType(&c.networkType);
         if (store) amBackupRecordWriteDup(&c.networkType, amSysDataRecord_NetworkType);
+        made("network type", store);
     }
     if (!eth0Ok) {
         amSysData_InitNetwork(&c.eth0);
         if (store) amBackupRecordWriteDup(&c.eth0, amSysDataRecord_Eth0);
+        made("eth0", store);
     }
     if (!eth1Ok) {
         amSysData_InitNetwork(&c.eth1);
         if (store) amBackupRecordWriteDup(&c.eth1, amSysDataRecord_Eth1);
+        made("eth1", store);
     }
     if (!_isValidCreditConfig) {
         amSysData_InitCredit(&c.credit);
         if (store) amBackupRecordWriteDup(&c.credit, amSysDataRecord_Credit);
+        made("credit", store);
     }
     if (!bootOk) {
         amSysData_InitBootIdCrc(&c.bootIdCrc);
         if (store) amBackupRecordWriteDup(&c.bootIdCrc, amSysDataRecord_BootIdCrc);
+        made("boot id", store);
     }
     if (!backupOk) {
         amSysData_InitBackup(&c.backup);
         if (_isValidInitBackup) amBackupRecordWriteDup(&c.backup, amSysDataRecord_Backup);
+        made("credit backup", _isValidInitBackup);
     }
 
     amOsinfoGetBaseBoardSerialId(c.baseBoardSerialId);

@@ -65,7 +65,20 @@ protected:
 };
 
 TEST_F(EmuEepromTest, NewPartIsErasedAndKeepsItsBytesAcrossARestart) {
-    for (uint32_t i = 0; i < emu::I2cEeprom::kSize; ++i) ASSERT_EQ(part().bytes()[i], 0xFF);
+    // Erased but for the factory's static record, 32 bytes in each of its
+    // two homes: CRC, zeros, region 0, the serial id, a NUL.
+    for (uint32_t home : {0x000u, 0x200u}) {
+        const uint8_t* r = part().bytes() + home;
+        for (uint32_t i = 4; i < 15; ++i) EXPECT_EQ(r[i], 0) << home << " " << i;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(r + 15), 16), "KZTW-01A00009999");
+        EXPECT_EQ(r[31], 0);
+    }
+    EXPECT_EQ(std::memcmp(part().bytes(), part().bytes() + 0x200, 32), 0);
+    for (uint32_t i = 0; i < emu::I2cEeprom::kSize; ++i) {
+        if (i % 0x200 >= 32 || i >= 0x400) {
+            ASSERT_EQ(part().bytes()[i], 0xFF) << i;
+        }
+    }
     EXPECT_EQ(std::filesystem::file_size(dir_ + "/eeprom.bin"), emu::I2cEeprom::kSize);
     const uint8_t data[3] = {1, 2, 3};
     ASSERT_EQ(page(0x1234, data, 3), 0);

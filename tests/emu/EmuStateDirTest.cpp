@@ -173,7 +173,15 @@ TEST_F(StateDirFiles, AFreshDirectoryGetsWholeMemoriesAndTheFolders) {
     auto after = snapshot(state);
     EXPECT_EQ(after["sram.bin"], "file 1 " + std::string(262144, '\0'));
     EXPECT_EQ(after["flash.bin"], "file 1 " + std::string(65536, '\xFF'));
-    EXPECT_EQ(after["eeprom.bin"], "file 1 " + std::string(8192, '\xFF'));
+    // Erased but for the factory's static record in its two homes (the
+    // EEPROM's own test reads what it holds).
+    std::string eeprom = after["eeprom.bin"];
+    ASSERT_EQ(eeprom.size(), 7u + 8192u);
+    EXPECT_EQ(eeprom.substr(7, 32), eeprom.substr(7 + 0x200, 32));
+    EXPECT_NE(eeprom.substr(7, 32), std::string(32, '\xFF'));
+    eeprom.replace(7, 32, 32, '\xFF');
+    eeprom.replace(7 + 0x200, 32, 32, '\xFF');
+    EXPECT_EQ(eeprom, "file 1 " + std::string(8192, '\xFF'));
     EXPECT_EQ(after["tmp"], "folder");
     EXPECT_EQ(after["var/tmp"], "folder");
     EXPECT_EQ(after.count("outputs"), 1u);

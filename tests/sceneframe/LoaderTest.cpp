@@ -120,24 +120,32 @@ TEST_F(LoaderTest, NamesDifferingInCaseAreSeparateLoads) {
 }
 
 // Neither a file that cannot be opened nor a read that fails leaves a loader
-// waiting for ever: both end finished with no bytes.
+// waiting for ever: both end finished with no bytes. A failed read names its
+// file on standard error, once for the program's life; a missing file is
+// left to the screens that wait for it.
 TEST_F(LoaderTest, FailedLoadsFinishWithNoBytes) {
     struct Case {
         const char* name;
         std::string file;
         bool async;
         int failedReads;
+        std::string said;
     };
+    const std::string failed = "test_sceneframe_loader: cannot load \"" + path + "\": the read failed\n";
     const Case cases[] = {
-        {"missing, background", dir.path() + "/missing.bin", true, 0},
-        {"missing, blocking", dir.path() + "/missing.bin", false, 0},
-        {"read failed", path, true, 1},
+        {"missing, background", dir.path() + "/missing.bin", true, 0, ""},
+        {"missing, blocking", dir.path() + "/missing.bin", false, 0, ""},
+        {"read failed", path, true, 1, failed},
+        {"read failed again", path, true, 1, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         emu::kit::failReads(c.failedReads);
+        testing::internal::CaptureStderr();
         loader->add(c.file.c_str(), c.async);
-        ASSERT_TRUE(execUntilFinished(c.file));
+        const bool finished = execUntilFinished(c.file);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said);
+        ASSERT_TRUE(finished);
         EXPECT_EQ(loader->getData(c.file), nullptr);
         EXPECT_EQ(loader->getSize(c.file), 0u);
         EXPECT_TRUE(loader->isAllFinished());

@@ -11,6 +11,7 @@
 #include "sceneframe/VkManager.h"
 #include "src/scene/FontDef.h"
 #include "tests/effect/runtime/RuntimeFixture.h"
+#include "tests/support/RandomBytes.h"
 
 namespace {
 
@@ -244,6 +245,54 @@ TEST_F(Bridge, AResourceBlockIsReadOnlyWithinTheSizeItCameWith) {
     EXPECT_TRUE(r->isAttached());
     EXPECT_FALSE(hasBoard(r));
     manager->destroyResource(r);
+}
+
+// An effect whose data failed to load (no bytes, zeros, random bytes, a
+// block cut short) plays nothing: its handles become ready and count as
+// ended at once, and the file is named once on standard error, however many
+// handles use it.
+TEST_F(Bridge, AnEffectWhoseDataFailedCountsAsEndedAndIsReportedOnce) {
+    std::vector<uint8_t> zeros(dataBlock.size(), 0);
+    std::vector<uint8_t> random = testsupport::randomBytes(dataBlock.size(), 7);
+    std::vector<uint8_t> cut(dataBlock.data(), dataBlock.data() + 12);
+    const struct {
+        const char* name;
+        std::vector<uint8_t>* data;
+        const char* why;
+    } cases[] = {
+        {"./resource/none.vkd", nullptr, "no effect data (the file did not load)"},
+        {"./resource/zeros.vkd", &zeros, "not an effect data block (damaged or truncated)"},
+        {"./resource/random.vkd", &random, "not an effect data block (damaged or truncated)"},
+        {"./resource/cut.vkd", &cut, "not an effect data block (damaged or truncated)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        void* bytes = c.data != nullptr ? c.data->data() : nullptr;
+        int size = c.data != nullptr ? int(c.data->size()) : 0;
+        testing::internal::CaptureStderr();
+        VkHandle* first = manager->createHandle(bytes, size, resourceBlock.data(), resourceBlock.size(), 0, true, c.name);
+        VkHandle* second = manager->createHandle(bytes, size, resourceBlock.data(), resourceBlock.size(), 0, true, c.name);
+        first->play();
+        EXPECT_FALSE(first->isEnd());   // not attached yet: still loading
+        run();
+        manager->exec();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  std::string("test_sceneframe_effects: cannot load \"") + c.name + "\": " + c.why + "\n");
+        ASSERT_TRUE(first->isReady());
+        EXPECT_TRUE(first->isEnd());
+        EXPECT_TRUE(second->isEnd());
+        manager->draw();
+        manager->destroyHandle(first);
+        manager->destroyHandle(second);
+        run();
+    }
+    // A sound effect still plays to its end.
+    VkHandle* h = owningHandle();
+    h->play();
+    run();
+    manager->exec();
+    EXPECT_FALSE(h->isEnd());
+    manager->destroyHandle(h);
 }
 
 }  // namespace

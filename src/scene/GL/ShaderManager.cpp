@@ -4,6 +4,8 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,7 +14,6 @@
 #include "src/scene/Debug.h"
 #include "src/scene/GL/Render.h"
 #include "src/scene/GL/ShaderConstant.h"
-#include "src/scene/Scene.h"
 #include "src/scene/Scene.h"
 
 _sVertexShader* _sShaderManager::bk_pVertexShader = nullptr;
@@ -180,11 +181,40 @@ T* findByName(T* const* table, uint32_t count, const char* name) {
     return nullptr;
 }
 
+// The first failure since the manager's start, for the one line a program
+// says when its shaders cannot start.
+std::string g_failure;
+
+void noteFailure(const char* format, ...) {
+    if (!g_failure.empty()) return;
+    char line[3 * _sShaderManager::kShaderFilePathSize];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof(line), format, args);
+    va_end(args);
+    g_failure = line;
+}
+
+// Where the sources were looked for, when the data root is not named.
+const char* rootHint() {
+    const char* root = std::getenv("KIV_DIR");
+    if (root == nullptr) return " (KIV_DIR is not set)";
+    if (*root == '\0') return " (KIV_DIR is empty)";
+    if (std::strlen(root) >= _sShaderManager::kShaderFilePathSize) return " (KIV_DIR is too long)";
+    return "";
+}
+
 // Appends a whole file to the text; false when it cannot be read or does
-// not fit (the terminator included).
-bool appendFile(const char* path, char* text, uint32_t* used, uint32_t capacity) {
+// not fit (the terminator included), with the failure noted under `kind`.
+bool appendFile(const char* kind, const char* path, char* text, uint32_t* used, uint32_t capacity) {
     FILE* fp = std::fopen(path, "rb");
-    if (fp == nullptr) return false;
+    if (fp == nullptr) {
+        if (errno == ENOENT)
+            noteFailure("the shader %s \"%s\" is missing%s", kind, path, rootHint());
+        else
+            noteFailure("the shader %s \"%s\" cannot be opened: %s", kind, path, std::strerror(errno));
+        return false;
+    }
     bool ok = false;
     if (std::fseek(fp, 0, SEEK_END) == 0) {
         long size = std::ftell(fp);
@@ -193,8 +223,11 @@ bool appendFile(const char* path, char* text, uint32_t* used, uint32_t capacity)
             *used += static_cast<uint32_t>(size);
             text[*used] = '\0';
             ok = true;
+        } else if (size >= 0 && static_cast<unsigned long>(size) >= capacity - *used) {
+            noteFailure("the shader %s \"%s\" is too large (%ld bytes)", kind, path, size);
         }
     }
+    if (!ok) noteFailure("the shader %s \"%s\" cannot be read", kind, path);
     std::fclose(fp);
     return ok;
 }
@@ -270,7 +303,12 @@ _sShaderManager::_sShaderManager() {
 
 _sShaderManager::~_sShaderManager() {}
 
+const char* _sShaderManager::getStartFailure() {
+    return g_failure.empty() ? "the shaders could not be made" : g_failure.c_str();
+}
+
 bool _sShaderManager::initialize() {
+    g_failure.clear();
     if (!cgIsContext(context)) context = cgCreateContext();
     cgSetErrorCallback(&sCgErrorCallbackFunc);
     chooseProfile();
@@ -446,7 +484,7 @@ bool _sShaderManager::compileShader(const char* path, const char* entry, const c
         char includePath[2 * kShaderFilePathSize];
         int n = std::snprintf(includePath, sizeof(includePath), "%s%s", includeDirectory, *f);
         ok = n >= 0 && static_cast<size_t>(n) < sizeof(includePath) &&
-             appendFile(includePath, text, &used, kSourceBufferSize);
+             appendFile("include", includePath, text, &used, kSourceBufferSize);
     }
     if (ok && std::strncmp(text + includesStart, "//#version", 10) == 0) {
         const char* v = text + includesStart + 10;
@@ -455,10 +493,13 @@ bool _sShaderManager::compileShader(const char* path, const char* entry, const c
         if (version != 0 && version != kShaderVersion) {
             _sDebug::putConsole("err: shader version is not match. [lib=%x] [shader=%x]",
                                 static_cast<unsigned>(kShaderVersion), static_cast<unsigned>(version));
+            noteFailure("the shader include \"%s%s\" is version %lx, not %lx", includeDirectory,
+                        includeFiles != nullptr && includeFiles[0] != nullptr ? includeFiles[0] : "", version,
+                        kShaderVersion);
             ok = false;
         }
     }
-    ok = ok && path != nullptr && appendFile(path, text, &used, kSourceBufferSize);
+    ok = ok && path != nullptr && appendFile("source", path, text, &used, kSourceBufferSize);
     if (!ok) {
         delete[] text;
         return false;
@@ -467,7 +508,11 @@ bool _sShaderManager::compileShader(const char* path, const char* entry, const c
     cgSetErrorCallback(nullptr);
     CGprogram created = cgCreateProgram(context, CG_SOURCE, text, *profile, entry, macros);
     if (created != nullptr && !cgIsProgramCompiled(created)) cgCompileProgram(created);
-    if (created == nullptr) writeErrorFile(path, text, used);
+    if (created == nullptr) {
+        CGerror error = cgGetError();
+        noteFailure("the shader source \"%s\" failed to compile: %s", path, cgGetErrorString(error));
+        writeErrorFile(path, text, used);
+    }
     // Back on after a failure too, so that later runtime errors are seen.
     cgSetErrorCallback(&sCgErrorCallbackFunc);
     delete[] text;

@@ -53,6 +53,9 @@ public:
     // Context, error callback, profiles, then the default vertex, pixel and
     // paired shaders; false at the first that fails.
     bool initialize() override;
+    // After a failed initialize: which source failed and where it was
+    // looked for, as one phrase ("the shader source \"...\" is missing").
+    static const char* getStartFailure();
     // Releases every shader, the constant store and the context; the counts
     // keep their values.
     void terminate() override;

@@ -7,6 +7,8 @@
 #include <ctime>
 #include <memory>
 
+#include "cabinet/amBackup.h"
+#include "cabinet/amSysData.h"
 #include "game/data/Backup.h"
 #include "src/system/ArcadeBackup.h"
 #include "src/system/ArcadeManager.h"
@@ -27,6 +29,8 @@ protected:
     }
 
     void TearDown() override {
+        amBackupDebugLevel = 0;
+        amSysDataDebugLevel = 0;
         backup::ucLed_ = 0;
         backup::slGraphic_board_ = -1;
         arcade::_sArcadeBackup::terminate();

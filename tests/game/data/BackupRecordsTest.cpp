@@ -4,6 +4,7 @@
 // failed region.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "device/board/QbbDriver.h"
 #include "emu/board/Cabinet.h"
 #include "tests/game/data/BackupFixture.h"
+#include "tests/support/RandomBytes.h"
 
 namespace {
 
@@ -141,23 +143,173 @@ TEST_F(BackupRecordsTest, AnImageThatIsNotExactlyOursCountsAsBlank) {
     }
 }
 
-TEST_F(BackupRecordsTest, ADamagedSramRegionResetsNothing) {
-    establish();
-    std::vector<uint8_t> imageBefore(rom() + kEepromAt, rom() + kEepromAt + 132);
-    std::vector<uint8_t> bookBefore(sram() + kSramAt, sram() + kSramAt + 2 * 996);
-    Region serial = region(kCardSerial, 3);
-    uint32_t size = recordSize(serial.size);
-    sram()[kSramAt + serial.offset + kHeader] ^= 0x40;
-    sram()[kSramAt + serial.offset + size + kHeader] ^= 0x40;
+// Damaged regions on a cabinet whose image is sound: a region with one good
+// copy is repaired and kept; a region whose copies both fail (CRC or another
+// unique id) is reported once and reset, with the rest of its record, to its
+// defaults, which are written at once, so the next start finds nothing to say.
+// An image under another unique id makes the whole cabinet blank.
+TEST_F(BackupRecordsTest, DamagedRegionsAreReportedOnceAndResetToTheirDefaults) {
+    // Flips a data byte of copy `copy` of a region.
+    auto flip = [](uint8_t* sram, uint32_t kind, uint32_t i, uint32_t copy) {
+        Region g = region(kind, i);
+        sram[kSramAt + g.offset + copy * recordSize(g.size) + kHeader] ^= 0x40;
+    };
+    struct Case {
+        const char* what;
+        void (*tamper)(uint8_t* rom, uint8_t* sram, decltype(flip) flip);
+        const char* said;   // the one line on standard error, "" for none
+        uint32_t serial, plays;
+        int32_t difficulty;
+        uint32_t doublesTop;
+        bool twinWaits = false;
+    };
+    const Case cases[] = {
+        {"serial, copy 1", [](uint8_t*, uint8_t* sram, decltype(flip) f) { f(sram, kCardSerial, 3, 0); }, "",
+         0xCAFE0003u, 1, 3, 2000000},
+        {"serial, copy 2", [](uint8_t*, uint8_t* sram, decltype(flip) f) { f(sram, kCardSerial, 3, 1); }, "",
+         0xCAFE0003u, 1, 3, 2000000, true},
+        {"serial, both copies", [](uint8_t*, uint8_t* sram, decltype(flip) f) {
+             f(sram, kCardSerial, 3, 0);
+             f(sram, kCardSerial, 3, 1);
+         }, "backup: 1 of 20 card serial id records failed the check on both copies (CRC error): reset to its defaults",
+         0, 1, 3, 2000000},
+        {"bookkeeping, both copies of random bytes", [](uint8_t*, uint8_t* sram, decltype(flip)) {
+             Region g = region(kBook);
+             const std::vector<uint8_t> noise = testsupport::randomBytes(2 * recordSize(g.size), 12345);
+             // The data of both copies; the headers (CRC and id) stay.
+             for (uint32_t n = 0; n < noise.size(); ++n)
+                 if (n % recordSize(g.size) >= kHeader) sram[kSramAt + g.offset + n] = noise[n];
+         }, "backup: 1 of 1 bookkeeping record failed the check on both copies (CRC error): reset to its defaults",
+         0xCAFE0003u, 0, 3, 2000000},
+        {"doubles names under another unique id", [](uint8_t*, uint8_t* sram, decltype(flip)) {
+             std::vector<uint8_t> names(kKinds[kDoublesName].size, 'Q');
+             putRegion(sram, firstIndex(kDoublesName), names.data(), "WXQJ100");
+         }, "backup: 1 of 1 doubles ranking name record failed the check on both copies (id error): "
+            "reset to its defaults",
+         0xCAFE0003u, 1, 3, 1000000},
+        {"the image under another unique id", [](uint8_t* rom, uint8_t*, decltype(flip)) {
+             std::vector<uint8_t> image = imageData(rom);
+             putImage(rom, image.data(), "WXQJ100");
+         }, "backup: no records of this game on the cabinet: settings and records made anew", 0, 0, 1, 1000000},
+    };
+    for (backup::PROGRAM_KIND program : {backup::kPROGRAM_GAME, backup::kPROGRAM_SERVICE_MENU})
+    for (const Case& c : cases) {
+        SCOPED_TRACE(program == backup::kPROGRAM_GAME ? "game" : "service menu");
+        // A fresh cabinet for each case.
+        std::memset(sram(), 0, 0x40000);
+        std::memset(rom(), 0xFF, 0x2000);
+        testing::internal::CaptureStderr();
+        establish();
+        testing::internal::GetCapturedStderr();
+        c.tamper(rom(), sram(), flip);
+        testing::internal::CaptureStderr();
+        auto b = start(program);
+        const std::string said = testing::internal::GetCapturedStderr();
+        std::string expected = *c.said ? "test_game_backup: " + std::string(c.said) + "\n" : "";
+        EXPECT_EQ(said, expected) << c.what;
+        EXPECT_EQ(b->getBackup_card_serial_id(3), c.serial) << c.what;
+        EXPECT_EQ(b->getNum_of_play(), c.plays) << c.what;
+        EXPECT_EQ(b->getDifficulty(), c.difficulty) << c.what;
+        uint8_t c1 = 0xEE, c2 = 0xEE;
+        char n1[32], n2[32];
+        EXPECT_EQ(b->getTournament_doubles(0, &c1, &c2, n1, n2), c.doublesTop) << c.what;
+        if (c.doublesTop == 1000000) {
+            EXPECT_STREQ(n1, "VANTRELL                       ") << c.what;
+            EXPECT_EQ(c2, 1) << c.what;
+        } else {
+            EXPECT_STREQ(n1, "SEVEN") << c.what;
+        }
+        // What is kept is stored, both copies sound, before anything else
+        // writes (a damaged twin behind a sound copy 1 waits for the next write).
+        for (uint32_t k : {kBook, kCardSerial, kDoublesScore, kDoublesName}) {
+            for (uint32_t i = 0; i < kKinds[k].count; ++i) {
+                std::vector<uint8_t> data = regionData(sram(), k, i);
+                ASSERT_EQ(data.size(), kKinds[k].size) << c.what << " " << k << " " << i;
+                if (c.twinWaits && k == kCardSerial && i == 3) continue;
+                EXPECT_EQ(regionData(sram(), k, i, 1), data) << c.what << " " << k << " " << i;
+            }
+        }
+        EXPECT_EQ(be32(regionData(sram(), kCardSerial, 3).data()), c.serial) << c.what;
+        EXPECT_EQ(be32(regionData(sram(), kBook).data() + 676), c.plays) << c.what;
+        EXPECT_EQ(be32(regionData(sram(), kDoublesScore).data()), c.doublesTop) << c.what;
+        b.reset();
 
+        // The next start has nothing to report.
+        testing::internal::CaptureStderr();
+        auto again = start(program);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.what;
+        EXPECT_EQ(again->getNum_of_play(), c.plays) << c.what;
+    }
+}
+
+// A ranking or a mission ring is one record over several regions: one bad
+// region resets the whole record, and the other records keep theirs.
+TEST_F(BackupRecordsTest, ADamagedRegionResetsItsWholeRecordOnly) {
     auto b = start();
-    EXPECT_EQ(b->getNum_of_play(), 1u);
-    EXPECT_EQ(b->getDifficulty(), 3);
-    // The region keeps what the store read; nothing was written back.
-    EXPECT_EQ(b->getBackup_card_serial_id(3), 0x8AFE0003u);
-    EXPECT_TRUE(regionData(sram(), kCardSerial, 3).empty());
-    EXPECT_EQ(std::memcmp(rom() + kEepromAt, imageBefore.data(), imageBefore.size()), 0);
-    EXPECT_EQ(std::memcmp(sram() + kSramAt, bookBefore.data(), bookBefore.size()), 0);
+    b->setTournament_singles(2000000, 9, "NINE");
+    b->setTournament_doubles(2000000, 7, 8, "SEVEN", "EIGHT");
+    std::vector<uint8_t> cardType(kKinds[kCardType].size, 0);
+    ASSERT_EQ(b->updateBackup_sram_data_all(), 0);
+    b.reset();
+    Region g = region(kSinglesCharacter);
+    sram()[kSramAt + g.offset + kHeader] ^= 1;
+    sram()[kSramAt + g.offset + recordSize(g.size) + kHeader] ^= 1;
+
+    testing::internal::CaptureStderr();
+    b = start();
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("1 of 1 singles ranking player record failed"),
+              std::string::npos);
+    uint8_t character = 0xEE;
+    char name[32];
+    EXPECT_EQ(b->getTournament_singles(0, &character, name), 1000000u);
+    EXPECT_EQ(character, 0);
+    EXPECT_STREQ(name, "VANTRELL                       ");
+    EXPECT_EQ(be32(regionData(sram(), kSinglesScore).data()), 1000000u);
+    EXPECT_EQ(b->getTournament_doubles(0, nullptr, nullptr, nullptr, nullptr), 2000000u);
+}
+
+// With the cabinet library's messages on (as the service menu has them), a
+// fresh cabinet says each record it makes once, and a start on sound records
+// says nothing.
+TEST_F(BackupRecordsTest, AFreshCabinetSaysEachRecordItMakesOnceAndASoundOneNothing) {
+    // A cabinet whose memories are new.
+    _sArcadeManager::terminate();
+    cabinet_.close();
+    for (const char* name : {"sram.bin", "eeprom.bin", "flash.bin"}) std::remove((stateDir_ + "/" + name).c_str());
+    ASSERT_TRUE(cabinet_.open(stateDir_.c_str()));
+    amBackupDebugLevel = 3;
+    amSysDataDebugLevel = 3;
+    for (backup::PROGRAM_KIND program : {backup::kPROGRAM_SERVICE_MENU, backup::kPROGRAM_GAME}) {
+        testing::internal::CaptureStderr();
+        startCabinet();
+        start(program);
+        const std::string said = testing::internal::GetCapturedStderr();
+        if (program == backup::kPROGRAM_SERVICE_MENU) {
+            EXPECT_EQ(said,
+                      "amSysData: network type record missing or damaged: defaults written.\n"
+                      "amSysData: eth0 record missing or damaged: defaults written.\n"
+                      "amSysData: eth1 record missing or damaged: defaults written.\n"
+                      "amSysData: credit record missing or damaged: defaults written.\n"
+                      "amSysData: boot id record missing or damaged: defaults written.\n"
+                      "amSysData: credit backup record missing or damaged: defaults written.\n"
+                      "test_game_backup: backup: no records of this game on the cabinet: settings and records made "
+                      "anew\n");
+        } else {
+            EXPECT_EQ(said, "") << "a sound start";
+        }
+        _sArcadeManager::terminate();
+        cabinet_.close();
+        ASSERT_TRUE(cabinet_.open(stateDir_.c_str()));
+    }
+    // A repaired copy is said once too.
+    sram()[kSramAt + region(kBook).offset + kHeader] ^= 1;
+    testing::internal::CaptureStderr();
+    startCabinet();
+    start();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "amBackupRecordReadDup: record at 0xC000 (crc error) repaired from its copy at 0xC3E4.\n");
+    amBackupDebugLevel = 0;
+    amSysDataDebugLevel = 0;
 }
 
 TEST_F(BackupRecordsTest, AnEmptyRankingGetsItsDefaultsInRamOnly) {

@@ -11,6 +11,7 @@
 #include "game/lang/LanguageReplaceManager.h"
 #include "sceneframe/Loader.h"
 #include "tests/support/LanguageTableWriter.h"
+#include "tests/support/RandomBytes.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -79,6 +80,28 @@ TEST_F(LanguageLoadTest, MissingFilesLeaveEmptyRowsAndTheLoadEnds) {
     EXPECT_EQ(1u, manager.getNbVariant(31));
     EXPECT_STREQ("", manager.getKeyWord(30));
     EXPECT_EQ(0u, manager.getNbVariant(32));
+}
+
+// A table that is no language table (zeros, random bytes, cut short) is
+// named once on standard error; its row stays empty and the load goes on.
+TEST_F(LanguageLoadTest, DamagedTablesAreNamedOnceAndTheLoadEnds) {
+    const std::string good = testsupport::LanguageTable("SLOT").text(0, "CARD").bytes();
+    const std::vector<uint8_t> noise = testsupport::randomBytes(good.size(), 9);
+    const std::string random(noise.begin(), noise.end());
+    write(30, std::string(good.size(), '\0'));
+    write(31, random);
+    write(32, good.substr(0, good.size() / 2));
+    write(33, good);
+    CLanguageReplaceManager manager;
+    testing::internal::CaptureStderr();
+    ASSERT_GT(run(200000), 0);
+    std::string expected;
+    for (unsigned long row : {30, 31, 32})
+        expected += std::string("test_language: cannot load \"") + CLanguageLoad::kFILES[row] +
+                    "\": not a language table (damaged or truncated)\n";
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), expected);
+    EXPECT_STREQ("", manager.getKeyWord(30));
+    EXPECT_STREQ("SLOT", manager.getKeyWord(33));
 }
 
 TEST_F(LanguageLoadTest, WaitsForTheReplacementManager) {

@@ -5,6 +5,8 @@
 // GL context is needed.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,7 @@
 #include "tests/src/serial/SceneLoadSupport.h"
 #include "tests/support/SceneFixture.h"
 #include "tests/support/SkeletonFixture.h"
+#include "tests/support/RandomBytes.h"
 #include "tests/sceneframe/DatabaseFrames.h"
 #include "tests/sceneframe/ModelTestAccess.h"
 #include "tests/support/Wait.h"
@@ -298,6 +301,48 @@ TEST_F(ModelLoad, EmptyNamesAndLoadersWithoutADatabase) {
     p.finish(true);
     EXPECT_EQ(p.getSceneDatabase(), nullptr);
     settle();
+}
+
+// A model file that is no scene database (zeros, random bytes, a file cut
+// short) never completes its load, private or shared, and is named once on
+// standard error however many frames wait for it.
+TEST_F(ModelLoad, ADamagedModelStaysOpenAndIsNamedOnce) {
+    std::ifstream in(path, std::ios::binary);
+    const Bytes good((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(good.size(), 64u);
+    const Bytes random = testsupport::randomBytes(good.size(), 3);
+    const struct {
+        const char* name;
+        Bytes bytes;
+        bool shared;
+    } cases[] = {
+        {"zeros.qfo", Bytes(good.size(), 0), false},
+        {"random.qfo", random, true},
+        {"cut.qfo", Bytes(good.begin(), good.begin() + good.size() / 2), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = dir.write(c.name, c.bytes);
+        Probe p;
+        p.init(file);
+        testing::internal::CaptureStderr();
+        auto step = [&] { return c.shared ? p.loadBin() && p.makeSDB(true, false) : p.exec(); };
+        const bool failed = testsupport::waitUntil([&] {
+            EXPECT_FALSE(step());
+            frame();
+            return p.getSceneDatabase() != nullptr && p.getSceneDatabase()->isFailed();
+        });
+        for (int i = 0; i < 10; ++i) {
+            EXPECT_FALSE(step());
+            frame();
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "test_model_load: cannot load \"" + file + "\": not a scene database (damaged or truncated)\n");
+        ASSERT_TRUE(failed);
+        EXPECT_EQ(p.attaches, 0);
+        p.finish(true);
+        settle();
+    }
 }
 
 TEST_F(ModelLoad, ShapeNumbersByName) {

@@ -8,10 +8,12 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "sceneframe/Loader.h"
 #include "tests/game/sound/SoundFixture.h"
 #include "tests/runtime/file/FileFixture.h"
+#include "tests/support/RandomBytes.h"
 
 namespace {
 
@@ -183,6 +185,49 @@ TEST_F(SheetLoading, AMissingSheetKeepsItFalse) {
         "the other sheets to load"));
     for (int i = 0; i < 5; ++i) EXPECT_FALSE(frame());
     EXPECT_FALSE(s->isCueSheetLoaded(6));
+}
+
+// A sound bank that is no cue sheet (zeros, random bytes, cut short) keeps
+// its task open like a missing one, and is named once on standard error.
+TEST_F(SheetLoading, ADamagedSheetKeepsItFalseAndIsNamedOnce) {
+    const auto good = cuesheet::uniform(static_cast<uint32_t>(g_seNameCount[6]), 10);
+    const std::vector<uint8_t> random = testsupport::randomBytes(good.size(), 5);
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"zeros", std::vector<uint8_t>(good.size(), 0)},
+        {"random", random},
+        {"cut", std::vector<uint8_t>(good.begin(), good.begin() + 3)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeSheets(-1);
+        {
+            std::ofstream out(g_filename[6], std::ios::binary | std::ios::trunc);
+            out.write(reinterpret_cast<const char*>(c.bytes.data()), static_cast<std::streamsize>(c.bytes.size()));
+        }
+        load_ = std::make_unique<soundload>();
+        load_->init();
+        testing::internal::CaptureStderr();
+        const bool others = filetest::spinUntil(
+            [&] {
+                frame();
+                return load_->loaded() == (0x3fffu & ~(1u << 6));
+            },
+            "the other sheets to load");
+        for (int i = 0; i < 5; ++i) EXPECT_FALSE(frame());
+        const std::string said = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(others);
+        EXPECT_FALSE(s->isCueSheetLoaded(6));
+        // Named once for the program's life: the first case says it.
+        if (std::string(c.name) == "zeros")
+            EXPECT_EQ(said, std::string("test_sound_cues: cannot load \"") + g_filename[6] +
+                                "\": not a cue sheet (damaged or truncated)\n");
+        else
+            EXPECT_EQ(said, "");
+        load_->finish();
+    }
 }
 
 }  // namespace

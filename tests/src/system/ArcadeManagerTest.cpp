@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "cabinet/amBackup.h"
 #include "cabinet/amCredit.h"
@@ -59,10 +60,11 @@ TEST_F(ArcadeManagerTest, FreshCabinetGetsDefaultsWrittenBack) {
     EXPECT_TRUE(_sArcadeManager::_isValidInitCredit);
     EXPECT_FALSE(_sArcadeManager::_isValidCreditConfig);
     EXPECT_EQ(amEepromContext.writeDelay, 5000);
-    // The static record keeps its defaults in memory only.
+    // The static record is the factory's; nothing writes it.
     EXPECT_STREQ(context().staticData.m_SerialId, "KZTW-01A00009999");
-    EXPECT_EQ(rom()[0], 0xFF);
-    EXPECT_EQ(rom()[0x200], 0xFF);
+    AM_SYSDATAwH_STATIC st;
+    EXPECT_TRUE(readBack(amSysDataRecord_Static, &st));
+    EXPECT_EQ(st.m_Region, 0);
     AM_SYSDATAwH_NETWORK eth;
     EXPECT_TRUE(readBack(amSysDataRecord_Eth1, &eth));
     EXPECT_EQ(eth.m_Flag, 1u);
@@ -150,10 +152,11 @@ TEST_F(ArcadeManagerTest, SecondHomeStandsInForTheCreditRecord) {
 
 TEST_F(ArcadeManagerTest, WithoutTheEepromDefaultsStayInMemory) {
     cabinet_.eeprom().setPresent(false);
+    const std::vector<uint8_t> before(rom(), rom() + 0x400);
     _sArcadeManager::initialize();
     EXPECT_FALSE(_sArcadeManager::_isValidInitEeprom);
     EXPECT_TRUE(_sArcadeManager::_isValidInitCredit);
-    for (uint32_t i = 0; i < 0x400; ++i) ASSERT_EQ(rom()[i], 0xFF);
+    EXPECT_EQ(std::vector<uint8_t>(rom(), rom() + 0x400), before);
     EXPECT_EQ(context().credit.m_Config.maxCredit, 9);
     EXPECT_EQ(context().eth0.m_Flag, 1u);
     // The credit record has nowhere to go: that is no success.

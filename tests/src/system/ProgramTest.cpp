@@ -7,10 +7,13 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "tests/support/Display.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/X11Window.h"
 
 namespace {
@@ -150,33 +153,6 @@ TEST_F(Program, APointerHeldByAnotherClientFailsFullScreenInBoundedTime) {
     expectModeRestored();
 }
 
-TEST_F(Program, WithoutTheirShaderSourcesBothProgramsEndWithStatus1) {
-    char empty[] = "/tmp/courtside-kiv-XXXXXX";
-    ASSERT_NE(mkdtemp(empty), nullptr);
-    struct Case {
-        const char* exe;
-        std::vector<std::string> args;
-        const char* root;  // empty: KIV_DIR unset, the data root is ""
-    } cases[] = {
-        {COURTSIDE_EXE, {"f0", "800x600"}, empty},
-        {COURTSIDE_EXE, {"f0", "800x600"}, ""},
-        {SERVICEMENU_EXE, {}, empty},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.exe) + " KIV_DIR=" + c.root);
-        X11Program run;
-        ASSERT_TRUE(run.start(c.exe, c.args, {{"KIV_DIR", c.root}}));
-        ProgramExit end = run.waitExit();
-        EXPECT_FALSE(end.timedOut);
-        EXPECT_TRUE(end.exited) << "signal " << end.signal;
-        EXPECT_EQ(end.status, 1);
-        EXPECT_EQ(run.standardError(), "");
-        // The full-screen one gives the desktop its mode back before it goes.
-        expectModeRestored();
-    }
-    rmdir(empty);
-}
-
 TEST_F(Program, AStopSignalInFullScreenGivesTheDisplayBackAndEnds) {
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(signal);
@@ -240,6 +216,65 @@ TEST(ProgramWithoutDisplay, SaysWhyAndEndsWithAFailure) {
         EXPECT_EQ(end.status, kCannotStart);
         EXPECT_EQ(run.standardError(), c.said);
     }
+}
+
+// Shaders that cannot start end the program with one line naming the file
+// that is missing or failed and where it was looked for.
+TEST_F(Program, ShadersThatCannotStartAreNamedAndEndWithAFailure) {
+    const std::string root = testsupport::makeTempDir("courtside-kiv");
+    ASSERT_FALSE(root.empty());
+    std::filesystem::copy(COURTSIDE_KIV_DIR, root, std::filesystem::copy_options::recursive);
+    const std::string missing = root + "/shader/Cg/vs/vs_L_T.cg";
+    std::filesystem::remove(missing);
+    const std::string broken = root + "-broken";
+    std::filesystem::copy(COURTSIDE_KIV_DIR, broken, std::filesystem::copy_options::recursive);
+    const std::string failing = broken + "/shader/Cg/ps/ps_C_T.cg";
+    std::ofstream(failing, std::ios::trunc) << "// not a program\n";
+    const std::string empty = root + "-empty";
+    std::filesystem::create_directory(empty);
+    const std::vector<std::string> window = {"f0", "800x600"};
+    const struct {
+        const char* exe;
+        std::vector<std::string> args;
+        std::string kiv;    // empty: KIV_DIR unset
+        std::string said;   // standard error starts with it
+    } cases[] = {
+        {COURTSIDE_EXE, window, "",
+         "courtside: cannot start the graphics: the shader include \"/shader/Cg/inc/qv_shd_base.cg\" is missing "
+         "(KIV_DIR is not set)\n"},
+        {COURTSIDE_EXE, window, empty,
+         "courtside: cannot start the graphics: the shader include \"" + empty +
+             "/shader/Cg/inc/qv_shd_base.cg\" is missing\n"},
+        {SERVICEMENU_EXE, {}, empty,
+         "servicemenu: cannot start the graphics: the shader include \"" + empty +
+             "/shader/Cg/inc/qv_shd_base.cg\" is missing\n"},
+        {SERVICEMENU_EXE, {}, root,
+         "servicemenu: cannot start the graphics: the shader source \"" + missing + "\" is missing\n"},
+        {COURTSIDE_EXE, window, broken,
+         "courtside: cannot start the graphics: the shader source \"" + failing + "\" failed to compile: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.exe) + " KIV_DIR=" + c.kiv);
+        X11Program run;
+        // The failed compile leaves its input in the working directory.
+        const auto before = std::filesystem::current_path();
+        std::filesystem::current_path(root);
+        ASSERT_TRUE(run.start(c.exe, c.args, {{"KIV_DIR", c.kiv}}));
+        std::filesystem::current_path(before);
+        ProgramExit end = run.waitExit();
+        EXPECT_FALSE(end.timedOut);
+        EXPECT_TRUE(end.exited) << "signal " << end.signal;
+        EXPECT_EQ(end.status, kCannotStart);
+        // The full-screen one gives the desktop its mode back before it goes.
+        const std::string err = run.standardError();
+        EXPECT_EQ(err.substr(0, c.said.size()), c.said) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        expectModeRestored();
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+    std::filesystem::remove_all(broken, ec);
+    std::filesystem::remove_all(empty, ec);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "tests/support/CueSheetWriter.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    emu::kit::activate();
     // An exact heap copy, so a read past the bytes is caught.
     std::vector<uint8_t> bytes(data, data + size);
     emu::kit::clearCue();

@@ -1,0 +1,321 @@
+// The real kit's sound, heard through SDL's disk driver: stream levels,
+// pause, a loop's seam, a stream inside an archive, cues mixed, and calls
+// on handles that are gone.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "device/kit/Cue.h"
+#include "device/kit/Players.h"
+#include "device/kit/Setup.h"
+#include "tests/support/CueSheetWriter.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/SoundFiles.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/XafBuilder.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using soundfiles::loudRuns;
+using soundfiles::rms;
+
+constexpr int kRate = 48000;
+// A quiet gap shorter than this stays inside one run of sound (a sine's
+// zero crossings are a sample or two).
+constexpr size_t kGap = 200;
+
+class RealKitSound : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = testsupport::makeTempDir("realkit");
+        ASSERT_FALSE(dir_.empty());
+        out_ = dir_ + "/out.raw";
+        driver_ = std::make_unique<testsupport::ScopedEnv>("SDL_AUDIODRIVER", "disk");
+        file_ = std::make_unique<testsupport::ScopedEnv>("SDL_DISKAUDIOFILE", out_.c_str());
+        ADXM_SetupFramework(0, nullptr);
+        ADXT_Init();
+    }
+    void TearDown() override {
+        if (open_) shutdown();
+        std::string command = "rm -rf '" + dir_ + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+    }
+    void shutdown() {
+        ADXT_Finish();
+        ADXM_ShutdownFramework();
+        open_ = false;
+    }
+    std::string tone(const std::string& name, double hz, size_t frames, double amplitude) {
+        const std::string path = dir_ + "/" + name;
+        EXPECT_TRUE(soundfiles::put(path, soundfiles::wav(soundfiles::sine(hz, kRate, frames, amplitude), kRate, 1)));
+        return path;
+    }
+    size_t written() const {
+        struct stat st;
+        return stat(out_.c_str(), &st) == 0 ? static_cast<size_t>(st.st_size) : 0;
+    }
+    // The output so far, left channel, after the device is closed.
+    std::vector<float> heard() {
+        if (open_) shutdown();
+        return soundfiles::left(out_);
+    }
+    ADXT stream() {
+        work_.emplace_back(4096);
+        return ADXT_Create(2, work_.back().data(), static_cast<int32_t>(work_.back().size()));
+    }
+
+    std::string dir_;
+    std::string out_;
+    std::unique_ptr<testsupport::ScopedEnv> driver_;
+    std::unique_ptr<testsupport::ScopedEnv> file_;
+    std::vector<std::vector<uint8_t>> work_;
+    bool open_ = true;
+};
+
+TEST_F(RealKitSound, StreamLevelsInTenthsOfADecibel) {
+    // 0.3 s of a 1 kHz sine at full level, then at -20 dB.
+    const std::string sine = tone("sine.wav", 1000, kRate * 3 / 10, 0.5);
+    ADXT s = stream();
+    ASSERT_NE(s, nullptr);
+    for (int32_t level : {0, -200}) {
+        ADXT_SetOutVol(s, level);
+        ADXT_StartFname(s, sine.c_str());
+        std::this_thread::sleep_for(600ms);
+    }
+    const auto out = heard();
+    const auto runs = loudRuns(out, 0.01f, kGap);
+    ASSERT_EQ(runs.size(), 2u);
+    // The middle of each run, away from its edges.
+    auto middle = [&](std::pair<size_t, size_t> r) { return rms(out, r.first + 2000, r.second - 2000); };
+    const double loud = middle(runs[0]);
+    const double soft = middle(runs[1]);
+    // A mono sine of 0.5 spread over two channels at -3 dB each.
+    EXPECT_NEAR(loud, 0.5 * M_SQRT1_2 * M_SQRT1_2, 0.02);
+    EXPECT_NEAR(loud / soft, 10.0, 0.5);
+    EXPECT_NEAR(static_cast<double>(runs[0].second - runs[0].first), kRate * 0.3, 100);
+}
+
+TEST_F(RealKitSound, LevelsOutsideTheRangeAreLimited) {
+    const std::string sine = tone("sine.wav", 1000, kRate / 5, 0.5);
+    ADXT s = stream();
+    for (int32_t level : {50, -2000}) {
+        ADXT_SetOutVol(s, level);
+        ADXT_StartFname(s, sine.c_str());
+        std::this_thread::sleep_for(400ms);
+    }
+    const auto out = heard();
+    const auto runs = loudRuns(out, 0.001f, kGap);
+    // Above 0 plays at full level; below -960 is silence.
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_NEAR(rms(out, runs[0].first + 1000, runs[0].second - 1000), 0.25, 0.02);
+}
+
+TEST_F(RealKitSound, PauseGivesSilenceAndTheStreamGoesOnAfter) {
+    const std::string sine = tone("sine.wav", 1000, kRate / 10, 0.5);
+    ADXT s = stream();
+    ADXT_StartFnameLp(s, sine.c_str());
+    std::this_thread::sleep_for(300ms);
+    ADXT_Pause(s, 1);
+    std::this_thread::sleep_for(150ms);
+    const size_t from = written();
+    std::this_thread::sleep_for(300ms);
+    const size_t to = written();
+    ADXT_Pause(s, 0);
+    std::this_thread::sleep_for(300ms);
+    const auto out = heard();
+    ASSERT_GT(to, from + 8 * 4800) << "the device went on while paused";
+    const size_t a = from / 8;
+    const size_t b = to / 8;
+    EXPECT_EQ(rms(out, a, b), 0.0);
+    EXPECT_GT(rms(out, 0, a), 0.1);
+    EXPECT_GT(rms(out, b, out.size()), 0.1);
+}
+
+TEST_F(RealKitSound, AStreamPausedBeforeItStartsPlaysOnceLetGo) {
+    const std::string sine = tone("sine.wav", 1000, kRate / 5, 0.5);
+    ADXT s = stream();
+    ADXT_Pause(s, 1);
+    ADXT_StartFname(s, sine.c_str());
+    std::this_thread::sleep_for(300ms);
+    const size_t held = written() / 8;
+    ADXT_Pause(s, 0);
+    std::this_thread::sleep_for(400ms);
+    const auto out = heard();
+    EXPECT_EQ(rms(out, 0, std::min(held, out.size())), 0.0);
+    EXPECT_GT(rms(out, held, out.size()), 0.1);
+}
+
+TEST_F(RealKitSound, ALoopingStreamHasNoGapAtTheSeam) {
+    // Exactly 100 cycles, so that the seam continues the sine.
+    const std::string sine = tone("cycles.wav", 1000, kRate / 10, 0.5);
+    ADXT s = stream();
+    ADXT_StartFnameLp(s, sine.c_str());
+    std::this_thread::sleep_for(700ms);
+    ADXT_Stop(s);
+    std::this_thread::sleep_for(100ms);
+    const auto out = heard();
+    const auto runs = loudRuns(out, 0.01f, 8);
+    ASSERT_EQ(runs.size(), 1u) << "a gap split the sound";
+    ASSERT_GT(runs[0].second - runs[0].first, static_cast<size_t>(kRate / 2)) << "fewer than five rounds";
+    // A sine of this level moves at most 0.06 a sample; a seam that skipped or
+    // repeated would jump.
+    float steepest = 0;
+    for (size_t i = runs[0].first + 1; i + 1 < runs[0].second; ++i)
+        steepest = std::max(steepest, std::fabs(out[i] - out[i - 1]));
+    EXPECT_LT(steepest, 0.07f);
+}
+
+TEST_F(RealKitSound, ARangeInsideAnArchivePlaysOnlyItsSectors) {
+    // Two tones stored one after the other; the range of the second plays it
+    // alone, at its level and length.
+    testsupport::XafBuilder xaf;
+    const auto first = soundfiles::wav(soundfiles::sine(1000, kRate, kRate / 5, 0.5), kRate, 1);
+    const auto second = soundfiles::wav(soundfiles::sine(1000, kRate, kRate / 10, 0.2), kRate, 1);
+    const int32_t folder = xaf.addDirectory("bgm");
+    xaf.addFile("a.wav", folder, first);
+    const int32_t b = xaf.addFile("b.wav", folder, second);
+    const auto layout = xaf.layout();
+    const std::string archive = dir_ + "/sound.xaf";
+    ASSERT_TRUE(soundfiles::put(archive, testsupport::XafBuilder::write(layout)));
+    const auto& record = layout.records[static_cast<size_t>(b)];
+    const int32_t sectors =
+        static_cast<int32_t>((record.data.size() + testsupport::XafBuilder::kSectorSize - 1) / testsupport::XafBuilder::kSectorSize);
+
+    ADXT s = stream();
+    ADXT_StartFnameRange(s, archive.c_str(), static_cast<int32_t>(record.startSector), sectors);
+    std::this_thread::sleep_for(500ms);
+    const auto out = heard();
+    const auto runs = loudRuns(out, 0.01f, kGap);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_NEAR(static_cast<double>(runs[0].second - runs[0].first), kRate / 10.0, 100);
+    EXPECT_NEAR(rms(out, runs[0].first + 500, runs[0].second - 500), 0.1, 0.01);
+}
+
+TEST_F(RealKitSound, TwoCuesMixedSum) {
+    // Two tones of different pitch: their powers add.
+    const auto low = soundfiles::sine(1000, kRate, kRate / 2, 0.4);
+    const auto high = soundfiles::sine(1500, kRate, kRate / 2, 0.3);
+    const auto bytes = cuesheet::write({{"low", 0, 1.0f, "", kRate, 1, low}, {"high", 0, 1.0f, "", kRate, 1, high}});
+    CriAuCueSheet sheet = criAuCueSheet_Create(nullptr, 0);
+    criAuCueSheet_LoadFromMemory(sheet, bytes.data(), static_cast<uint32_t>(bytes.size()));
+    criAu_ExecuteMain();
+    ASSERT_EQ(criAuCueSheet_GetLoadStatus(sheet), CRIAU_CUESHEET_STATUS_LOADED);
+    CriAuPlayer a = criAuPlayer_Create(nullptr, 0);
+    CriAuPlayer b = criAuPlayer_Create(nullptr, 0);
+    criAuPlayer_Play(a, sheet, 0);
+    std::this_thread::sleep_for(700ms);
+    criAuPlayer_Play(b, sheet, 1);
+    std::this_thread::sleep_for(700ms);
+    criAuPlayer_Play(a, sheet, 0);
+    criAuPlayer_Play(b, sheet, 1);
+    EXPECT_EQ(criAuPlayer_GetStatus(a), CRIAU_PLAYER_STATUS_PLAYING);
+    std::this_thread::sleep_for(700ms);
+    const auto out = heard();
+    const auto runs = loudRuns(out, 0.01f, kGap);
+    ASSERT_EQ(runs.size(), 3u);
+    auto middle = [&](std::pair<size_t, size_t> r) { return rms(out, r.first + 2000, r.second - 2000); };
+    const double one = middle(runs[0]);
+    const double other = middle(runs[1]);
+    const double both = middle(runs[2]);
+    EXPECT_NEAR(both * both, one * one + other * other, 0.05 * both * both);
+}
+
+TEST_F(RealKitSound, ACueSoundFromAFileAtTheCueAndPlayerVolume) {
+    tone("beep.wav", 1000, kRate / 5, 0.5);
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    const auto bytes = cuesheet::write({{"beep", 0, 0.5f, "beep.wav"}, {"gone", 0, 1.0f, "missing.wav"}});
+    CriAuCueSheet sheet = criAuCueSheet_Create(nullptr, 0);
+    criAuCueSheet_LoadFromMemory(sheet, bytes.data(), static_cast<uint32_t>(bytes.size()));
+    // Files decode on the kit's thread; the sheet loads once they have.
+    int steps = 0;
+    for (; steps < 500 && criAuCueSheet_GetLoadStatus(sheet) == CRIAU_CUESHEET_STATUS_LOADING; ++steps) {
+        criAu_ExecuteMain();
+        std::this_thread::sleep_for(5ms);
+    }
+    ASSERT_EQ(criAuCueSheet_GetLoadStatus(sheet), CRIAU_CUESHEET_STATUS_LOADED);
+    CriAuPlayer p = criAuPlayer_Create(nullptr, 0);
+    criAuPlayer_SetVolume(p, 0.5f);
+    criAuPlayer_Play(p, sheet, 0);
+    // A cue of no length lasts as long as its sound: 0.2 s, twelve steps.
+    for (int i = 0; i < 11; ++i) criAu_ExecuteMain();
+    EXPECT_EQ(criAuPlayer_GetStatus(p), CRIAU_PLAYER_STATUS_PLAYING);
+    std::this_thread::sleep_for(400ms);
+    criAu_ExecuteMain();
+    EXPECT_EQ(criAuPlayer_GetStatus(p), CRIAU_PLAYER_STATUS_PLAYEND);
+    // The cue whose file is missing is silent.
+    criAuPlayer_Play(p, sheet, 1);
+    std::this_thread::sleep_for(200ms);
+    const auto out = heard();
+    ASSERT_EQ(chdir(cwd), 0);
+    const auto runs = loudRuns(out, 0.01f, kGap);
+    ASSERT_EQ(runs.size(), 1u);
+    // The cue's 0.5 and the player's 0.5 of the tone's 0.25 (0.5 at -3 dB).
+    EXPECT_NEAR(rms(out, runs[0].first + 500, runs[0].second - 500), 0.0625, 0.005);
+}
+
+TEST_F(RealKitSound, AStreamThatCannotBeDecodedEndsWithOneLineNamingIt) {
+    const std::string junk = dir_ + "/junk.adx";
+    ASSERT_TRUE(soundfiles::put(junk, std::vector<uint8_t>(5000, 0x5A)));
+    ADXT s = stream();
+    ::testing::internal::CaptureStderr();
+    ADXT_StartFname(s, junk.c_str());
+    ADXT_StartFname(s, (dir_ + "/none.adx").c_str());
+    std::this_thread::sleep_for(300ms);
+    const auto out = heard();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("none.adx"), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_TRUE(loudRuns(out, 0.001f, kGap).empty());
+}
+
+TEST_F(RealKitSound, CallsOnHandlesThatAreGoneDoNothing) {
+    const std::string sine = tone("sine.wav", 1000, kRate / 5, 0.5);
+    ADXT s = stream();
+    ADXT_StartFnameLp(s, sine.c_str());
+    ADXT_Destroy(s);
+    ADXT_SetOutVol(s, 0);
+    ADXT_Pause(s, 1);
+    ADXT_StartFname(s, sine.c_str());
+    ADXT_Stop(s);
+    ADXT_Destroy(s);
+    CriAuPlayer p = criAuPlayer_Create(nullptr, 0);
+    CriAuCueSheet sheet = criAuCueSheet_Create(nullptr, 0);
+    criAuPlayer_Destroy(p);
+    criAuCueSheet_Destroy(sheet);
+    criAuPlayer_SetVolume(p, 1.0f);
+    criAuPlayer_Play(p, sheet, 0);
+    criAuCueSheet_LoadFromMemory(sheet, "QCUE", 4);
+    EXPECT_EQ(criAuPlayer_GetStatus(p), CRIAU_PLAYER_STATUS_STOP);
+    EXPECT_EQ(criAuCueSheet_GetLoadStatus(sheet), CRIAU_CUESHEET_STATUS_EMPTY);
+    int never;
+    ADXT_Pause(reinterpret_cast<ADXT>(&never), 1);
+    criAuPlayer_Stop(reinterpret_cast<CriAuPlayer>(&never));
+    std::this_thread::sleep_for(200ms);
+    EXPECT_TRUE(loudRuns(heard(), 0.001f, kGap).empty());
+}
+
+TEST(RealKitOutput, WithoutADeviceTheKitRunsSilentWithOneLine) {
+    testsupport::ScopedEnv driver("SDL_AUDIODRIVER", "no-such-driver");
+    ::testing::internal::CaptureStderr();
+    ADXM_SetupFramework(0, nullptr);
+    std::vector<uint8_t> work(4096);
+    ADXT s = ADXT_Create(2, work.data(), static_cast<int32_t>(work.size()));
+    ADXT_StartFname(s, "/nonexistent-dir/none.wav");
+    ADXT_Destroy(s);
+    ADXM_ShutdownFramework();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("running silent"), std::string::npos) << err;
+}
+
+}  // namespace

@@ -12,7 +12,8 @@ float gainOfLevel(int32_t tenthsOfDb) {
     return std::pow(10.0f, static_cast<float>(tenthsOfDb) / 200.0f);
 }
 
-Voice::Voice(size_t capacityFrames) : ring_(capacityFrames * kChannels), capacity_(capacityFrames) {}
+Voice::Voice(size_t capacityFrames, size_t primeFrames)
+    : ring_(capacityFrames * kChannels), capacity_(capacityFrames), prime_(std::min(primeFrames, capacityFrames)) {}
 
 Voice::Voice(std::shared_ptr<const std::vector<float>> samples) : samples_(std::move(samples)) {
     inputEnded_.store(true);
@@ -62,7 +63,12 @@ size_t Voice::mixInto(float* out, size_t count) {
         readAt_.store(at + n, std::memory_order_relaxed);
         return n;
     }
-    const size_t n = std::min(count, writeAt_.load(std::memory_order_acquire) - at);
+    const size_t ready = writeAt_.load(std::memory_order_acquire) - at;
+    if (!primed_) {
+        if (ready < prime_ && !inputEnded_.load(std::memory_order_acquire)) return 0;
+        primed_ = true;
+    }
+    const size_t n = std::min(count, ready);
     for (size_t i = 0; i < n; ++i, ++at) {
         const size_t slot = (at % capacity_) * kChannels;
         out[2 * i] += ring_[slot] * left;

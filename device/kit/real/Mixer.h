@@ -22,8 +22,9 @@ float gainOfLevel(int32_t tenthsOfDb);
 class Voice {
 public:
     // A voice fed through a ring of capacity frames (one writer, the mixer
-    // the one reader).
-    explicit Voice(size_t capacityFrames);
+    // the one reader). It starts to sound once primeFrames are buffered
+    // (or the input ended), so that a slow start does not stutter.
+    explicit Voice(size_t capacityFrames, size_t primeFrames = 0);
     // A voice playing samples held whole, from the first.
     explicit Voice(std::shared_ptr<const std::vector<float>> samples);
 
@@ -48,6 +49,8 @@ public:
 private:
     std::vector<float> ring_;
     size_t capacity_ = 0;
+    size_t prime_ = 0;
+    bool primed_ = false;
     std::atomic<size_t> readAt_{0};
     std::atomic<size_t> writeAt_{0};
     std::shared_ptr<const std::vector<float>> samples_;

@@ -18,6 +18,8 @@ namespace {
 // of room is left.
 constexpr size_t kAheadFrames = kRate;
 constexpr size_t kBlockFrames = 2048;
+// A stream sounds once a quarter of a second is decoded.
+constexpr size_t kPrimeFrames = kRate / 4;
 
 class Playback : public Job {
 public:
@@ -123,7 +125,7 @@ void start(ADXT adxt, const char* fname, bool loop, bool range, int32_t startSec
         reportFile("(no name)", "no stream to play");
         return;
     }
-    s->voice = std::make_shared<Voice>(kAheadFrames);
+    s->voice = std::make_shared<Voice>(kAheadFrames, kPrimeFrames);
     const float gain = gainOfLevel(s->level);
     s->voice->setGain(gain, gain);
     s->voice->setPaused(s->paused);

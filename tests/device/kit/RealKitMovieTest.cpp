@@ -17,12 +17,16 @@
 #include "tests/support/MpegWriter.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/SoundFiles.h"
+#include "tests/support/StderrLog.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using mpegwriter::Rgb;
+
+// What a wait on the kit's thread allows at most.
+constexpr auto kLimit = std::chrono::seconds(20);
 
 const std::vector<Rgb> kColours = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255},
                                    {0, 0, 0},   {255, 255, 0}, {0, 255, 255}, {128, 64, 32}};
@@ -64,7 +68,8 @@ protected:
     // Ticks of the caller's clock until a frame newer than after is there
     // (waiting for the kit's thread); false when the movie ends or fails.
     bool nextFrame(int32_t after, MwsfdFrmInf& frm) {
-        for (int i = 0; i < 2000; ++i) {
+        const auto end = std::chrono::steady_clock::now() + kLimit;
+        while (std::chrono::steady_clock::now() < end) {
             mwPlyUpdateTime(ply_);
             const int32_t status = mwPlyGetStat(ply_);
             if (status != MWPLY_STAT_PREP && status != MWPLY_STAT_PLAYING) return false;
@@ -77,7 +82,8 @@ protected:
     }
     int32_t statusAfterWaiting() {
         int32_t status = MWPLY_STAT_PREP;
-        for (int i = 0; i < 1000 && (status == MWPLY_STAT_PREP || status == MWPLY_STAT_PLAYING); ++i) {
+        const auto end = std::chrono::steady_clock::now() + kLimit;
+        while ((status == MWPLY_STAT_PREP || status == MWPLY_STAT_PLAYING) && std::chrono::steady_clock::now() < end) {
             mwPlyUpdateTime(ply_);
             MwsfdFrmInf frm{};
             mwPlyGetCurFrm(ply_, &frm);
@@ -179,12 +185,15 @@ TEST_F(RealKitMovie, DamagedMissingAndOversizedMoviesEndWithTheErrorStatus) {
     for (const Case& c : {Case{damaged, 640, 480}, Case{dir_ + "/missing.mpg", 640, 480}, Case{good, 32, 32}}) {
         SCOPED_TRACE(c.file);
         ASSERT_NE(player(c.maxWidth, c.maxHeight), nullptr);
-        ::testing::internal::CaptureStderr();
-        mwPlyStartFname(ply_, c.file.c_str());
-        EXPECT_EQ(statusAfterWaiting(), MWPLY_STAT_ERROR);
-        const std::string err = ::testing::internal::GetCapturedStderr();
+        std::string err;
+        {
+            testsupport::StderrLog log(dir_ + "/stderr.txt");
+            mwPlyStartFname(ply_, c.file.c_str());
+            EXPECT_EQ(statusAfterWaiting(), MWPLY_STAT_ERROR);
+            err = log.text();
+        }
         EXPECT_NE(err.find(c.file), std::string::npos) << err;
-        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_EQ(testsupport::StderrLog::lines(err), 1) << err;
         mwPlyDestroy(ply_);
         ply_ = nullptr;
     }

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -19,6 +20,7 @@
 #include "tests/support/CueSheetWriter.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/SoundFiles.h"
+#include "tests/support/StderrLog.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/XafBuilder.h"
 
@@ -32,6 +34,9 @@ constexpr int kRate = 48000;
 // A quiet gap shorter than this stays inside one run of sound (a sine's
 // zero crossings are a sample or two).
 constexpr size_t kGap = 200;
+// What a wait on the output allows at most (the kit's thread may be slow
+// to start on a loaded machine).
+constexpr auto kLimit = std::chrono::seconds(20);
 
 class RealKitSound : public ::testing::Test {
 protected:
@@ -63,6 +68,36 @@ protected:
         struct stat st;
         return stat(out_.c_str(), &st) == 0 ? static_cast<size_t>(st.st_size) : 0;
     }
+    // Frames the device has written so far (the file may lag by a buffer).
+    size_t frames() const { return written() / 8; }
+    // Waits until the device has written count more frames than now.
+    void waitFrames(size_t count) {
+        const size_t until = frames() + count;
+        const auto end = std::chrono::steady_clock::now() + kLimit;
+        while (frames() < until && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(2ms);
+    }
+    // Waits until a sound heard after frame from has ended (quiet for a
+    // tenth of a second); false when none did within the limit.
+    bool waitSoundEnded(size_t from = 0) {
+        const auto end = std::chrono::steady_clock::now() + kLimit;
+        while (std::chrono::steady_clock::now() < end) {
+            const auto out = soundfiles::left(out_, from * 8);
+            const auto runs = loudRuns(out, 0.001f, kGap);
+            if (!runs.empty() && out.size() > runs.back().second + kRate / 10) return true;
+            std::this_thread::sleep_for(5ms);
+        }
+        return false;
+    }
+    // Waits until sound is heard after frame from; the frame it starts at.
+    size_t waitSoundStarted(size_t from = 0) {
+        const auto end = std::chrono::steady_clock::now() + kLimit;
+        while (std::chrono::steady_clock::now() < end) {
+            const auto runs = loudRuns(soundfiles::left(out_, from * 8), 0.001f, kGap);
+            if (!runs.empty()) return from + runs.front().first;
+            std::this_thread::sleep_for(5ms);
+        }
+        return SIZE_MAX;
+    }
     // The output so far, left channel, after the device is closed.
     std::vector<float> heard() {
         if (open_) shutdown();
@@ -88,8 +123,9 @@ TEST_F(RealKitSound, StreamLevelsInTenthsOfADecibel) {
     ASSERT_NE(s, nullptr);
     for (int32_t level : {0, -200}) {
         ADXT_SetOutVol(s, level);
+        const size_t from = frames();
         ADXT_StartFname(s, sine.c_str());
-        std::this_thread::sleep_for(600ms);
+        ASSERT_TRUE(waitSoundEnded(from)) << level;
     }
     const auto out = heard();
     const auto runs = loudRuns(out, 0.01f, kGap);
@@ -107,11 +143,12 @@ TEST_F(RealKitSound, StreamLevelsInTenthsOfADecibel) {
 TEST_F(RealKitSound, LevelsOutsideTheRangeAreLimited) {
     const std::string sine = tone("sine.wav", 1000, kRate / 5, 0.5);
     ADXT s = stream();
-    for (int32_t level : {50, -2000}) {
-        ADXT_SetOutVol(s, level);
-        ADXT_StartFname(s, sine.c_str());
-        std::this_thread::sleep_for(400ms);
-    }
+    ADXT_SetOutVol(s, 50);
+    ADXT_StartFname(s, sine.c_str());
+    ASSERT_TRUE(waitSoundEnded());
+    ADXT_SetOutVol(s, -2000);
+    ADXT_StartFname(s, sine.c_str());
+    waitFrames(kRate / 2);
     const auto out = heard();
     const auto runs = loudRuns(out, 0.001f, kGap);
     // Above 0 plays at full level; below -960 is silence.
@@ -123,21 +160,23 @@ TEST_F(RealKitSound, PauseGivesSilenceAndTheStreamGoesOnAfter) {
     const std::string sine = tone("sine.wav", 1000, kRate / 10, 0.5);
     ADXT s = stream();
     ADXT_StartFnameLp(s, sine.c_str());
-    std::this_thread::sleep_for(300ms);
+    ASSERT_NE(waitSoundStarted(), SIZE_MAX);
+    waitFrames(kRate / 10);
+    const size_t playing = frames();
     ADXT_Pause(s, 1);
-    std::this_thread::sleep_for(150ms);
-    const size_t from = written();
-    std::this_thread::sleep_for(300ms);
-    const size_t to = written();
+    // What was mixed before the pause may still be on its way to the file.
+    waitFrames(4096);
+    const size_t a = frames();
+    waitFrames(kRate * 3 / 10);
+    const size_t b = frames();
     ADXT_Pause(s, 0);
-    std::this_thread::sleep_for(300ms);
+    const size_t again = waitSoundStarted(b);
+    ASSERT_NE(again, SIZE_MAX);
+    waitFrames(kRate / 10);
     const auto out = heard();
-    ASSERT_GT(to, from + 8 * 4800) << "the device went on while paused";
-    const size_t a = from / 8;
-    const size_t b = to / 8;
     EXPECT_EQ(rms(out, a, b), 0.0);
-    EXPECT_GT(rms(out, 0, a), 0.1);
-    EXPECT_GT(rms(out, b, out.size()), 0.1);
+    EXPECT_GT(rms(out, playing - kRate / 20, playing), 0.2) << "playing before the pause";
+    EXPECT_GT(rms(out, again, again + kRate / 20), 0.2) << "playing again after it";
 }
 
 TEST_F(RealKitSound, AStreamPausedBeforeItStartsPlaysOnceLetGo) {
@@ -145,13 +184,16 @@ TEST_F(RealKitSound, AStreamPausedBeforeItStartsPlaysOnceLetGo) {
     ADXT s = stream();
     ADXT_Pause(s, 1);
     ADXT_StartFname(s, sine.c_str());
-    std::this_thread::sleep_for(300ms);
-    const size_t held = written() / 8;
+    waitFrames(kRate * 3 / 10);
+    const size_t held = frames();
     ADXT_Pause(s, 0);
-    std::this_thread::sleep_for(400ms);
+    ASSERT_TRUE(waitSoundEnded(held));
     const auto out = heard();
     EXPECT_EQ(rms(out, 0, std::min(held, out.size())), 0.0);
-    EXPECT_GT(rms(out, held, out.size()), 0.1);
+    const auto runs = loudRuns(out, 0.01f, kGap);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_GE(runs[0].first, held);
+    EXPECT_NEAR(static_cast<double>(runs[0].second - runs[0].first), kRate / 5.0, 100) << "from its first frame";
 }
 
 TEST_F(RealKitSound, ALoopingStreamHasNoGapAtTheSeam) {
@@ -159,9 +201,11 @@ TEST_F(RealKitSound, ALoopingStreamHasNoGapAtTheSeam) {
     const std::string sine = tone("cycles.wav", 1000, kRate / 10, 0.5);
     ADXT s = stream();
     ADXT_StartFnameLp(s, sine.c_str());
-    std::this_thread::sleep_for(700ms);
+    const size_t first = waitSoundStarted();
+    ASSERT_NE(first, SIZE_MAX);
+    while (frames() < first + kRate * 6 / 10) waitFrames(kRate / 10);
     ADXT_Stop(s);
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(waitSoundEnded(first));
     const auto out = heard();
     const auto runs = loudRuns(out, 0.01f, 8);
     ASSERT_EQ(runs.size(), 1u) << "a gap split the sound";
@@ -192,7 +236,7 @@ TEST_F(RealKitSound, ARangeInsideAnArchivePlaysOnlyItsSectors) {
 
     ADXT s = stream();
     ADXT_StartFnameRange(s, archive.c_str(), static_cast<int32_t>(record.startSector), sectors);
-    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(waitSoundEnded());
     const auto out = heard();
     const auto runs = loudRuns(out, 0.01f, kGap);
     ASSERT_EQ(runs.size(), 1u);
@@ -211,14 +255,17 @@ TEST_F(RealKitSound, TwoCuesMixedSum) {
     ASSERT_EQ(criAuCueSheet_GetLoadStatus(sheet), CRIAU_CUESHEET_STATUS_LOADED);
     CriAuPlayer a = criAuPlayer_Create(nullptr, 0);
     CriAuPlayer b = criAuPlayer_Create(nullptr, 0);
+    size_t from = frames();
     criAuPlayer_Play(a, sheet, 0);
-    std::this_thread::sleep_for(700ms);
+    ASSERT_TRUE(waitSoundEnded(from));
+    from = frames();
     criAuPlayer_Play(b, sheet, 1);
-    std::this_thread::sleep_for(700ms);
+    ASSERT_TRUE(waitSoundEnded(from));
+    from = frames();
     criAuPlayer_Play(a, sheet, 0);
     criAuPlayer_Play(b, sheet, 1);
     EXPECT_EQ(criAuPlayer_GetStatus(a), CRIAU_PLAYER_STATUS_PLAYING);
-    std::this_thread::sleep_for(700ms);
+    ASSERT_TRUE(waitSoundEnded(from));
     const auto out = heard();
     const auto runs = loudRuns(out, 0.01f, kGap);
     ASSERT_EQ(runs.size(), 3u);
@@ -250,12 +297,12 @@ TEST_F(RealKitSound, ACueSoundFromAFileAtTheCueAndPlayerVolume) {
     // A cue of no length lasts as long as its sound: 0.2 s, twelve steps.
     for (int i = 0; i < 11; ++i) criAu_ExecuteMain();
     EXPECT_EQ(criAuPlayer_GetStatus(p), CRIAU_PLAYER_STATUS_PLAYING);
-    std::this_thread::sleep_for(400ms);
+    ASSERT_TRUE(waitSoundEnded());
     criAu_ExecuteMain();
     EXPECT_EQ(criAuPlayer_GetStatus(p), CRIAU_PLAYER_STATUS_PLAYEND);
     // The cue whose file is missing is silent.
     criAuPlayer_Play(p, sheet, 1);
-    std::this_thread::sleep_for(200ms);
+    waitFrames(kRate / 5);
     const auto out = heard();
     ASSERT_EQ(chdir(cwd), 0);
     const auto runs = loudRuns(out, 0.01f, kGap);
@@ -268,15 +315,20 @@ TEST_F(RealKitSound, AStreamThatCannotBeDecodedEndsWithOneLineNamingIt) {
     const std::string junk = dir_ + "/junk.adx";
     ASSERT_TRUE(soundfiles::put(junk, std::vector<uint8_t>(5000, 0x5A)));
     ADXT s = stream();
-    ::testing::internal::CaptureStderr();
-    ADXT_StartFname(s, junk.c_str());
-    ADXT_StartFname(s, (dir_ + "/none.adx").c_str());
-    std::this_thread::sleep_for(300ms);
-    const auto out = heard();
-    const std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("none.adx"), std::string::npos) << err;
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-    EXPECT_TRUE(loudRuns(out, 0.001f, kGap).empty());
+    std::string err;
+    {
+        testsupport::StderrLog log(dir_ + "/stderr.txt");
+        ADXT_StartFname(s, junk.c_str());
+        err = log.waitLines(1);
+        EXPECT_NE(err.find("junk.adx"), std::string::npos) << err;
+        ADXT_StartFname(s, (dir_ + "/none.adx").c_str());
+        err = log.waitLines(2);
+        EXPECT_NE(err.find("none.adx"), std::string::npos) << err;
+        waitFrames(kRate / 10);
+        err = log.text();
+    }
+    EXPECT_EQ(testsupport::StderrLog::lines(err), 2) << err;
+    EXPECT_TRUE(loudRuns(heard(), 0.001f, kGap).empty());
 }
 
 TEST_F(RealKitSound, CallsOnHandlesThatAreGoneDoNothing) {
@@ -301,21 +353,29 @@ TEST_F(RealKitSound, CallsOnHandlesThatAreGoneDoNothing) {
     int never;
     ADXT_Pause(reinterpret_cast<ADXT>(&never), 1);
     criAuPlayer_Stop(reinterpret_cast<CriAuPlayer>(&never));
-    std::this_thread::sleep_for(200ms);
+    waitFrames(kRate / 5);
     EXPECT_TRUE(loudRuns(heard(), 0.001f, kGap).empty());
 }
 
 TEST(RealKitOutput, WithoutADeviceTheKitRunsSilentWithOneLine) {
     testsupport::ScopedEnv driver("SDL_AUDIODRIVER", "no-such-driver");
-    ::testing::internal::CaptureStderr();
-    ADXM_SetupFramework(0, nullptr);
-    std::vector<uint8_t> work(4096);
-    ADXT s = ADXT_Create(2, work.data(), static_cast<int32_t>(work.size()));
-    ADXT_StartFname(s, "/nonexistent-dir/none.wav");
-    ADXT_Destroy(s);
-    ADXM_ShutdownFramework();
-    const std::string err = ::testing::internal::GetCapturedStderr();
+    const std::string dir = testsupport::makeTempDir("realkit");
+    std::string err;
+    {
+        testsupport::StderrLog log(dir + "/stderr.txt");
+        ADXM_SetupFramework(0, nullptr);
+        std::vector<uint8_t> work(4096);
+        ADXT s = ADXT_Create(2, work.data(), static_cast<int32_t>(work.size()));
+        ADXT_StartFname(s, "/nonexistent-dir/none.wav");
+        err = log.waitLines(2);
+        ADXT_Destroy(s);
+        ADXM_ShutdownFramework();
+    }
+    std::remove((dir + "/stderr.txt").c_str());
+    rmdir(dir.c_str());
     EXPECT_NE(err.find("running silent"), std::string::npos) << err;
+    EXPECT_NE(err.find("none.wav"), std::string::npos) << err;
+    EXPECT_EQ(testsupport::StderrLog::lines(err), 2) << err;
 }
 
 }  // namespace

@@ -6,8 +6,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TempDir.h"
 
 namespace soundfiles {
 
@@ -93,5 +98,35 @@ inline std::vector<std::pair<size_t, size_t>> loudRuns(const std::vector<float>&
     if (open) runs.back().second = lastLoud + 1;
     return runs;
 }
+
+// A temporary folder and SDL's disk driver writing the output into it, for
+// the scope.
+class DiskOutput {
+public:
+    explicit DiskOutput(const char* prefix)
+        : dir_(testsupport::makeTempDir(prefix)),
+          file_(dir_ + "/out.raw"),
+          driver_("SDL_AUDIODRIVER", "disk"),
+          target_("SDL_DISKAUDIOFILE", file_.c_str()) {}
+    ~DiskOutput() {
+        if (!dir_.empty()) {
+            const std::string command = "rm -rf '" + dir_ + "'";
+            if (std::system(command.c_str()) != 0) std::fprintf(stderr, "%s not removed\n", dir_.c_str());
+        }
+    }
+    DiskOutput(const DiskOutput&) = delete;
+    DiskOutput& operator=(const DiskOutput&) = delete;
+
+    bool ready() const { return !dir_.empty(); }
+    const std::string& dir() const { return dir_; }
+    // The raw output: 32-bit float stereo at 48 kHz.
+    const std::string& file() const { return file_; }
+
+private:
+    std::string dir_;
+    std::string file_;
+    testsupport::ScopedEnv driver_;
+    testsupport::ScopedEnv target_;
+};
 
 }  // namespace soundfiles

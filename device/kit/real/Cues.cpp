@@ -1,7 +1,7 @@
 // The real kit's cue player: sheets in the project's cue-sheet format, their
-// sounds held whole as the mixer's frames (files decoded on the kit's
-// thread while the sheet loads), players that mix one cue each and count
-// its frames in the cue main step.
+// sounds held whole as the mixer's frames (made on the kit's thread while
+// the sheet loads), players that mix one cue each and count its frames in
+// the cue main step.
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -54,18 +54,19 @@ Samples convertPcm(const Cue& cue) {
     return out;
 }
 
-// Decodes a sheet's file cues on the kit's thread.
+// Makes a sheet's sounds the mixer's frames on the kit's thread: files
+// decoded, PCM converted.
 class SheetLoad : public Job {
 public:
-    explicit SheetLoad(std::vector<std::pair<size_t, std::string>> files) : files_(std::move(files)) {
-        results_.resize(files_.size());
-    }
+    explicit SheetLoad(std::vector<Cue> cues) : cues_(std::move(cues)) { results_.resize(cues_.size()); }
     bool run() override {
-        for (size_t i = 0; i < files_.size(); ++i) {
+        for (size_t i = 0; i < cues_.size(); ++i) {
+            if (cues_[i].sound == CueSound::PCM) results_[i] = convertPcm(cues_[i]);
+            if (cues_[i].sound != CueSound::FILE) continue;
             auto samples = std::make_shared<std::vector<float>>();
             std::string error;
-            if (!decodeWhole(MediaSource{files_[i].second}, kMaxCueFrames, *samples, error)) {
-                reportFile(files_[i].second, error);
+            if (!decodeWhole(MediaSource{cues_[i].file}, kMaxCueFrames, *samples, error)) {
+                reportFile(cues_[i].file, error);
                 samples->clear();
             }
             results_[i] = std::move(samples);
@@ -74,11 +75,10 @@ public:
         return false;
     }
     bool done() const { return done_.load(std::memory_order_acquire); }
-    const std::vector<std::pair<size_t, std::string>>& files() const { return files_; }
     const std::vector<Samples>& results() const { return results_; }
 
 private:
-    std::vector<std::pair<size_t, std::string>> files_;
+    std::vector<Cue> cues_;
     std::vector<Samples> results_;
     std::atomic<bool> done_{false};
 };
@@ -146,27 +146,23 @@ void parse(Sheet& s) {
         if (gError != nullptr) gError(gErrorUser, "cue sheet not readable");
         return;
     }
-    std::vector<std::pair<size_t, std::string>> files;
     s.cues.clear();
-    for (size_t i = 0; i < cues.size(); ++i) {
-        CueEntry entry;
-        entry.frames = cues[i].frames;
-        entry.volume = cues[i].volume;
-        if (cues[i].sound == CueSound::PCM) entry.samples = convertPcm(cues[i]);
-        if (cues[i].sound == CueSound::FILE) files.emplace_back(i, cues[i].file);
-        s.cues.push_back(std::move(entry));
+    bool sounds = false;
+    for (const Cue& cue : cues) {
+        s.cues.push_back(CueEntry{cue.frames, cue.volume, nullptr});
+        sounds = sounds || cue.sound != CueSound::NONE;
     }
-    if (files.empty()) {
+    if (!sounds) {
         s.status = CRIAU_CUESHEET_STATUS_LOADED;
         return;
     }
-    s.load = std::make_shared<SheetLoad>(std::move(files));
+    s.load = std::make_shared<SheetLoad>(std::move(cues));
     schedule(s.load);
 }
 
 void finishLoad(Sheet& s) {
     if (!s.load || !s.load->done()) return;
-    for (size_t i = 0; i < s.load->files().size(); ++i) s.cues[s.load->files()[i].first].samples = s.load->results()[i];
+    for (size_t i = 0; i < s.cues.size(); ++i) s.cues[i].samples = s.load->results()[i];
     s.load.reset();
     s.status = CRIAU_CUESHEET_STATUS_LOADED;
 }

@@ -10,7 +10,6 @@ namespace {
 
 // The one heap the kit hands out (its memory is the caller's buffer).
 char gHeapTag;
-ADXM_CbErr gErrorCallback = nullptr;
 
 }  // namespace
 
@@ -32,14 +31,11 @@ void ADXM_ShutdownFramework(void) {
     stopAllMovies();
     stopThread();
     closeOutput();
-    std::lock_guard<std::recursive_mutex> lock(kitLock());
-    gErrorCallback = nullptr;
 }
 
-void ADXM_SetCbErr(ADXM_CbErr callback, void*) {
-    std::lock_guard<std::recursive_mutex> lock(kitLock());
-    gErrorCallback = callback;
-}
+// What goes wrong is told on standard error, one line a file, from whichever
+// thread met it; the framework's callback is not called.
+void ADXM_SetCbErr(ADXM_CbErr, void*) {}
 
 void ADXT_Init(void) {}
 void ADXT_Finish(void) { stopAllStreams(); }

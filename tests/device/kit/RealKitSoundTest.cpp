@@ -41,18 +41,14 @@ constexpr auto kLimit = std::chrono::seconds(20);
 class RealKitSound : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = testsupport::makeTempDir("realkit");
-        ASSERT_FALSE(dir_.empty());
-        out_ = dir_ + "/out.raw";
-        driver_ = std::make_unique<testsupport::ScopedEnv>("SDL_AUDIODRIVER", "disk");
-        file_ = std::make_unique<testsupport::ScopedEnv>("SDL_DISKAUDIOFILE", out_.c_str());
+        ASSERT_TRUE(disk_.ready());
+        dir_ = disk_.dir();
+        out_ = disk_.file();
         ADXM_SetupFramework(0, nullptr);
         ADXT_Init();
     }
     void TearDown() override {
         if (open_) shutdown();
-        std::string command = "rm -rf '" + dir_ + "'";
-        ASSERT_EQ(std::system(command.c_str()), 0);
     }
     void shutdown() {
         ADXT_Finish();
@@ -98,6 +94,19 @@ protected:
         }
         return SIZE_MAX;
     }
+    // A sheet of the bytes, after the main steps that load it (its sounds
+    // are made on the kit's thread meanwhile).
+    CriAuCueSheet loaded(const std::vector<uint8_t>& bytes) {
+        CriAuCueSheet sheet = criAuCueSheet_Create(nullptr, 0);
+        criAuCueSheet_LoadFromMemory(sheet, bytes.data(), static_cast<uint32_t>(bytes.size()));
+        const auto end = std::chrono::steady_clock::now() + kLimit;
+        do {
+            criAu_ExecuteMain();
+            std::this_thread::sleep_for(2ms);
+        } while (criAuCueSheet_GetLoadStatus(sheet) == CRIAU_CUESHEET_STATUS_LOADING &&
+                 std::chrono::steady_clock::now() < end);
+        return sheet;
+    }
     // The output so far, left channel, after the device is closed.
     std::vector<float> heard() {
         if (open_) shutdown();
@@ -108,10 +117,9 @@ protected:
         return ADXT_Create(2, work_.back().data(), static_cast<int32_t>(work_.back().size()));
     }
 
+    soundfiles::DiskOutput disk_{"realkit"};
     std::string dir_;
     std::string out_;
-    std::unique_ptr<testsupport::ScopedEnv> driver_;
-    std::unique_ptr<testsupport::ScopedEnv> file_;
     std::vector<std::vector<uint8_t>> work_;
     bool open_ = true;
 };
@@ -249,9 +257,7 @@ TEST_F(RealKitSound, TwoCuesMixedSum) {
     const auto low = soundfiles::sine(1000, kRate, kRate / 2, 0.4);
     const auto high = soundfiles::sine(1500, kRate, kRate / 2, 0.3);
     const auto bytes = cuesheet::write({{"low", 0, 1.0f, "", kRate, 1, low}, {"high", 0, 1.0f, "", kRate, 1, high}});
-    CriAuCueSheet sheet = criAuCueSheet_Create(nullptr, 0);
-    criAuCueSheet_LoadFromMemory(sheet, bytes.data(), static_cast<uint32_t>(bytes.size()));
-    criAu_ExecuteMain();
+    CriAuCueSheet sheet = loaded(bytes);
     ASSERT_EQ(criAuCueSheet_GetLoadStatus(sheet), CRIAU_CUESHEET_STATUS_LOADED);
     CriAuPlayer a = criAuPlayer_Create(nullptr, 0);
     CriAuPlayer b = criAuPlayer_Create(nullptr, 0);
@@ -282,14 +288,7 @@ TEST_F(RealKitSound, ACueSoundFromAFileAtTheCueAndPlayerVolume) {
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
     ASSERT_EQ(chdir(dir_.c_str()), 0);
     const auto bytes = cuesheet::write({{"beep", 0, 0.5f, "beep.wav"}, {"gone", 0, 1.0f, "missing.wav"}});
-    CriAuCueSheet sheet = criAuCueSheet_Create(nullptr, 0);
-    criAuCueSheet_LoadFromMemory(sheet, bytes.data(), static_cast<uint32_t>(bytes.size()));
-    // Files decode on the kit's thread; the sheet loads once they have.
-    int steps = 0;
-    for (; steps < 500 && criAuCueSheet_GetLoadStatus(sheet) == CRIAU_CUESHEET_STATUS_LOADING; ++steps) {
-        criAu_ExecuteMain();
-        std::this_thread::sleep_for(5ms);
-    }
+    CriAuCueSheet sheet = loaded(bytes);
     ASSERT_EQ(criAuCueSheet_GetLoadStatus(sheet), CRIAU_CUESHEET_STATUS_LOADED);
     CriAuPlayer p = criAuPlayer_Create(nullptr, 0);
     criAuPlayer_SetVolume(p, 0.5f);

@@ -17,9 +17,7 @@
 #include "game/sound/Sound.h"
 #include "tests/game/match/MatchFixture.h"
 #include "tests/support/CueSheetWriter.h"
-#include "tests/support/ScopedEnv.h"
 #include "tests/support/SoundFiles.h"
-#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -28,11 +26,7 @@ using namespace std::chrono_literals;
 class GameHeard : public testsupport::MatchTest {
 protected:
     void SetUp() override {
-        dir_ = testsupport::makeTempDir("gameheard");
-        ASSERT_FALSE(dir_.empty());
-        out_ = dir_ + "/out.raw";
-        driver_ = std::make_unique<testsupport::ScopedEnv>("SDL_AUDIODRIVER", "disk");
-        file_ = std::make_unique<testsupport::ScopedEnv>("SDL_DISKAUDIOFILE", out_.c_str());
+        ASSERT_TRUE(disk_.ready());
         ::testing::internal::CaptureStderr();
         ADXM_SetupFramework(0, nullptr);
         ADXT_Init();
@@ -47,14 +41,23 @@ protected:
             sheets_[i] = cuesheet::write(cues);
             s_->setCueSheet(i, sheets_[i].data(), sheets_[i].size());
         }
-        s_->exec();
-        for (int i = 0; i < kCUE_SHEETS; ++i) ASSERT_TRUE(s_->isCueSheetLoaded(i)) << "sheet " << i;
+        // The sheets' sounds are made on the kit's thread; the sound's frames
+        // see them loaded after.
+        auto allLoaded = [&] {
+            for (int i = 0; i < kCUE_SHEETS; ++i)
+                if (!s_->isCueSheetLoaded(i)) return false;
+            return true;
+        };
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        do {
+            s_->exec();
+            std::this_thread::sleep_for(2ms);
+        } while (!allLoaded() && std::chrono::steady_clock::now() < end);
+        ASSERT_TRUE(allLoaded());
     }
     void TearDown() override {
         MatchTest::TearDown();
         if (open_) shutdown();
-        std::string command = "rm -rf '" + dir_ + "'";
-        ASSERT_EQ(std::system(command.c_str()), 0);
     }
     std::string shutdown() {
         ADXT_Finish();
@@ -63,10 +66,7 @@ protected:
         return ::testing::internal::GetCapturedStderr();
     }
 
-    std::string dir_;
-    std::string out_;
-    std::unique_ptr<testsupport::ScopedEnv> driver_;
-    std::unique_ptr<testsupport::ScopedEnv> file_;
+    soundfiles::DiskOutput disk_{"gameheard"};
     std::vector<uint8_t> sheets_[kCUE_SHEETS];
     sound* s_ = nullptr;
     bool open_ = true;
@@ -89,7 +89,7 @@ TEST_F(GameHeard, APointsUmpireCallIsHeardAndTheKitReportsNothing) {
     }
     const std::string err = shutdown();
     EXPECT_EQ(err.find("kit:"), std::string::npos) << err;
-    const auto heard = soundfiles::left(out_);
+    const auto heard = soundfiles::left(disk_.file());
     const auto runs = soundfiles::loudRuns(heard, 0.01f, 200);
     ASSERT_FALSE(runs.empty()) << "no cue was heard";
     EXPECT_GT(soundfiles::rms(heard, runs[0].first, runs[0].second), 0.1);

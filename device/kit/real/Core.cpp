@@ -107,6 +107,7 @@ void openOutput() {
     if (gDevice != 0 || gAudioSubsystem) return;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         std::fprintf(stderr, "kit: no sound output (%s); running silent\n", SDL_GetError());
+        SDL_Quit();
         return;
     }
     gAudioSubsystem = true;
@@ -134,7 +135,12 @@ void closeOutput() {
     std::lock_guard<std::mutex> guard(gOutputLock);
     if (gDevice != 0) SDL_CloseAudioDevice(gDevice);
     gDevice = 0;
-    if (gAudioSubsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (gAudioSubsystem) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        // SDL is the kit's alone: what it set up besides (its D-Bus
+        // connection among them) goes with the last subsystem.
+        if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+    }
     gAudioSubsystem = false;
 }
 

@@ -18,6 +18,8 @@ constexpr int kChannels = 2;
 // An output level in tenths of a decibel (0 full, -960 and below silent) as
 // a gain factor.
 float gainOfLevel(int32_t tenthsOfDb);
+// An output level limited to 0 (full) .. -960 (silent).
+inline int32_t limitLevel(int32_t tenthsOfDb) { return tenthsOfDb > 0 ? 0 : tenthsOfDb < -960 ? -960 : tenthsOfDb; }
 
 class Voice {
 public:

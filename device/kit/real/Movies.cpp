@@ -417,7 +417,7 @@ void mwPlyRelCurFrm(MWPLY ply, const MwsfdFrmInf* frm) {
 void mwPlySetOutVol(MWPLY ply, int32_t vol) {
     std::lock_guard<std::recursive_mutex> lock(kitLock());
     if (MoviePlayer* p = live(ply)) {
-        p->level = vol > 0 ? 0 : vol < -960 ? -960 : vol;
+        p->level = limitLevel(vol);
         const float gain = gainOfLevel(p->level);
         if (p->voice) p->voice->setGain(gain, gain);
     }

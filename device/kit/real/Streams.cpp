@@ -170,7 +170,7 @@ void ADXT_Stop(ADXT adxt) {
 void ADXT_SetOutVol(ADXT adxt, int32_t vol) {
     std::lock_guard<std::recursive_mutex> lock(kitLock());
     if (Stream* s = live(adxt)) {
-        s->level = vol > 0 ? 0 : vol < -960 ? -960 : vol;
+        s->level = limitLevel(vol);
         const float gain = gainOfLevel(s->level);
         if (s->voice) s->voice->setGain(gain, gain);
     }

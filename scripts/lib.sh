@@ -15,6 +15,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libeigen3-dev
   xserver-xorg-core xserver-xorg-video-dummy x11-utils x11-apps
   libglx-mesa0 libgl1-mesa-dri clang-19 libclang-rt-19-dev imagemagick
+  libsdl2-dev libavformat-dev libavcodec-dev libswresample-dev libswscale-dev libavutil-dev
 )
 
 as_root() {

@@ -1,8 +1,9 @@
 // The audio and movie kit's file layer and main step: handles over files,
 // read in whole 2048-byte sectors. A read starts with ADXF_ReadNw and is
 // carried out by a later ADXM_ExecMain; the part of the last sector past the
-// file's end is delivered as zero bytes. There is no real kit on this
-// platform: the stand-in in emu/kit implements these calls.
+// file's end is delivered as zero bytes. The file layer (AdxFile.cpp) is
+// shared by the real kit and the stand-in; the main step is each one's own
+// (device/kit/Kit.h).
 //
 // The kit is driven from one thread at a time in the programs.
 #pragma once

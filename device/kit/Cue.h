@@ -1,8 +1,9 @@
 // The audio kit's cue player (CRI Audio as the game calls it): cue sheets
 // loaded from memory and addressed by number, players that play one cue of a
 // sheet at a time with a volume and eight send levels, the error and warning
-// callbacks and the kit's main step. The stand-in in emu/kit implements these
-// calls; its sheets are in a format of its own (emu/kit/Kit.h).
+// callbacks and the kit's main step. Sheets are in the project's cue-sheet
+// format (device/kit/CueSheet.h). The real kit (device/kit/real) mixes the
+// cues' sounds; the stand-in in emu/kit records the calls silently.
 #pragma once
 
 #include <cstdint>

@@ -3,8 +3,8 @@
 // buffer, its status, the movie clock advanced by the caller, the current
 // frame converted to RGBA rows and released again, and the output volume.
 // Movies start through the player starts of device/kit/Players.h. The
-// stand-in in emu/kit implements these calls; its movie files are in a
-// format of its own (emu/kit/Kit.h).
+// real kit (device/kit/real) decodes whatever video FFmpeg reads; the
+// stand-in in emu/kit reads movies of a format of its own (emu/kit/Kit.h).
 #pragma once
 
 #include <cstdint>

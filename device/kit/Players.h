@@ -1,6 +1,7 @@
-// The kit's audio stream player (ADXT) and movie player (mwPly), as far as
-// the file-access library starts them. The stand-in in emu/kit implements
-// these calls; the players themselves come with the sound and movie code.
+// The kit's audio stream players (ADXT) and the starts of its movie player
+// (mwPly). The real kit (device/kit/real) decodes whatever sound FFmpeg
+// reads, ADX streams included, and mixes it; the stand-in in emu/kit keeps
+// a record of every call.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,8 @@
 // The kit's set-up and tear-down: the CRI Audio heap and library, the ANSI
 // file system, the kit's framework with its error callback, and the stream
-// player library with its server frequency. The stand-in in emu/kit
-// implements these calls.
+// player library with its server frequency. The real kit opens its audio
+// output in ADXM_SetupFramework and closes it in ADXM_ShutdownFramework;
+// the stand-in in emu/kit records the calls in order.
 #pragma once
 
 #include <cstdint>

@@ -14,6 +14,9 @@ int64_t gCalls = 0;
 
 }  // namespace
 
+// The stand-in's answers to the kit's calls (its table in StandIn.cpp).
+namespace emu::kit::calls {
+
 int32_t zrelk_collect(int32_t) {
     std::lock_guard<std::mutex> lock(gLock);
     ++gCalls;
@@ -22,6 +25,8 @@ int32_t zrelk_collect(int32_t) {
     gAnswers.pop_front();
     return answer;
 }
+
+}  // namespace emu::kit::calls
 
 namespace emu::kit {
 

@@ -72,12 +72,10 @@ bool callBack(CriAuCbFunc callback, void* user, const char* text) {
     return true;
 }
 
-uint32_t readU32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
-
 }  // namespace
+
+// The stand-in's answers to the kit's calls (its table in StandIn.cpp).
+namespace emu::kit::calls {
 
 CriAuCueSheet criAuCueSheet_Create(void*, int32_t) {
     std::lock_guard<std::recursive_mutex> lock(gLock);
@@ -215,34 +213,9 @@ void criAu_ExecuteMain(void) {
     }
 }
 
-namespace emu::kit {
+}  // namespace emu::kit::calls
 
-bool parseCueSheet(const void* data, size_t size, std::vector<Cue>& out) {
-    if (data == nullptr || size < 8) return false;
-    const auto* bytes = static_cast<const uint8_t*>(data);
-    if (std::memcmp(bytes, kCueSheetMagic, 4) != 0) return false;
-    const uint32_t count = readU32(bytes + 4);
-    if (count > kMaxCues) return false;
-    std::vector<Cue> cues;
-    cues.reserve(count);
-    size_t at = 8;
-    for (uint32_t i = 0; i < count; ++i) {
-        if (size - at < 5) return false;
-        Cue cue;
-        cue.frames = readU32(bytes + at);
-        const size_t length = bytes[at + 4];
-        at += 5;
-        if (size - at < length) return false;
-        cue.name.assign(reinterpret_cast<const char*>(bytes + at), length);
-        at += length;
-        cues.push_back(std::move(cue));
-    }
-    // What follows may only be the zero padding of the file's last sector.
-    for (; at < size; ++at)
-        if (bytes[at] != 0) return false;
-    out = std::move(cues);
-    return true;
-}
+namespace emu::kit {
 
 std::vector<CueCall> cueCalls() {
     std::lock_guard<std::recursive_mutex> lock(gLock);

@@ -9,7 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "device/kit/CueSheet.h"
+
 namespace emu::kit {
+
+// Makes the stand-in answer the kit's calls (true) or the real kit again
+// (false). Every test program starts with it active (tests/CMakeLists.txt)
+// unless it asks for the real kit.
+void activate(bool on = true);
 
 // Main steps a read takes from ADXF_ReadNw to its completion; 1 (the next
 // main step) after start. Values below 1 are taken as 1.
@@ -82,19 +89,12 @@ bool raiseError(const char* text);
 
 // ---- the cue player ----
 
-// The stand-in's cue-sheet format, little-endian: the magic "QCUE", a u32
-// cue count (at most kMaxCues), then per cue a u32 length in frames, a u8
-// name length and the name's bytes. Only zero bytes (a file's sector
-// padding) may follow the last cue.
-constexpr char kCueSheetMagic[4] = {'Q', 'C', 'U', 'E'};
-constexpr uint32_t kMaxCues = 4096;
-struct Cue {
-    std::string name;
-    uint32_t frames = 0;
-};
-// The cues of a sheet's bytes; false (out untouched) for bytes that are no
-// sheet of this format.
-bool parseCueSheet(const void* data, size_t size, std::vector<Cue>& out);
+// Sheets are in the project's cue-sheet format (device/kit/CueSheet.h);
+// the stand-in counts each cue's frames and plays no sound.
+using device::kit::Cue;
+using device::kit::kCueSheetMagic;
+using device::kit::kMaxCues;
+using device::kit::parseCueSheet;
 
 // One play or stop of a cue player. Players and sheets are numbered in the
 // order they were made since the last clearCue.

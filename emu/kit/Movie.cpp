@@ -106,6 +106,9 @@ void advance(MoviePlayer& p) {
 
 }  // namespace
 
+// The stand-in's answers to the kit's calls (its table in StandIn.cpp).
+namespace emu::kit::calls {
+
 void mwPlyInitSfdFx(const MwsfdInitPrm*) {
     std::lock_guard<std::recursive_mutex> lock(gLock);
     gReady = true;
@@ -218,6 +221,8 @@ void mwPlySetOutVol(MWPLY ply, int32_t vol) {
         p->state.level = level;
     }
 }
+
+}  // namespace emu::kit::calls
 
 namespace emu::kit {
 

@@ -34,6 +34,9 @@ void record(emu::kit::PlayerStart::Kind kind, const void* player, const char* fn
 
 }  // namespace
 
+// The stand-in's answers to the kit's calls (its table in StandIn.cpp).
+namespace emu::kit::calls {
+
 ADXT ADXT_Create(int32_t maxch, void* work, int32_t worksize) {
     if (maxch <= 0 || work == nullptr || worksize <= 0) {
         return nullptr;
@@ -105,6 +108,8 @@ void mwPlyStartFnameRangeLp(MWPLY ply, const char* fname, int32_t startSector, i
     record(emu::kit::PlayerStart::MOVIE, ply, fname, true, true, startSector, sectorCount);
     emu::kit::startMovie(ply, fname, true, true, startSector, sectorCount);
 }
+
+}  // namespace emu::kit::calls
 
 namespace emu::kit {
 

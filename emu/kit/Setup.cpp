@@ -25,6 +25,9 @@ std::string number(long long value) { return std::to_string(value); }
 
 }  // namespace
 
+// The stand-in's answers to the kit's calls (its table in StandIn.cpp).
+namespace emu::kit::calls {
+
 void criHeap_Initialize(void) { record("criHeap_Initialize()"); }
 
 CriHeap criHeap_Create(void* buffer, int32_t size) {
@@ -78,6 +81,8 @@ void ADXM_SetCbErr(ADXM_CbErr callback, void* user) {
 void ADXT_Init(void) { record("ADXT_Init()"); }
 void ADXT_Finish(void) { record("ADXT_Finish()"); }
 void ADXT_SetDefSvrFreq(int32_t frequency) { record("ADXT_SetDefSvrFreq(" + number(frequency) + ")"); }
+
+}  // namespace emu::kit::calls
 
 namespace emu::kit {
 

@@ -26,6 +26,7 @@ std::string moviePath() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    emu::kit::activate();
     std::vector<uint8_t> bytes(data, data + size);
     emu::kit::MovieHeader header;
     const bool parsed = emu::kit::parseMovie(bytes.data(), bytes.size(), header);

@@ -91,6 +91,8 @@ bool X11Program::start(const std::string& path, const std::vector<std::string>& 
     // The engine data root with the project's shader programs, as
     // scripts/run.sh sets it.
     set("KIV_DIR", COURTSIDE_KIV_DIR);
+    // Tests hear nothing; the kit's output goes nowhere.
+    set("SDL_AUDIODRIVER", "dummy");
     for (const auto& [name, value] : env) set(name, value);
 
     std::vector<char*> argv;
@@ -237,9 +239,13 @@ ProgramExit X11Program::waitExit(int timeoutMs) {
 
 std::string X11Program::standardError() const {
     std::ifstream in(errPath_);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    std::string text;
+    for (std::string line; std::getline(in, line);) {
+        if (line == "kit: sound output to the dummy driver; running silent") continue;
+        text += line;
+        if (!in.eof()) text += '\n';
+    }
+    return text;
 }
 
 }  // namespace testsupport

@@ -41,9 +41,9 @@ public:
 
     // Starts the program with the arguments. The environment is the test's
     // own, with the changes given (an empty value removes the variable),
-    // COURTSIDE_TEST_NO_EXIT_WAIT=1 so that it does not wait 5 s at exit and
-    // KIV_DIR naming the repository's data/kiv unless the changes say
-    // otherwise.
+    // COURTSIDE_TEST_NO_EXIT_WAIT=1 so that it does not wait 5 s at exit,
+    // KIV_DIR naming the repository's data/kiv and SDL_AUDIODRIVER=dummy (the
+    // audio kit runs silent) unless the changes say otherwise.
     bool start(const std::string& path, const std::vector<std::string>& args,
                const std::vector<std::pair<std::string, std::string>>& env = {});
 
@@ -75,7 +75,8 @@ public:
     bool sendSignal(int signal) const;
     // Waits for the program to end; kills it when the time runs out.
     ProgramExit waitExit(int timeoutMs = 60000);
-    // What the program wrote to standard error (after waitExit).
+    // What the program wrote to standard error (after waitExit), less the
+    // audio kit's line that it runs silent on the dummy driver.
     std::string standardError() const;
 
 private:

@@ -98,7 +98,7 @@ TEST_F(KitCue, BytesThatAreNoSheetEndInErrorThroughTheErrorCallback) {
     auto good = cuesheet::write({{"a", 1}, {"bc", 2}});
     std::vector<std::vector<uint8_t>> bad;
     bad.push_back({});                                              // empty
-    bad.push_back(std::vector<uint8_t>(good.begin(), good.end() - 1));  // a name cut short
+    bad.push_back(std::vector<uint8_t>(good.begin(), good.end() - 1));  // the last cue cut short
     bad.push_back(good);
     bad.back()[0] = 'X';                                            // magic
     bad.push_back(good);

@@ -1,3 +1,5 @@
+// The kit's file layer: handles over host files or sector ranges of them,
+// reads carried out by the main step. Every kit implementation shares it.
 #include "device/kit/AdxFile.h"
 
 #include <errno.h>
@@ -11,7 +13,7 @@
 #include <new>
 #include <vector>
 
-#include "emu/kit/Kit.h"
+#include "device/kit/FileLayer.h"
 
 struct ADXF_OBJ {
     int fd = -1;
@@ -191,12 +193,7 @@ int32_t ADXF_GetNumReadSct(ADXF adxf) {
     return h != nullptr ? h->lastRead : -1;
 }
 
-void ADXM_ExecMain(void) {
-    emu::kit::stepFiles();
-    emu::kit::stepPlayers();
-}
-
-namespace emu::kit {
+namespace device::kit {
 
 void stepFiles() {
     std::lock_guard<std::mutex> lock(gLock);
@@ -233,22 +230,9 @@ int32_t openHandleCount() {
     return static_cast<int32_t>(gHandles.size());
 }
 
-int64_t mainStepCount() {
+int64_t fileStepCount() {
     std::lock_guard<std::mutex> lock(gLock);
     return gMainSteps;
 }
 
-void reset() {
-    {
-        std::lock_guard<std::mutex> lock(gLock);
-        gLatency = 1;
-        gFailures = 0;
-    }
-    clearPlayerStarts();
-    clearStreamPlayers();
-    clearSetupCalls();
-    clearCue();
-    clearMovies();
-}
-
-}  // namespace emu::kit
+}  // namespace device::kit

@@ -1,0 +1,178 @@
+#include "tests/support/MpegWriter.h"
+
+#include <cmath>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+}
+
+namespace mpegwriter {
+
+namespace {
+
+constexpr int kFps = 25;
+constexpr int kSoundRate = 48000;
+
+struct Writer {
+    AVFormatContext* out = nullptr;
+    AVCodecContext* video = nullptr;
+    AVCodecContext* sound = nullptr;
+    AVStream* videoStream = nullptr;
+    AVStream* soundStream = nullptr;
+    AVFrame* frame = nullptr;
+    AVPacket* packet = nullptr;
+    std::string error;
+
+    ~Writer() {
+        avcodec_free_context(&video);
+        avcodec_free_context(&sound);
+        av_frame_free(&frame);
+        av_packet_free(&packet);
+        if (out != nullptr) {
+            if (out->pb != nullptr) avio_closep(&out->pb);
+            avformat_free_context(out);
+        }
+    }
+
+    bool fail(const std::string& what) {
+        error = what;
+        return false;
+    }
+
+    AVCodecContext* openEncoder(AVCodecID id, AVStream*& stream, void (*setUp)(AVCodecContext*)) {
+        const AVCodec* codec = avcodec_find_encoder(id);
+        if (codec == nullptr) return nullptr;
+        AVCodecContext* c = avcodec_alloc_context3(codec);
+        if (c == nullptr) return nullptr;
+        setUp(c);
+        if (out->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        stream = avformat_new_stream(out, nullptr);
+        if (stream == nullptr || avcodec_open2(c, codec, nullptr) < 0 ||
+            avcodec_parameters_from_context(stream->codecpar, c) < 0) {
+            avcodec_free_context(&c);
+            return nullptr;
+        }
+        stream->time_base = c->time_base;
+        return c;
+    }
+
+    // Sends the frame (null: the end) and writes every packet that comes out.
+    bool encode(AVCodecContext* c, AVStream* stream, const AVFrame* f) {
+        if (avcodec_send_frame(c, f) < 0) return fail("the encoder refused a frame");
+        for (;;) {
+            const int rc = avcodec_receive_packet(c, packet);
+            if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return true;
+            if (rc < 0) return fail("the encoder failed");
+            av_packet_rescale_ts(packet, c->time_base, stream->time_base);
+            packet->stream_index = stream->index;
+            if (av_interleaved_write_frame(out, packet) < 0) return fail("the muxer failed");
+        }
+    }
+};
+
+uint8_t clampByte(double v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : std::lround(v)); }
+
+}  // namespace
+
+bool write(const std::string& path, int width, int height, const std::vector<Rgb>& frames, std::string& error,
+           double toneHz) {
+    Writer w;
+    if (avformat_alloc_output_context2(&w.out, nullptr, "mpeg", path.c_str()) < 0 || w.out == nullptr) {
+        error = "no MPEG program stream muxer";
+        return false;
+    }
+    static int sWidth, sHeight;
+    sWidth = width;
+    sHeight = height;
+    w.video = w.openEncoder(AV_CODEC_ID_MPEG1VIDEO, w.videoStream, [](AVCodecContext* c) {
+        c->width = sWidth;
+        c->height = sHeight;
+        c->pix_fmt = AV_PIX_FMT_YUV420P;
+        c->time_base = AVRational{1, kFps};
+        c->framerate = AVRational{kFps, 1};
+        c->gop_size = 12;
+        c->max_b_frames = 0;
+        c->bit_rate = 8000000;
+        c->flags |= AV_CODEC_FLAG_QSCALE;
+        c->global_quality = FF_QP2LAMBDA * 2;
+    });
+    if (w.video == nullptr) {
+        error = "no MPEG-1 encoder";
+        return false;
+    }
+    if (toneHz > 0) {
+        w.sound = w.openEncoder(AV_CODEC_ID_MP2, w.soundStream, [](AVCodecContext* c) {
+            c->sample_fmt = AV_SAMPLE_FMT_S16;
+            c->sample_rate = kSoundRate;
+            c->ch_layout = AV_CHANNEL_LAYOUT_STEREO;
+            c->bit_rate = 192000;
+            c->time_base = AVRational{1, kSoundRate};
+        });
+        if (w.sound == nullptr) {
+            error = "no MP2 encoder";
+            return false;
+        }
+    }
+    if (avio_open(&w.out->pb, path.c_str(), AVIO_FLAG_WRITE) < 0 || avformat_write_header(w.out, nullptr) < 0) {
+        error = "the file cannot be written";
+        return false;
+    }
+    w.frame = av_frame_alloc();
+    w.packet = av_packet_alloc();
+    if (w.frame == nullptr || w.packet == nullptr) {
+        error = "out of memory";
+        return false;
+    }
+    const int64_t soundFrames = static_cast<int64_t>(frames.size()) * kSoundRate / kFps;
+    int64_t soundAt = 0;
+    for (size_t n = 0; n < frames.size(); ++n) {
+        // Sound up to this picture's time first.
+        while (w.sound != nullptr && soundAt < std::min<int64_t>(soundFrames, (static_cast<int64_t>(n) + 1) * kSoundRate / kFps)) {
+            av_frame_unref(w.frame);
+            w.frame->format = AV_SAMPLE_FMT_S16;
+            w.frame->sample_rate = kSoundRate;
+            w.frame->nb_samples = w.sound->frame_size;
+            av_channel_layout_copy(&w.frame->ch_layout, &w.sound->ch_layout);
+            if (av_frame_get_buffer(w.frame, 0) < 0) return (error = "out of memory", false);
+            auto* s = reinterpret_cast<int16_t*>(w.frame->data[0]);
+            for (int i = 0; i < w.frame->nb_samples; ++i) {
+                const auto v = static_cast<int16_t>(
+                    std::lround(16000.0 * std::sin(2 * M_PI * toneHz * static_cast<double>(soundAt + i) / kSoundRate)));
+                s[2 * i] = s[2 * i + 1] = v;
+            }
+            w.frame->pts = soundAt;
+            soundAt += w.frame->nb_samples;
+            if (!w.encode(w.sound, w.soundStream, w.frame)) return (error = w.error, false);
+        }
+        av_frame_unref(w.frame);
+        w.frame->format = AV_PIX_FMT_YUV420P;
+        w.frame->width = width;
+        w.frame->height = height;
+        if (av_frame_get_buffer(w.frame, 0) < 0) return (error = "out of memory", false);
+        const Rgb c = frames[n];
+        const uint8_t y = clampByte(16 + 0.257 * c.r + 0.504 * c.g + 0.098 * c.b);
+        const uint8_t u = clampByte(128 - 0.148 * c.r - 0.291 * c.g + 0.439 * c.b);
+        const uint8_t v = clampByte(128 + 0.439 * c.r - 0.368 * c.g - 0.071 * c.b);
+        for (int row = 0; row < height; ++row)
+            for (int x = 0; x < width; ++x) w.frame->data[0][row * w.frame->linesize[0] + x] = y;
+        for (int row = 0; row < height / 2; ++row)
+            for (int x = 0; x < width / 2; ++x) {
+                w.frame->data[1][row * w.frame->linesize[1] + x] = u;
+                w.frame->data[2][row * w.frame->linesize[2] + x] = v;
+            }
+        w.frame->pts = static_cast<int64_t>(n);
+        w.frame->quality = FF_QP2LAMBDA * 2;
+        if (!w.encode(w.video, w.videoStream, w.frame)) return (error = w.error, false);
+    }
+    if (!w.encode(w.video, w.videoStream, nullptr)) return (error = w.error, false);
+    if (w.sound != nullptr && !w.encode(w.sound, w.soundStream, nullptr)) return (error = w.error, false);
+    if (av_write_trailer(w.out) < 0) {
+        error = "the trailer cannot be written";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace mpegwriter

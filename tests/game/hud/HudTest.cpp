@@ -516,9 +516,9 @@ TEST_F(HudOnMatch, ChallengeStatisticsMoveTheRestTimeToTheTotal) {
 void setUpMatch(HudOnMatch& t, const MatchRules& rules) {
     t.start(rules);
     for (long s = 0; s < 4; ++s) {
-        t.pl(s).position = {s == 2 ? -20.0f : 20.0f, 0.0f, (s & 1) == 0 ? -100.0f : 100.0f};
-        t.pl(s).chara = s;
-        t.pl(s).controller = (s & 1) == 0 ? static_cast<int>(s) : 4;
+        t.pl(s).vPos = {s == 2 ? -20.0f : 20.0f, 0.0f, (s & 1) == 0 ? -100.0f : 100.0f};
+        t.pl(s).slChara = s;
+        t.pl(s).slPlayer = (s & 1) == 0 ? static_cast<int>(s) : 4;
     }
     t.gi().init();
     g_pTennis->pGame_->setting();

@@ -121,7 +121,10 @@ void ChunkProcessor::discardObjects() {
 bool ChunkProcessor::allocLocalObjectList(int32_t count) {
     localObjects.setSize(0);
     localCount = 0;
-    if (count < 0 || !localObjects.setSize(static_cast<uint32_t>(count))) return false;
+    // Exactly count entries: a big file's table is not doubled past it.
+    if (count < 0 || !localObjects.setReserve(static_cast<uint32_t>(count)) ||
+        !localObjects.setSize(static_cast<uint32_t>(count)))
+        return false;
     for (int32_t i = 0; i < count; ++i) localObjects[static_cast<uint32_t>(i)] = nullptr;
     localCount = count;
     return true;

@@ -18,39 +18,57 @@ namespace {
 
 constexpr uint32_t kGranules = Arena::kChunkBytes / Arena::kGranule;
 constexpr uint32_t kStartWords = kGranules / 64;
-constexpr unsigned kChunkShift = 16;
-static_assert((1u << kChunkShift) == Arena::kChunkBytes);
 
-// Which arena owns each 64 KiB of the address space: a table per 4 GiB
-// (65536 entries, mapped on first use and resident only where written),
-// found through a table of the 32768 of them below 2^47.
+// Which chunk holds each 4 KiB page of the address space: a table per 4 GiB
+// (a million entries, mapped on first use and resident only where written),
+// found through a table of the 32768 of them below 2^47. Chunks need only
+// page alignment, which the C library gives a 64 KiB block without taking
+// it from a mapping of its own.
+constexpr unsigned kPageShift = 12;
+constexpr uint32_t kPageBytes = 1u << kPageShift;
 constexpr unsigned kAddressBits = 47;
 constexpr unsigned kRegionShift = 32;
 constexpr uint32_t kRegions = 1u << (kAddressBits - kRegionShift);
-constexpr uint32_t kRegionEntries = 1u << (kRegionShift - kChunkShift);
+constexpr uint32_t kRegionEntries = 1u << (kRegionShift - kPageShift);
+static_assert(Arena::kChunkBytes % kPageBytes == 0);
 
-using Region = std::atomic<Arena*>;
-std::atomic<Region*> gRegions[kRegions];
+using Entry = std::atomic<Arena::Chunk*>;
+std::atomic<Entry*> gRegions[kRegions];
 std::mutex gRegionLock;
 
-std::atomic<Arena*>* entryOf(const void* p, bool create) {
+Entry* entryOf(const void* p, bool create) {
     const auto a = reinterpret_cast<uintptr_t>(p);
     if ((a >> kAddressBits) != 0) return nullptr;
-    std::atomic<Region*>& slot = gRegions[a >> kRegionShift];
-    Region* region = slot.load(std::memory_order_acquire);
+    std::atomic<Entry*>& slot = gRegions[a >> kRegionShift];
+    Entry* region = slot.load(std::memory_order_acquire);
     if (region == nullptr) {
         if (!create) return nullptr;
         std::lock_guard<std::mutex> hold(gRegionLock);
         region = slot.load(std::memory_order_acquire);
         if (region == nullptr) {
-            void* m = mmap(nullptr, sizeof(Region) * kRegionEntries, PROT_READ | PROT_WRITE,
+            void* m = mmap(nullptr, sizeof(Entry) * kRegionEntries, PROT_READ | PROT_WRITE,
                            MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
             if (m == MAP_FAILED) return nullptr;
-            region = static_cast<Region*>(m);
+            region = static_cast<Entry*>(m);
             slot.store(region, std::memory_order_release);
         }
     }
-    return &region[(a >> kChunkShift) & (kRegionEntries - 1)];
+    return &region[(a >> kPageShift) & (kRegionEntries - 1)];
+}
+
+// Points every page of the chunk at c (or at nothing); false when a table
+// cannot be had.
+bool mapChunk(const void* base, Arena::Chunk* c) {
+    const auto* b = static_cast<const uint8_t*>(base);
+    for (uint32_t at = 0; at < Arena::kChunkBytes; at += kPageBytes) {
+        Entry* e = entryOf(b + at, c != nullptr);
+        if (e == nullptr) {
+            if (c != nullptr) mapChunk(base, nullptr);
+            return c == nullptr;
+        }
+        e->store(c, std::memory_order_release);
+    }
+    return true;
 }
 
 thread_local Arena* tCurrent = nullptr;
@@ -97,7 +115,7 @@ void Arena::unreference() {
 void Arena::destroy() {
     for (Chunk* c = chunks; c != nullptr;) {
         Chunk* next = c->next;
-        if (std::atomic<Arena*>* e = entryOf(c, false)) e->store(nullptr, std::memory_order_release);
+        mapChunk(c, nullptr);
         unpoison(c, kChunkBytes);
         Platform::free(c);
         c = next;
@@ -115,32 +133,35 @@ Arena* Arena::makeCurrent(Arena* arena) {
 }
 
 Arena* Arena::owner(const void* p) {
-    std::atomic<Arena*>* e = entryOf(p, false);
+    Chunk* c = chunkOf(p);
+    return c != nullptr ? c->owner : nullptr;
+}
+
+Arena::Chunk* Arena::chunkOf(const void* p) {
+    Entry* e = entryOf(p, false);
     return e != nullptr ? e->load(std::memory_order_acquire) : nullptr;
 }
 
 bool Arena::addChunk() {
     // Taken while no arena is current, so that it comes from the C library.
     Arena* previous = makeCurrent(nullptr);
-    void* p = Platform::memalign(kChunkBytes, kChunkBytes);
+    void* p = Platform::memalign(kPageBytes, kChunkBytes);
     makeCurrent(previous);
     if (p == nullptr) return false;
-    std::atomic<Arena*>* e = entryOf(p, true);
-    if (e == nullptr) {
-        Platform::free(p);
-        return false;
-    }
     auto* c = static_cast<Chunk*>(p);
     std::memset(c, 0, sizeof(Chunk));
     c->owner = this;
     c->next = chunks;
     c->end = kHeaderBytes;
-    poison(static_cast<uint8_t*>(p) + kHeaderBytes, kChunkBytes - kHeaderBytes);
+    if (!mapChunk(p, c)) {
+        Platform::free(p);
+        return false;
+    }
     chunks = c;
     ++chunkCount;
     cursor = static_cast<uint8_t*>(p) + kHeaderBytes;
     limit = static_cast<uint8_t*>(p) + kChunkBytes;
-    e->store(this, std::memory_order_release);
+    poison(cursor, kChunkBytes - kHeaderBytes);
     return true;
 }
 
@@ -180,9 +201,8 @@ void Arena::freeBlock(void* p) {
 }
 
 uint32_t Arena::blockSize(const void* p) const {
-    const auto a = reinterpret_cast<uintptr_t>(p);
-    const auto* c = reinterpret_cast<const Chunk*>(a & ~uintptr_t(kChunkBytes - 1));
-    const auto offset = static_cast<uint32_t>(a - reinterpret_cast<uintptr_t>(c));
+    const Chunk* c = chunkOf(p);
+    const auto offset = static_cast<uint32_t>(static_cast<const uint8_t*>(p) - reinterpret_cast<const uint8_t*>(c));
     // The next block's start, or the end of what the chunk handed out.
     for (uint32_t g = offset / kGranule + 1; g < kGranules; ++g) {
         const uint64_t word = c->starts[g / 64] >> (g % 64);

@@ -62,8 +62,10 @@ public:
         Arena* previous;
     };
 
-private:
     struct Chunk;
+
+private:
+    static Chunk* chunkOf(const void* p);
     // Bytes of a chunk before its first block.
     static const uint32_t kHeaderBytes;
 

@@ -652,6 +652,14 @@ TEST_F(SerializerTest, BigFileLoadsIntoFewHeapBlocksThatOutliveTheDatabase) {
     ctest::breakReferences(original);
     original->unlink();
 
+    // A first load sets up what the reader keeps per thread for good.
+    {
+        Serializer s;
+        Object* warm = s.deserializeFromMemory(file.data(), static_cast<unsigned>(file.size()));
+        ASSERT_NE(warm, nullptr);
+        ctest::breakReferences(warm);
+        warm->unlink();
+    }
     const kiv::Platform::AllocationHook previous = kiv::Platform::_pAllocationHook;
     gHeapBlocks = 0;
     kiv::Platform::_pAllocationHook = countHeapBlocks;

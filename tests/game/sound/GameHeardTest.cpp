@@ -13,6 +13,7 @@
 #include "device/kit/Setup.h"
 #include "game/core/Tennis.h"
 #include "game/match/Match.h"
+#include "game/player/Player.h"
 #include "game/screen/PendingScreens.h"
 #include "game/sound/Sound.h"
 #include "tests/game/match/MatchFixture.h"
@@ -75,7 +76,7 @@ protected:
 TEST_F(GameHeard, APointsUmpireCallIsHeardAndTheKitReportsNothing) {
     start({.type = 0, .games = 6, .deuce = 7});
     const long characters[4] = {2, 5, 0, 0};
-    for (int i = 0; i < 4; ++i) s_->pendingGame().player[i].character = characters[i];
+    for (int i = 0; i < 4; ++i) g_pTennis->pPlayer_[i]->slChara = static_cast<int32_t>(characters[i]);
     // Quiet before the point.
     for (int i = 0; i < 10; ++i) {
         s_->exec();

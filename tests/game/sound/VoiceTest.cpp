@@ -234,7 +234,7 @@ TEST_F(Voice, DoublesGameSetAndMatchOrderFollowsTheMasterAndTheRound) {
         g_pTennis->pMatch_->setRound(c.round);
         for (long plno : {0, 2}) {
             mark();
-            s->playVoice_player_gamesetmatch(s->pendingGame().player[plno].character, plno, false, 0);
+            s->playVoice_player_gamesetmatch(s->characterOf(plno), plno, false, 0);
             frames(120);
             const auto p = plays();
             ASSERT_EQ(p.size(), 2u);

@@ -216,7 +216,6 @@ TEST_F(Voice, TheCrowdShoutsAtRandomPointsInTheDrawOrder) {
 TEST_F(Voice, DoublesGameSetAndMatchOrderFollowsTheMasterAndTheRound) {
     g_pTennis->slPlayerNum_ = 4;
     g_pTennis->slGameType_ = 2;
-    characters(1, 2, 3, 4);
     const struct {
         long master;
         long round;
@@ -230,6 +229,8 @@ TEST_F(Voice, DoublesGameSetAndMatchOrderFollowsTheMasterAndTheRound) {
         sides.init();
         sides.reqStart_game(c.master);
         sides.setStart_game();
+        // The start sets the master's player up anew: the characters after it.
+        characters(1, 2, 3, 4);
         ASSERT_EQ(c.master == 0 ? 0 : 2, sides.getGame_master_plno());
         g_pTennis->pMatch_->setRound(c.round);
         for (long plno : {0, 2}) {

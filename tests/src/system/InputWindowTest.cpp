@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "emu/Emulation.h"
 #include "emu/board/Cabinet.h"
@@ -48,6 +49,23 @@ protected:
         if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
     }
     void key(int type, KeySym keysym) { EngineWindowFixture::key(type, XKeysymToKeycode(other_, keysym)); }
+    // One frame to the boards, as a program's poll sends it.
+    void send(uint8_t node, std::initializer_list<uint8_t> commands) {
+        std::vector<uint8_t> f{0xE0, node, static_cast<uint8_t>(commands.size() + 1)};
+        f.insert(f.end(), commands.begin(), commands.end());
+        uint8_t sum = 0;
+        for (size_t i = 1; i < f.size(); ++i) sum = static_cast<uint8_t>(sum + f[i]);
+        f.push_back(sum);
+        uint8_t wire[64], answer[256];
+        uint32_t n = emu::jvs::escape(f.data(), static_cast<uint32_t>(f.size()), wire, sizeof(wire));
+        cabinet_.jvs().exchange(wire, n, answer, sizeof(answer));
+    }
+    // The board's switch report: a press is seen, so its release lets it go.
+    void pollSwitches() {
+        send(0xFF, {0xF0, 0xD9});
+        send(0xFF, {0xF1, 1});
+        send(1, {0x20, 1, 1});
+    }
 
     std::string dir_;
     emu::Cabinet cabinet_;
@@ -59,6 +77,7 @@ TEST_F(PanelKeys, KeysPressAndReleaseTheCabinetSwitches) {
     key(KeyPress, XK_1);   // side 1 START
     ASSERT_TRUE(pumpUntil([this] { return cabinet_.jvs().switchOn(1, 1, 0); }));
     EXPECT_EQ(g_ucX11KeyTrgList[XK_1], 0);   // the keyboard stays off
+    pollSwitches();
     key(KeyRelease, XK_1);
     ASSERT_TRUE(pumpUntil([this] { return !cabinet_.jvs().switchOn(1, 1, 0); }));
 

@@ -35,13 +35,7 @@ public:
     // A small coordinate on a coarse lattice (ties and near misses), or raw
     // bits (NaN, infinities).
     float coord(bool raw) {
-        if (raw) {
-            const uint32_t low = u16();
-            const uint32_t bits = low | (uint32_t(u16()) << 16);
-            float f;
-            std::memcpy(&f, &bits, 4);
-            return f;
-        }
+        if (raw) return rawFloat();
         return float(int8_t(u8())) * 0.025f;
     }
 };

@@ -24,13 +24,7 @@ public:
     using ByteReader::ByteReader;
     // Raw bits (NaN, infinities, huge) or a small coordinate.
     float coord(bool raw) {
-        if (raw) {
-            const uint32_t low = u16();
-            const uint32_t bits = low | (uint32_t(u16()) << 16);
-            float f;
-            std::memcpy(&f, &bits, 4);
-            return f;
-        }
+        if (raw) return rawFloat();
         return float(int8_t(u8())) * 0.5f;
     }
     _sVector3d vec(bool raw) {

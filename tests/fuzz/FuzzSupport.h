@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,14 @@ public:
     uint16_t u16() {
         const uint8_t low = u8();
         return static_cast<uint16_t>(low | (u8() << 8));
+    }
+    // Any bit pattern, NaN and infinities included.
+    float rawFloat() {
+        const uint32_t low = u16();
+        const uint32_t bits = low | (uint32_t(u16()) << 16);
+        float f;
+        std::memcpy(&f, &bits, 4);
+        return f;
     }
     bool more() const { return at_ < n_; }
 

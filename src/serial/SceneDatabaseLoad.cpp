@@ -26,6 +26,14 @@ quorin::CriticalSection& tableSection() {
     return section;
 }
 
+// Marking a database dead and killing it: the game thread destroys its own
+// databases while the main thread's table check kills the dead ones it
+// finds, so both happen under this lock and each database dies once.
+quorin::CriticalSection& killSection() {
+    static quorin::CriticalSection section;
+    return section;
+}
+
 void store(uint32_t id, _sSceneDatabase* db) {
     if (id >= _sSceneDatabase::kTABLE_SIZE) return;
     quorin::CriticalLock table(tableSection());
@@ -289,14 +297,16 @@ uint32_t _sSceneDatabase::getEntryID() {
 
 void _sSceneDatabase::destroy() {
     if (_fpPreDestroy != nullptr) _fpPreDestroy(this);
+    quorin::CriticalLock hold(killSection());
     if (isDeath()) return;
     flags |= kFLAG_DEATH;
     if (destroyCount == 0) kill();
 }
 
 void _sSceneDatabase::checkKill() {
-    // Only free slots change on other threads, so a dead database found
-    // here stays in its slot while it is killed.
+    // Other threads only take free slots or kill under the same lock, so a
+    // dead database found here stays in its slot while it is killed.
+    quorin::CriticalLock hold(killSection());
     for (uint32_t id = 0; id < kTABLE_SIZE; ++id) {
         _sSceneDatabase* db = get(id);
         if (db == nullptr || !db->isDeath()) continue;
@@ -330,6 +340,7 @@ void _sSceneDatabase::kill() {
 }
 
 void _sSceneDatabase::killAll() {
+    quorin::CriticalLock hold(killSection());
     for (uint32_t id = 0; id < kTABLE_SIZE; ++id) {
         _sSceneDatabase* db = get(id);
         if (db != nullptr && db->isDeath()) db->kill();
@@ -404,16 +415,23 @@ bool holdsPlaceholder(uint32_t id, const _sSceneDatabase* placeholder) {
     return db != nullptr && db == placeholder && (db->getFlags() & _sSceneDatabase::kFLAG_PLACEHOLDER);
 }
 
+// Puts `db` into the job's slot (null only where the placeholder still
+// holds it) and lets the placeholder go. The main thread's table check reads
+// the slot under the kill lock, so it never meets a released placeholder.
+void handOverSlot(uint32_t id, _sSceneDatabase* placeholder, _sSceneDatabase* db) {
+    quorin::CriticalLock hold(killSection());
+    const bool held = holdsPlaceholder(id, placeholder);
+    if (db != nullptr || held) store(id, db);
+    if (held) placeholder->unlink();
+}
+
 }  // namespace
 
 _sSceneDatabase* _sSceneDatabase::LoadObj::initialize(bool skip) {
     if (!isDone()) return nullptr;
     _sSceneDatabase* db = database;
     if (db == nullptr) {
-        if (holdsPlaceholder(id, placeholder)) {
-            placeholder->unlink();
-            store(id, nullptr);
-        }
+        handOverSlot(id, placeholder, nullptr);
         placeholder = nullptr;
         return nullptr;
     }
@@ -421,9 +439,8 @@ _sSceneDatabase* _sSceneDatabase::LoadObj::initialize(bool skip) {
         if (get(id) == nullptr) store(id, db);
         if (resolveReference(db, db->getBankNumber()) == kRESULT_OK) db->updateDatabase(bankNumber, id);
     }
-    if (holdsPlaceholder(id, placeholder)) placeholder->unlink();
+    handOverSlot(id, placeholder, db);
     placeholder = nullptr;
-    store(id, db);
     database = nullptr;
     serializer = nullptr;
     return db;
@@ -435,15 +452,12 @@ _sSceneDatabase::LoadObj::~LoadObj() {
     } else if (queued && !isDone()) {
         return;  // never taken by a worker: still queued, or dropped by a cancel
     }
+    handOverSlot(id, placeholder, database);
+    placeholder = nullptr;
     if (database != nullptr) {
-        if (holdsPlaceholder(id, placeholder)) placeholder->unlink();
-        store(id, database);
         _sSceneDatabase* db = database;
         database = nullptr;
         db->destroy();
-    } else if (holdsPlaceholder(id, placeholder)) {
-        placeholder->unlink();
-        store(id, nullptr);
     }
 }
 

@@ -123,4 +123,36 @@ TEST(SceneLoadThreads, TheGameThreadQueuesLoadsWhileTheMainThreadWorksTheTable) 
     _sSystem::pThreadPool = nullptr;
 }
 
+// A job dropped on the game thread hands its database to the table and
+// destroys it there, while the main thread checks the table for dead
+// databases: each database is killed once, by one of the two.
+TEST(SceneLoadThreads, ADatabaseDestroyedOnTheGameThreadIsKilledOnceWhileTheMainThreadChecks) {
+    loadtest::startScene();
+    _sSystem::pThreadPool = new quorin::ThreadPool();
+    ASSERT_TRUE(_sSystem::pThreadPool->initialize(2));
+    scenefixture::SceneOptions options;
+    _sSceneDatabase* built = scenefixture::buildScene(options);
+    ASSERT_NE(built, nullptr);
+    loadtest::Bytes file = scenefixture::writeScene(built, "qfo");
+    built->unlink();
+
+    std::atomic<bool> stop{false};
+    std::thread game([&] {
+        for (int i = 0; i < 300; ++i) {
+            auto job = std::make_unique<_sSceneDatabase::LoadObj>(file.data(), uint32_t(file.size()), 0, 0);
+            ASSERT_TRUE(job->create());
+            while (!job->isDone()) std::this_thread::yield();
+            job.reset();
+        }
+        stop.store(true, std::memory_order_release);
+    });
+    while (!stop.load(std::memory_order_acquire)) _sSceneDatabase::checkKill();
+    game.join();
+    _sSceneDatabase::checkKill();
+    for (uint32_t id = 0; id < 512; ++id) EXPECT_EQ(_sSceneDatabase::get(id), nullptr) << id;
+    _sSystem::pThreadPool->terminate();
+    delete _sSystem::pThreadPool;
+    _sSystem::pThreadPool = nullptr;
+}
+
 }  // namespace

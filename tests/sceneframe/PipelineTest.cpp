@@ -222,6 +222,7 @@ TEST_F(Pipeline, ThreeHundredFramesOfDatabasesAndEffectsAcrossTheThreads) {
     EXPECT_GT(count("effects-initialised"), 200);
     EXPECT_GT(count("effects-ready"), 300);
     EXPECT_GT(count("effects-flips"), 0);
+    EXPECT_EQ(count("effects-runs-while-locked"), 0);
     expectEndInOrder(lines);
 }
 

@@ -3,14 +3,18 @@
 // and handles, while the framework's main thread initialises, attaches and
 // deletes them in its manager runs. Every answer a database or handle gives
 // on the game thread is checked against what it may be at that point.
+#include <chrono>
 #include <cstdint>
 #include <deque>
+#include <thread>
 #include <vector>
 
 #include "effect/draw/DalventTextTable.h"
 #include "runtime/object/ClassObject.h"
+#include "sceneframe/Framework.h"
 #include "sceneframe/Scene.h"
 #include "sceneframe/SceneDatabase.h"
+#include "sceneframe/TexList.h"
 #include "sceneframe/VkManager.h"
 #include "src/scene/FontDef.h"
 #include "tests/support/EffectBuilder.h"
@@ -32,6 +36,8 @@ int gWrong = 0;
 int gInitialised = 0;
 int gReady = 0;
 int gFlips = 0;
+int gRunsWhileLocked = -1;
+const KScene::TexList* gDroppedList = nullptr;
 
 KScene::VkManager* manager() { return KScene::VkManager::instance_.load(); }
 
@@ -123,6 +129,25 @@ bool effectsUpdate(int frame) {
         gHandles.pop_front();
     }
 
+    // A texture list dropped in update 99 has had one manager run (during
+    // the wait below) when update 100 takes the execute lock for several
+    // main-thread frames; its manager has a lock of its own, and only the
+    // execute lock keeps the second run, which deletes it, until the game
+    // thread lets go. Read after the wait, a deleted list is a use after free.
+    if (frame == 99) {
+        auto* list = new KScene::TexList(nullptr, 0);
+        gDroppedList = list;
+        KScene::TexList::destroy(list);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (frame == 100) {
+        KScene::Framework::lockExecute();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        gRunsWhileLocked = gDroppedList->getTextureNumber(0) == 0 ? 0 : 1;
+        KScene::Framework::unlockExecute();
+        gDroppedList = nullptr;
+    }
+
     if (frame < kFrames) return false;
     for (KScene::SceneDatabase*& db : gDatabases) dropDatabase(db);
     gDatabases.clear();
@@ -143,4 +168,5 @@ void effectsTerminate(void (*log)(const char* what, int count)) {
     log("effects-initialised", gInitialised);
     log("effects-ready", gReady);
     log("effects-flips", gFlips);
+    log("effects-runs-while-locked", gRunsWhileLocked);
 }

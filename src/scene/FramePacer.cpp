@@ -43,10 +43,13 @@ void FramePacer::delivered(uint64_t nowUs, uint32_t intervalCount) {
     ++watchFrames_;
     const uint64_t elapsed = nowUs - watchStart_;
     if (elapsed < kWatchUs) return;
-    // Faster than nine tenths of the asked period: the swap did not wait.
+    // More than 2 % faster than asked: the swap did not wait (a refresh
+    // that paces keeps the average of half a second far closer). A frame
+    // that happens to take most of the period, as a slow software render
+    // does, must be caught too: it runs every timer fast all the same.
     // Once held, the frame stays held; a driver that paces too then only
     // finds the swap's wait already spent.
-    if (!holding_ && elapsed * 10 < uint64_t(watchFrames_) * intervalCount * kRefreshUs * 9) {
+    if (!holding_ && elapsed * 50 < uint64_t(watchFrames_) * intervalCount * kRefreshUs * 49) {
         holding_ = true;
         next_ = nowUs;
     }

@@ -205,10 +205,7 @@ TEST_F(ServiceMenuOnDisplay, TheWindowsCloseMessageEndsTheProgramWithTheMarker) 
 // Every timer of the menu counts frames, so the frame is held at 60 a second
 // even where the display's buffer swap returns at once (the virtual server's
 // software OpenGL ignores the swap interval).
-// Disabled: on an idle machine the menu's frame dumps still come about 69 a
-// second (206 in 3 s) while the game's and the renderer's frames hold 60; the
-// cause is open.
-TEST_F(ServiceMenuOnDisplay, DISABLED_FramesComeSixtyASecond) {
+TEST_F(ServiceMenuOnDisplay, FramesComeSixtyASecond) {
     Window w = start();
     ASSERT_NE(w, 0u);
     ASSERT_TRUE(waitForRoot());

@@ -62,6 +62,16 @@ TEST(FramePacer, ASwapThatDoesNotWaitIsHeldTo60FramesASecond) {
     EXPECT_NEAR(loop.framesIn(10000000, 1000, 1000), 600u, 1u);
 }
 
+// A swap that does not wait behind a frame whose work takes most of the
+// period (a slow software render: 15 ms, 66 frames a second) is held too.
+TEST(FramePacer, AFrameJustShorterThanThePeriodIsHeld) {
+    Loop loop;
+    loop.pacer.reset(loop.now);
+    loop.framesIn(1000000, 14900, 250);
+    ASSERT_TRUE(loop.pacer.holding());
+    EXPECT_NEAR(loop.framesIn(10000000, 14900, 250), 600u, 1u);
+}
+
 TEST(FramePacer, TheHeldRateFollowsTheIntervalCount) {
     Loop loop;
     loop.pacer.reset(loop.now);
@@ -78,6 +88,7 @@ TEST(FramePacer, ASwapThatWaitsForTheRefreshIsNotHeld) {
         uint32_t interval;
     } cases[] = {
         {"60 Hz refresh", 2000, 14667, 1},
+        {"a refresh 1 % faster than 60 Hz", 2000, 14500, 1},
         {"every second refresh", 2000, 31333, 2},
         {"slower than asked", 25000, 500, 1},
     };

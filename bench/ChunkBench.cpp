@@ -12,6 +12,7 @@
 #include <malloc.h>
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -210,14 +211,32 @@ void sample(int delta) {
     }
 }
 
-// One load of one 20,000-object file: the heap it takes at its peak (the
-// objects it builds included) and what the loaded tree keeps, against the
-// file's size.
+// One file of n cells, plain and LZW-compressed, made once per n.
+struct Sized {
+    Bytes plain;
+    Bytes lzw;
+};
+
+const Sized& sized(int n) {
+    static std::map<int, Sized> files;
+    auto it = files.find(n);
+    if (it != files.end()) return it->second;
+    start();
+    Cell* root = makeTree(n, 5u);
+    Sized out{save(root, false), save(root, true)};
+    root->unlink();
+    return files.emplace(n, std::move(out)).first->second;
+}
+
+// One load of one file of 1,000 to 22,000 objects: the heap it takes at its
+// peak (the objects it builds included) and what the loaded tree keeps,
+// against the file's size, and the heap blocks it takes per object.
 void BM_LoadPeak(benchmark::State& state) {
-    Forest& f = forest();
-    const bool compressed = state.range(0) != 0;
-    pelorin::ChunkProcessorBinary::_verifyCRC = state.range(1) != 0;
-    const Bytes& file = compressed ? f.lzw[0] : f.plain[0];
+    const int objects = static_cast<int>(state.range(0));
+    const Sized& f = sized(objects);
+    const bool compressed = state.range(1) != 0;
+    pelorin::ChunkProcessorBinary::_verifyCRC = state.range(2) != 0;
+    const Bytes& file = compressed ? f.lzw : f.plain;
     double peak = 0;
     double kept = 0;
     double blocks = 0;
@@ -236,12 +255,13 @@ void BM_LoadPeak(benchmark::State& state) {
     }
     pelorin::ChunkProcessorBinary::_verifyCRC = false;
     state.counters["file_bytes"] = static_cast<double>(file.size());
-    state.counters["plain_bytes"] = static_cast<double>(f.plain[0].size());
+    state.counters["plain_bytes"] = static_cast<double>(f.plain.size());
     state.counters["peak_heap_bytes"] = peak;
     // What the loaded tree keeps; the rest of the peak is the reader's own.
     state.counters["tree_heap_bytes"] = kept;
-    state.counters["peak_per_plain_byte"] = peak / static_cast<double>(f.plain[0].size());
-    state.counters["blocks_per_object"] = blocks / kPerFile;
+    state.counters["peak_per_plain_byte"] = peak / static_cast<double>(f.plain.size());
+    state.counters["tree_per_plain_byte"] = kept / static_cast<double>(f.plain.size());
+    state.counters["blocks_per_object"] = blocks / objects;
 }
 
 }  // namespace
@@ -249,9 +269,11 @@ void BM_LoadPeak(benchmark::State& state) {
 BENCHMARK(BM_Save)->ArgNames({"lzw"})->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Load)->ArgNames({"lzw", "crc"})->Args({0, 0})->Args({0, 1})->Args({1, 0})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadPeak)
-    ->ArgNames({"lzw", "crc"})
-    ->Args({0, 0})
-    ->Args({0, 1})
-    ->Args({1, 0})
+    ->ArgNames({"objects", "lzw", "crc"})
+    ->Args({1000, 0, 0})
+    ->Args({10000, 0, 0})
+    ->Args({22000, 0, 0})
+    ->Args({22000, 0, 1})
+    ->Args({22000, 1, 0})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);

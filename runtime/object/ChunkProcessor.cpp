@@ -1,5 +1,7 @@
 #include "runtime/object/ChunkProcessor.h"
 
+#include <new>
+
 #include "runtime/object/ArrayField.h"
 #include "runtime/object/ClassObject.h"
 #include "runtime/object/FieldObject.h"
@@ -71,7 +73,7 @@ ObjectDatabase* ChunkProcessor::parse(Stream* s) {
     }
     postParsing();
     unlinkLocalObjectAll();
-    pending.setSize(0);
+    pending.clear();
     exports.setSize(0);
     imports.setSize(0);
     stream = nullptr;
@@ -100,7 +102,7 @@ ObjectDatabase* ChunkProcessor::parseHeaderOnly(Stream* s) {
 }
 
 void ChunkProcessor::discardObjects() {
-    pending.setSize(0);
+    pending.clear();
     if (database == nullptr) return;
     int n = database->getNumObjects();
     for (int i = 0; i < n; ++i) {
@@ -118,10 +120,34 @@ void ChunkProcessor::discardObjects() {
     }
 }
 
+bool ChunkProcessor::PendingList::append(const PendingReference& reference) {
+    if (count % kBlock == 0) {
+        if (count == UINT32_MAX - kBlock + 1) return false;
+        void* p = kiv::Platform::malloc(kBlock * static_cast<uint32_t>(sizeof(PendingReference)));
+        if (p == nullptr) return false;
+        if (!blocks.append(static_cast<PendingReference*>(p))) {
+            kiv::Platform::free(p);
+            return false;
+        }
+    }
+    new (&blocks[count / kBlock][count % kBlock]) PendingReference(reference);
+    ++count;
+    return true;
+}
+
+void ChunkProcessor::PendingList::clear() {
+    for (uint32_t i = 0; i < blocks.getSize(); ++i) kiv::Platform::free(blocks[i]);
+    blocks.setSize(0);
+    count = 0;
+}
+
 bool ChunkProcessor::allocLocalObjectList(int32_t count) {
     localObjects.setSize(0);
     localCount = 0;
-    if (count < 0 || !localObjects.setSize(static_cast<uint32_t>(count))) return false;
+    // Exactly count entries: a big file's table is not doubled past it.
+    if (count < 0 || !localObjects.setReserve(static_cast<uint32_t>(count)) ||
+        !localObjects.setSize(static_cast<uint32_t>(count)))
+        return false;
     for (int32_t i = 0; i < count; ++i) localObjects[static_cast<uint32_t>(i)] = nullptr;
     localCount = count;
     return true;
@@ -293,7 +319,7 @@ bool ChunkProcessor::resolveLocalObjectChain() {
             return false;
         }
     }
-    for (uint32_t i = 0; i < pending.getSize(); ++i) {
+    for (uint32_t i = 0; i < pending.size(); ++i) {
         const PendingReference& p = pending[i];
         Object* target = localObjects[static_cast<uint32_t>(p.localIndex)];
         if (p.element < 0) {
@@ -303,7 +329,7 @@ bool ChunkProcessor::resolveLocalObjectChain() {
                        p.localIndex, target);
         }
     }
-    pending.setSize(0);
+    pending.clear();
     return true;
 }
 

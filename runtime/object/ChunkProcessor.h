@@ -145,7 +145,27 @@ protected:
     int32_t localCount = 0;
     Extensible<SymbolEntry> exports;
     Extensible<String> imports;
-    Extensible<PendingReference> pending;
+    // The references to records still to come, in the order they were read,
+    // in blocks of a fixed size: a big file's list is never copied to grow,
+    // nor reserved to twice its length.
+    class PendingList {
+    public:
+        PendingList() = default;
+        ~PendingList() { clear(); }
+        PendingList(const PendingList&) = delete;
+        PendingList& operator=(const PendingList&) = delete;
+
+        bool append(const PendingReference& reference);
+        uint32_t size() const { return count; }
+        const PendingReference& operator[](uint32_t i) const { return blocks[i / kBlock][i % kBlock]; }
+        void clear();
+
+    private:
+        static constexpr uint32_t kBlock = 4096;
+        Extensible<PendingReference*> blocks;
+        uint32_t count = 0;
+    };
+    PendingList pending;
 };
 
 }  // namespace pelorin

@@ -15,6 +15,7 @@
 #include "runtime/object/PrimitiveField.h"
 #include "runtime/object/PrimitiveOperator.h"
 #include "runtime/object/Stream.h"
+#include "runtime/platform/Arena.h"
 #include "runtime/platform/Platform.h"
 
 namespace pelorin {
@@ -325,6 +326,11 @@ bool ChunkProcessorBinary::buildObjects() {
     }
     if (!allocLocalObjectList(count)) return false;
     database->reserveObjects(database->getNumObjects() + count);
+    // The objects of a big file, and what their fields hold, come from the
+    // database's arena: a few chunks instead of blocks by the thousand, and
+    // objects that lie in increasing order for the database's lookups. A
+    // small file is not worth a chunk.
+    kiv::Arena* arena = count >= kArenaObjects ? database->getArena() : nullptr;
     for (int32_t i = 0; i < count; ++i) {
         int16_t classNumber = 0;
         int32_t size = 0;
@@ -337,7 +343,11 @@ bool ChunkProcessorBinary::buildObjects() {
         }
         auto bytes = static_cast<uint32_t>(size);
         const ClassObject* record = classTags[static_cast<uint32_t>(classNumber)].classObject;
-        Object* object = record != nullptr ? record->_create() : nullptr;
+        Object* object = nullptr;
+        if (record != nullptr) {
+            kiv::Arena::Scope scope(arena);
+            object = record->_create();
+        }
         if (object == nullptr) {
             // A record no running class can take is passed over; only a body
             // in memory can pass over bytes.
@@ -374,7 +384,11 @@ bool ChunkProcessorBinary::buildObjects() {
         }
         object->unlink();
         op->setSource(&recordStream);
-        bool ok = processField(object, classNumber);
+        bool ok;
+        {
+            kiv::Arena::Scope scope(arena);
+            ok = processField(object, classNumber);
+        }
         op->setSource(source);
         if (!ok) return false;
     }

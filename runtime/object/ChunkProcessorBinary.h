@@ -61,6 +61,8 @@ public:
     static constexpr int32_t kMaxObjects = 32767 - kFirstObjectId + 1;
     static constexpr int32_t kMaxClasses = 32767;
     static constexpr int32_t kMaxImports = 32768;
+    // Files of this many objects or more are built in the database's arena.
+    static constexpr int32_t kArenaObjects = 256;
 
     // byteOrder steers writing only: 0 the machine's own (little-endian),
     // 1 little-endian, 2 big-endian. Reading follows each file's magic.

@@ -1,5 +1,7 @@
 #include "runtime/object/MemoryStream.h"
 
+#include <cstring>
+
 #include "runtime/platform/Platform.h"
 
 namespace pelorin {
@@ -46,7 +48,14 @@ uint32_t MemoryStream::_read(void* destination, uint32_t n) {
     if (readPosition >= readLength) return 0;
     uint32_t left = readLength - readPosition;
     uint32_t k = n < left ? n : left;
-    kiv::Platform::fastMemCopy(destination, readData + readPosition, k);
+    // The typed reads take 1 to 4 bytes at a time: a plain copy, which stays
+    // in the cache the next read comes from. Streaming stores pay off only
+    // for blocks that are not read again soon.
+    if (k < kSmallRead) {
+        std::memcpy(destination, readData + readPosition, k);
+    } else {
+        kiv::Platform::fastMemCopy(destination, readData + readPosition, k);
+    }
     readPosition += k;
     return k;
 }

@@ -10,6 +10,10 @@ namespace pelorin {
 
 class MemoryStream : public Stream {
 public:
+    // Reads shorter than a cache line are plain copies; longer ones go
+    // through kiv::Platform::fastMemCopy.
+    static constexpr uint32_t kSmallRead = 64;
+
     MemoryStream() = default;
 
     // The buffer is borrowed: it must outlive the reads and is never freed here.

@@ -8,6 +8,7 @@
 #include "runtime/object/Object.h"
 #include "runtime/object/ObjectArrayField.h"
 #include "runtime/object/ObjectField.h"
+#include "runtime/platform/Arena.h"
 #include "runtime/platform/Platform.h"
 
 namespace pelorin {
@@ -97,7 +98,67 @@ void ObjectDatabase::PointerIndex::clear() {
 
 ObjectDatabase::ObjectDatabase() = default;
 
-ObjectDatabase::~ObjectDatabase() { clear(); }
+ObjectDatabase::~ObjectDatabase() {
+    clear();
+    if (_arena != nullptr) _arena->release();
+}
+
+kiv::Arena* ObjectDatabase::getArena() {
+    if (_arena == nullptr) _arena = kiv::Arena::create();
+    return _arena;
+}
+
+int32_t ObjectDatabase::findObject(const Object* object) const {
+    if (object == nullptr) return -1;
+    if (_hashed) return _objectIds.find(object);
+    const auto a = reinterpret_cast<uintptr_t>(object);
+    Object* const* objects = _objects.getPtr(0);
+    for (uint32_t r = 0; r < _runs.getSize(); ++r) {
+        const Run& run = _runs[r];
+        if (a < run.low || a > run.high) continue;
+        uint32_t lo = run.first;
+        uint32_t hi = run.first + run.count;
+        while (lo < hi) {
+            uint32_t mid = lo + (hi - lo) / 2;
+            auto m = reinterpret_cast<uintptr_t>(objects[mid]);
+            if (m == a) return static_cast<int32_t>(mid);
+            if (m < a) {
+                lo = mid + 1;
+            } else {
+                hi = mid;
+            }
+        }
+    }
+    return -1;
+}
+
+bool ObjectDatabase::indexObject(const Object* object, int32_t id) {
+    if (_hashed) return _objectIds.insert(object, id);
+    const auto a = reinterpret_cast<uintptr_t>(object);
+    const uint32_t n = _runs.getSize();
+    if (n != 0 && a > _runs[n - 1].high) {
+        Run& last = _runs[n - 1];
+        ++last.count;
+        last.high = a;
+        return true;
+    }
+    if (n < kMaxRuns) return _runs.append(Run{static_cast<uint32_t>(id), 1, a, a});
+    // Too many runs to search: every id goes into the table from now on.
+    if (!_objectIds.reserve(_objects.getReserve())) return false;
+    for (int32_t i = 0; i < id; ++i) {
+        if (!_objectIds.insert(_objects[static_cast<uint32_t>(i)], i)) {
+            _objectIds.clear();
+            return false;
+        }
+    }
+    if (!_objectIds.insert(object, id)) {
+        _objectIds.clear();
+        return false;
+    }
+    _hashed = true;
+    _runs.setSize(0);
+    return true;
+}
 
 void ObjectDatabase::clear() {
     // The maps are emptied before any release: a release may destroy objects
@@ -108,6 +169,8 @@ void ObjectDatabase::clear() {
     for (int32_t i = 0; i < _imports.count; ++i) imported.append(_imports.nodes[static_cast<uint32_t>(i)].key);
     _objects.setSize(0);
     _objectIds.clear();
+    _runs.setSize(0);
+    _hashed = false;
     _classes._clear();
     _exports._clear();
     _imports._clear();
@@ -116,10 +179,10 @@ void ObjectDatabase::clear() {
 }
 
 bool ObjectDatabase::addObjectOne(Object* object) {
-    if (object == nullptr || _imports._find(object) >= 0 || _objectIds.find(object) >= 0) return false;
+    if (object == nullptr || _imports._find(object) >= 0 || findObject(object) >= 0) return false;
     auto id = static_cast<int32_t>(_objects.getSize());
     if (id == INT32_MAX || !_objects.append(object)) return false;
-    if (!_objectIds.insert(object, id)) {
+    if (!indexObject(object, id)) {
         _objects.setSize(static_cast<uint32_t>(id));
         return false;
     }
@@ -130,7 +193,7 @@ bool ObjectDatabase::addObjectOne(Object* object) {
 
 void ObjectDatabase::reserveObjects(int n) {
     if (n <= 0) return;
-    if (_objects.setReserve(static_cast<uint32_t>(n))) _objectIds.reserve(static_cast<uint32_t>(n));
+    if (_objects.setReserve(static_cast<uint32_t>(n)) && _hashed) _objectIds.reserve(static_cast<uint32_t>(n));
 }
 
 void ObjectDatabase::addObjectRecursive(Object* root) {
@@ -202,7 +265,7 @@ Object* ObjectDatabase::getObject(int i) const {
     return i >= 0 && static_cast<uint32_t>(i) < _objects.getSize() ? _objects[static_cast<uint32_t>(i)] : nullptr;
 }
 
-int ObjectDatabase::getObjectId(const Object* object) const { return _objectIds.find(object); }
+int ObjectDatabase::getObjectId(const Object* object) const { return findObject(object); }
 
 Object* ObjectDatabase::getRootObject() const {
     if (!_resolved || _objects.getSize() == 0) return nullptr;
@@ -211,7 +274,7 @@ Object* ObjectDatabase::getRootObject() const {
 
 bool ObjectDatabase::setExportSymbol(Object* object, const char* name) {
     if (name == nullptr) return true;
-    if (_objectIds.find(object) < 0) return false;
+    if (findObject(object) < 0) return false;
     String key(name);
     int32_t at = _exports._find(key);
     if (at >= 0) {
@@ -237,7 +300,7 @@ Object* ObjectDatabase::getExportObject(const char* name) const {
 
 bool ObjectDatabase::setImportSymbol(Object* object, const char* name, const char* databaseName) {
     if (name == nullptr) return true;
-    if (object == nullptr || _objectIds.find(object) >= 0) return false;
+    if (object == nullptr || findObject(object) >= 0) return false;
     String symbol(databaseName != nullptr ? databaseName : "*");
     symbol += String("/");
     symbol += String(name);

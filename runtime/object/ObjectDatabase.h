@@ -12,6 +12,10 @@
 #include "runtime/object/String.h"
 #include "runtime/object/Tree.h"
 
+namespace kiv {
+class Arena;
+}
+
 namespace pelorin {
 
 class ClassObject;
@@ -130,10 +134,18 @@ public:
     // when there is no '/') and the export name.
     static void splitSymbol(const char* symbol, String& databasePart, String& exportName);
 
+    // The arena that the chunk reader builds this database's objects and
+    // their field storage from (made on first use). The database holds one
+    // reference on it: its memory goes when the database and the last of
+    // those objects are gone.
+    kiv::Arena* getArena();
+
 private:
-    // Object to id. The database's objects arrive in increasing address
-    // order more often than not, which would make an unbalanced search tree
-    // a list; an open-addressing table keeps every lookup short.
+    // Object to id, for databases whose objects do not come in runs of
+    // increasing addresses (see _runs). The objects arrive in increasing
+    // address order more often than not, which would make an unbalanced
+    // search tree a list; an open-addressing table keeps every lookup
+    // short.
     class PointerIndex {
     public:
         PointerIndex() = default;
@@ -167,7 +179,25 @@ private:
     Extensible<UnsolvedEntry> _unsolved;
     String _metaInfo[METAINFO_COUNT];
     Extensible<Object*> _objects;
+    // Ids first .. first + count - 1 lie at increasing addresses from low to
+    // high. Objects built one after another from an arena come in a few such
+    // runs, which answer a lookup by bisection with no table at all; past
+    // kMaxRuns runs the ids go into _objectIds instead.
+    struct Run {
+        uint32_t first;
+        uint32_t count;
+        uintptr_t low;
+        uintptr_t high;
+    };
+    static constexpr uint32_t kMaxRuns = 64;
+    int32_t findObject(const Object* object) const;
+    // Records the id of an object that is not listed yet.
+    bool indexObject(const Object* object, int32_t id);
+
+    Extensible<Run, 8> _runs;
+    bool _hashed = false;
     PointerIndex _objectIds;
+    kiv::Arena* _arena = nullptr;
     _Tree<const ClassObject*, int, const ClassObject* const, _TreeCompare<const ClassObject* const>> _classes;
     _Tree<const LibraryBase*, int, const LibraryBase* const, _TreeCompare<const LibraryBase* const>> _libraries;
     _Tree<String, Object*, const String, _TreeCompare<const String>> _exports;

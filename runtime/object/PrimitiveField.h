@@ -9,6 +9,7 @@
 #include "runtime/object/FieldObject.h"
 #include "runtime/object/PrimitiveOperator.h"
 #include "runtime/object/String.h"
+#include "runtime/platform/Arena.h"
 
 namespace pelorin {
 
@@ -136,8 +137,12 @@ public:
             // A text is read into storage kept per thread, so that loading a
             // file does not allocate a temporary for every text field; every
             // read overwrites it whole, a failed one with the empty text.
+            // Its storage outlives any one file, so it never comes from the
+            // arena a file's objects are being built in.
             thread_local String value;
+            kiv::Arena* arena = kiv::Arena::makeCurrent(nullptr);
             in >> value;
+            kiv::Arena::makeCurrent(arena);
             set(holder, value);
         } else {
             T value{};

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime/platform/Arena.h"
+
 namespace kiv {
 
 pthread_mutex_t gMutex = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
@@ -33,6 +35,9 @@ void Platform::initializeMutex() {}
 int Platform::terminateMutex() { return pthread_mutex_destroy(&gMutex); }
 
 void* Platform::malloc(uint32_t size) {
+    if (Arena* arena = Arena::current(); arena != nullptr) [[unlikely]] {
+        if (void* p = arena->allocate(size)) return p;
+    }
     void* p = platform_memalign(16, size);
     if (_pAllocationHook != nullptr && p != nullptr) [[unlikely]]
         _pAllocationHook(+1);
@@ -40,6 +45,9 @@ void* Platform::malloc(uint32_t size) {
 }
 
 void* Platform::memalign(uint32_t alignment, uint32_t size) {
+    if (Arena* arena = Arena::current(); arena != nullptr && alignment <= Arena::kGranule) [[unlikely]] {
+        if (void* p = arena->allocate(size)) return p;
+    }
     void* p = platform_memalign(alignment, size);
     if (_pAllocationHook != nullptr && p != nullptr) [[unlikely]]
         _pAllocationHook(+1);
@@ -47,12 +55,32 @@ void* Platform::memalign(uint32_t alignment, uint32_t size) {
 }
 
 void Platform::free(void* p) {
+    if (p == nullptr) return;
+    if (Arena* arena = Arena::owner(p)) {
+        arena->freeBlock(p);
+        return;
+    }
     if (_pAllocationHook != nullptr && p != nullptr) [[unlikely]]
         _pAllocationHook(-1);
     ::free(p);
 }
 
 void* Platform::realloc(void* p, uint32_t size) {
+    if (p == nullptr && size != 0 && Arena::current() != nullptr) [[unlikely]]
+        return malloc(size);
+    if (Arena* arena = p != nullptr ? Arena::owner(p) : nullptr) {
+        // An arena block does not grow in place: it moves to a new block.
+        if (size == 0) {
+            arena->freeBlock(p);
+            return nullptr;
+        }
+        void* q = malloc(size);
+        if (q == nullptr) return nullptr;
+        uint32_t old = arena->blockSize(p);
+        std::memcpy(q, p, old < size ? old : size);
+        arena->freeBlock(p);
+        return q;
+    }
     void* q = ::realloc(p, size);
     if (_pAllocationHook != nullptr) [[unlikely]] {
         // A new block from null, or the block given back by a size of 0.

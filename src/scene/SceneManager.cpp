@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <xmmintrin.h>
 
 #include "runtime/platform/Platform.h"
 #include "src/scene/Camera.h"
@@ -315,6 +316,38 @@ CallbackKey callbackKey(uint32_t type) {
     }
 }
 
+// Row 2 of view x world, world's rows completed by (0, 0, 0, 1), summed as
+// (v0*w0 + v1*w1) + (v2*w2 + v3*(0, 0, 0, 1)) like every matrix product of
+// the engine.
+__m128 viewRow2Times(const _sMatrix34& view, const _sMatrix34& world) {
+    const float* v = view.m[2];
+    const __m128 lo = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(v[0]), _mm_loadu_ps(world.m[0])),
+                                 _mm_mul_ps(_mm_set1_ps(v[1]), _mm_loadu_ps(world.m[1])));
+    const __m128 hi = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(v[2]), _mm_loadu_ps(world.m[2])),
+                                 _mm_mul_ps(_mm_set1_ps(v[3]), _mm_setr_ps(0.0f, 0.0f, 0.0f, 1.0f)));
+    return _mm_add_ps(lo, hi);
+}
+
+// A packet's place in its list: its key, then the order it was queued in,
+// which is its place in the frame's arena (packets are taken from it one
+// after another). Equal keys therefore keep their queue order.
+bool beforeInList(const scenePacket* a, const scenePacket* b) {
+    return a->key != b->key ? a->key < b->key : a < b;
+}
+
+// The depth part of a key made from a depth in [0, 1] (every add operation
+// clamps its depth so) fits its low 28 bits, leaving bits 28 to 43 clear.
+// Layer, sort group and depth then pack into 48 bits, and the packet's place
+// in the list into the 16 below them: one plain sort of 64-bit numbers gives
+// the list's order, ties in queue order.
+constexpr unsigned kDepthBits = 28;
+constexpr uint64_t kClearBits = ((uint64_t(1) << 44) - 1) & ~((uint64_t(1) << kDepthBits) - 1);
+
+uint64_t packedKey(uint64_t key, uint32_t place) {
+    const uint64_t compact = ((key >> 44) << kDepthBits) | (key & ((uint64_t(1) << kDepthBits) - 1));
+    return (compact << 16) | place;
+}
+
 const _sMatrix34& worldOf(const _sModel* model) {
     return model->pWorldMatrix != nullptr ? *model->pWorldMatrix : _sMatrix34::unit;
 }
@@ -340,8 +373,11 @@ float _sSceneManager::getCameraDistance(const _sModel* model) const {
         depth = world.m[2][3];
     } else {
         const _sSerial::_sVector4d& c = header->BSphere;
-        const _sMatrix34 viewWorld = mtxView * world;
-        const float z = viewWorld.m[2][0] * c.x + viewWorld.m[2][1] * c.y + viewWorld.m[2][2] * c.z + viewWorld.m[2][3];
+        // Only the view-space z row of view x world is needed: it is summed
+        // as the full product sums it, so the depth is the same to the bit.
+        float row[4];
+        _mm_storeu_ps(row, viewRow2Times(mtxView, world));
+        const float z = row[0] * c.x + row[1] * c.y + row[2] * c.z + row[3];
         const float far = pCamera != nullptr ? pCamera->fFar : fFar;
         depth = (model->getOrderingTableBias() - z) / far;
     }
@@ -438,8 +474,24 @@ void _sSceneManager::addPrimitive(_sPrimitive* primitive) {
 bool greaterScenePacket(const scenePacket* a, const scenePacket* b) { return a->key < b->key; }
 
 void _sSceneManager::sortPacket() {
-    if (ulPacketNumber == 0) return;
-    std::sort(pPacketList, pPacketList + ulPacketNumber, greaterScenePacket);
+    const uint32_t n = ulPacketNumber;
+    if (n < 2) return;
+    uint64_t used = 0;
+    for (uint32_t i = 0; i < n; ++i) used |= pPacketList[i]->key;
+    // A list holds at most the arena's packets; one that is longer, or a key
+    // made some other way, takes the comparison sort.
+    if (n > scenePacket::kPacketMax || (used & kClearBits) != 0) {
+        std::sort(pPacketList, pPacketList + n, beforeInList);
+        return;
+    }
+    uint64_t keys[scenePacket::kPacketMax];
+    scenePacket* queued[scenePacket::kPacketMax];
+    for (uint32_t i = 0; i < n; ++i) {
+        queued[i] = pPacketList[i];
+        keys[i] = packedKey(queued[i]->key, i);
+    }
+    std::sort(keys, keys + n);
+    for (uint32_t i = 0; i < n; ++i) pPacketList[i] = queued[keys[i] & 0xFFFF];
 }
 
 void callbackOpaqueProc(void*) { _sSystem::ulFlags &= ~static_cast<uint32_t>(_sSystem::FLAG_TRANSPARENT_PASS); }

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "runtime/object/MemoryStream.h"
 #include "runtime/object/StreamAdapterLZSS.h"
 #include "tests/runtime/object/CompressionChecks.h"
+#include "tests/runtime/object/LzssReference.h"
 
 using namespace compression;
 using pelorin::MemoryStream;
@@ -115,6 +117,71 @@ TEST(Lzss, EncoderOutputDoesNotDependOnWritePieces) {
         Bytes whole = compress<StreamAdapterLZSS>(in);
         EXPECT_EQ(compress<StreamAdapterLZSS>(in, 1), whole) << n;
         EXPECT_EQ(decompress<StreamAdapterLZSS>(whole, 1), in) << n;
+    }
+}
+
+// Inputs that the encoder's match search must get exactly right: every
+// short length, random bytes, text, table records, long runs, repeats whose
+// period sits at the window's size and around it, periods near the
+// look-ahead, and strings with many long overlapping matches.
+std::vector<std::pair<std::string, Bytes>> encoderCorpus() {
+    std::vector<std::pair<std::string, Bytes>> corpus;
+    for (size_t n = 0; n <= 40; ++n) corpus.push_back({"random " + std::to_string(n), randomBytes(n, 3)});
+    corpus.push_back({"random", randomBytes(100000, 4)});
+    corpus.push_back({"text", repetitiveText(200000)});
+    Bytes records;
+    for (uint32_t id = 0; records.size() < 150000; ++id) {
+        uint8_t rec[48] = {};
+        uint32_t kind = (id * 2654435761u >> 13) & 7;
+        float speed = 20.0f + static_cast<float>(id % 1000) * 0.05f;
+        std::memcpy(rec, &id, 4);
+        std::memcpy(rec + 4, &kind, 4);
+        std::memcpy(rec + 12, &speed, 4);
+        std::memcpy(rec + 24, kind < 4 ? "SLICE" : "TOPSPIN", kind < 4 ? 5 : 7);
+        records.insert(records.end(), rec, rec + 48);
+    }
+    corpus.push_back({"records", records});
+    corpus.push_back({"zeros", Bytes(100000, 0)});
+    corpus.push_back({"ones", Bytes(100000, 0xFF)});
+    Bytes runs;
+    for (int i = 0; runs.size() < 100000; ++i) runs.insert(runs.end(), static_cast<size_t>(i % 300 + 1), static_cast<uint8_t>(i % 3));
+    corpus.push_back({"runs", runs});
+    for (size_t period : {17u, 18u, 19u, 4077u, 4078u, 4095u, 4096u, 4097u, 4113u}) {
+        Bytes block = randomBytes(period, static_cast<uint32_t>(period));
+        Bytes b;
+        while (b.size() < 5 * 4096) b.insert(b.end(), block.begin(), block.end());
+        corpus.push_back({"period " + std::to_string(period), b});
+    }
+    Bytes counting;
+    for (int i = 0; i < 60000; ++i) counting.push_back(static_cast<uint8_t>(i));
+    corpus.push_back({"counting", counting});
+    // Fibonacci words: every prefix recurs, at many distances at once.
+    std::string a = "a", b = "ab";
+    while (b.size() < 60000) {
+        std::string c = b + a;
+        a = b;
+        b = c;
+    }
+    corpus.push_back({"fibonacci", bytesOf(b)});
+    Bytes mixed = repetitiveText(20000);
+    Bytes noise = randomBytes(5000, 8);
+    mixed.insert(mixed.end(), noise.begin(), noise.end());
+    mixed.insert(mixed.end(), 30000, 0);
+    Bytes again = repetitiveText(20000);
+    mixed.insert(mixed.end(), again.begin(), again.end());
+    corpus.push_back({"mixed", mixed});
+    return corpus;
+}
+
+TEST(Lzss, EncoderOutputEqualsThePlainEncodersOnACorpus) {
+    for (const auto& [name, in] : encoderCorpus()) {
+        SCOPED_TRACE(name);
+        const Bytes expected = header(1, lzssReferenceEncode(in));
+        EXPECT_EQ(compress<StreamAdapterLZSS>(in), expected);
+        if (in.size() > 1000 && in.size() < 70000) {
+            EXPECT_EQ(compress<StreamAdapterLZSS>(in, 1), expected);
+            EXPECT_EQ(compress<StreamAdapterLZSS>(in, 4093), expected);
+        }
     }
 }
 

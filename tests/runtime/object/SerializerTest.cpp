@@ -22,6 +22,7 @@
 #include "runtime/object/Serializer.h"
 #include "runtime/object/StreamAdapterLZSS.h"
 #include "runtime/object/StreamAdapterLZW.h"
+#include "runtime/platform/Arena.h"
 #include "tests/runtime/object/ChunkFixture.h"
 #include "tests/runtime/object/CompressionSupport.h"
 #include "tests/support/Capture.h"
@@ -596,3 +597,97 @@ TEST_F(SerializerTest, StreamThatTakesNothingIsAFailure) {
 }
 
 }  // namespace
+
+// ---- big files: objects built in the database's arena -----------------------------------------
+
+namespace {
+
+int gHeapBlocks = 0;
+void countHeapBlocks(int delta) { gHeapBlocks += delta; }
+
+// A root with n nodes below it: every node carries texts and arrays, links
+// forward to the next node (strongly, through its children) and back to the
+// previous one (weakly, as its peer).
+Node* makeBigTree(int n) {
+    Node* root = pelorin::createObject<Node>();
+    root->number = -1;
+    root->children.setArraySize(n);
+    Node* previous = nullptr;
+    for (int i = 0; i < n; ++i) {
+        Node* node = pelorin::createObject<Node>();
+        node->number = i;
+        node->label.format("node %d", i);
+        node->text.set(std::string(static_cast<size_t>(i % 90), 't').c_str());
+        node->samples.setArraySize(i % 5);
+        for (int k = 0; k < i % 5; ++k) node->samples.data[k] = static_cast<uint16_t>(i * 7 + k);
+        node->names.setArraySize(2);
+        node->names.data[1].format("name %d", i);
+        node->peer = previous;
+        root->children.setByIndex(i, node);
+        node->unlink();
+        previous = node;
+    }
+    for (int i = 0; i + 1 < n; ++i) {
+        auto* node = static_cast<Node*>(root->children.data[i]);
+        node->friends.setArraySize(1);
+        node->friends.setByIndex(0, static_cast<Node*>(root->children.data[i + 1]));
+    }
+    return root;
+}
+
+}  // namespace
+
+TEST_F(SerializerTest, BigFileLoadsIntoFewHeapBlocksThatOutliveTheDatabase) {
+    constexpr int kNodes = 2000;
+    Node* original = makeBigTree(kNodes);
+    pelorin::MemoryStream sink;
+    sink.initializeWriteBuffer(0);
+    {
+        Serializer s;
+        ASSERT_TRUE(s.serialize(original, "big.pqo", "big", &sink));
+    }
+    const auto& written = sink.getWriteBuffer();
+    const Bytes file(written.getPtr(0), written.getPtr(0) + written.getSize());
+    const std::string expected = ctest::describe(original);
+    ctest::breakReferences(original);
+    original->unlink();
+
+    // A first load sets up what the reader keeps per thread for good.
+    {
+        Serializer s;
+        Object* warm = s.deserializeFromMemory(file.data(), static_cast<unsigned>(file.size()));
+        ASSERT_NE(warm, nullptr);
+        ctest::breakReferences(warm);
+        warm->unlink();
+    }
+    const kiv::Platform::AllocationHook previous = kiv::Platform::_pAllocationHook;
+    gHeapBlocks = 0;
+    kiv::Platform::_pAllocationHook = countHeapBlocks;
+    Object* root = nullptr;
+    {
+        Serializer s;
+        root = s.deserializeFromMemory(file.data(), static_cast<unsigned>(file.size()));
+        ASSERT_NE(root, nullptr);
+        // Objects and their texts and arrays come from a few chunks.
+        EXPECT_LT(gHeapBlocks, kNodes / 20);
+        EXPECT_NE(kiv::Arena::owner(root), nullptr);
+        auto* node = static_cast<Node*>(static_cast<Node*>(root)->children.data[kNodes - 1]);
+        EXPECT_EQ(kiv::Arena::owner(node), kiv::Arena::owner(root));
+        EXPECT_EQ(kiv::Arena::owner(node->names.data), kiv::Arena::owner(root));
+        EXPECT_EQ(s.getDatabase()->getObjectId(node), kNodes);
+        EXPECT_EQ(s.getDatabase()->getObjectId(original), -1);
+    }
+    // The database is gone; the tree it built is whole.
+    EXPECT_EQ(ctest::describe(root), expected);
+    // A loaded text grown afterwards moves out of the arena with its bytes.
+    auto* third = static_cast<Node*>(static_cast<Node*>(root)->children.data[3]);
+    EXPECT_NE(kiv::Arena::owner(third->label.getPtr(0)), nullptr);
+    third->label += pelorin::String(std::string(200, 'x').c_str());
+    EXPECT_EQ(kiv::Arena::owner(third->label.getPtr(0)), nullptr);
+    EXPECT_EQ(text(third->label), "node 3" + std::string(200, 'x'));
+    ctest::breakReferences(root);
+    root->unlink();
+    // Every block the load took went back, the arena's chunks included.
+    EXPECT_EQ(gHeapBlocks, 0);
+    kiv::Platform::_pAllocationHook = previous;
+}

@@ -5,6 +5,7 @@
 // limits, and execution that stops before drawing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -498,6 +499,39 @@ TEST_F(Passes, TheSortDrawsOpaqueNearToFarTransparentFarToNearAndGroupsInOrder) 
     EXPECT_EQ(pass.pPacketList[0]->key, _sSceneManager::getSortKey(0.2f, 1, 0));
     testsupport::clearPackets(pass);
     pass.destroyPacketList();
+}
+
+// Lists of every length the sort meets, with many equal keys: ascending by
+// key, equal keys in the order they were queued. The last case holds a key
+// made from a depth past 1, which the packed sort cannot take.
+TEST_F(Passes, TheSortIsAscendingAndKeepsEqualKeysInQueueOrder) {
+    struct Case {
+        uint32_t count;
+        uint32_t distinct;
+        bool farDepth;
+    };
+    for (const Case& c : {Case{2, 1, false}, Case{7, 3, false}, Case{300, 40, false}, Case{1024, 200, false},
+                          Case{4096, 4096, false}, Case{500, 20, true}}) {
+        SCOPED_TRACE(c.count);
+        _sSceneManager pass;
+        pass.createPacketList(c.count);
+        uint32_t seed = 99;
+        for (uint32_t i = 0; i < c.count; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            const uint32_t v = (seed >> 8) % c.distinct;
+            pass.addShapeList(nullptr, 0, 1, static_cast<float>(v % 97) / 97.0f, v % 3);
+            pass.pPacketList[i]->key += static_cast<uint64_t>(v / 97 % 5) << 44;
+        }
+        ASSERT_EQ(pass.ulPacketNumber, c.count);
+        if (c.farDepth) pass.pPacketList[c.count / 2]->key = _sSceneManager::getSortKey(3.0f, 0, 0);
+        std::vector<const scenePacket*> expected(pass.pPacketList, pass.pPacketList + c.count);
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const scenePacket* a, const scenePacket* b) { return a->key < b->key; });
+        pass.sortPacket();
+        EXPECT_EQ(std::vector<const scenePacket*>(pass.pPacketList, pass.pPacketList + c.count), expected);
+        testsupport::clearPackets(pass);
+        pass.destroyPacketList();
+    }
 }
 
 TEST_F(Passes, ModelDepthIsItsDistanceAlongTheViewOverFar) {

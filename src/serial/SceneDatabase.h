@@ -46,6 +46,8 @@ public:
     static constexpr uint32_t kFLAG_INITIALIZED = 0x2;
     static constexpr uint32_t kFLAG_DEATH = 0x4;
     static constexpr uint32_t kFLAG_PLACEHOLDER = 0x8;
+    // Dead and taken by the thread that kills it.
+    static constexpr uint32_t kFLAG_KILL_CLAIMED = 0x10;
 
     // Result codes of the loads.
     static constexpr int32_t kRESULT_OK = 0;
@@ -268,6 +270,8 @@ public:
     uint32_t skeletonSize;
 
 protected:
+    static _sSceneDatabase* claimKill(uint32_t id, bool waiting);
+
     // Not stored in files.
     uint32_t id = 0;
     uint32_t bankNumber = 0;

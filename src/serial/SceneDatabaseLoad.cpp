@@ -26,9 +26,12 @@ quorin::CriticalSection& tableSection() {
     return section;
 }
 
-// Marking a database dead and killing it: the game thread destroys its own
-// databases while the main thread's table check kills the dead ones it
-// finds, so both happen under this lock and each database dies once.
+// Marking a database dead and claiming its kill: the game thread destroys
+// its own databases while the main thread's table check kills the dead ones
+// it finds, so a database is claimed under this lock and killed once, by
+// its claimant, outside it (a kill releases objects whose hooks take the
+// renderer's locks). The slot is cleared under it too, so the table check
+// never reads a database a kill has released.
 quorin::CriticalSection& killSection() {
     static quorin::CriticalSection section;
     return section;
@@ -297,25 +300,33 @@ uint32_t _sSceneDatabase::getEntryID() {
 
 void _sSceneDatabase::destroy() {
     if (_fpPreDestroy != nullptr) _fpPreDestroy(this);
+    {
+        quorin::CriticalLock hold(killSection());
+        if (isDeath()) return;
+        flags |= kFLAG_DEATH;
+        if (destroyCount != 0) return;
+        flags |= kFLAG_KILL_CLAIMED;
+    }
+    kill();
+}
+
+// The dead database in the slot that is the caller's to kill, claimed; with
+// `waiting`, one still waiting out its frames counts one down instead.
+_sSceneDatabase* _sSceneDatabase::claimKill(uint32_t id, bool waiting) {
     quorin::CriticalLock hold(killSection());
-    if (isDeath()) return;
-    flags |= kFLAG_DEATH;
-    if (destroyCount == 0) kill();
+    _sSceneDatabase* db = get(id);
+    if (db == nullptr || !db->isDeath() || (db->flags & kFLAG_KILL_CLAIMED) != 0) return nullptr;
+    if (waiting && db->destroyCount != 0) {
+        db->decDestroyCount();
+        return nullptr;
+    }
+    db->flags |= kFLAG_KILL_CLAIMED;
+    return db;
 }
 
 void _sSceneDatabase::checkKill() {
-    // Other threads only take free slots or kill under the same lock, so a
-    // dead database found here stays in its slot while it is killed.
-    quorin::CriticalLock hold(killSection());
-    for (uint32_t id = 0; id < kTABLE_SIZE; ++id) {
-        _sSceneDatabase* db = get(id);
-        if (db == nullptr || !db->isDeath()) continue;
-        if (db->destroyCount == 0) {
-            db->kill();
-        } else {
-            db->decDestroyCount();
-        }
-    }
+    for (uint32_t id = 0; id < kTABLE_SIZE; ++id)
+        if (_sSceneDatabase* db = claimKill(id, true)) db->kill();
 }
 
 void _sSceneDatabase::kill() {
@@ -335,16 +346,16 @@ void _sSceneDatabase::kill() {
     }
     // A database that never got its slot (the id was taken) leaves the
     // slot's holder alone.
-    if (get(id) == this) store(id, nullptr);
+    {
+        quorin::CriticalLock hold(killSection());
+        if (get(id) == this) store(id, nullptr);
+    }
     unlink();
 }
 
 void _sSceneDatabase::killAll() {
-    quorin::CriticalLock hold(killSection());
-    for (uint32_t id = 0; id < kTABLE_SIZE; ++id) {
-        _sSceneDatabase* db = get(id);
-        if (db != nullptr && db->isDeath()) db->kill();
-    }
+    for (uint32_t id = 0; id < kTABLE_SIZE; ++id)
+        if (_sSceneDatabase* db = claimKill(id, false)) db->kill();
 }
 
 // ---- background loads -------------------------------------------------------------------------------
@@ -416,12 +427,15 @@ bool holdsPlaceholder(uint32_t id, const _sSceneDatabase* placeholder) {
 }
 
 // Puts `db` into the job's slot (null only where the placeholder still
-// holds it) and lets the placeholder go. The main thread's table check reads
-// the slot under the kill lock, so it never meets a released placeholder.
+// holds it), then lets the placeholder go, out of the table by then: the
+// main thread's table check never meets a released placeholder.
 void handOverSlot(uint32_t id, _sSceneDatabase* placeholder, _sSceneDatabase* db) {
-    quorin::CriticalLock hold(killSection());
-    const bool held = holdsPlaceholder(id, placeholder);
-    if (db != nullptr || held) store(id, db);
+    bool held;
+    {
+        quorin::CriticalLock hold(killSection());
+        held = holdsPlaceholder(id, placeholder);
+        if (db != nullptr || held) store(id, db);
+    }
     if (held) placeholder->unlink();
 }
 

@@ -108,7 +108,7 @@ void hClothManager::init() {
     const int mask = clothCount != 4 || introducingPlayer() ? 7 : 2;
     for (int c = 0; c < clothCount; ++c) {
         const player* p = playerAt(c);
-        _sTree* tree = p != nullptr ? modelTree(*p) : nullptr;
+        _sTree* tree = p != nullptr ? treeOf(*p) : nullptr;
         const int ch = p != nullptr ? p->slChara : -1;
         // An unknown character, or no model, gets a cloth without parts.
         if (tree == nullptr || ch < 0 || ch >= kClothCharacterNum) {
@@ -148,7 +148,7 @@ void hClothManager::exec() {
     for (int c = 0; c < clothCount; ++c) {
         const player* p = playerAt(c);
         hCloth& cloth = *cloths[static_cast<size_t>(c)];
-        _sTree* tree = p != nullptr ? modelTree(*p) : nullptr;
+        _sTree* tree = p != nullptr ? treeOf(*p) : nullptr;
         if (p == nullptr || tree == nullptr) {
             cloth.exec(_sVector3d::zero, 1.0f);
             continue;

@@ -62,7 +62,9 @@ public:
     std::vector<std::unique_ptr<hCloth>> cloths;
     int clothCount = 0;
     bool isEnable;
-    // How the player cloths find their batches; the tests hand their own.
+    // How the player cloths find their models and batches; the tests hand
+    // their own.
+    _sTree* (*treeOf)(const player& p) = &hClothManager::modelTree;
     ClothBatchSource batchSource = clothDynamicBatch;
     void* batchContext = nullptr;
 };

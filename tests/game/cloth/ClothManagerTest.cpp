@@ -36,13 +36,7 @@ _sTree* treeOfSlot(const player& p) {
     return nullptr;
 }
 
-struct Batches {
-    std::vector<std::unique_ptr<scenetest::FakeBatch>> list;
-    static KScene::PendingBatch* get(_sModel*, int i, void* context) {
-        auto* self = static_cast<Batches*>(context);
-        return i < static_cast<int>(self->list.size()) ? self->list[i].get() : nullptr;
-    }
-};
+using clothtest::Batches;
 
 class ClothManagerTest : public MatchTest {
 protected:

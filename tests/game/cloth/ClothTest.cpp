@@ -26,14 +26,7 @@ using _sSerial::_sVector3d;
 using clothfixture::CostumeBatch;
 using clothfixture::TargetMesh;
 
-// The batches of the costume model, handed out by shape number.
-struct Batches {
-    std::vector<std::unique_ptr<scenetest::FakeBatch>> list;
-    static KScene::PendingBatch* get(_sModel*, int i, void* context) {
-        auto* self = static_cast<Batches*>(context);
-        return i < static_cast<int>(self->list.size()) ? self->list[i].get() : nullptr;
-    }
-};
+using clothtest::Batches;
 
 // A batch that has no buffer to give.
 class LockedOut : public scenetest::FakeBatch {

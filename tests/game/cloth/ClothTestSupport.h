@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "sceneframe/Mat3.h"
@@ -11,7 +12,19 @@
 #include "tests/sceneframe/FakeBatch.h"
 #include "tests/support/ClothFixture.h"
 
+class _sModel;
+
 namespace clothtest {
+
+// The batches of a costume model, handed out to the player cloth by shape
+// number.
+struct Batches {
+    std::vector<std::unique_ptr<scenetest::FakeBatch>> list;
+    static KScene::PendingBatch* get(_sModel*, int i, void* context) {
+        auto* self = static_cast<Batches*>(context);
+        return i >= 0 && i < static_cast<int>(self->list.size()) ? self->list[static_cast<size_t>(i)].get() : nullptr;
+    }
+};
 
 inline scenetest::FakeBatch fakeBatch(const clothfixture::CostumeBatch& costume) {
     const clothfixture::Bytes records = clothfixture::costumeRecords(costume);

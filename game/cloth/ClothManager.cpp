@@ -19,7 +19,6 @@ using _sSerial::_sVector3d;
 
 namespace {
 
-constexpr const char* kTargetFile = "./resource/model/cloth/clothTargetALL.qfo";
 constexpr int kBones = 7;
 constexpr long kAttractMode = 1;
 constexpr long kIntroLoading = 10;
@@ -57,7 +56,7 @@ clothload::~clothload() { finish(); }
 
 void clothload::init() {
     finish();
-    database = KScene::SceneDatabase::create(kTargetFile, true, false);
+    database = KScene::SceneDatabase::create(kFILE, true, false);
     isDone = false;
 }
 

@@ -23,6 +23,8 @@ class _sSceneDatabase;
 
 class clothload {
 public:
+    static constexpr const char* kFILE = "./resource/model/cloth/clothTargetALL.qfo";
+
     clothload() = default;
     ~clothload();
     clothload(const clothload&) = delete;

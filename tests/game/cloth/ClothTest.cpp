@@ -146,8 +146,11 @@ TEST_F(ClothTest, PiecesNeedBothBatchesAndTheFirstOfEachKindWins) {
         for (int byte : {1, 3, 5, 7}) EXPECT_EQ(blendByte(copy, stride, v, byte), v < 9 ? 7 : 0) << v;
         EXPECT_EQ(blendByte(copy, stride, v, 2), 255);
     }
+    // The batch's own vertices keep their indices.
     const char* source = batch(0).getVertexArray();
     EXPECT_EQ(0, std::memcmp(copy.data(), source, static_cast<size_t>(stride - 8)));
+    const std::vector<char> own(source, source + copy.size());
+    for (int v = 0; v < 10; ++v) EXPECT_EQ(blendByte(own, stride, v, 1), 0) << v;
 }
 
 TEST_F(ClothTest, TheMaskSelectsThePieces) {

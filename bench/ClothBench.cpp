@@ -1,11 +1,12 @@
 // One step of a 32 x 32 cloth part (1,024 vertices, structural, shear and
 // bend springs, 8 spheres) beside the same step written with Eigen arrays,
 // and one frame of a player cloth with five parts (the frame of four
-// players is four of these). Counters: ns a vertex, and for the player
-// cloth the cost of four players' frames.
+// players is four of these). Counters: the time a vertex, and for the
+// player cloth the time of four players' frames.
 #include <benchmark/benchmark.h>
 
 #include <Eigen/Dense>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -81,7 +82,9 @@ BENCHMARK(BM_ClothPartExec)->Unit(benchmark::kMicrosecond);
 struct EigenPart {
     using Cols = Eigen::Array<float, 4, Eigen::Dynamic>;
     Cols bind, position, offset, velocity, normal, accel;
-    Eigen::ArrayXf scale, weight;
+    Eigen::ArrayXf scale;
+    Eigen::Array<float, 4, Eigen::Dynamic> weights;
+    std::vector<std::array<uint8_t, 4>> indices;
     std::vector<uint8_t> fixed, collided;
     std::vector<std::pair<int, int>> links;
     std::vector<float> rest;
@@ -97,7 +100,10 @@ struct EigenPart {
         for (int i = 0; i < n; ++i) bind.col(i) << t.bindPos[i].x, t.bindPos[i].y, t.bindPos[i].z, 1.0f;
         position = offset = velocity = normal = accel = Cols::Zero(4, n);
         scale = Eigen::Map<const Eigen::ArrayXf>(p.offsetScale.data(), n);
-        weight = Eigen::ArrayXf::Constant(n, p.blendWeight[0][0]);
+        weights.resize(4, n);
+        for (int i = 0; i < n; ++i)
+            weights.col(i) << p.blendWeight[i][0], p.blendWeight[i][1], p.blendWeight[i][2], p.blendWeight[i][3];
+        indices = p.blendIndex;
         fixed = t.fixed;
         collided.assign(size_t(n), 0);
         for (int i = 0; i < n; ++i)
@@ -111,11 +117,14 @@ struct EigenPart {
         triangles = t.triangles;
     }
 
-    void exec(const Eigen::Matrix<float, 3, 4>& m, const std::vector<hClothPart::Col>& spheres) {
+    void exec(const std::vector<Eigen::Matrix<float, 3, 4>>& palette, const std::vector<hClothPart::Col>& spheres) {
         const int n = int(bind.cols());
-        // Skin and offset.
-        position.topRows<3>() = (m * bind.matrix()).array().rowwise() * weight.transpose() +
-                                offset.topRows<3>().rowwise() * scale.transpose();
+        // Skin with four weights, and offset.
+        for (int i = 0; i < n; ++i) {
+            Eigen::Vector3f s = Eigen::Vector3f::Zero();
+            for (int j = 0; j < 4; ++j) s += weights(j, i) * (palette[indices[size_t(i)][j]] * bind.col(i).matrix());
+            position.col(i).head<3>() = s.array() + offset.col(i).head<3>() * scale(i);
+        }
         // Attachment acceleration.
         Eigen::Vector3f acc = Eigen::Vector3f::Zero();
         if (anchor >= 0) {
@@ -184,9 +193,9 @@ void BM_ClothPartExecEigen(benchmark::State& state) {
     int64_t step = 0;
     for (auto _ : state) {
         const KScene::Mat3 s = swing(++step);
-        Eigen::Matrix<float, 3, 4> m;
-        for (int c = 0; c < 4; ++c) m.col(c) << s.row[c].x, s.row[c].y, s.row[c].z;
-        e.exec(m, g.spheres);
+        std::vector<Eigen::Matrix<float, 3, 4>> palette(1);
+        for (int c = 0; c < 4; ++c) palette[0].col(c) << s.row[c].x, s.row[c].y, s.row[c].z;
+        e.exec(palette, g.spheres);
         benchmark::DoNotOptimize(e.position.data());
     }
     state.counters["ns_per_vertex"] = benchmark::Counter(double(state.iterations()) * double(e.bind.cols()),
@@ -246,8 +255,8 @@ void BM_ClothExec(benchmark::State& state) {
     state.counters["vertices"] = vertices;
     state.counters["ns_per_vertex"] = benchmark::Counter(double(state.iterations()) * vertices,
                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["four_players_us"] = benchmark::Counter(double(state.iterations()) / 4e6,
-                                                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["four_players"] = benchmark::Counter(double(state.iterations()) / 4.0,
+                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     tree.destroy();
     model->unlink();
     targetsDb->unlink();

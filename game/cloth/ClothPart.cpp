@@ -27,6 +27,8 @@ inline void add(Vec4& v, const _sVector3d& a) {
     v.y += a.y;
     v.z += a.z;
 }
+// Inline, as the solver calls it once a link.
+inline float length(const _sVector3d& v) { return std::sqrt(v.getLengthSq()); }
 inline bool finite(const Vec4& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 inline float clean(float f) { return std::isfinite(f) ? f : 0.0f; }
 
@@ -134,8 +136,8 @@ void hClothPart::calcFixedAccel(_sVector3d& out) {
     const _sVector3d a = v3(*anchor);
     const _sVector3d vel = a - lastAnchorPos;
     _sVector3d acc = (vel - lastAnchorVel) * param.fixAccelRate;
-    const float length = acc.getLength();
-    if (length > 1.0f) acc = acc * (1.05f / length);
+    const float size = length(acc);
+    if (size > 1.0f) acc = acc * (1.05f / size);
     lastAnchorPos = a;
     lastAnchorVel = vel;
     out = acc;
@@ -156,12 +158,13 @@ void hClothPart::calcForceSub(const Links& links, const float* rest) {
         const auto [a, b] = links[l];
         const _sVector3d d = v3(position[b]) - v3(position[a]);
         const _sVector3d dv = v3(velocity[b]) - v3(velocity[a]);
-        const float length = d.getLengthSq() / (d.getLength() + kTiny);
+        const float squared = d.getLengthSq();
+        const float guarded = squared / (std::sqrt(squared) + kTiny);
         // Two vertices at one place give the link no direction.
-        if (!(length > 0.0f)) continue;
-        const _sVector3d u = d * (1.0f / length);
+        if (!(guarded > 0.0f)) continue;
+        const _sVector3d u = d * (1.0f / guarded);
         _sVector3d f = u * (c * u.dot(dv));
-        const float stretch = length - rest[l];
+        const float stretch = guarded - rest[l];
         if (stretch > 0.0f) f = f + u * (stretch * k);
         add(accel[a], f);
         add(accel[b], -f);
@@ -226,7 +229,7 @@ void hClothPart::calcNormal() {
     }
     for (int i = 0; i < vertexNum; ++i) {
         Vec4& n = normal[i];
-        const float k = 1.0f / (v3(n).getLength() + kTiny);
+        const float k = 1.0f / (length(v3(n)) + kTiny);
         n.x *= k;
         n.y *= k;
         n.z *= k;

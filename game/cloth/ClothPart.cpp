@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <xmmintrin.h>
+
 #include "sceneframe/PendingBatch.h"
 
 using _sSerial::_sVector3d;
@@ -29,6 +31,11 @@ inline void add(Vec4& v, const _sVector3d& a) {
 }
 // Inline, as the solver calls it once a link.
 inline float length(const _sVector3d& v) { return std::sqrt(v.getLengthSq()); }
+inline float dot4(__m128 a, __m128 b) {
+    const __m128 m = _mm_mul_ps(a, b);
+    const __m128 pair = _mm_add_ps(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(2, 3, 0, 1)));
+    return _mm_cvtss_f32(_mm_add_ss(pair, _mm_shuffle_ps(pair, pair, _MM_SHUFFLE(1, 0, 3, 2))));
+}
 inline bool finite(const Vec4& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 inline float clean(float f) { return std::isfinite(f) ? f : 0.0f; }
 
@@ -154,20 +161,23 @@ void hClothPart::calcForce(const _sVector3d& fixedAccel, const _sVector3d& rootA
 void hClothPart::calcForceSub(const Links& links, const float* rest) {
     const float k = param.springRate;
     const float c = param.dampRate;
+    // Four lanes at a time; the w lanes of positions and velocities stay 0,
+    // so four-lane dot products are the three-lane ones.
     for (size_t l = 0; l < links.size(); ++l) {
         const auto [a, b] = links[l];
-        const _sVector3d d = v3(position[b]) - v3(position[a]);
-        const _sVector3d dv = v3(velocity[b]) - v3(velocity[a]);
-        const float squared = d.getLengthSq();
+        const __m128 d = _mm_sub_ps(_mm_load_ps(&position[b].x), _mm_load_ps(&position[a].x));
+        const __m128 dv = _mm_sub_ps(_mm_load_ps(&velocity[b].x), _mm_load_ps(&velocity[a].x));
+        const float squared = dot4(d, d);
         const float guarded = squared / (std::sqrt(squared) + kTiny);
         // Two vertices at one place give the link no direction.
         if (!(guarded > 0.0f)) continue;
-        const _sVector3d u = d * (1.0f / guarded);
-        _sVector3d f = u * (c * u.dot(dv));
+        const __m128 u = _mm_mul_ps(d, _mm_set1_ps(1.0f / guarded));
+        float strength = c * dot4(u, dv);
         const float stretch = guarded - rest[l];
-        if (stretch > 0.0f) f = f + u * (stretch * k);
-        add(accel[a], f);
-        add(accel[b], -f);
+        if (stretch > 0.0f) strength += stretch * k;
+        const __m128 f = _mm_mul_ps(u, _mm_set1_ps(strength));
+        _mm_store_ps(&accel[a].x, _mm_add_ps(_mm_load_ps(&accel[a].x), f));
+        _mm_store_ps(&accel[b].x, _mm_sub_ps(_mm_load_ps(&accel[b].x), f));
     }
 }
 

@@ -54,7 +54,7 @@ public:
     // Draw phase, for every batch unlocked since the last one.
     void flipDynamic();
     // Writes the shape's own vertices back.
-    void resetDynamicGeometry();
+    void resetDynamicGeometry() override;
     // Main thread: uploads the current buffer.
     void updateDynamic();
     // Main thread: the display list with the slot's shader variant (a

@@ -1,5 +1,5 @@
-// The vertex write path of a batch and the shape's strips, as the hair and
-// the morph targets drive them: KScene::Batch implements the batch side
+// The vertex write path of a batch and the shape's strips, as the hair, the
+// cloth and the morph targets drive them: KScene::Batch implements the batch side
 // (the tests' small batches too), and the shape builds the strips from its
 // display list. A later rename will drop the "Pending" of the names.
 #pragma once
@@ -23,6 +23,8 @@ public:
     virtual char* lock() = 0;
     // Hands the written buffer on for its flip.
     virtual void unlock() = 0;
+    // Writes the source vertices back into the buffer not being drawn.
+    virtual void resetDynamicGeometry() = 0;
 };
 
 // A shape's vertex copy and its display list's index runs, read as

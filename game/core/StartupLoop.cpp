@@ -6,7 +6,7 @@
 #include "device/board/Devices.h"
 #include "game/ai/PendingAi.h"
 #include "game/ball/BallLoad.h"
-#include "game/cloth/PendingCloth.h"
+#include "game/cloth/ClothManager.h"
 #include "game/core/Credit.h"
 #include "game/core/Tennis.h"
 #include "game/core/VkCardInfo.h"

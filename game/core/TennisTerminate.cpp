@@ -2,7 +2,7 @@
 // object.
 #include "game/ai/PendingAi.h"
 #include "game/ball/BallLoad.h"
-#include "game/cloth/PendingCloth.h"
+#include "game/cloth/ClothManager.h"
 #include "game/core/Fade.h"
 #include "game/core/Impact.h"
 #include "game/core/Movie.h"

@@ -2,7 +2,7 @@
 
 #include "game/ai/PendingAi.h"
 #include "game/ball/BallManager.h"
-#include "game/cloth/PendingCloth.h"
+#include "game/cloth/ClothManager.h"
 #include "game/core/Impact.h"
 #include "game/core/MtrLoop.h"
 #include "game/core/Vs.h"

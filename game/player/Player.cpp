@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "game/ai/PendingAi.h"
-#include "game/cloth/PendingCloth.h"
+#include "game/cloth/ClothManager.h"
 #include "game/core/Tennis.h"
 #include "game/match/Match.h"
 #include "game/match/Replay.h"

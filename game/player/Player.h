@@ -17,6 +17,9 @@
 #include "src/serial/Math.h"
 
 class player_ai;
+namespace KScene {
+class SceneObj;
+}
 struct ch_base;
 
 // Owns one object: a copy of the owner copies the object, an assignment
@@ -210,6 +213,8 @@ public:
     _sSerial::_sVector3d vBody_scale{1.0f, 1.0f, 1.0f};
     uint8_t bLefty = 0;
     int32_t slHand = 1;
+    // The player's model instance (tree 0 the body); not owned here.
+    KScene::SceneObj* pSceneObj = nullptr;
     _sSerial::_sVector3d vSwing_pos{};
     int32_t slRun = -1;
     int32_t slRun_table = 1;

@@ -28,6 +28,11 @@ public:
         drawn_ = locked_;
         ++unlocks;
     }
+    void resetDynamicGeometry() override {
+        std::memcpy(lock(), source_.data(), source_.size());
+        unlock();
+        ++resets;
+    }
 
     // The buffer last unlocked.
     const std::vector<char>& written() const { return buffers_[drawn_]; }
@@ -37,6 +42,7 @@ public:
         return f;
     }
     int unlocks = 0;
+    int resets = 0;
 
 private:
     std::vector<char> source_;

@@ -4,12 +4,14 @@
 #include <fstream>
 
 #include "game/ball/BallLoad.h"
+#include "game/cloth/ClothManager.h"
 #include "game/core/StartupLoop.h"
 #include "game/effect/StartupFileList.h"
 #include "game/lang/LanguageLoad.h"
 #include "game/sound/CriAu.h"
 #include "effect/runtime/vkk_leaf.h"
 #include "tests/support/AnimFixture.h"
+#include "tests/support/ClothFixture.h"
 #include "tests/support/CueSheetWriter.h"
 #include "tests/support/EffectBuilder.h"
 #include "tests/support/LanguageTableWriter.h"
@@ -101,6 +103,7 @@ std::vector<std::string> resourceTreeFiles() {
     for (const char* f : g_startup_file_list) files.push_back(f);
     for (const char* f : CLanguageLoad::kFILES) files.push_back(f);
     files.push_back(ballload::kFILE);
+    files.push_back(clothload::kFILE);
     for (const char* f : g_filename) files.push_back(f);
     return files;
 }
@@ -125,6 +128,8 @@ bool writeResourceTree(const std::string& root) {
         ok = ok && put(root, relative(CLanguageLoad::kFILES[row]), LanguageTable("ROW").bytes());
 
     ok = ok && put(root, relative(ballload::kFILE), ballModel());
+    ok = ok && put(root, relative(clothload::kFILE),
+                   clothfixture::writeTargets({clothfixture::gridMesh("clothTarget_Spine_M1_N_Shape", 3, 3)}));
     // Each sheet with the cues the game names in it, a frame each.
     for (int i = 0; i < kCUE_SHEETS; ++i) {
         std::vector<cuesheet::CueSpec> cues;

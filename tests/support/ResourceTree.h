@@ -2,8 +2,8 @@
 // becomes the game's working directory: the player database files, every
 // entry of the effect start-up list (textures, effect pairs whose effect
 // runs a few frames and ends, animation files), the language tables, the
-// ball model and the cue sheets. The object system must be running (the
-// scene and animation files are written through it).
+// ball model, the cloth targets and the cue sheets. The object system must
+// be running (the scene and animation files are written through it).
 //
 //     ASSERT_TRUE(testsupport::writeResourceTree(dir));
 //     std::filesystem::current_path(dir);

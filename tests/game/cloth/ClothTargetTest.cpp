@@ -23,6 +23,7 @@
 #include "src/serial/ShapeHeader.h"
 #include "src/serial/VertexArray.h"
 #include "runtime/object/Serializer.h"
+#include "tests/game/cloth/ClothTestSupport.h"
 #include "tests/sceneframe/FakeBatch.h"
 #include "tests/src/serial/SerialTestSupport.h"
 #include "tests/support/ClothFixture.h"
@@ -277,13 +278,7 @@ TEST_F(ClothTargetTest, MalformedShapesGiveEmptyTargets) {
 
 // --- matching ---
 
-scenetest::FakeBatch fakeBatch(const clothfixture::CostumeBatch& costume) {
-    const clothfixture::Bytes records = clothfixture::costumeRecords(costume);
-    return scenetest::FakeBatch(std::vector<char>(records.begin(), records.end()),
-                                static_cast<int>(costume.vertices.size()),
-                                static_cast<int>(clothfixture::costumeStride(costume.normals)),
-                                clothfixture::costumeDesc(costume.normals));
-}
+using clothtest::fakeBatch;
 
 // Every pair of a brute-force test of every target vertex.
 Links bruteForce(const hClothTarget& t, const std::vector<_sVector3d>& batch, bool& all) {

@@ -244,12 +244,14 @@ TEST_F(CourtsideOnDisplay, StartUpLoadsTheTreeWaitsForTheReadersAndEntersTheAttr
 }
 
 // Without a tree the loading screen stays: the tasks whose files are missing
-// (the sound sheets, the ball model) are shown open, and TEST is ignored.
+// (the sound sheets, the ball model, the cloth targets) are shown open, and
+// TEST is ignored.
 TEST_F(CourtsideOnDisplay, WithoutATreeTheLoadingScreenStaysWithTheMissingTasksOpen) {
     Window w = start("jvs.boards = 1", false);
     ASSERT_NE(w, 0u);
     ASSERT_TRUE(driveUntil("51 7 7 _", {}, 0));
     EXPECT_TRUE(dumpShows("30 7 7 _"));
+    EXPECT_TRUE(dumpShows("57 7 7 _"));
     EXPECT_TRUE(dumpShows("18 7 7 O"));
     control("tap test");
     std::this_thread::sleep_for(std::chrono::seconds(2));

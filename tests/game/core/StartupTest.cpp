@@ -82,8 +82,9 @@ TEST_F(Startup, TheLoadingScreenShowsTheRowWithTheTasklessBitsDoneFromTheFirstFr
     ASSERT_TRUE(g_pTennis->isStartup());
     const std::string first = row();
     for (int bit : {5, 6, 11, 15}) EXPECT_EQ(first[bit], 'O') << bit;
-    // No files here: the player databases and the ball model stay open.
-    for (int bit : {0, 1, 2, 3, 4, 16}) EXPECT_EQ(first[bit], '_') << bit;
+    // No files here: the player databases, the ball model and the cloth
+    // targets stay open.
+    for (int bit : {0, 1, 2, 3, 4, 16, 18}) EXPECT_EQ(first[bit], '_') << bit;
     for (int i = 0; i < usrStartupLoadLoop::kTASKS; ++i)
         EXPECT_TRUE(game_.shows(std::to_string(3 + 3 * i) + " 6 7 " + std::to_string(i))) << i;
 

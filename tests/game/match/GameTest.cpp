@@ -8,7 +8,7 @@
 #include "game/ai/PendingAi.h"
 #include "game/ball/Ball.h"
 #include "game/ball/BallManager.h"
-#include "game/cloth/PendingCloth.h"
+#include "game/cloth/ClothManager.h"
 #include "game/core/Impact.h"
 #include "game/core/Tennis.h"
 #include "game/core/Vs.h"
@@ -124,13 +124,18 @@ TEST_F(GameTest, AFrameWhileFrozenOrSlow) {
             r.exec();
             ASSERT_TRUE(r.isSlow());
         }
+        // Every cloth on with a restart pending: a step serves the restart.
+        hClothManager& cloth = *root().pClothManager_;
+        cloth.setEnable(true, -1);
+        cloth.reset(-1);
+        auto clothSteps = [&] { return cloth.cloths.empty() || cloth.cloths[0]->resetRequest ? 0L : 1L; };
         auto now = [&] {
             return Ran{m().getJudge_timer(),
                        root().pBallManager_->getFrame(),
                        root().pPlayerManager_->slFrame,
                        root().pOfficialManager_->execs,
                        root().pOfficialManager_->motion_execs,
-                       root().pClothManager_->execs,
+                       clothSteps(),
                        root().pCamera_->steps,
                        root().pPlayer_[0]->draws,
                        root().pAudience_->draws,
@@ -193,6 +198,7 @@ TEST_F(GameTest, RestartLeavesCameraAndCrowdUnlessFull) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         g().exec();
+        for (const auto& cloth : root().pClothManager_->cloths) cloth->resetRequest = false;
         root().pCamera_->mode = c.mode;
         const long resets = root().pCamera_->resets;
         const long makes = root().pAudience_->makes;
@@ -204,7 +210,7 @@ TEST_F(GameTest, RestartLeavesCameraAndCrowdUnlessFull) {
         // The rest of the point's start runs anyway.
         EXPECT_EQ(0, root().pPlayer_[0]->slFrame);
         EXPECT_FALSE(root().pReplay_->isSmash());
-        EXPECT_EQ(-1, root().pClothManager_->last_reset);
+        for (const auto& cloth : root().pClothManager_->cloths) EXPECT_TRUE(cloth->resetRequest);
         EXPECT_EQ(0, g().getFrame());
     }
 }
@@ -219,10 +225,9 @@ TEST_F(GameTest, InitSetsTheMatchUp) {
     EXPECT_EQ(1, root().pAudience_->makes);
     EXPECT_EQ(1, root().pOfficialManager_->stages);
     EXPECT_NE(nullptr, root().pOfficialManager_->pOfficial_[0]);
-    // Cloth and hair stop for every player on court.
-    EXPECT_EQ(2, root().pClothManager_->enables);
-    EXPECT_FALSE(root().pClothManager_->enabled[0]);
-    EXPECT_FALSE(root().pClothManager_->enabled[1]);
+    // A cloth for every player on court, all stopped, and hair stopped.
+    ASSERT_EQ(2, root().pClothManager_->clothCount);
+    for (const auto& cloth : root().pClothManager_->cloths) EXPECT_FALSE(cloth->isEnable);
     EXPECT_EQ(0, root().pPlayer_[0]->bHair_deform);
     EXPECT_EQ(1, root().pHud_->active);
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "game/ball/Ball.h"
-#include "game/cloth/PendingCloth.h"
+#include "game/cloth/ClothManager.h"
 #include "game/core/Pad.h"
 #include "game/core/Tennis.h"
 #include "game/court/Field.h"
@@ -576,7 +576,9 @@ TEST_F(PlayerTest, SceneEnvironmentByModeWidthPlayersAndStage) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         start({.type = c.players == 4 ? 3 : 1, .players = c.players, .mode = c.mode, .stage = c.stage});
-        for (bool& on : g_pTennis->pClothManager_->enabled) on = false;
+        hClothManager& cloth = *g_pTennis->pClothManager_;
+        cloth.finish();
+        cloth.init();
         pm().setting();
         pm().init();
         for (long s = 0; s < c.players; ++s) pl(s).vPos.z = s % 2 == 0 ? 100.0f : -100.0f;
@@ -584,7 +586,8 @@ TEST_F(PlayerTest, SceneEnvironmentByModeWidthPlayersAndStage) {
         tennis::bWide_ = c.wide;
         pm().setGame_env();
         for (int s = 0; s < 4; ++s) {
-            EXPECT_EQ(c.cloth[s], g_pTennis->pClothManager_->enabled[s]) << s;
+            const bool on = s < cloth.clothCount && cloth.cloths[s]->isEnable && !cloth.cloths[s]->disableRequest;
+            EXPECT_EQ(c.cloth[s], on) << s;
             if (s < c.players) {
                 EXPECT_EQ(c.cloth[s] && pl(s).slChara != 0, pl(s).bHair_deform != 0) << s;
             }

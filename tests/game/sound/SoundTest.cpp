@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game/core/MtrLoop.h"
+#include "game/court/Camera.h"
 #include "game/court/Field.h"
 #include "game/data/Backup.h"
 #include "sceneframe/AdxSetup.h"
@@ -35,9 +36,9 @@ protected:
         return {all.begin() + static_cast<std::ptrdiff_t>(from), all.end()};
     }
     void setCamera(_sVector3d eye, _sVector3d target) {
-        s->pendingGame().cameraEye = eye;
-        s->pendingGame().cameraTarget = target;
-        s->pendingGame().cameraMode = 1;
+        g_pTennis->pCamera_->vecPos = eye;
+        g_pTennis->pCamera_->vecTar = target;
+        g_pTennis->pCamera_->slMode = camera::kMODE_GAME;
     }
 };
 

@@ -119,9 +119,18 @@ public:
     void normal();
     void initGameRoutine();
     void gameRoutine();
-    // The goal of one in-play frame (steps 1 to 10 of gameRoutine): eye E
-    // and target T after the fit loop; the loop's adjustments in *passes.
-    void calcGameGoal(V3& E, V3& T, int32_t* passes);
+    // The goal of one in-play frame: eye E and target T after the fit loop;
+    // the loop's adjustments in *passes and the framing points (players on
+    // court and the ball) in points when they are asked for.
+    void calcGameGoal(V3& E, V3& T, int32_t* passes, V3* points = nullptr);
+    // Its steps: the sideways pan by the box's horizontal overshoot; the
+    // dolly and slide by the free room above and below the box; the fit
+    // loop over the framing points (its adjustments returned); the blend of
+    // view 1 toward the goal.
+    void gamePan(V3& E, V3& T, float minX, float maxX) const;
+    void gameRoom(V3& E, V3& T, float minY, float maxY) const;
+    int32_t gameFit(V3& E, V3& T, V3* points, float side);
+    void gameBlend(const V3& E, const V3& T);
     // Framing points (players on court, then the ball) and their screen box.
     void player_scr_limit(_sCamera* cam, V3* points, float side);
     void player_scr_in_all(_sCamera* cam, V3* points, float side, float* minX, float* minY, float* maxX,

@@ -84,7 +84,7 @@ void camera::initGameRoutine() {
     fFov = 20.0f;
 }
 
-void camera::calcGameGoal(V3& E, V3& T, int32_t* passes) {
+void camera::calcGameGoal(V3& E, V3& T, int32_t* passes, V3* out) {
     const bool reversed = (ulPlayFlags & kPLAY_REVERSED) != 0;
     E = vecPlayPos;
     if (reversed) E.z = -E.z;
@@ -100,83 +100,96 @@ void camera::calcGameGoal(V3& E, V3& T, int32_t* passes) {
     pCalcCamera->vTarget = T;
     setupCamera_for_calc(pCalcCamera);
 
+    // The points are worked out once a frame; later steps project them again.
     V3 points[tennis::kPlayers + 1];
     player_scr_limit(pCalcCamera, points, s);
     float minX, minY, maxX, maxY;
     player_scr_in_all(pCalcCamera, points, s, &minX, &minY, &maxX, &maxY);
 
-    // Sideways pan.
+    gamePan(E, T, minX, maxX);
+    gameRoom(E, T, minY, maxY);
+    const int32_t made = gameFit(E, T, points, s);
+    if (passes != nullptr) *passes = made;
+    if (out != nullptr) std::copy(points, points + framingPlayers() + 1, out);
+}
+
+void camera::gamePan(V3& E, V3& T, float minX, float maxX) const {
     const float window = std::fabs(fPan_window);
-    if ((std::fabs(minX) > window || std::fabs(maxX) > window) && (slMode == kMODE_GAME || slMode == kMODE_GAME2)) {
-        const float a = minX <= -window ? minX + window : 0.0f;
-        const float c = maxX >= window ? maxX - window : 0.0f;
-        const float q = a + c;
-        if (slMode == kMODE_GAME) {
-            float v = q * fPan_gain;
-            if (reversed) v = -v;
-            T.x = v;
-            E.x = v;
-        } else {
-            float v = q * 0.0002f;
-            if (reversed) v = -v;
-            T.x = v;
-            E.x = v / 10.0f;
-        }
+    if (!(std::fabs(minX) > window || std::fabs(maxX) > window)) return;
+    if (slMode != kMODE_GAME && slMode != kMODE_GAME2) return;
+    const bool reversed = (ulPlayFlags & kPLAY_REVERSED) != 0;
+    // Overshoots on both sides cancel.
+    const float a = minX <= -window ? minX + window : 0.0f;
+    const float c = maxX >= window ? maxX - window : 0.0f;
+    const float q = a + c;
+    if (slMode == kMODE_GAME) {
+        float v = q * fPan_gain;
+        if (reversed) v = -v;
+        T.x = v;
+        E.x = v;
+    } else {
+        // The weak pan: the eye follows a tenth of the way.
+        float v = q * 0.0002f;
+        if (reversed) v = -v;
+        T.x = v;
+        E.x = v / 10.0f;
     }
+}
 
+void camera::gameRoom(V3& E, V3& T, float minY, float maxY) const {
     const float roomTop = std::fabs(fRoom_top), roomBottom = std::fabs(fRoom_bottom);
-    if (std::fabs(minY) < roomTop || std::fabs(maxY) < roomBottom) {
-        const float topRoom = std::fabs(minY) < roomTop ? roomTop - std::fabs(minY) : 0.0f;
-        const float bottomRoom = std::fabs(maxY) < roomBottom ? roomBottom - std::fabs(maxY) : 0.0f;
-        // A step below the floor is partly taken back along its direction.
-        auto floor = [&](const V3& dir) {
-            if (E.y < kCAM_POS_UNDER_LIMIT) {
-                const float h = kCAM_POS_UNDER_LIMIT - E.y;
-                E = E - dir * h;
-                T = T - dir * h;
-            }
-        };
+    if (!(std::fabs(minY) < roomTop || std::fabs(maxY) < roomBottom)) return;
+    const float topRoom = std::fabs(minY) < roomTop ? roomTop - std::fabs(minY) : 0.0f;
+    const float bottomRoom = std::fabs(maxY) < roomBottom ? roomBottom - std::fabs(maxY) : 0.0f;
+    // A step that leaves the eye below the floor is taken back along its
+    // direction by the shortfall.
+    auto floor = [&](const V3& dir) {
+        if (E.y < kCAM_POS_UNDER_LIMIT) {
+            const float h = kCAM_POS_UNDER_LIMIT - E.y;
+            E = E - dir * h;
+            T = T - dir * h;
+        }
+    };
 
-        // Dolly: forward along the view by the free room.
-        const V3 u = unit(T - E);
-        const float k = topRoom + fRoom_bottom_weight * bottomRoom;
-        E = E + u * k;
-        T = T + u * k;
-        floor(u);
+    // Dolly: forward along the view by the free room.
+    const V3 u = unit(T - E);
+    const float k = topRoom + fRoom_bottom_weight * bottomRoom;
+    E = E + u * k;
+    T = T + u * k;
+    floor(u);
 
-        // Slide toward the side with more room.
-        const float k2 = fRoom_bottom_weight * bottomRoom - topRoom;
-        V3 w = k2 > 0.0f ? V3{0.0f, fSlide_y_weight * (T.y - E.y), T.z - E.z} : V3{0.0f, 0.0f, T.z - E.z};
-        w = unit(w);
-        E = E + w * (fSlide_gain * k2);
-        T = T + w * (fSlide_gain * k2);
-        floor(w);
-    }
+    // Slide toward the side with more room.
+    const float k2 = fRoom_bottom_weight * bottomRoom - topRoom;
+    V3 w = k2 > 0.0f ? V3{0.0f, fSlide_y_weight * (T.y - E.y), T.z - E.z} : V3{0.0f, 0.0f, T.z - E.z};
+    w = unit(w);
+    E = E + w * (fSlide_gain * k2);
+    T = T + w * (fSlide_gain * k2);
+    floor(w);
+}
 
-    // Step vectors of the fit loop.
-    const V3 u2 = unit(T - E);
-    const V3 VL = rotY(u2, fStep_side_angle * kDegToRad) * fStep_side_length;
-    const V3 VR = rotY(u2, -fStep_side_angle * kDegToRad) * fStep_side_length;
-    const V3 VU = rotX(u2, s * fStep_up_angle * kDegToRad) * fStep_up_length;
-    const V3 VB = rotX(u2, -s * fStep_back_angle * kDegToRad) * fStep_back_length;
+int32_t camera::gameFit(V3& E, V3& T, V3* points, float s) {
+    const V3 u = unit(T - E);
+    const V3 VL = rotY(u, fStep_side_angle * kDegToRad) * fStep_side_length;
+    const V3 VR = rotY(u, -fStep_side_angle * kDegToRad) * fStep_side_length;
+    const V3 VU = rotX(u, s * fStep_up_angle * kDegToRad) * fStep_up_length;
+    const V3 VB = rotX(u, -s * fStep_back_angle * kDegToRad) * fStep_back_length;
 
-    // Fit loop: step until every point is inside the limits, or the budget
-    // runs out.
     int32_t counter = kCAM_INSIGHT_LIMIT;
     int32_t made = 0;
     for (;;) {
+        float minX, minY, maxX, maxY;
         pCalcCamera->vEye = E;
         pCalcCamera->vTarget = T;
         setupCamera_for_calc(pCalcCamera);
         player_scr_in_all(pCalcCamera, points, s, &minX, &minY, &maxX, &maxY);
-        const float side = std::fabs(fLimit_side);
-        const bool L = std::fabs(minX) > side;
-        const bool R = std::fabs(maxX) > side;
+        const bool L = std::fabs(minX) > std::fabs(fLimit_side);
+        const bool R = std::fabs(maxX) > std::fabs(fLimit_side);
         const bool P = std::fabs(minY) > std::fabs(fLimit_top);
         const bool B = std::fabs(maxY) > std::fabs(fLimit_bottom);
         if (!L && !R && !P && !B) break;
         if ((L && R) || (P && B)) {
-            E = E - u2;
+            // Out on opposite edges: the eye alone backs off.
+            E = E - u;
         } else {
             const float f = std::fabs(E.y / vecPlayPos.y);
             if (L) {
@@ -198,12 +211,16 @@ void camera::calcGameGoal(V3& E, V3& T, int32_t* passes) {
         if (counter <= 0) break;
         --counter;
     }
-    if (passes != nullptr) *passes = made;
+    return made;
 }
 
 void camera::gameRoutine() {
     V3 E, T;
     calcGameGoal(E, T, nullptr);
+    gameBlend(E, T);
+}
+
+void camera::gameBlend(const V3& E, const V3& T) {
     const float r = length(E) <= length(vecPos) ? fBlend_in : fBlend_out;
     vecTar = vecTar + (T - vecTar) * r;
     vecPos = vecPos + (E - vecPos) * r;

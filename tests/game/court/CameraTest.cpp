@@ -486,6 +486,20 @@ TEST_F(CameraTest, TheBallIsLedAlongItsVelocity) {
     }
 }
 
+TEST_F(CameraTest, ABallInFlightIsLedByItsFlightsVelocity) {
+    singles();
+    court_.setBallFlight({10.0f, 30.0f, -100.0f}, {0.5f, 0.8f, 3.0f}, 10);
+    const ball& b = court_.ball0();
+    const V3 v = b.getBallSpeed();
+    // Toward the camera and faster than the least lead speed.
+    ASSERT_GT(v.z, 2.5f);
+    ASSERT_GT(b.vPos_.z, -100.0f);
+    levelTrial(70.0f);
+    const V3 p = ballPoint();
+    EXPECT_NEAR(b.vPos_.x + 15.0f * v.x, p.x, 1e-3f);
+    EXPECT_NEAR(b.vPos_.z + 15.0f * v.z, p.z, 1e-3f);
+}
+
 TEST_F(CameraTest, PointsEndOnTheCourtBox) {
     singles();
     court_.setPlayer(0, {.position = {120.0f, 0.0f, 300.0f}});

@@ -4,17 +4,12 @@
 // from the test's own connection, is judged by statistics of its pixels.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
-#include <chrono>
-#include <fstream>
+#include <algorithm>
 #include <string>
-#include <thread>
 
 #include "tests/runtime/file/FileFixture.h"
 #include "tests/support/Display.h"
-#include "tests/support/WindowCapture.h"
-#include "tests/support/X11Window.h"
+#include "tests/support/ProgramShot.h"
 
 namespace {
 
@@ -24,11 +19,6 @@ constexpr int kHeight = 480;
 int red(uint32_t c) { return static_cast<int>((c >> 16) & 0xFF); }
 int green(uint32_t c) { return static_cast<int>((c >> 8) & 0xFF); }
 int blue(uint32_t c) { return static_cast<int>(c & 0xFF); }
-
-bool exists(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0;
-}
 
 // The pixels of one sphere's colour: their count, bounding box and centre.
 struct Disk {
@@ -62,23 +52,11 @@ protected:
     void SetUp() override { COURTSIDE_REQUIRE_DISPLAY(); }
 
     Picture shoot(const std::string& mode) {
-        testsupport::X11Program x;
-        EXPECT_TRUE(x.ok());
         const std::string ready = dir_.path() + "/ready-" + mode;
         const std::string stop = dir_.path() + "/stop-" + mode;
-        EXPECT_TRUE(x.start(SPLIT_SCREEN_EXE, {}, {{"SPLIT_MODE", mode}, {"SPLIT_READY", ready}, {"SPLIT_STOP", stop}}));
-        const Window window = x.waitForWindow("split screen");
-        EXPECT_NE(window, 0u) << x.standardError();
-        // Bounded: 3000 frames end the program, and this wait ends first.
-        for (int i = 0; i < 600 && window != 0 && !exists(ready); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        EXPECT_TRUE(exists(ready)) << x.standardError();
-        testsupport::WindowImage shot;
-        if (window != 0) shot = testsupport::captureWindow(x.display(), window);
-        std::ofstream(stop).put('\n');
-        testsupport::ProgramExit end = x.waitExit();
-        EXPECT_FALSE(end.timedOut);
-        EXPECT_EQ(end.status, 5) << x.standardError();
+        const testsupport::WindowImage shot = testsupport::shootWhenReady(
+            SPLIT_SCREEN_EXE, "split screen", {{"SPLIT_MODE", mode}, {"SPLIT_READY", ready}, {"SPLIT_STOP", stop}},
+            ready, stop);
         Picture p;
         EXPECT_TRUE(shot.ok());
         if (!shot.ok()) return p;

@@ -19,8 +19,10 @@
 #include "game/court/Camera.h"
 #include "game/court/Field.h"
 #include "game/match/Match.h"
+#include "game/match/Replay.h"
 #include "game/player/Player.h"
 #include "src/system/System.h"
+#include "tests/sceneframe/HubValues.h"
 #include "tests/support/CourtState.h"
 
 namespace {
@@ -390,6 +392,30 @@ TEST_F(CameraTest, FieldOfViewHelpers) {
     d().vecTar = d().vecPos;
     EXPECT_FLOAT_EQ(0.87266463f, d().rad2fov(0.001f));
     EXPECT_FLOAT_EQ(0.0f, d().fov2rad(0.5f));
+}
+
+TEST_F(CameraTest, EveryResetPutsTheDepthOfFieldBackAndEndsSlowMotion) {
+    {
+        hubtest::HubValues hub;
+        d().reset();
+        ASSERT_TRUE(hub.dofWritten());
+        EXPECT_EQ(1000.0f, hub.values().dof.value[0]);
+        EXPECT_EQ(0.0f, hub.values().dof.value[1]);
+        hub.seed();
+        d().resetDofParam();
+        EXPECT_EQ(1000.0f, hub.values().dof.value[0]);
+    }
+    replay& r = *g_pTennis->pReplay_;
+    r.alloc_mem();
+    for (int f = 0; f < 16; ++f) r.rec();
+    r.start();
+    r.startSlow();
+    r.exec();
+    ASSERT_TRUE(r.isSlow_seq());
+    d().slMode = camera::kMODE_REPLAY;
+    d().reset();
+    EXPECT_FALSE(r.isSlow_seq());
+    r.restore();
 }
 
 TEST_F(CameraTest, TheRootWritesNothingAfterCreatingTheDirector) {

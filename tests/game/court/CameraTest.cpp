@@ -21,6 +21,7 @@
 #include "game/match/Match.h"
 #include "game/match/Replay.h"
 #include "game/player/Player.h"
+#include "src/scene/SceneManager.h"
 #include "src/system/System.h"
 #include "tests/sceneframe/HubValues.h"
 #include "tests/support/CourtState.h"
@@ -378,6 +379,27 @@ TEST_F(CameraTest, SplitScreenAndItsEndRestoreViewTwo) {
     EXPECT_EQ(camera::vecGamePos, d().getCamera2()->vEye);
     EXPECT_EQ(camera::vecGameTar, d().getCamera2()->vTarget);
     EXPECT_EQ(camera::vecGameUpVec, d().getCamera2()->vUp);
+}
+
+// The root's viewports follow the split at its next draw: view 1's pass on
+// the left half, view 2's on the right, and all whole again at its end.
+TEST_F(CameraTest, TheSplitAsksTheRootForItsViewports) {
+    const uint32_t w = _sSystem::ulWindowSizeX, h = _sSystem::ulWindowSizeY;
+    ASSERT_NE(nullptr, g_pTennis->pSceneManager_);
+    auto viewport = [](int pass) {
+        uint32_t v[4];
+        g_pTennis->pSceneManager_[pass]->getViewport(&v[0], &v[1], &v[2], &v[3]);
+        return std::vector<uint32_t>(v, v + 4);
+    };
+    d().setSplit_screen();
+    g_pTennis->draw();
+    EXPECT_EQ((std::vector<uint32_t>{0, 0, w / 2, h}), viewport(5));
+    EXPECT_EQ((std::vector<uint32_t>{w / 2, 0, w / 2, h}), viewport(4));
+    // A reset ends it.
+    d().reset();
+    g_pTennis->draw();
+    EXPECT_EQ((std::vector<uint32_t>{0, 0, w, h}), viewport(5));
+    EXPECT_EQ((std::vector<uint32_t>{0, 0, w, h}), viewport(4));
 }
 
 TEST_F(CameraTest, FieldOfViewHelpers) {

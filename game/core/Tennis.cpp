@@ -14,6 +14,7 @@
 #include "game/core/StartupLoop.h"
 #include "game/core/VkCardInfo.h"
 #include "game/core/Vs.h"
+#include "game/court/Camera.h"
 #include "game/court/PendingCourt.h"
 #include "game/court/Field.h"
 #include "game/court/FieldLoad.h"
@@ -22,7 +23,7 @@
 #include "game/match/Game.h"
 #include "game/match/Match.h"
 #include "game/match/Replay.h"
-#include "game/effect/PendingEffectGame.h"
+#include "game/effect/SceneAnimUtil.h"
 #include "game/effect/VkUtil.h"
 #include "game/lang/LanguageLoad.h"
 #include "game/hud/GameInfo.h"
@@ -359,8 +360,7 @@ void tennis::initialize() {
     _sInterfaceJvs::initialize();
 
     pCamera_ = new camera();
-    pCamera_->mode = 5;
-    PendingEffectGame::camera = pCamera_->getCamera();
+    SceneAnimUtil::director_ = pCamera_;
     pCameraA_ = new _sCamera();
     pCameraB_ = new _sCamera();
 

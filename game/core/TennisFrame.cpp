@@ -10,6 +10,7 @@
 #include "game/core/Pad.h"
 #include "game/core/Tennis.h"
 #include "game/core/Vs.h"
+#include "game/court/Camera.h"
 #include "game/court/PendingCourt.h"
 #include "game/data/Backup.h"
 #include "game/data/CardManager.h"

@@ -12,6 +12,7 @@
 #include "game/core/Vs.h"
 #include "game/core/Pad.h"
 #include "game/core/Tennis.h"
+#include "game/court/Camera.h"
 #include "game/court/PendingCourt.h"
 #include "game/court/Field.h"
 #include "game/court/FieldLoad.h"
@@ -20,7 +21,7 @@
 #include "game/match/Game.h"
 #include "game/match/Match.h"
 #include "game/match/Replay.h"
-#include "game/effect/PendingEffectGame.h"
+#include "game/effect/SceneAnimUtil.h"
 #include "game/effect/VkUtil.h"
 #include "game/lang/LanguageLoad.h"
 #include "game/hud/GameInfo.h"
@@ -177,7 +178,7 @@ void tennis::terminate() {
     pLoader_ = nullptr;
     modelLoadMng::terminate();
 
-    PendingEffectGame::camera = nullptr;
+    SceneAnimUtil::director_ = nullptr;
     release(pCamera_);
     release(pCameraB_);
     release(pCameraA_);

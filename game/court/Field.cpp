@@ -201,7 +201,7 @@ std::vector<KScene::SceneObj*> field::drawList() const {
     if (bDrawEntrance_) return entranceObjects_;
     std::vector<KScene::SceneObj*> out;
     camera* director = fieldPeers::director();
-    if (director != nullptr && (director->mode == 1 || director->mode == 2)) {
+    if (director != nullptr && (director->slMode == camera::kMODE_GAME || director->slMode == camera::kMODE_GAME2)) {
         const _sCamera* c = director->getCamera();
         const bool north = c != nullptr && c->vTarget.z - c->vEye.z < 0.0f;
         for (size_t i = 0; i < stageObjects_.size(); ++i) {

@@ -1,40 +1,8 @@
-// PLACEHOLDER: the camera director, the officials and the crowd as far as
-// the game root object creates and calls them, until the court presentation
-// lands. The director holds two still cameras and counts its steps.
+// PLACEHOLDER: the officials and the crowd as far as the game root object
+// creates and calls them, until the court presentation lands.
 #pragma once
 
 #include "game/player/PendingPlayer.h"
-#include "src/scene/Camera.h"
-
-class camera {
-public:
-    virtual ~camera() = default;
-    virtual void procMain() { ++steps; }
-    virtual _sCamera* getCamera() { return &first_; }
-    _sCamera* getCamera2() { return &second_; }
-    bool isSplit_screen() const { return split; }
-    // The first and second target player's slots.
-    long getTar_pl() const { return tar_pl; }
-    long getTar_pl2() const { return tar_pl2; }
-    virtual void reset() { ++resets; }
-    void setReplayType(int type) { replay_type = type; }
-    void resetDofParam() { ++dof_resets; }
-
-    int mode = 0;
-    bool split = false;
-    long tar_pl = 0;
-    long tar_pl2 = 2;
-    // The current eye position (set by tests).
-    _sSerial::_sVector3d eye{0.0f, 50.0f, 200.0f};
-    long steps = 0;
-    long resets = 0;
-    int replay_type = -1;
-    long dof_resets = 0;
-
-private:
-    _sCamera first_;
-    _sCamera second_;
-};
 
 // ---- match update and replay: the officials, their motion players and the
 // crowd as far as the match update and the replay call them ----

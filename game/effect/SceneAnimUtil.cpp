@@ -1,9 +1,11 @@
 #include "game/effect/SceneAnimUtil.h"
 
-#include "game/effect/PendingEffectGame.h"
+#include "game/court/Camera.h"
 #include "game/effect/StartupFileList.h"
 #include "sceneframe/Loader.h"
 #include "sceneframe/SceneAnim.h"
+
+camera* SceneAnimUtil::director_ = nullptr;
 
 KScene::SceneAnim* SceneAnimUtil::start(int n) {
     if (!isStartupAnimation(n)) return nullptr;
@@ -11,6 +13,6 @@ KScene::SceneAnim* SceneAnimUtil::start(int n) {
     const void* data = loader ? loader->getData(g_startup_file_list[n]) : nullptr;
     const int size = loader ? static_cast<int>(loader->getSize(g_startup_file_list[n])) : 0;
     auto* anim = new KScene::SceneAnim(data, size);
-    anim->play(PendingEffectGame::camera, false, 0.0f);
+    anim->play(director_ != nullptr ? director_->getCamera() : nullptr, false, 0.0f);
     return anim;
 }

@@ -441,7 +441,7 @@ void hud::checkDrawPlayerTag() {
     const camera* director = hudPeers::director();
     if (gi == nullptr || director == nullptr) return;
     VkHandle* center = gi->board(vk_game_info::kCENTER);
-    if (director->mode != 5 || matchPeers::isChallengePlay()) {
+    if (director->slMode != camera::kMODE_READY || matchPeers::isChallengePlay()) {
         if (tagsHidden) {
             gi->initGameInfo();
             for (int slot = 0; slot < hudPeers::onCourt(); ++slot) gi->initPlayerIcon(slot, true);

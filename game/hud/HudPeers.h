@@ -2,6 +2,7 @@
 // match's own way (MatchPeers.h). Each answer holds without a root.
 #pragma once
 
+#include "game/court/Camera.h"
 #include "game/court/PendingCourt.h"
 #include "game/match/Match.h"
 #include "game/match/MatchPeers.h"

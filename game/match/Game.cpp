@@ -10,6 +10,7 @@
 #include "game/core/VkCardInfo.h"
 #include "game/court/Field.h"
 #include "game/court/FieldLoad.h"
+#include "game/court/Camera.h"
 #include "game/court/PendingCourt.h"
 #include "game/data/Card.h"
 #include "game/data/CardManager.h"
@@ -73,7 +74,7 @@ void game::init() {
 
     slFrame_ = 0;
     if (t->pCamera_ != nullptr) {
-        t->pCamera_->mode = 1;
+        t->pCamera_->slMode = camera::kMODE_GAME;
         t->pCamera_->reset();
     }
 
@@ -148,7 +149,7 @@ void game::restart(bool full) {
     }
     if (t->pAiLearn_ != nullptr) t->pAiLearn_->initPerPoint();
     if (t->pOfficialManager_ != nullptr) t->pOfficialManager_->initPerPoint();
-    if (t->pCamera_ != nullptr && t->pCamera_->mode != 19 && full) {
+    if (t->pCamera_ != nullptr && t->pCamera_->slMode != camera::kMODE_DEBUG2 && full) {
         t->pCamera_->reset();
         if (t->pAudience_ != nullptr) t->pAudience_->make(true, 0);
     }

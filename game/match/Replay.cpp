@@ -5,6 +5,7 @@
 #include "game/ball/Ball.h"
 #include "game/core/MtrLoop.h"
 #include "game/core/Tennis.h"
+#include "game/court/Camera.h"
 #include "game/court/PendingCourt.h"
 #include "game/match/Match.h"
 #include "game/player/Player.h"

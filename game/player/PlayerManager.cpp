@@ -10,6 +10,7 @@
 #include "game/core/Tennis.h"
 #include "game/core/Vs.h"
 #include "game/court/Field.h"
+#include "game/court/Camera.h"
 #include "game/court/PendingCourt.h"
 #include "game/data/Backup.h"
 #include "game/match/Match.h"
@@ -365,7 +366,7 @@ void playerManager::shadow(long slot, int32_t level) const {
 
 bool playerManager::onCameraSide(const player& p) const {
     const camera* c = theCamera();
-    const float eye = c != nullptr ? c->eye.z : 0.0f;
+    const float eye = c != nullptr ? c->vecPos.z : 0.0f;
     return (eye < 0.0f) == (p.vPos.z < 0.0f);
 }
 
@@ -399,7 +400,7 @@ void playerManager::setAll_env() {
 bool playerManager::isAudience_disp() const {
     const camera* c = theCamera();
     const bool doubles = gameType() == 2 || gameType() == 3;
-    return !(stageNo() == 5 && doubles && tennis::bWide_ && c != nullptr && c->mode == 1);
+    return !(stageNo() == 5 && doubles && tennis::bWide_ && c != nullptr && c->slMode == camera::kMODE_GAME);
 }
 
 // Each entered player's cloth (or hair) on where the rule says, off

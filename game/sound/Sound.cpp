@@ -7,6 +7,7 @@
 #include "game/core/MtrLoop.h"
 #include "game/core/MtrMath.h"
 #include "game/core/Tennis.h"
+#include "game/court/Camera.h"
 #include "game/court/Field.h"
 #include "game/data/Backup.h"
 #include "sceneframe/AdxSetup.h"
@@ -27,6 +28,9 @@ const BgmNames& bgmNames() {
     static const BgmNames names;
     return names;
 }
+
+// The listener of positioned sounds: the director's view 1.
+camera* theDirector() { return g_pTennis != nullptr ? g_pTennis->pCamera_ : nullptr; }
 
 bool validStream(long stream) { return stream >= 0 && stream < sound::kSTREAMS; }
 
@@ -328,7 +332,9 @@ void sound::playSe(unsigned long sheet, unsigned long cue, bool overlap, bool vo
 }
 
 void sound::playSe_3D(unsigned long sheet, unsigned long cue, _sVector3d position, bool overlap, bool voiceSlot) {
-    playSe_3D_cam(sheet, cue, position, game_.cameraTarget, game_.cameraEye, game_.cameraMode, overlap, voiceSlot);
+    const camera* d = theDirector();
+    if (d == nullptr) return playSe(sheet, cue, overlap, voiceSlot);
+    playSe_3D_cam(sheet, cue, position, d->vecTar, d->vecPos, d->slMode, overlap, voiceSlot);
 }
 
 void sound::playSe_3D_cam(unsigned long sheet, unsigned long cue, _sVector3d position, _sVector3d target,
@@ -360,20 +366,23 @@ void sound::playSe_3D_cam(unsigned long sheet, unsigned long cue, _sVector3d pos
     long pan = 64;
     uint32_t volume = seVolume;
     if (cameraMode != kCAMERA_MENU) {
-        _sCamera camera;
-        camera.vEye = eye;
-        camera.vTarget = target;
-        camera.vUp = game_.upVec;
-        game_.setupCamera(&camera);
-        float x = 0.0f, y = 0.0f;
-        mtrMath::vecToScr_check(position, &x, &y, &camera);
-        float p = (-x * 127.0f / 320.0f + 127.0f) * 0.5f;
-        // Limited before the conversion, so a point far off screen (or on
-        // the eye's plane) cannot overflow it.
-        if (!(p >= 0.0f)) p = 0.0f;
-        if (p >= 128.0f) p = 127.0f;
-        pan = static_cast<long>(p);
-        if (pan > 127) pan = 127;
+        // Panned through the director's projection; centred without one.
+        if (camera* director = theDirector()) {
+            _sCamera view;
+            view.vEye = eye;
+            view.vTarget = target;
+            view.vUp = camera::vecGameUpVec;
+            director->setupCamera(&view);
+            float x = 0.0f, y = 0.0f;
+            mtrMath::vecToScr_check(position, &x, &y, &view);
+            float p = (-x * 127.0f / 320.0f + 127.0f) * 0.5f;
+            // Limited before the conversion, so a point far off screen (or on
+            // the eye's plane) cannot overflow it.
+            if (!(p >= 0.0f)) p = 0.0f;
+            if (p >= 128.0f) p = 127.0f;
+            pan = static_cast<long>(p);
+            if (pan > 127) pan = 127;
+        }
 
         const float refZ = eye.z >= 0.0f ? 118.85f : -118.85f;
         const float dx = position.x, dy = position.y, dz = position.z - refZ;
@@ -401,8 +410,9 @@ void sound::playSe_reserve(unsigned long sheet, unsigned long cue, long delay, b
 
 void sound::playSe_reserve_3D(unsigned long sheet, unsigned long cue, _sVector3d position, long delay, bool overlap,
                               bool voiceSlot) {
-    playSe_reserve_3D_cam(sheet, cue, position, game_.cameraTarget, game_.cameraEye, game_.cameraMode, delay, overlap,
-                          voiceSlot);
+    const camera* d = theDirector();
+    if (d == nullptr) return playSe_reserve(sheet, cue, delay, overlap, voiceSlot);
+    playSe_reserve_3D_cam(sheet, cue, position, d->vecTar, d->vecPos, d->slMode, delay, overlap, voiceSlot);
 }
 
 void sound::playSe_reserve_3D_cam(unsigned long sheet, unsigned long cue, _sVector3d position, _sVector3d target,

@@ -4,15 +4,11 @@
 // of its pixels (never by exact bytes).
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
-#include <chrono>
 #include <cmath>
-#include <fstream>
 #include <string>
-#include <thread>
 
 #include "tests/support/Display.h"
+#include "tests/support/ProgramShot.h"
 #include "tests/runtime/file/FileFixture.h"
 #include "tests/support/WindowCapture.h"
 #include "tests/support/X11Window.h"
@@ -26,11 +22,6 @@ constexpr int kHeight = 480;
 int red(uint32_t c) { return static_cast<int>((c >> 16) & 0xFF); }
 int green(uint32_t c) { return static_cast<int>((c >> 8) & 0xFF); }
 int blue(uint32_t c) { return static_cast<int>(c & 0xFF); }
-
-bool exists(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0;
-}
 
 // The sphere of radius 1 seen from 5 units with a 45-degree field of view:
 // its outline's half angle is asin(1 / 5), projected onto the screen's
@@ -51,31 +42,18 @@ protected:
     // Runs the program with the light on the side, grabs its window after
     // ten frames with the model and ends it.
     testsupport::WindowImage shoot(const char* side, int grafts = 0, const char* glare = "", const char* option = "") {
-        testsupport::X11Program x;
-        EXPECT_TRUE(x.ok());
         const std::string run = std::string(side) + "-" + std::to_string(grafts) + "-" + glare + "-" + option;
         const std::string ready = dir_.path() + "/ready-" + run;
         const std::string stop = dir_.path() + "/stop-" + run;
-        EXPECT_TRUE(x.start(LIT_MODEL_EXE, {},
-                            {{"LIT_LIGHT", side},
-                             {"LIT_READY", ready},
-                             {"LIT_STOP", stop},
-                             {"LIT_GRAFT", grafts > 0 ? std::to_string(grafts) : ""},
-                             {"LIT_GLARE", glare},
-                             {"LIT_SCENE", *option != 0 ? "shadow" : ""},
-                             {"LIT_OPTION", option}}));
-        const Window window = x.waitForWindow("lit model");
-        EXPECT_NE(window, 0u) << x.standardError();
-        // Bounded: 3000 frames end the program, and this wait ends first.
-        for (int i = 0; i < 600 && window != 0 && !exists(ready); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        EXPECT_TRUE(exists(ready)) << x.standardError();
-        testsupport::WindowImage shot;
-        if (window != 0) shot = testsupport::captureWindow(x.display(), window);
-        std::ofstream(stop).put('\n');
-        testsupport::ProgramExit end = x.waitExit();
-        EXPECT_FALSE(end.timedOut);
-        EXPECT_EQ(end.status, 5) << x.standardError();
+        testsupport::WindowImage shot = testsupport::shootWhenReady(LIT_MODEL_EXE, "lit model",
+                                                                    {{"LIT_LIGHT", side},
+                                                                     {"LIT_READY", ready},
+                                                                     {"LIT_STOP", stop},
+                                                                     {"LIT_GRAFT", grafts > 0 ? std::to_string(grafts) : ""},
+                                                                     {"LIT_GLARE", glare},
+                                                                     {"LIT_SCENE", *option != 0 ? "shadow" : ""},
+                                                                     {"LIT_OPTION", option}},
+                                                                    ready, stop);
         if (shot.ok()) shot.savePpm(dir_.path() + "/lit-" + run + ".ppm");
         return shot;
     }

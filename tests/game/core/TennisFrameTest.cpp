@@ -9,6 +9,7 @@
 #include "emu/kit/Kit.h"
 #include "game/core/MtrLoop.h"
 #include "game/core/Tennis.h"
+#include "game/court/Camera.h"
 #include "game/court/PendingCourt.h"
 #include "game/data/Backup.h"
 #include "game/data/CardManager.h"
@@ -137,7 +138,7 @@ TEST_F(TennisFrame, TheLastErrorCodeIsShownEveryFrameAndNothingButPadsLedAndCard
     EXPECT_TRUE(game_.shows("15 15 7 Error 12"));
     EXPECT_TRUE(game_.shows("15 16 7 JVS I/O board does not fulfill the game spec."));
     g_pTennis->setError(tennis::kERROR_NO_JVS);
-    const long steps = g_pTennis->pCamera_->steps;
+    const long steps = g_pTennis->pCamera_->slFrame;
     // A cue that finishes at once shows that the automatic card slots run.
     const uint32_t eject = cardManager::kCUE_EJECT[1];
     ASSERT_NE(g_pTennis->pCardManager_->set_card_cue(eject), 0u);
@@ -147,7 +148,7 @@ TEST_F(TennisFrame, TheLastErrorCodeIsShownEveryFrameAndNothingButPadsLedAndCard
                                                           "15 16 7 JVS I/O board is not connected to main board."}));
     }
     EXPECT_EQ(counting.execs, 1);
-    EXPECT_EQ(g_pTennis->pCamera_->steps, steps + 3);
+    EXPECT_EQ(g_pTennis->pCamera_->slFrame, steps + 3);
     EXPECT_TRUE(g_pTennis->pCardManager_->isFinishedCue(eject));
     const uint32_t black = g_pTennis->pSceneManager_[6]->backgroundColor.argb;
     EXPECT_EQ(black, 0u);

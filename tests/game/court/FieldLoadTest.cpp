@@ -11,6 +11,7 @@
 #include "game/core/Vs.h"
 #include "game/court/Field.h"
 #include "game/court/FieldLoad.h"
+#include "game/court/Camera.h"
 #include "game/court/PendingCourt.h"
 #include "game/court/StageLight.h"
 #include "game/match/Game.h"
@@ -329,7 +330,7 @@ TEST_F(MatchOnCourt, EveryFrameQueuesTheStageByTheCameraDirection) {
     r.alloc_mem();
     for (int f = 0; f < 16; ++f) r.rec();
 
-    _sCamera* eye = g_pTennis->pCamera_->getCamera();
+    camera& director = *g_pTennis->pCamera_;
     vs& sides = *g_pTennis->pVs_;
     struct Case {
         const char* what;
@@ -346,8 +347,12 @@ TEST_F(MatchOnCourt, EveryFrameQueuesTheStageByTheCameraDirection) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        eye->vEye = {0, 10, 0};
-        eye->vTarget = {0, 0, c.dz};
+        // The in-play camera behind the south baseline looks north; reversed,
+        // behind the north one, south.
+        const bool south = c.dz > 0.0f;
+        director.ulPlayFlags = south ? camera::kPLAY_REVERSED : 0;
+        director.vecPos = {0.0f, 79.0f, south ? -251.0f : 251.0f};
+        director.vecTar = director.vecPos + _sSerial::_sVector3d{0.0f, -0.3f, c.dz};
         sides.init();
         if (c.frozen) {
             sides.reqStart_game(0);

@@ -12,6 +12,7 @@
 #include "game/core/MtrLoop.h"
 #include "game/core/Tennis.h"
 #include "game/court/Field.h"
+#include "game/court/Camera.h"
 #include "game/court/PendingCourt.h"
 #include "game/court/StageLight.h"
 #include "game/screen/PendingScreens.h"
@@ -93,7 +94,7 @@ protected:
     }
     static std::vector<KScene::MainLight>& mains() { return *stagelight::mainLights(); }
     void look(int mode, float dz) {
-        g_pTennis->pCamera_->mode = mode;
+        g_pTennis->pCamera_->slMode = mode;
         _sCamera* c = g_pTennis->pCamera_->getCamera();
         c->vEye = {0, 10, 0};
         c->vTarget = {0, 0, dz};

@@ -15,7 +15,7 @@
 #include "game/core/Pad.h"
 #include "game/core/Tennis.h"
 #include "game/core/Vs.h"
-#include "game/effect/PendingEffectGame.h"
+#include "game/court/Camera.h"
 #include "game/effect/SceneAnimUtil.h"
 #include "game/effect/StartupFileList.h"
 #include "game/effect/VkUtil.h"
@@ -275,10 +275,10 @@ TEST_F(VkUtilOnManager, DefaultFontBindsTheRowsVariants) {
 // An entry the loader has not finished gives an empty animation, still owned
 // by the caller, at frame 0.
 TEST_F(VkUtilOnManager, SceneAnimationOfAnUnloadedEntryIsEmpty) {
-    _sCamera camera;
-    PendingEffectGame::camera = &camera;
+    camera director;
+    SceneAnimUtil::director_ = &director;
     std::unique_ptr<KScene::SceneAnim> anim(SceneAnimUtil::start(144));
-    PendingEffectGame::camera = nullptr;
+    SceneAnimUtil::director_ = nullptr;
     ASSERT_NE(nullptr, anim);
     EXPECT_FALSE(anim->isValid());
     EXPECT_EQ(0.0f, anim->getCurrentFrame());
@@ -309,13 +309,14 @@ TEST_F(VkUtilOnManager, SceneAnimationPlaysOnTheGameCamera) {
     loader->add(g_startup_file_list[150], true);
     for (int n = 0; n < 100000 && !loader->isFinished(g_startup_file_list[150]); ++n) loader->exec();
 
-    _sCamera camera;
+    camera director;
+    _sCamera& camera = *director.getCamera();
     camera.fAspect = 1.5f;
     camera.fNear = 1.0f;
     camera.fFar = 500.0f;
-    PendingEffectGame::camera = &camera;
+    SceneAnimUtil::director_ = &director;
     std::unique_ptr<KScene::SceneAnim> anim(SceneAnimUtil::start(150));
-    PendingEffectGame::camera = nullptr;
+    SceneAnimUtil::director_ = nullptr;
     ASSERT_NE(nullptr, anim);
     EXPECT_TRUE(anim->hasCameraAnimation());
     EXPECT_EQ(0.0f, anim->getCurrentFrame());

@@ -15,6 +15,7 @@
 #include "game/ball/Ball.h"
 #include "game/core/Tennis.h"
 #include "game/core/Vs.h"
+#include "game/court/Camera.h"
 #include "game/court/PendingCourt.h"
 #include "game/court/Field.h"
 #include "game/hud/GameInfo.h"
@@ -112,7 +113,7 @@ public:
             pl(s).slChara = s;
             pl(s).slPlayer = (s & 1) == 0 ? static_cast<int>(s) : 4;
         }
-        g_pTennis->pCamera_->mode = 1;
+        g_pTennis->pCamera_->slMode = camera::kMODE_GAME;
         gi().init();
         gi().initGameInfo();
         gi().setEnable(true);
@@ -368,6 +369,17 @@ float frameOf(const std::vector<int>& row) {
     return f;
 }
 
+// A director whose view 1 keeps unit view and projection matrices: its
+// frames leave the view alone.
+class UnitDirector : public camera {
+public:
+    UnitDirector() {
+        pCamera->mtxView = _sSerial::_sMatrix34::unit;
+        pCamera->mtxProj = _sSerial::_sMatrix44::unit;
+    }
+    void procMain() override {}
+};
+
 // Screen units straight from world x and y: unit camera, wide screen.
 class HudScreen : public HudOnMatch {
 protected:
@@ -375,11 +387,16 @@ protected:
         HudOnMatch::SetUp();
         wide_ = tennis::bWide_;
         tennis::bWide_ = true;
+        rootDirector_ = g_pTennis->pCamera_;
+        g_pTennis->pCamera_ = &unit_;
     }
     void TearDown() override {
+        if (g_pTennis != nullptr && g_pTennis->pCamera_ == &unit_) g_pTennis->pCamera_ = rootDirector_;
         tennis::bWide_ = wide_;
         HudOnMatch::TearDown();
     }
+    UnitDirector unit_;
+    camera* rootDirector_ = nullptr;
     void atScreen(long slot, float x, float y) { pl(slot).vPos = {x / 480.0f, y / 360.0f, pl(slot).vPos.z}; }
     bool wide_ = false;
 };

@@ -14,6 +14,7 @@
 #include "game/core/Vs.h"
 #include "game/court/Field.h"
 #include "game/court/FieldLoad.h"
+#include "game/court/Camera.h"
 #include "game/court/PendingCourt.h"
 #include "game/hud/GameInfo.h"
 #include "game/hud/Hud.h"
@@ -136,7 +137,7 @@ TEST_F(GameTest, AFrameWhileFrozenOrSlow) {
                        root().pOfficialManager_->execs,
                        root().pOfficialManager_->motion_execs,
                        clothSteps(),
-                       root().pCamera_->steps,
+                       root().pCamera_->slFrame,
                        root().pPlayer_[0]->draws,
                        root().pAudience_->draws,
                        root().pOfficialManager_->draws,
@@ -199,13 +200,14 @@ TEST_F(GameTest, RestartLeavesCameraAndCrowdUnlessFull) {
         SCOPED_TRACE(c.name);
         g().exec();
         for (const auto& cloth : root().pClothManager_->cloths) cloth->resetRequest = false;
-        root().pCamera_->mode = c.mode;
-        const long resets = root().pCamera_->resets;
+        root().pCamera_->slMode = c.mode;
+        // A reset starts the mode's frame count again.
+        root().pCamera_->slFrame = 7;
         const long makes = root().pAudience_->makes;
         root().pPlayer_[0]->slFrame = 99;
         root().pReplay_->setReplay_smash();
         g().restart(c.full);
-        EXPECT_EQ(resets + (c.reset ? 1 : 0), root().pCamera_->resets);
+        EXPECT_EQ(c.reset ? 0 : 7, root().pCamera_->slFrame);
         EXPECT_EQ(makes + (c.reset ? 1 : 0), root().pAudience_->makes);
         // The rest of the point's start runs anyway.
         EXPECT_EQ(0, root().pPlayer_[0]->slFrame);
@@ -218,10 +220,13 @@ TEST_F(GameTest, RestartLeavesCameraAndCrowdUnlessFull) {
 TEST_F(GameTest, InitSetsTheMatchUp) {
     start({.type = 0, .players = 2});
     g().setting();
-    root().pCamera_->mode = 18;
+    root().pCamera_->slMode = camera::kMODE_VK;
+    root().pCamera_->slFrame = 7;
     g().init();
-    EXPECT_EQ(1, root().pCamera_->mode);
-    EXPECT_EQ(1, root().pCamera_->resets);
+    // In play and set up: the in-play camera's base view.
+    EXPECT_EQ(camera::kMODE_GAME, root().pCamera_->slMode);
+    EXPECT_EQ(0, root().pCamera_->slFrame);
+    EXPECT_FLOAT_EQ(79.0f, root().pCamera_->vecPos.y);
     EXPECT_EQ(1, root().pAudience_->makes);
     EXPECT_EQ(1, root().pOfficialManager_->stages);
     EXPECT_NE(nullptr, root().pOfficialManager_->pOfficial_[0]);
@@ -284,7 +289,6 @@ TEST_F(GameTest, FinishAndReleaseForNext) {
     g().finish();
     EXPECT_FALSE(root().pReplay_->isAlloc());
     EXPECT_EQ(0, root().pPlayer_[0]->bEntry);
-    EXPECT_EQ(1, root().pCamera_->dof_resets);
     EXPECT_EQ(0, root().pHud_->active);
 }
 

@@ -8,6 +8,7 @@
 
 #include "game/ball/Ball.h"
 #include "game/core/Tennis.h"
+#include "game/court/Camera.h"
 #include "game/court/PendingCourt.h"
 #include "game/match/Replay.h"
 #include "game/player/Player.h"
@@ -218,7 +219,7 @@ TEST_F(ReplayTest, ReplayTypeByThePointFlags) {
         record(16);
         r().start();
         EXPECT_EQ(c.type, r().getReplay_type());
-        EXPECT_EQ(c.type, g_pTennis->pCamera_->replay_type);
+        EXPECT_EQ(c.type, g_pTennis->pCamera_->slReplay_type);
         r().restore();
     }
 }

@@ -15,6 +15,7 @@
 #include "game/core/Pad.h"
 #include "game/core/Tennis.h"
 #include "game/court/Field.h"
+#include "game/court/Camera.h"
 #include "game/court/PendingCourt.h"
 #include "game/match/Match.h"
 #include "game/player/Player.h"
@@ -582,7 +583,7 @@ TEST_F(PlayerTest, SceneEnvironmentByModeWidthPlayersAndStage) {
         pm().setting();
         pm().init();
         for (long s = 0; s < c.players; ++s) pl(s).vPos.z = s % 2 == 0 ? 100.0f : -100.0f;
-        g_pTennis->pCamera_->eye = {0.0f, 50.0f, 200.0f};
+        g_pTennis->pCamera_->vecPos = {0.0f, 50.0f, 200.0f};
         tennis::bWide_ = c.wide;
         pm().setGame_env();
         for (int s = 0; s < 4; ++s) {
@@ -605,7 +606,7 @@ TEST_F(PlayerTest, ShadowMapLevelsBySideOfTheCamera) {
     setUpMatch(0, 2);
     pl(0).vPos.z = 100.0f;
     pl(1).vPos.z = -100.0f;
-    g_pTennis->pCamera_->eye = {0.0f, 50.0f, 200.0f};
+    g_pTennis->pCamera_->vecPos = {0.0f, 50.0f, 200.0f};
     pm().sm_down_all();
     EXPECT_EQ(2, level[0]);
     EXPECT_EQ(3, level[1]);
@@ -617,7 +618,7 @@ TEST_F(PlayerTest, ShadowMapLevelsBySideOfTheCamera) {
     EXPECT_EQ(0, level[1]);
     EXPECT_EQ(2, level[3]);
     // The camera behind the other end.
-    g_pTennis->pCamera_->eye.z = -200.0f;
+    g_pTennis->pCamera_->vecPos.z = -200.0f;
     pm().sm_down(1);
     EXPECT_EQ(2, level[1]);
     KScene::Scene::terminate();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game/core/MtrLoop.h"
+#include "game/court/Camera.h"
 #include "game/court/Field.h"
 #include "game/data/Backup.h"
 #include "sceneframe/AdxSetup.h"
@@ -35,9 +36,9 @@ protected:
         return {all.begin() + static_cast<std::ptrdiff_t>(from), all.end()};
     }
     void setCamera(_sVector3d eye, _sVector3d target) {
-        s->pendingGame().cameraEye = eye;
-        s->pendingGame().cameraTarget = target;
-        s->pendingGame().cameraMode = 1;
+        g_pTennis->pCamera_->vecPos = eye;
+        g_pTennis->pCamera_->vecTar = target;
+        g_pTennis->pCamera_->slMode = camera::kMODE_GAME;
     }
 };
 
@@ -246,6 +247,41 @@ TEST_F(Sound, PositionalCuesArePannedAndAttenuatedAgainstTheCamera) {
     s->playSe(1, 3);
     EXPECT_FLOAT_EQ(plays().at(0).levels[0], 64.0f / 127.0f);
     EXPECT_NEAR(plays().at(0).volume, 0.6f, 1e-6f);
+}
+
+// The listener is the director's view 1 as its own routine moves it: the
+// in-play camera behind the south baseline hears +x on the right; eased
+// round behind the north one, on the left, and the distance reference
+// follows it.
+TEST_F(Sound, PositionalCuesFollowTheInPlayCamera) {
+    camera& director = *g_pTennis->pCamera_;
+    director.slMode = camera::kMODE_GAME;
+    director.reset();
+    director.procMain();
+    ASSERT_GT(director.vecPos.z, 0.0f);
+    s->seVolume = 60;
+    mark();
+    s->playSe_3D(1, 3, {40.0f, 0.0f, 0.0f});
+    s->playSe_3D(1, 3, {0.0f, 0.0f, -118.85f});
+    ASSERT_EQ(plays().size(), 2u);
+    EXPECT_LT(plays()[0].levels[0], 63.0f / 127.0f);
+    EXPECT_NEAR(plays()[1].volume, 0.51f, 1e-6f);
+
+    director.ulPlayFlags = camera::kPLAY_REVERSED;
+    for (int i = 0; i < 900; ++i) director.procMain();
+    ASSERT_LT(director.vecPos.z, 0.0f);
+    mark();
+    s->playSe_3D(1, 3, {40.0f, 0.0f, 0.0f});
+    s->playSe_3D(1, 3, {0.0f, 0.0f, -118.85f});
+    ASSERT_EQ(plays().size(), 2u);
+    EXPECT_GT(plays()[0].levels[0], 64.0f / 127.0f);
+    EXPECT_NEAR(plays()[1].volume, 0.69f, 1e-6f);
+
+    // In a menu mode the cue is centred whatever the eye.
+    director.slMode = camera::kMODE_VK;
+    mark();
+    s->playSe_3D(1, 3, {40.0f, 0.0f, 0.0f});
+    EXPECT_FLOAT_EQ(plays().at(0).levels[0], 64.0f / 127.0f);
 }
 
 TEST_F(Sound, TheVolumeFactorWaitsForTheNextPositionalCue) {

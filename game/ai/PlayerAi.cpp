@@ -39,6 +39,17 @@ const tnsBallLocus& entryAt(const ball& b, long i) {
     return b.locus_[i];
 }
 
+// The receiver's x: halfway between where the lines from the server S
+// toward the middle of the service line and toward the far sideline at
+// rate x the service line's depth cross the receiver R's depth.
+float receiverX(const _sVector3d& S, const _sVector3d& R, float rate) {
+    const float zS = -signOf(S.z) * 64.0f;
+    const float xF = -signOf(S.x) * 41.15f;
+    const _sVector3d c1 = mtrMath::getLineCrossPos(S, _sVector3d{0.0f, 0.0f, zS} - S, R, ai_tactics::vX_);
+    const _sVector3d c2 = mtrMath::getLineCrossPos(S, _sVector3d{xF, 0.0f, rate * zS} - S, R, ai_tactics::vX_);
+    return (c1.x + c2.x) * 0.5f;
+}
+
 // The crossing index of depth z; the second bounce when the flight never
 // crosses it.
 long crossingIndex(const ball& b, float z) {
@@ -112,16 +123,8 @@ void player_ai::initPerPoint() {
 
     if (m != nullptr && !(m->isStatus_judge() && m->isStatus_demo()) && !m->isFault()) ++pointCount;
 
-    if (mode == kMODE_RECEIVE && m != nullptr) {
-        const _sVector3d S = m->getPlayerPosition(server);
-        const _sVector3d R = m->getPlayerPosition(slot);
-        const float zS = -signOf(S.z) * 64.0f;
-        const float xF = -signOf(S.x) * 41.15f;
-        const _sVector3d c1 = mtrMath::getLineCrossPos(S, _sVector3d{0.0f, 0.0f, zS} - S, R, ai_tactics::vX_);
-        const _sVector3d c2 =
-            mtrMath::getLineCrossPos(S, _sVector3d{xF, 0.0f, 0.8f * zS} - S, R, ai_tactics::vX_);
-        pPlayer->vPos.x = (c1.x + c2.x) * 0.5f;
-    }
+    if (mode == kMODE_RECEIVE && m != nullptr)
+        pPlayer->vPos.x = receiverX(m->getPlayerPosition(server), m->getPlayerPosition(slot), 0.8f);
 
     pTactics->desideFormation();
     pTactics->initPerPoint();
@@ -211,46 +214,40 @@ void player_ai::runToOutBallStop(const ball& b) {
 
 // ---- the mode machine ----
 
+namespace {
+
+// Each mode's init, exec and term operation, by mode number.
+struct ModeOps {
+    void (player_ai::*init)();
+    void (player_ai::*exec)();
+    void (player_ai::*term)();
+};
+const ModeOps kMODES[] = {
+    {&player_ai::initServe, &player_ai::execServe, &player_ai::termServe},
+    {&player_ai::initServeWait, &player_ai::execServeWait, &player_ai::termServeWait},
+    {&player_ai::initReceive, &player_ai::execReceive, &player_ai::termReceive},
+    {&player_ai::initReceiveWait, &player_ai::execReceiveWait, &player_ai::termReceiveWait},
+    {&player_ai::initDefence, &player_ai::execDefence, &player_ai::termDefence},
+    {&player_ai::initChase, &player_ai::execChase, &player_ai::termChase},
+    {&player_ai::initChaseWait, &player_ai::execChaseWait, &player_ai::termChaseWait},
+    {&player_ai::initSwing, &player_ai::execSwing, &player_ai::termSwing},
+};
+
+// The operations of a mode; null for none (8).
+const ModeOps* modeOps(int32_t mode) { return mode >= 0 && mode < player_ai::kMODE_NONE ? &kMODES[mode] : nullptr; }
+
+}  // namespace
+
 void player_ai::initMode() {
-    switch (mode) {
-        case kMODE_SERVE: initServe(); break;
-        case kMODE_SERVE_WAIT: initServeWait(); break;
-        case kMODE_RECEIVE: initReceive(); break;
-        case kMODE_RECEIVE_WAIT: initReceiveWait(); break;
-        case kMODE_DEFENCE: initDefence(); break;
-        case kMODE_CHASE: initChase(); break;
-        case kMODE_CHASE_WAIT: initChaseWait(); break;
-        case kMODE_SWING: initSwing(); break;
-        default: break;
-    }
+    if (const ModeOps* ops = modeOps(mode)) (this->*ops->init)();
 }
 
 void player_ai::execMode() {
-    switch (mode) {
-        case kMODE_SERVE: execServe(); break;
-        case kMODE_SERVE_WAIT: execServeWait(); break;
-        case kMODE_RECEIVE: execReceive(); break;
-        case kMODE_RECEIVE_WAIT: execReceiveWait(); break;
-        case kMODE_DEFENCE: execDefence(); break;
-        case kMODE_CHASE: execChase(); break;
-        case kMODE_CHASE_WAIT: execChaseWait(); break;
-        case kMODE_SWING: execSwing(); break;
-        default: break;
-    }
+    if (const ModeOps* ops = modeOps(mode)) (this->*ops->exec)();
 }
 
 void player_ai::finishMode() {
-    switch (mode) {
-        case kMODE_SERVE: termServe(); break;
-        case kMODE_SERVE_WAIT: termServeWait(); break;
-        case kMODE_RECEIVE: termReceive(); break;
-        case kMODE_RECEIVE_WAIT: termReceiveWait(); break;
-        case kMODE_DEFENCE: termDefence(); break;
-        case kMODE_CHASE: termChase(); break;
-        case kMODE_CHASE_WAIT: termChaseWait(); break;
-        case kMODE_SWING: termSwing(); break;
-        default: break;
-    }
+    if (const ModeOps* ops = modeOps(mode)) (this->*ops->term)();
 }
 
 void player_ai::changeMode(long m) {
@@ -377,14 +374,7 @@ void player_ai::receivingPlace(float depthRate) {
     const match* m = theMatch();
     const player* server = m != nullptr ? slotPlayer(m->getServer()) : nullptr;
     if (server == nullptr) return;
-    const _sVector3d S = server->vPos;
-    const _sVector3d R = pPlayer->vPos;
-    const float zS = -signOf(S.z) * 64.0f;
-    const float xF = -signOf(S.x) * 41.15f;
-    const _sVector3d c1 = mtrMath::getLineCrossPos(S, _sVector3d{0.0f, 0.0f, zS} - S, R, ai_tactics::vX_);
-    const _sVector3d c2 =
-        mtrMath::getLineCrossPos(S, _sVector3d{xF, 0.0f, depthRate * zS} - S, R, ai_tactics::vX_);
-    setMove({(c1.x + c2.x) * 0.5f, 0.0f, R.z});
+    setMove({receiverX(server->vPos, pPlayer->vPos, depthRate), 0.0f, pPlayer->vPos.z});
     setKey_Move(false);
 }
 

@@ -112,4 +112,12 @@ void AiTest::ballToward(long slot, bool toSlot) {
     b.fCursor_ = 3.0f;
 }
 
+long AiTest::outBallReceiver() {
+    setUpMatch(2);
+    const long r = receiver();
+    ai(r).bBallOut = true;
+    ballToward(r);
+    return r;
+}
+
 }  // namespace testsupport

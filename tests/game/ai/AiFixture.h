@@ -96,6 +96,8 @@ protected:
     // A flight from the other half toward the slot's half (the slot offensive)
     // or the reverse; the last hitter set to match.
     void ballToward(long slot, bool toSlot = true);
+    // Singles; the receiver's brain has judged the ball coming to it out.
+    long outBallReceiver();
 };
 
 }  // namespace testsupport

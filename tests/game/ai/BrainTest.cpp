@@ -236,11 +236,8 @@ TEST_F(AiTest, InDoublesOnlyTheChasingBrainRunsToTheStoppingPlace) {
 // entry ten frames past the crossing of the player's depth; never past the
 // computed flight.
 TEST_F(AiTest, TheOutBallStoppingPlaceStaysInsideTheFlight) {
-    setUpMatch(2);
-    const long r = receiver();
+    const long r = outBallReceiver();
     player_ai& a = ai(r);
-    a.bBallOut = true;
-    ballToward(r);
     ball& b = ball0();
     const float pz = pl(r).vPos_old.z;
     const long cell = static_cast<long>(pz * 10.0f + 2560.0f);
@@ -271,11 +268,8 @@ TEST_F(AiTest, TheOutBallStoppingPlaceStaysInsideTheFlight) {
 }
 
 TEST_F(AiTest, AnOutBallBesideTheSidelineIsAwaitedTenBeyondTheBounce) {
-    setUpMatch(2);
-    const long r = receiver();
+    const long r = outBallReceiver();
     player_ai& a = ai(r);
-    a.bBallOut = true;
-    ballToward(r);
     ball& b = ball0();
     const float side = signOf(pl(r).vPos_old.z);
     b.slLocus_num_ = 40;

@@ -1,6 +1,12 @@
 // PLACEHOLDER: the computer players' learner owner that the game root object
-// creates, until the computer players land.
+// creates, and what the brain reads of the player's serve, run and motion
+// work, until they land.
 #pragma once
+
+#include <cstdint>
+
+#include "game/player/Player.h"
+#include "src/serial/Math.h"
 
 class ai_learn {
 public:
@@ -21,14 +27,44 @@ public:
     // ---- end of the match update's block ----
 };
 
-// ---- start-up: the computer players' database has nothing to read yet ----
-class player_ai {
-public:
-    static void initLoadDatabase() {}
-    static bool execLoadDatabase() { return true; }
-    // ---- players: the brain's calls, empty until the brain lands ----
-    void exec() {}
-    void setKey() {}
-    void debug_draw() {}
-    // ---- end of the players' block ----
+// ---- the brain: the player's serve gauge, serve motion, serve target, run
+// record and swing animation, until the serve, run and motion work lands.
+// One value for every player; tests set them ----
+struct pendingPlayerWork {
+    static inline float add_serve_power = 0.0f;
+    static inline float last_serve_frame = 0.0f;
+    static inline float serve_target_step = 0.0f;
+    static inline long run_kind = -1;
+    static inline bool swing_anim = false;
+    static inline float swing_anim_frame = 0.0f;
+    static inline float impact_frame = 0.0f;
+    static inline float release_frame = 0.0f;
+
+    // The serve power the gauge adds before the hit (getAddServePower).
+    static float addServePower(const player&) { return add_serve_power; }
+    // Frames the serve motion has left until the hit (getLastServeFrame).
+    static float lastServeFrame(const player&) { return last_serve_frame; }
+    // The serve target after one frame with the lever (execTargetMove_Serve).
+    static _sSerial::_sVector3d targetMoveServe(const player& p, const _sSerial::_sVector3d& lever) {
+        return p.vTarget + lever * serve_target_step;
+    }
+    // Kind byte of the current run record while the current animation buffer
+    // runs or stands; -1 without one.
+    static long runKind(const player&) { return run_kind; }
+    // The swing animation's frame; false while there is none.
+    static bool swingAnimFrame(const player&, float& frame) {
+        frame = swing_anim_frame;
+        return swing_anim;
+    }
+    // The swing record's flag word, impact frame and release frame.
+    static uint32_t swingFlags(const tnsSwingData& s) { return s.ulAttr; }
+    static float impactFrame(const tnsSwingData&) { return impact_frame; }
+    static float releaseFrame(const tnsSwingData&) { return release_frame; }
+    static void reset() {
+        add_serve_power = last_serve_frame = serve_target_step = 0.0f;
+        run_kind = -1;
+        swing_anim = false;
+        swing_anim_frame = impact_frame = release_frame = 0.0f;
+    }
 };
+// ---- end of the brain's block ----

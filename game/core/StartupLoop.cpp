@@ -4,7 +4,7 @@
 #include <string>
 
 #include "device/board/Devices.h"
-#include "game/ai/PendingAi.h"
+#include "game/ai/PlayerAi.h"
 #include "game/ball/BallLoad.h"
 #include "game/cloth/ClothManager.h"
 #include "game/core/Credit.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game/ai/PendingAi.h"
+#include "game/ai/PlayerAi.h"
 #include "game/cloth/ClothManager.h"
 #include "game/core/Tennis.h"
 #include "game/match/Match.h"
@@ -104,7 +104,10 @@ void player::init(long slot) {
     cServe_seq = 0;
     fServe_power_base = static_cast<float>(kSERVE_IMPACT_FRAME);
     setPlayerData();
-    if (slPlayer == 4) pAi.create();
+    if (slPlayer == 4) {
+        pAi.create();
+        pAi->init(this);
+    }
     // The least motion: the frame and speed from the start.
     swing_frames = 0;
     motion_frame = 0.0f;
@@ -134,6 +137,7 @@ void player::ready() {
     reset_key();
     ulFlag_next = 0;
     ulFlag = 0;
+    if (slPlayer == 4 && pAi != nullptr) pAi->initPerPoint();
     slFrame = 0;
 }
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "game/ai/PendingAi.h"
+#include "game/ai/PlayerAi.h"
 #include "game/ball/Ball.h"
 #include "game/core/Pad.h"
 #include "game/core/Tennis.h"

@@ -2,6 +2,7 @@
 #include "game/player/PlayerManager.h"
 
 #include "game/ai/PendingAi.h"
+#include "game/ai/PlayerAi.h"
 #include "game/cloth/ClothManager.h"
 #include "game/core/Credit.h"
 #include "game/core/Fade.h"

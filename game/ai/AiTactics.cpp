@@ -1,0 +1,194 @@
+// ai_tactics: construction, the factory, binding to a brain, the base
+// decisions and the doubles formation helpers.
+//
+// Until the base tactics land, the decisions that move, aim or judge keep
+// the player where it stands and answer false; their helpers simulate
+// nothing.
+#include "game/ai/AiTactics.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "game/ai/AiScore.h"
+#include "game/ai/PlayerAi.h"
+#include "game/player/Player.h"
+
+using _sSerial::_sVector3d;
+
+const _sVector3d ai_tactics::vX_{1.0f, 0.0f, 0.0f};
+
+ai_tactics::ai_tactics() : pSearchBuff(new tnsSwingSearch[kSEARCH_RECORDS]), pSearchNum(new int32_t[kSEARCH_RECORDS]) {
+    for (int i = 0; i < kSEARCH_RECORDS; ++i) {
+        std::memset(static_cast<void*>(&pSearchBuff[i]), 0, sizeof(tnsSwingSearch));
+        pSearchNum[i] = 0;
+    }
+    resetSearchBuff();
+}
+
+ai_tactics::~ai_tactics() {
+    delete[] pSearchBuff;
+    delete[] pSearchNum;
+}
+
+void ai_tactics::attach(player_ai* ai, ai_tactics*& slot, long id, long param) {
+    detach(slot);
+    // Every id builds the base class until the tactics classes land; an id
+    // outside 0..15 builds it too.
+    ai_tactics* t = new ai_tactics();
+    t->setAI(ai);
+    slot = t;
+    t->slType = static_cast<int32_t>(id);
+    t->init(param);
+}
+
+void ai_tactics::detach(ai_tactics*& slot) {
+    delete slot;
+    slot = nullptr;
+}
+
+void ai_tactics::setAI(player_ai* ai) {
+    pAI = ai;
+    pPlayer = ai->pPlayer;
+    pAdversary = ai->pAdversary;
+    pPartner = ai->pPartner;
+    pAdversaryPartner = ai->pAdversaryPartner;
+    if (pPartner != nullptr && pPartner->bEntry == 0) pPartner = nullptr;
+    pPos = pPlayer != nullptr ? &pPlayer->vPos : nullptr;
+    pAdvPos = pAdversary != nullptr ? &pAdversary->vPos : nullptr;
+    pPartnerPos = pPartner != nullptr ? &pPartner->vPos : nullptr;
+    pAdvPartnerPos = pAdversaryPartner != nullptr ? &pAdversaryPartner->vPos : nullptr;
+    if (pPartner == nullptr) return;
+    if (pPartner->slPlayer == 4)
+        bLeader = pPlayer != nullptr && pPlayer->slPlno < pPartner->slPlno;
+    else
+        bPartnerHuman = true;
+}
+
+void ai_tactics::init(long param) {
+    slParam = static_cast<int32_t>(param);
+    initDetail();
+}
+
+// ---- the base decisions ----
+
+float ai_tactics::getBasePosZ(const _sVector3d* pos) {
+    const _sVector3d* p = pos != nullptr ? pos : pPos;
+    return p != nullptr ? p->z : 0.0f;
+}
+
+void ai_tactics::calcBaseScore(AIScore& s) {
+    s.afTerm[0] = s.afTerm[1] = s.afTerm[2] = s.afTerm[3] = s.afTerm[5] = 0.0f;
+    if (s.slSwing == 0)
+        s.afTerm[1] = 1.0f;
+    else if (s.slSwing == 1)
+        s.afTerm[2] = 1.0f;
+}
+
+void ai_tactics::initPerPoint() {
+    slBaseTactics = 1;
+    slBaseSub = 0;
+}
+
+bool ai_tactics::judgeBallOut() { return false; }
+bool ai_tactics::judgeGiveUp() { return false; }
+bool ai_tactics::checkGiveUp() { return false; }
+void ai_tactics::desideTossUpTime() {}
+void ai_tactics::desideServeAim() {}
+bool ai_tactics::isChallengeSAV() { return false; }
+
+void ai_tactics::desideReceivePosition() {
+    if (pAI != nullptr && pPos != nullptr) pAI->setMove(*pPos);
+}
+
+void ai_tactics::desideReceiveMove() { desideReceivePosition(); }
+
+void ai_tactics::desideBaseTactics() {
+    if (pAI != nullptr) pAI->setMove({0.0f, 0.0f, getBasePosZ(nullptr)});
+}
+
+void ai_tactics::execDefenceMove() { desideReceivePosition(); }
+void ai_tactics::desideChasePos() { desideReceivePosition(); }
+void ai_tactics::checkChasePos() {}
+bool ai_tactics::isStartSwing() { return false; }
+void ai_tactics::desideChasePerson() {}
+bool ai_tactics::isChase() { return false; }
+void ai_tactics::desideAim() {}
+void ai_tactics::execChaseWait() { desideReceivePosition(); }
+bool ai_tactics::isChangeChase() { return false; }
+void ai_tactics::desideSwingFreeze(float) {}
+void ai_tactics::desideChaseDelay() {}
+void ai_tactics::desideSwingWait() {}
+bool ai_tactics::isCatchable(const _sVector3d&) { return false; }
+bool ai_tactics::isSwingable(long) { return false; }
+
+// ---- helpers ----
+
+void ai_tactics::resetSearchBuff() {
+    for (int i = 0; i < kSEARCH_RECORDS; ++i) {
+        pSearchBuff[i].slSwing = -1;
+        pSearchNum[i] = 0;
+    }
+}
+
+void ai_tactics::simulateKeyTarget(player* p, _sVector3d& out, const _sVector3d&) {
+    out = p != nullptr ? p->vTarget : _sVector3d{};
+}
+
+void ai_tactics::convTargetConsMiss(player*, _sVector3d&, tnsSwingSearch*) {}
+
+void ai_tactics::simulateShotMiss(long, float& power, float& missA, float& missB, player*) {
+    power = missA = missB = 0.0f;
+}
+
+bool ai_tactics::isAirshotable(long) { return false; }
+
+// ---- doubles formation ----
+
+ai_tactics* ai_tactics::partnerTactics() const {
+    if (pPartner == nullptr || bPartnerHuman) return nullptr;
+    const player_ai* ai = pPartner->pAi;
+    return ai != nullptr ? ai->pTactics : nullptr;
+}
+
+void ai_tactics::setFormation(long form, long pos) {
+    ai_tactics* other = partnerTactics();
+    if (other == nullptr) return;
+    slFormationNext = other->slFormationNext = static_cast<int32_t>(form);
+    if (form == 0) {
+        slFormationPosNext = other->slFormationPosNext = static_cast<int32_t>(pos);
+    } else if (form >= 1 && form <= 3) {
+        const bool nearer = pPartnerPos != nullptr && pPos != nullptr && std::fabs(pPartnerPos->z) > std::fabs(pPos->z);
+        slFormationPosNext = nearer ? 2 : 0;
+        other->slFormationPosNext = nearer ? 0 : 2;
+    }
+}
+
+void ai_tactics::setFormationM(long form, long pos) {
+    setFormation(form, pos);
+    changeFormation();
+}
+
+void ai_tactics::changeFormation() {
+    ai_tactics* other = partnerTactics();
+    if (other == nullptr) return;
+    for (ai_tactics* t : {this, other}) {
+        t->slFormation = t->slFormationNext;
+        t->slFormationPos = t->slFormationPosNext;
+    }
+}
+
+void ai_tactics::restoreFormation() {
+    ai_tactics* other = partnerTactics();
+    if (other == nullptr) return;
+    for (ai_tactics* t : {this, other}) {
+        t->slFormationNext = t->slFormation;
+        t->slFormationPosNext = t->slFormationPos;
+    }
+}
+
+void ai_tactics::exchangePosX() {
+    ai_tactics* other = partnerTactics();
+    if (other == nullptr) return;
+    slSideX = -slSideX;
+    other->slSideX = -other->slSideX;
+}

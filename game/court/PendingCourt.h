@@ -3,7 +3,6 @@
 // lands. The director holds two still cameras and counts its steps.
 #pragma once
 
-#include "game/player/PendingPlayer.h"
 #include "src/scene/Camera.h"
 
 class camera {
@@ -132,6 +131,26 @@ private:
         courtOfficial* p_ = nullptr;
     };
     Pool pool_;
+};
+
+// A loader that reports done after `steps` steps (PLACEHOLDER for the
+// loaders of the crowd and the officials until they land).
+class PendingLoad {
+public:
+    void init() {
+        ++inits;
+        done = 0;
+    }
+    bool exec() {
+        ++execs;
+        return ++done >= steps;
+    }
+    void finish() { ++finishes; }
+    long steps = 1;
+    long done = 0;
+    long inits = 0;
+    long execs = 0;
+    long finishes = 0;
 };
 
 class courtOfficialLoad : public PendingLoad {

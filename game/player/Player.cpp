@@ -41,6 +41,9 @@ void PlayerBrain::create() {
 }
 
 player::player() : pPlayerData(new tnsPlayerData{}), pCh_base(new ch_base{}) {
+    apSwingData[0] = aSwingData;
+    apSwingData[1] = aSwingData_old;
+    pSwingIKInfo = aSwingIKInfo;
     for (int i = 0; i < 2; ++i) {
         swingSearch = tnsSwingSearch::empty(0.0f);
         swingSearch_alt = tnsSwingSearch::empty(0.0f);

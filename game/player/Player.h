@@ -9,7 +9,11 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+#include <map>
+#include <string>
 
+#include "game/data/Card.h"
 #include "game/player/PendingPlayer.h"
 #include "game/player/PlayerRecords.h"
 #include "src/scene/Math.h"
@@ -215,6 +219,7 @@ public:
     int32_t slRun_table = 1;
     float fRunSpeed_dir = 0.0f;
     tnsSwingData* apSwingData[2] = {nullptr, nullptr};
+    tnsSwingIKInfo* pSwingIKInfo = nullptr;
     tnsSwingSearch swingSearch{};
     tnsSwingSearch swingSearch_alt{};
     _sSerial::_sVector3d vTarget{};
@@ -288,7 +293,6 @@ public:
         kSTAT_VS_WIN,
         kSTAT_VS_LOSE,
         kSTAT_DOUBLES_COM,
-        kSTAT_SET_PLAYER_DATA,
         kSTAT_NUM
     };
     void addReversal_point() { ++stat[kSTAT_REVERSAL_POINT]; }
@@ -307,7 +311,6 @@ public:
     void addVs_win() { ++stat[kSTAT_VS_WIN]; }
     void addVs_lose() { ++stat[kSTAT_VS_LOSE]; }
     void addDoubles_com() { ++stat[kSTAT_DOUBLES_COM]; }
-    void setPlayerData() { ++stat[kSTAT_SET_PLAYER_DATA]; }
     long getAc_mode() const { return slAc_mode; }
     bool isTaken_game() const { return taken_game; }
     bool isContinued() const { return continued; }
@@ -319,8 +322,6 @@ public:
     bool play_end = false;
     bool game_clear = false;
     bool continued_pre_boss = false;
-    // The card record's wear index byte.
-    uint8_t card_wear = 0;
     bool isUse_card() const { return (card_flags & 1) != 0; }
     uint32_t card_flags = 0;
     bool taken_game = false;
@@ -331,14 +332,59 @@ public:
     unsigned long king_num = 0;
     long stat[kSTAT_NUM] = {};
 
-    // ---- carried for the start-up until the player database lands: the
-    // database routines take a file's bytes; here they count the files ----
-    static void memcpySwing_table(const void*) { ++databases[0]; }
-    static void memcpySwing_table_old(const void*) { ++databases[1]; }
-    static void memcpySwingIKtable(const void*) { ++databases[2]; }
-    static void memcpyPlayerData(const void*) { ++databases[3]; }
-    static void memcpyPlaystyleData(const void*) { ++databases[4]; }
-    static inline long databases[5] = {};
+    // ---- motion set-up and life cycle (PlayerMotion.cpp) ----
+    // After the model is loaded (from the motion loader's attach step) and
+    // before it is released.
+    void initMotionPerLoad();
+    void finishMotionPerLoad();
+
+    // ---- swing, swing IK, roster and play-style tables (PlayerTables.cpp;
+    // built-in contents in PlayerTablesData.cpp) ----
+    static constexpr long kSWING_RECORDS = 400;
+    static constexpr long kROSTER = 15;
+    static constexpr long kPLAYSTYLES = 62;
+    static constexpr unsigned long kSWING_TABLE_SIZE = kSWING_RECORDS * sizeof(tnsSwingData);
+    static constexpr unsigned long kSWING_IK_TABLE_SIZE = kSWING_RECORDS * sizeof(tnsSwingIKInfo);
+    static constexpr unsigned long kROSTER_TABLE_SIZE = kROSTER * sizeof(tnsPlayerData);
+    static constexpr unsigned long kPLAYSTYLE_TABLE_SIZE = kPLAYSTYLES * tnsPlayerData::kMODIFIERS * sizeof(float);
+    static tnsSwingData aSwingData[kSWING_RECORDS];
+    static tnsSwingData aSwingData_old[kSWING_RECORDS];
+    static tnsSwingIKInfo aSwingIKInfo[kSWING_RECORDS];
+    static tnsPlayerData aPlayerData[kROSTER];
+    static float aPlaystyleData[kPLAYSTYLES][tnsPlayerData::kMODIFIERS];
+    static std::map<long, tnsSwingData*>* pSwingMap_;
+    // The copies take a database file's bytes and answer whether they did:
+    // data shorter than the table is refused and the table stays as it was.
+    static bool memcpySwing_table(const void* data, unsigned long size);
+    static void memcpySwing_table_keep_ID(tnsSwingData* table, const void* data, unsigned long size);
+    static bool memcpySwing_table_old(const void* data, unsigned long size);
+    static bool memcpySwingIKtable(const void* data, unsigned long size);
+    static bool memcpyPlayerData(const void* data, unsigned long size);
+    static bool memcpyPlaystyleData(const void* data, unsigned long size);
+    static unsigned long getSwing_table_size() { return kSWING_TABLE_SIZE; }
+    static void removeSwingMap();
+    // Roster record c's name (the boards show it), at most its 32 bytes;
+    // empty outside the roster.
+    static std::string rosterName(long c) {
+        if (c < 0 || c >= kROSTER) return {};
+        const char* n = aPlayerData[c].name;
+        return std::string(n, strnlen(n, sizeof aPlayerData[c].name));
+    }
+    // Each record's fLinkHeight: the y of the first impact point of the
+    // record that defines its link id, its own for none.
+    static void linkHeights(tnsSwingData* table, long count);
+    // Null outside tables 0..1 and records 0..399.
+    tnsSwingData* getSwingData(long table, long index) const;
+    // The map's record for a motion id; null when none.
+    static tnsSwingData* getSwingData(long id);
+    // Null for a record outside table 0.
+    tnsSwingIKInfo* getSwingIKInfo(const tnsSwingData* swing) const;
+    void setPlayerData();
+    void setGears_default();
+    void setup_card_data() { setup_playstyle(); }
+    void setup_playstyle();
+    // The card record of the person who plays (wear, racket, play style).
+    CARD_DATA card_data{};
 
     // ---- carried for the HUD and boards until the motion and card records
     // land: motion state (15: no serve gauge), the tag flag and state, the
@@ -351,7 +397,6 @@ public:
     long tag_state = 0;
     long play_time_stage = 0;
     long vs_straightwin = 0;
-    unsigned long card_playstyle = 0;
 
     // ---- the least swing and motion until their work lands (defined with
     // the match update): frames left to the impact of the swing under way,

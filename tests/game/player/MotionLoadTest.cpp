@@ -1,0 +1,206 @@
+// The packed motion files on files written here: fifty entries a frame once
+// the data arrived, every entry sized from its own header, damaged entries
+// reported by index and left null while the load finishes, the four files in
+// turn and the per-game attach steps.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "anim/AnimDatabase.h"
+#include "game/ball/Ball.h"
+#include "game/core/Tennis.h"
+#include "game/player/MotionLoad.h"
+#include "tests/sceneframe/DatabaseFrames.h"
+#include "tests/support/HeadlessTennis.h"
+#include "tests/src/serial/SerialTestSupport.h"
+#include "tests/support/Capture.h"
+#include "tests/support/MotionFileBuilder.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/Wait.h"
+
+namespace {
+
+// The game root over the scene framework's loading parts, and a working
+// folder of its own for the files.
+class MotionLoad : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { serialtest::startObjectSystem(); }
+    void SetUp() override {
+        ASSERT_TRUE(scenetest::startDatabaseFrames(2));
+        ASSERT_TRUE(game_.start());
+        dir_ = testsupport::makeTempDir("motionload");
+        ASSERT_FALSE(dir_.empty());
+        before_ = std::filesystem::current_path();
+        std::filesystem::current_path(dir_);
+    }
+    void TearDown() override {
+        game_.stop();
+        std::filesystem::current_path(before_);
+        std::filesystem::remove_all(dir_);
+        scenetest::databaseFrame();
+        scenetest::databaseFrame();
+        scenetest::stopDatabaseFrames();
+    }
+    static void put(const std::string& path, const motionfile::Bytes& bytes) {
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    }
+    // Steps the loader until its file's bytes are in (step 2 or later).
+    static bool arrive(motionLoadCommon& l) {
+        return testsupport::waitUntil([&] {
+            if (l.getStep() >= 2) return true;
+            scenetest::databaseFrame();
+            l.execLoadBin();
+            return l.getStep() >= 2;
+        });
+    }
+    // The loader's own lines of what was printed (the object system's
+    // reports go to the same output).
+    static std::string messages(const std::string& printed) {
+        std::string out;
+        size_t at = 0;
+        while (at < printed.size()) {
+            size_t end = printed.find('\n', at);
+            if (end == std::string::npos) end = printed.size();
+            const std::string line = printed.substr(at, end - at);
+            if (line.rfind("ANIMATION REGIST ERROR!! ", 0) == 0) out += line + "\n";
+            at = end + 1;
+        }
+        return out;
+    }
+    testsupport::HeadlessTennis game_;
+    std::string dir_;
+    std::filesystem::path before_;
+};
+
+TEST_F(MotionLoad, ThePlayerFileTakesFourteenStepsOfFifty) {
+    const motionfile::Bytes file = motionfile::pack(motionfile::playerSet(mt_player::kCOUNT));
+    ASSERT_FALSE(file.empty());
+    put(mt_player::l_strFileName, file);
+    motionLoadCommon l;
+    l.initLoadBin(mt_player::l_strFileName, mt_player::l_aMotionBinInfo, mt_player::kCOUNT);
+    ASSERT_TRUE(arrive(l));
+    testsupport::StdoutCapture out;
+    int calls = 1;
+    while (!l.execLoadBin()) ++calls;
+    EXPECT_EQ("", out.stop());
+    EXPECT_EQ(14, calls);
+    EXPECT_TRUE(l.execLoadBin());
+    for (long i = 0; i < mt_player::kCOUNT; ++i) {
+        ASSERT_NE(nullptr, l.getAnimDB()[i]) << i;
+        EXPECT_STREQ(("entry " + std::to_string(i)).c_str(), l.getAnimDB()[i]->getAnimationName());
+    }
+    l.releaseBin();
+    EXPECT_EQ(nullptr, l.getAnimDB());
+}
+
+// Entry 3's body made unreadable, the last entry's length past the end of
+// the file: both print their index and stay null; the load finishes.
+TEST_F(MotionLoad, DamagedEntriesArePrintedAndStayNull) {
+    const motionfile::Entries entries = motionfile::standSet(mt_ball::kCOUNT);
+    motionfile::Bytes file;
+    size_t third = 0, last = 0;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (i == 3) third = file.size();
+        last = file.size();
+        const motionfile::Bytes one = motionfile::entry(entries[i]);
+        ASSERT_FALSE(one.empty());
+        file.insert(file.end(), one.begin(), one.end());
+    }
+    // The body's first byte numbers a meta string; 0x7F is none.
+    file[third + motionLoadCommon::kHEADER] = 0x7F;
+    const uint32_t length = 0x7FFFFFF0;
+    std::memcpy(&file[last + 8], &length, 4);
+    put(mt_ball::l_strFileName, file);
+    motionLoadCommon l;
+    l.initLoadBin(mt_ball::l_strFileName, mt_ball::l_aMotionBinInfo, mt_ball::kCOUNT);
+    ASSERT_TRUE(arrive(l));
+    testsupport::StdoutCapture out;
+    EXPECT_TRUE(l.execLoadBin());
+    EXPECT_EQ("ANIMATION REGIST ERROR!! 3\nANIMATION REGIST ERROR!! 41\n", messages(out.stop()));
+    for (long i = 0; i < mt_ball::kCOUNT; ++i) EXPECT_EQ(i == 3 || i == 41, l.getAnimDB()[i] == nullptr) << i;
+}
+
+// A header that does not read leaves every later entry unplaced; a missing
+// file gives every entry's message.
+TEST_F(MotionLoad, AnUnreadableHeaderLosesTheRestOfTheFile) {
+    motionfile::Bytes file = motionfile::pack(motionfile::standSet(mt_trophy::kCOUNT));
+    ASSERT_FALSE(file.empty());
+    const size_t second = motionfile::entry(motionfile::standSet(1)[0]).size();
+    file[second] = 'Q';
+    put(mt_trophy::l_strFileName, file);
+    motionLoadCommon l;
+    l.initLoadBin(mt_trophy::l_strFileName, mt_trophy::l_aMotionBinInfo, mt_trophy::kCOUNT);
+    ASSERT_TRUE(arrive(l));
+    testsupport::StdoutCapture out;
+    EXPECT_TRUE(l.execLoadBin());
+    EXPECT_EQ("ANIMATION REGIST ERROR!! 1\nANIMATION REGIST ERROR!! 2\nANIMATION REGIST ERROR!! 3\n"
+              "ANIMATION REGIST ERROR!! 4\n",
+              messages(out.stop()));
+    EXPECT_NE(nullptr, l.getAnimDB()[0]);
+
+    motionLoadCommon missing;
+    missing.initLoadBin("./resource/motion/none/anim.bin", mt_trophy::l_aMotionBinInfo, 2);
+    ASSERT_TRUE(arrive(missing));
+    testsupport::StdoutCapture out2;
+    EXPECT_TRUE(missing.execLoadBin());
+    EXPECT_EQ("ANIMATION REGIST ERROR!! 0\nANIMATION REGIST ERROR!! 1\n", messages(out2.stop()));
+}
+
+// The four files in turn: each start costs a frame; getAnimDB by kind; the
+// per-game steps attach player and ball `index`.
+TEST_F(MotionLoad, TheFourFilesLoadInTurnAndAttachPerGame) {
+    put(mt_player::l_strFileName, motionfile::pack(motionfile::playerSet(mt_player::kCOUNT)));
+    put(mt_ball::l_strFileName, motionfile::pack(motionfile::standSet(mt_ball::kCOUNT)));
+    put(mt_morph::l_strFileName, motionfile::pack(motionfile::standSet(mt_morph::kCOUNT)));
+    put(mt_trophy::l_strFileName, motionfile::pack(motionfile::standSet(mt_trophy::kCOUNT)));
+    motionload m;
+    EXPECT_TRUE(m.execLoadBin());  // nothing to do before initLoadBin
+    m.initLoadBin();
+    testsupport::StdoutCapture out;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        scenetest::databaseFrame();
+        return m.execLoadBin();
+    }));
+    EXPECT_EQ("", out.stop());
+    const long counts[4] = {mt_player::kCOUNT, mt_ball::kCOUNT, mt_morph::kCOUNT, mt_trophy::kCOUNT};
+    for (long k = 0; k < 4; ++k) {
+        ASSERT_NE(nullptr, m.getAnimDB(k)) << k;
+        for (long i = 0; i < counts[k]; ++i) EXPECT_NE(nullptr, m.getAnimDB(k)[i]) << k << " " << i;
+    }
+    EXPECT_EQ(nullptr, m.getAnimDB(4));
+    EXPECT_EQ(nullptr, m.getAnimDB(-1));
+
+    // Per game for slot 1: player step, ball step, a frame, then done.
+    m.init();
+    ball& b1 = g_pTennis->pBall_[1];
+    EXPECT_FALSE(m.exec(1));
+    EXPECT_EQ(nullptr, b1.getMotionDatabase());
+    EXPECT_FALSE(m.exec(1));
+    EXPECT_EQ(m.getAnimDB(1), b1.getMotionDatabase());
+    EXPECT_EQ(nullptr, g_pTennis->pBall_[0].getMotionDatabase());
+    EXPECT_FALSE(m.exec(1));
+    EXPECT_TRUE(m.exec(1));
+    EXPECT_TRUE(m.exec(1));
+    m.finish();
+    m.releaseBin();
+    for (long k = 0; k < 4; ++k) EXPECT_EQ(nullptr, m.getAnimDB(k));
+}
+
+// A loader dropped in the middle of its load leaves nothing behind (the
+// sanitizer's leak check holds it).
+TEST_F(MotionLoad, ALoaderDroppedMidLoadLeavesNothing) {
+    put(mt_ball::l_strFileName, motionfile::pack(motionfile::standSet(mt_ball::kCOUNT)));
+    auto l = std::make_unique<motionLoadCommon>();
+    l->initLoadBin(mt_ball::l_strFileName, mt_ball::l_aMotionBinInfo, mt_ball::kCOUNT);
+    ASSERT_TRUE(arrive(*l));
+    const uint32_t free = vrl::AnimDatabase::searchEmptyID();
+    l.reset();
+    EXPECT_EQ(free, vrl::AnimDatabase::searchEmptyID());
+}
+
+}  // namespace

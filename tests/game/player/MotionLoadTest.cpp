@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -13,7 +14,10 @@
 #include "anim/AnimDatabase.h"
 #include "game/ball/Ball.h"
 #include "game/core/Tennis.h"
+#include "game/model/GearModel.h"
 #include "game/player/MotionLoad.h"
+#include "game/player/Player.h"
+#include "game/player/PlayerLoad.h"
 #include "tests/sceneframe/DatabaseFrames.h"
 #include "tests/support/HeadlessTennis.h"
 #include "tests/src/serial/SerialTestSupport.h"
@@ -201,6 +205,99 @@ TEST_F(MotionLoad, ALoaderDroppedMidLoadLeavesNothing) {
     const uint32_t free = vrl::AnimDatabase::searchEmptyID();
     l.reset();
     EXPECT_EQ(free, vrl::AnimDatabase::searchEmptyID());
+}
+
+// ---- the players' models ----
+
+// The five pieces of a player as files: each a skeleton-only model.
+void putPieces(const player& p) {
+    const motionfile::Bytes model = motionfile::playerModel();
+    const long type = player_model::getWearModelType(p.slChara, &p.card_data);
+    for (const std::string& name :
+         {player_model::getName(p.slChara, 0, false), player_model::getName(p.slChara, type, playerload::isSleeveless(p)),
+          change_racket::getName(&p.card_data.racket), change_wear::getName(p.slChara, &p.card_data.wear),
+          change_pants::getName(p.slChara, &p.card_data.wear)}) {
+        std::filesystem::create_directories(std::filesystem::path(name).parent_path());
+        std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(model.data()), model.size());
+    }
+}
+
+TEST_F(MotionLoad, ThePreloadReadsEveryBaseModel) {
+    const motionfile::Bytes model = motionfile::playerModel();
+    ASSERT_FALSE(model.empty());
+    for (long c = 0; c < playerload::kCHARAS; ++c) put(player_model::getName(c, 0, false), model);
+    playerload& pl = *g_pTennis->pPlayerLoad_;
+    pl.initLoadBin();
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        scenetest::databaseFrame();
+        return pl.execLoadBin();
+    }));
+    for (long c = 0; c < playerload::kCHARAS; ++c) {
+        EXPECT_NE(nullptr, pl.base(c).getData()) << c;
+        EXPECT_GE(pl.base(c).getSize(), static_cast<long>(model.size())) << c;
+    }
+    EXPECT_EQ(0, pl.getIndex());
+}
+
+// Two players entered: each gets its five pieces and its attach steps;
+// slots 2 and 3 cost a frame each; then the work data goes.
+TEST_F(MotionLoad, APerGameLoadSkipsTheEmptySlotsAFrameEach) {
+    playerload& pl = *g_pTennis->pPlayerLoad_;
+    for (long i = 0; i < 4; ++i) {
+        player& p = *g_pTennis->pPlayer_[i];
+        p.slPlno = static_cast<int32_t>(i);
+        p.slChara = static_cast<int32_t>(2 + 3 * i);
+        p.bEntry = i < 2 ? 1 : 0;
+        p.setPlayerData();
+        if (i < 2) putPieces(p);
+    }
+    pl.init();
+    std::vector<long> indexes;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        scenetest::databaseFrame();
+        indexes.push_back(pl.getIndex());
+        return pl.exec();
+    }));
+    ASSERT_GE(indexes.size(), 3u);
+    EXPECT_EQ(2, indexes[indexes.size() - 2]);
+    EXPECT_EQ(3, indexes[indexes.size() - 1]);
+    EXPECT_EQ(1, std::count(indexes.begin(), indexes.end(), 2));
+    EXPECT_EQ(4, pl.getStep());
+    EXPECT_TRUE(pl.exec());
+    for (long i = 0; i < 2; ++i) {
+        const playerload::Slot& s = pl.slot(i);
+        for (const modelLoadCommon* piece : {s.pBase, s.pBody, s.pRacket, static_cast<modelLoadCommon*>(s.pWear),
+                                             static_cast<modelLoadCommon*>(s.pPants)})
+            EXPECT_NE(nullptr, piece->getSceneDatabase()) << i << " " << piece->getName();
+        // The pieces' file bytes are dropped once their databases exist.
+        EXPECT_EQ(nullptr, s.pBody->getData()) << i;
+    }
+    EXPECT_TRUE(pl.slot(2).pBody->getName().empty());
+    pl.finish();
+}
+
+// The card's wear of kind 0 and index 9 or 10 is sleeveless: the sixth name.
+TEST_F(MotionLoad, ASleevelessWearLoadsTheSixthBody) {
+    const struct {
+        uint8_t kind, index;
+        bool sleeveless;
+    } rows[] = {{0, 9, true}, {0, 10, true}, {0, 8, false}, {1, 9, false}, {0, 0, false}};
+    playerload& pl = *g_pTennis->pPlayerLoad_;
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << int(r.kind) << " " << int(r.index));
+        for (long i = 0; i < 4; ++i) g_pTennis->pPlayer_[i]->bEntry = i == 0 ? 1 : 0;
+        player& p = *g_pTennis->pPlayer_[0];
+        p.slChara = 4;
+        p.card_data.wear = {r.kind, r.index};
+        EXPECT_EQ(r.sleeveless, playerload::isSleeveless(p));
+        pl.init();
+        EXPECT_FALSE(pl.exec());
+        const long type = player_model::getWearModelType(4, &p.card_data);
+        EXPECT_EQ(r.sleeveless ? player_model::getName(4, 0, true) : player_model::getName(4, type, false),
+                  pl.slot(0).pBody->getName());
+        EXPECT_EQ(player_model::getName(4, 0, false), pl.slot(0).pBase->getName());
+        pl.finish();
+    }
 }
 
 }  // namespace

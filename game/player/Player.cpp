@@ -51,6 +51,7 @@ player::player() : pPlayerData(new tnsPlayerData{}), pCh_base(new ch_base{}) {
     resetServe_pos_x();
     reset_key();
     resetChallenge(pCh_base);
+    initMotionConstructor();
 }
 
 player::~player() { finish(); }
@@ -107,6 +108,7 @@ void player::init(long slot) {
     cServe_seq = 0;
     fServe_power_base = static_cast<float>(kSERVE_IMPACT_FRAME);
     setPlayerData();
+    initMotionPerMatch();
     if (slPlayer == 4) pAi.create();
     // The least motion: the frame and speed from the start.
     swing_frames = 0;
@@ -118,6 +120,7 @@ void player::init(long slot) {
 }
 
 void player::ready() {
+    initMotionPerPoint();
     restoreRightyForced();
     slRun = -1;
     slRun_table = 0;

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "game/data/Card.h"
+#include "game/model/GearModel.h"
 #include "game/player/PendingPlayer.h"
 #include "game/player/PlayerRecords.h"
 #include "src/scene/Math.h"
@@ -22,6 +23,15 @@
 
 class player_ai;
 struct ch_base;
+class _sSceneNode;
+class _sTree;
+namespace KScene {
+class MorphAnimSet;
+class SceneObj;
+}  // namespace KScene
+namespace vrl {
+class Animation;
+}
 
 // Owns one object: a copy of the owner copies the object, an assignment
 // copies its contents into the object already owned, so a value copy of a
@@ -49,6 +59,30 @@ public:
 
 private:
     T* p_ = nullptr;
+};
+
+// What only the live player owns (its model instance and what is bound to
+// it): a copy has none, an assignment keeps what it has, so the replay's
+// value copies never share or free it.
+template <class T>
+class PlayerLive {
+public:
+    using Free = void (*)(T*);
+    explicit PlayerLive(Free free) : free_(free) {}
+    PlayerLive(const PlayerLive& o) : free_(o.free_) {}
+    PlayerLive& operator=(const PlayerLive&) { return *this; }
+    ~PlayerLive() { reset(); }
+    void reset(T* p = nullptr) {
+        if (p_ != nullptr && p_ != p) free_(p_);
+        p_ = p;
+    }
+    T* get() const { return p_; }
+    T* operator->() const { return p_; }
+    operator T*() const { return p_; }
+
+private:
+    T* p_ = nullptr;
+    Free free_;
 };
 
 // The brain: owned by the live player only; a copy has none and an
@@ -180,13 +214,6 @@ public:
     void setSlowMotionForReplay();
     bool isSwingEnd() const { return swing_frames == 0; }
     void setTarget_swing(long) {}
-    // The hair deformation of the player's model, switched by the manager
-    // (the model's deformables once the motion lands).
-    void enableHairDeform() { bHair_deform = 1; }
-    void disableHairDeform() { bHair_deform = 0; }
-    void resetHairDeform() { ++hair_resets; }
-    uint8_t bHair_deform = 0;
-    long hair_resets = 0;
 
     // ---- the record ----
     int32_t slPlno = 0;
@@ -332,11 +359,67 @@ public:
     unsigned long king_num = 0;
     long stat[kSTAT_NUM] = {};
 
-    // ---- motion set-up and life cycle (PlayerMotion.cpp) ----
+    // ---- motion set-up and life cycle (PlayerMotion.cpp; the attribute
+    // tables in MotionAttributes.cpp) ----
+    static constexpr long kBODY_MOTIONS = 682;
+    static constexpr long kMORPHS = 95;
+    static constexpr long kANIMATIONS = kBODY_MOTIONS + kMORPHS;
+    static constexpr int kRESOURCES = 778;
+    static constexpr long kNEED_PARTS = 31;
+    // Rows: index, motion file, no-mirror (ball: hand-bound word 0x100),
+    // game-kind mask (1 singles, 2 doubles), character mask; a zero row ends.
+    static const int32_t l_aMotDataPlayer[kBODY_MOTIONS + 1][5];
+    static const int32_t l_aMotDataBall[43][5];
+    static const int32_t l_aMotDataMorph[kMORPHS + 1][5];
+    static const char* const l_strWaistBone;
+    static const char* const l_astrNeedParts[kNEED_PARTS];
+    struct tnsMorphBuffer {
+        vrl::Animation* pAnimation = nullptr;
+        KScene::MorphAnimSet* pMorphAnimSet = nullptr;
+        uint8_t bApplied = 0;
+    };
+    void initMotionConstructor();
     // After the model is loaded (from the motion loader's attach step) and
     // before it is released.
     void initMotionPerLoad();
     void finishMotionPerLoad();
+    void initMotionPerMatch();
+    void initMotionPerPoint();
+    void attachAnimation();
+    void detachAnimation();
+    void finishMotion() {}
+    // Binds entry i of the animation table (body motion i, or morph i - 682)
+    // to the scene object; null when there is no scene object or the file's
+    // entry is missing.
+    vrl::Animation* attachMotion(long entry, bool mirror);
+    void enableHairDeform();
+    void disableHairDeform();
+    void resetHairDeform();
+    _sSceneNode* getLeftHandNode(bool lefty) const;
+    uint8_t bAnimLocked = 0;
+    PlayerLive<KScene::SceneObj> pSceneObj{freeSceneObj};
+    _sTree* pTree = nullptr;
+    _sSceneNode* pRootNode = nullptr;
+    _sSceneNode* apNode[kNEED_PARTS] = {};
+    PlayerLive<vrl::Animation*> apAnimation{freeArray<vrl::Animation*>};
+    PlayerLive<tnsMorphBuffer> pMorphBuffer{freeArray<tnsMorphBuffer>};
+    PlayerLive<sa_motion> pPropMotion{freeObject<sa_motion>};
+    uint8_t bHairDeform = 1;
+    int32_t slMoveMode = 1;
+    int32_t slMorphIndex = -1;
+    uint8_t bMorphReset = 0;
+    // The gear blend-shape work on the tree.
+    player_model::BSWork** ppBSWork = nullptr;
+    long* pBSCount = nullptr;
+    static void freeSceneObj(KScene::SceneObj* p);
+    template <class T>
+    static void freeArray(T* p) {
+        delete[] p;
+    }
+    template <class T>
+    static void freeObject(T* p) {
+        delete p;
+    }
 
     // ---- swing, swing IK, roster and play-style tables (PlayerTables.cpp;
     // built-in contents in PlayerTablesData.cpp) ----

@@ -224,7 +224,7 @@ TEST_F(GameTest, InitSetsTheMatchUp) {
     EXPECT_EQ(2, root().pClothManager_->enables);
     EXPECT_FALSE(root().pClothManager_->enabled[0]);
     EXPECT_FALSE(root().pClothManager_->enabled[1]);
-    EXPECT_EQ(0, root().pPlayer_[0]->bHair_deform);
+    EXPECT_EQ(0, root().pPlayer_[0]->bHairDeform);
     EXPECT_EQ(1, root().pHud_->active);
 
     // The how-to-play scene of the attract mode has no crowd.

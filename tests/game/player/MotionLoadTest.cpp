@@ -12,6 +12,7 @@
 #include <string>
 
 #include "anim/AnimDatabase.h"
+#include "anim/Animation.h"
 #include "game/ball/Ball.h"
 #include "game/core/Tennis.h"
 #include "game/model/GearModel.h"
@@ -298,6 +299,122 @@ TEST_F(MotionLoad, ASleevelessWearLoadsTheSixthBody) {
         EXPECT_EQ(player_model::getName(4, 0, false), pl.slot(0).pBase->getName());
         pl.finish();
     }
+}
+
+// ---- motion set-up ----
+
+// Everything a match needs on file and loaded: the four motion files, the
+// base models, each entered player's pieces; then the per-game load, which
+// builds the entered players' scene objects.
+class MotionSetUp : public MotionLoad {
+protected:
+    void load(long players, const std::vector<long>& characters) {
+        put(mt_player::l_strFileName, motionfile::pack(motionfile::playerSet(mt_player::kCOUNT)));
+        put(mt_ball::l_strFileName, motionfile::pack(motionfile::standSet(mt_ball::kCOUNT)));
+        put(mt_morph::l_strFileName, motionfile::pack(motionfile::standSet(mt_morph::kCOUNT)));
+        put(mt_trophy::l_strFileName, motionfile::pack(motionfile::standSet(mt_trophy::kCOUNT)));
+        g_pTennis->slPlayerNum_ = players;
+        for (long i = 0; i < 4; ++i) {
+            player& p = *g_pTennis->pPlayer_[i];
+            p.slPlno = static_cast<int32_t>(i);
+            p.slChara = static_cast<int32_t>(characters[i]);
+            p.bEntry = i < players ? 1 : 0;
+            p.setPlayerData();
+            putPieces(p);
+        }
+        motionload& m = *g_pTennis->pMotionLoad_;
+        playerload& pl = *g_pTennis->pPlayerLoad_;
+        m.initLoadBin();
+        pl.initLoadBin();
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            scenetest::databaseFrame();
+            const bool models = pl.execLoadBin();
+            return m.execLoadBin() && models;
+        }));
+        pl.init();
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            scenetest::databaseFrame();
+            return pl.exec();
+        }));
+    }
+    player& pl(long slot) { return *g_pTennis->pPlayer_[slot]; }
+    static bool mirrored(const vrl::Animation* a) { return a != nullptr && a->_bMirror; }
+};
+
+// Doubles with a left-hander (character 2): the no-mirror rows unmirrored,
+// the rest mirrored; singles-only, on-demand and other characters' rows not
+// attached; morphs unmirrored; a second call changes nothing.
+TEST_F(MotionSetUp, ADoublesLeftHanderBindsByTheTable) {
+    load(4, {2, 0, 6, 11});
+    player& p = pl(0);
+    ASSERT_EQ(1, p.bLefty);
+    ASSERT_NE(nullptr, p.pSceneObj.get());
+    EXPECT_NE(nullptr, p.pRootNode);
+    for (long i = 0; i < player::kNEED_PARTS; ++i) EXPECT_NE(nullptr, p.apNode[i]) << player::l_astrNeedParts[i];
+    EXPECT_EQ(p.apNode[23], p.getLeftHandNode(false));
+    EXPECT_EQ(p.apNode[29], p.getLeftHandNode(true));
+    p.attachAnimation();
+    ASSERT_NE(nullptr, p.apAnimation.get());
+    const struct {
+        long entry;
+        bool attached, mirror;
+    } rows[] = {
+        {0, true, true},       // both kinds, every character
+        {621, true, true},     {622, true, true},   // doubles
+        {680, true, false},    {681, true, false},  // doubles, never mirrored
+        {472, false, false},   // singles only
+        {640, false, false},   // on demand
+        {176, false, false},   // character 0's
+        {206, true, true},     // character 2's own
+        {442, false, false},   // characters 11 and 14
+        {682 + 92, true, false}, {682 + 0, true, false},  // morphs
+        {682 + 64, false, false},  // a morph on demand
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.entry);
+        EXPECT_EQ(r.attached, p.apAnimation[r.entry] != nullptr);
+        if (r.attached) {
+            EXPECT_EQ(r.mirror, mirrored(p.apAnimation[r.entry]));
+        }
+    }
+    EXPECT_EQ(p.apAnimation[682 + 92], p.pMorphBuffer[92].pAnimation);
+    // A second call in the same match does nothing.
+    vrl::Animation** table = p.apAnimation.get();
+    p.attachAnimation();
+    EXPECT_EQ(table, p.apAnimation.get());
+    // Character 11 in slot 3 has its own return pose.
+    pl(3).attachAnimation();
+    EXPECT_NE(nullptr, pl(3).apAnimation[442]);
+    EXPECT_FALSE(mirrored(pl(3).apAnimation[442]));
+    // Detached: nothing until the next model load.
+    p.detachAnimation();
+    EXPECT_EQ(nullptr, p.apAnimation.get());
+    EXPECT_EQ(nullptr, p.pMorphBuffer.get());
+    EXPECT_EQ(1, p.bMorphReset);
+    p.attachAnimation();
+    EXPECT_EQ(nullptr, p.apAnimation.get());
+    g_pTennis->pPlayerLoad_->finish();
+    EXPECT_EQ(nullptr, p.pSceneObj.get());
+    EXPECT_EQ(nullptr, p.pPropMotion.get());
+}
+
+// Singles with a right-hander: singles rows attached, doubles rows not,
+// nothing mirrored; a value copy holds none of the live player's binding.
+TEST_F(MotionSetUp, ASinglesRightHanderAndACopy) {
+    load(2, {4, 9, 0, 0});
+    player& p = pl(1);
+    p.initMotionPerMatch();
+    ASSERT_NE(nullptr, p.apAnimation.get());
+    EXPECT_NE(nullptr, p.apAnimation[472]);
+    EXPECT_FALSE(mirrored(p.apAnimation[472]));
+    EXPECT_EQ(nullptr, p.apAnimation[680]);
+    EXPECT_EQ(nullptr, p.apAnimation[622]);
+    EXPECT_NE(nullptr, p.apAnimation[308]);  // character 9's own stroke
+    EXPECT_EQ(nullptr, pl(2).pSceneObj.get());
+    const player copy = p;
+    EXPECT_EQ(nullptr, copy.pSceneObj.get());
+    EXPECT_EQ(nullptr, copy.apAnimation.get());
+    g_pTennis->pPlayerLoad_->finish();
 }
 
 }  // namespace

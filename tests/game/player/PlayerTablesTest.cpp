@@ -310,4 +310,51 @@ TEST_F(PlayerTables, TheRosterCopyTakesThePlayStyleRow) {
     }
 }
 
+// ---- motion attribute tables ----
+
+TEST_F(PlayerTables, TheMotionAttributeTables) {
+    auto row = [](const int32_t (&r)[5]) { return std::vector<int32_t>(r, r + 5); };
+    EXPECT_EQ((std::vector<int32_t>{0, 0, 0, 3, 0}), row(player::l_aMotDataPlayer[0]));
+    EXPECT_EQ((std::vector<int32_t>{621, 0, 0, 3, 0}), row(player::l_aMotDataPlayer[621]));
+    EXPECT_EQ((std::vector<int32_t>{622, 0, 0, 2, 0}), row(player::l_aMotDataPlayer[622]));
+    EXPECT_EQ((std::vector<int32_t>{442, 0, 0, 3, 0x4800}), row(player::l_aMotDataPlayer[442]));
+    EXPECT_EQ((std::vector<int32_t>{680, 0, 1, 2, 0}), row(player::l_aMotDataPlayer[680]));
+    EXPECT_EQ((std::vector<int32_t>{681, 0, 1, 2, 0}), row(player::l_aMotDataPlayer[681]));
+    EXPECT_EQ(std::vector<int32_t>(5, 0), row(player::l_aMotDataPlayer[682]));
+    EXPECT_EQ(std::vector<int32_t>(5, 0), row(player::l_aMotDataBall[42]));
+    EXPECT_EQ(std::vector<int32_t>(5, 0), row(player::l_aMotDataMorph[95]));
+    std::map<int32_t, int> kinds, morphKinds;
+    int noMirror = 0, everyone = 0, morphNoMirror = 0;
+    for (long i = 0; i < 682; ++i) {
+        const int32_t* r = player::l_aMotDataPlayer[i];
+        EXPECT_EQ(i, r[0]);
+        EXPECT_EQ(0, r[1]);
+        ++kinds[r[3]];
+        noMirror += r[2];
+        everyone += r[4] == 0;
+    }
+    EXPECT_EQ((std::map<int32_t, int>{{0, 29}, {1, 68}, {2, 63}, {3, 522}}), kinds);
+    EXPECT_EQ(64, noMirror);
+    EXPECT_EQ(475, everyone);
+    for (long j = 0; j < 95; ++j) {
+        const int32_t* r = player::l_aMotDataMorph[j];
+        EXPECT_EQ(j, r[0]);
+        EXPECT_EQ(2, r[1]);
+        ++morphKinds[r[3]];
+        morphNoMirror += r[2];
+    }
+    EXPECT_EQ((std::map<int32_t, int>{{0, 12}, {1, 14}, {2, 14}, {3, 55}}), morphKinds);
+    EXPECT_EQ(1, morphNoMirror);
+    EXPECT_EQ(3, player::l_aMotDataMorph[92][3]);
+    EXPECT_EQ(3, player::l_aMotDataMorph[93][3]);
+    for (long b = 0; b < 42; ++b) {
+        EXPECT_EQ(1, player::l_aMotDataBall[b][1]);
+        EXPECT_EQ(b <= 18 ? 0x100 : 0, player::l_aMotDataBall[b][2]) << b;
+    }
+    // Character columns from the names' tokens: STL's strokes are also
+    // KING's and DUKE's.
+    EXPECT_EQ(0x6040, player::l_aMotDataPlayer[260][4]);
+    EXPECT_EQ(0x4, player::l_aMotDataPlayer[206][4]);
+}
+
 }  // namespace

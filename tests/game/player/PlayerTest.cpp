@@ -586,7 +586,7 @@ TEST_F(PlayerTest, SceneEnvironmentByModeWidthPlayersAndStage) {
         for (int s = 0; s < 4; ++s) {
             EXPECT_EQ(c.cloth[s], g_pTennis->pClothManager_->enabled[s]) << s;
             if (s < c.players) {
-                EXPECT_EQ(c.cloth[s] && pl(s).slChara != 0, pl(s).bHair_deform != 0) << s;
+                EXPECT_EQ(c.cloth[s] && pl(s).slChara != 0, pl(s).bHairDeform != 0) << s;
             }
         }
     }

@@ -80,6 +80,9 @@ void playerload::releaseBin() {
 }
 
 void playerload::init() {
+    // A load still under way is ended first: its pieces' loads and databases
+    // are given back rather than lost.
+    if (slStep >= 0 && slStep < 4) finish();
     slStep = 0;
     ulMade = 0;
     slIndex = 0;

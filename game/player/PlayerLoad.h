@@ -45,7 +45,7 @@ public:
     void finishLoadBin() {}
     void releaseBin();
 
-    // Per game.
+    // Per game; over a load still under way it first does what finish does.
     void init();
     bool exec();
     void finish();

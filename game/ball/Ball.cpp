@@ -192,13 +192,13 @@ void ball::draw() {
 }
 
 void ball::initMotion() {
-    pMotionDatabase_ = nullptr;
+    ppMotionDatabase_ = nullptr;
     pMotion_ = nullptr;
     slMotion_owner_ = -1;
 }
 
 void ball::initMotionPerLoad() {
-    if (pMotion_ == nullptr) pMotion_ = new sa_motion(&pMotionDatabase_, kMOTION_BUFFERS);
+    if (pMotion_ == nullptr) pMotion_ = new sa_motion(ppMotionDatabase_, kMOTION_BUFFERS);
 }
 
 void ball::copyState(const ball& from) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "game/player/PendingPlayer.h"
+#include "game/player/PlayerRecords.h"
 #include "src/serial/Math.h"
 
 // One frame of a flight.
@@ -124,6 +125,8 @@ public:
     static void calcShadow(float y, float& scale, float& alpha);
 
     void initMotion();
+    void setMotionDatabase(vrl::AnimDatabase* const* table) { ppMotionDatabase_ = table; }
+    vrl::AnimDatabase* const* getMotionDatabase() const { return ppMotionDatabase_; }
     void initMotionPerLoad();
     void finishMotion();
     void startMotion(long owner, long index, float frame, float speed, bool loop, float blend);
@@ -204,7 +207,8 @@ public:
     _sSerial::_sVector3d vPos_{};
     _sSerial::_sMatrix34 mSpin_ = _sSerial::_sMatrix34::unit;
     _sSerial::_sMatrix34 mWorld_ = _sSerial::_sMatrix34::unit;
-    const vrl::AnimDatabase* pMotionDatabase_ = nullptr;
+    // The ball motion file's databases (the motion loader's table).
+    vrl::AnimDatabase* const* ppMotionDatabase_ = nullptr;
     OwnedMotion pMotion_;
     long slMotion_owner_ = -1;
     sa_motion::AnimBuff motionBackup_[sa_motion::kMAX_BUFFERS] = {};

@@ -20,6 +20,27 @@ constexpr long kNET_CHECK_FRAMES = 300;
 
 float sign(float x) { return x < 0.0f ? -1.0f : 1.0f; }
 
+// What the shot solver reads of a swing record, by role. The spin value
+// (gravity) also gives the spin direction: top spin is negative, slice
+// positive. The record has no miss-tolerance field of its own; the speed a
+// swing gives a shot by speed serves.
+float spinOf(const tnsSwingData& s) { return s.fGrav; }
+int spinSide(const tnsSwingData& s) { return s.fGrav < 0.0f ? 0 : 1; }
+float sliceOf(const tnsSwingData& s) { return s.fBall_spin; }
+float missToleranceOf(const tnsSwingData& s) { return s.fPower_gain; }
+float heightDropOf(const tnsSwingData& s) { return s.fLinkHeight; }
+float vyAngleOf(const tnsSwingData& s) { return s.fBall_high; }
+
+// The roster's modifier pairs by role ([0] for top spin, [1] otherwise):
+// spin 0/1, vertical speed 2/3, height penalty 21/22, ground-stroke miss
+// 13/14, volley miss 15/16; the side-aim sign is modifier 10.
+float spinMod(const tnsPlayerData& r, int i) { return r.afHigh_mod[i]; }
+float vyMod(const tnsPlayerData& r, int i) { return r.afHigh_mod[2 + i]; }
+float heightPenaltyMod(const tnsPlayerData& r, int i) { return r.afHigh_mod_b[i]; }
+float strokeMissMod(const tnsPlayerData& r, int i) { return r.afModifier13[i]; }
+float volleyMissMod(const tnsPlayerData& r, int i) { return r.afModifier13[2 + i]; }
+float sideOf(const tnsPlayerData& r) { return r.fModifier10; }
+
 _sMatrix34 at(const _sVector3d& p) {
     _sMatrix34 m = _sMatrix34::unit;
     m.m[0][3] = p.x;
@@ -122,11 +143,11 @@ void ball::calcTargetVectorHigh(_sVector3d& target, float height, uint32_t shotF
     const float q = timing;
     const _sVector3d vIn = getBallInfo()->vec;
     const bool volley = (attr & 0x100000) && ucBound_ == 0;
-    const int sel = swing.fSpin_dir < 0.0f ? 0 : 1;
+    const int sel = spinSide(swing);
     vSpin_ = _sVector3d::zero;
 
     // Spin.
-    float a = swing.fSpin;
+    float a = spinOf(swing);
     if (shotFlags & 0x40) {
         a = -3.0f;
         ulState_ |= kST_LOB;
@@ -142,7 +163,7 @@ void ball::calcTargetVectorHigh(_sVector3d& target, float height, uint32_t shotF
     else
         ulState_ &= ~kST_SMASH;
     if ((shotFlags & 0x20) && !(attr & 0x200000)) a += 2.0f;
-    if (!(attr & 0x1e00000)) a -= 5.0f * roster.fSpin_k[sel];
+    if (!(attr & 0x1e00000)) a -= 5.0f * spinMod(roster, sel);
     if (ulState_ & kST_LOB) a += pm.fHigh_f;
     if (shotFlags & 0x40)
         a -= 5.0f * q;
@@ -154,16 +175,16 @@ void ball::calcTargetVectorHigh(_sVector3d& target, float height, uint32_t shotF
     float distance;
     vSpin_ = groundDirection(vPos_, target, distance) * a;
     vSpin_.y = 0.001f;
-    fSpin_rate_ = swing.fSlice;
+    fSpin_rate_ = sliceOf(swing);
     setGrav(getBallRollScalor(-vIn));
 
     // Height.
-    float H = height + (1.0f - q) * (roster.fHigh_penalty_k[sel] + 2.0f);
+    float H = height + (1.0f - q) * (heightPenaltyMod(roster, sel) + 2.0f);
     if (volley && distance < 178.275f) H -= (178.275f - distance) * 0.1f * q;
-    H -= swing.fHigh_down;
+    H -= heightDropOf(swing);
 
     float vy = getMaxVy(H);
-    if (attr & 0x400000) vy -= 0.2f * roster.fVy_k[sel] * F;
+    if (attr & 0x400000) vy -= 0.2f * vyMod(roster, sel) * F;
     if (shotFlags & 0x40) vy = getMaxVy(pm.fNet_a - vPos_.y);
     const float toNet = std::fabs(target.z - vPos_.z);
     if (shotFlags & 0x400) {
@@ -172,7 +193,7 @@ void ball::calcTargetVectorHigh(_sVector3d& target, float height, uint32_t shotF
         vy += 0.15f * vIn.y;
     } else if (toNet > 0.0f && vPos_.y * std::fabs(target.z) / toNet > 5.0f) {
         const float theta = std::atan2(vPos_.y, distance);
-        const float k = ((attr & 0x200000) ? 0.0f : 10.0f * swing.fVy_angle) + ((attr & 0x400000) ? q : 0.0f);
+        const float k = ((attr & 0x200000) ? 0.0f : 10.0f * vyAngleOf(swing)) + ((attr & 0x400000) ? q : 0.0f);
         vy -= theta / (kPi / 2.0f) * k * F;
     }
 
@@ -208,7 +229,7 @@ void ball::calcTargetVectorHigh(_sVector3d& target, float height, uint32_t shotF
     if (e > 0.0f && (attr & 0x100000) && !volley) {
         float p = e;
         const bool mirrored = (attr & 0x180) != 0;
-        if (mirrored ? roster.fSide >= 0.0f : roster.fSide < 0.0f) p = -p;
+        if (mirrored ? sideOf(roster) >= 0.0f : sideOf(roster) < 0.0f) p = -p;
         target.x += (hitterZ >= 0.0f ? pm.fMiss_width : -pm.fMiss_width) * p;
     }
 
@@ -228,11 +249,11 @@ void ball::calcMiss(float& miss, float& excess, _sVector3d vIn, long bounces, fl
     const float F = world.getSpeedScale();
     const float k = bounces == 0 ? 1.0f : pm.fMiss_b;
     const float s = vIn.getLength() / F;
-    float m = s * s * k - swing.fMiss_speed * swing.fMiss_speed - 10.0f * timing;
-    const int sel = swing.fSpin_dir < 0.0f ? 0 : 1;
-    const bool volleyAtNet = (swing.ulAttr & 0x100000) && bounces == 0;
-    const float b = 5.0f * ((volleyAtNet || (swing.ulAttr & 0x400000)) ? roster.fMiss_volley_k[sel]
-                                                                        : roster.fMiss_stroke_k[sel]);
+    float m = s * s * k - missToleranceOf(swing) * missToleranceOf(swing) - 10.0f * timing;
+    const int sel = spinSide(swing);
+    const bool volleyAtNet = (swing.ulFlag & 0x100000) && bounces == 0;
+    const float b = 5.0f * ((volleyAtNet || (swing.ulFlag & 0x400000)) ? volleyMissMod(roster, sel)
+                                                                        : strokeMissMod(roster, sel));
     m = (m - b) * F;
     excess = 0.0f;
     if (!(m >= 0.0f)) m = 0.0f;

@@ -12,6 +12,8 @@
 #include "game/core/VkCardInfo.h"
 #include "game/core/Vs.h"
 #include "game/court/PendingCourt.h"
+#include "game/player/MotionLoad.h"
+#include "game/player/PlayerLoad.h"
 #include "game/data/Backup.h"
 #include "game/data/CardManager.h"
 #include "game/effect/StartupFileList.h"
@@ -57,7 +59,8 @@ std::FILE* openMarker() {
     return std::fopen(path.c_str(), "rb");
 }
 
-using Routine = void (*)(const void*);
+// Each takes the file's bytes and size and answers whether it took them.
+using Routine = bool (*)(const void*, unsigned long);
 const Routine kPLAYER_ROUTINE[usrStartupLoadLoop::kPLAYER_FILES] = {
     player::memcpySwing_table, player::memcpySwing_table_old, player::memcpySwingIKtable, player::memcpyPlayerData,
     player::memcpyPlaystyleData};
@@ -99,13 +102,15 @@ void usrStartupLoadLoop::exec() {
     KScene::Loader* l = loader();
     for (int i = 0; i < kPLAYER_FILES; ++i) {
         if (done(i) || l == nullptr || !l->isFinished(kPLAYER_FILE[i])) continue;
-        // A file that ended without bytes is not handed on: its task stays
-        // open and the row shows it.
+        // A file that ended without bytes is not handed on, and one shorter
+        // than its table is refused: its task stays open and the row shows
+        // it.
         const void* data = l->getData(kPLAYER_FILE[i]);
-        if (data == nullptr || l->getSize(kPLAYER_FILE[i]) == 0) continue;
-        kPLAYER_ROUTINE[i](data);
+        const unsigned long size = l->getSize(kPLAYER_FILE[i]);
+        if (data == nullptr || size == 0) continue;
+        const bool taken = kPLAYER_ROUTINE[i](data, size);
         l->remove(kPLAYER_FILE[i]);
-        set(i);
+        if (taken) set(i);
     }
 
     // No task of their own.

@@ -16,6 +16,8 @@
 #include "game/core/Vs.h"
 #include "game/court/Camera.h"
 #include "game/court/PendingCourt.h"
+#include "game/player/MotionLoad.h"
+#include "game/player/PlayerLoad.h"
 #include "game/court/Field.h"
 #include "game/court/FieldLoad.h"
 #include "game/data/Backup.h"

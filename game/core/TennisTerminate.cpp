@@ -14,6 +14,8 @@
 #include "game/core/Tennis.h"
 #include "game/court/Camera.h"
 #include "game/court/PendingCourt.h"
+#include "game/player/MotionLoad.h"
+#include "game/player/PlayerLoad.h"
 #include "game/court/Field.h"
 #include "game/court/FieldLoad.h"
 #include "game/data/Backup.h"
@@ -171,6 +173,9 @@ void tennis::terminate() {
         for (int i = 0; i < kPlayers; ++i) delete pPlayer_[i];
         delete[] pPlayer_;
         pPlayer_ = nullptr;
+        // Here rather than in a player's destructor: the replay's value
+        // copies of players come and go while the map is in use.
+        player::removeSwingMap();
     }
     release(pAiLearn_);
 

@@ -2,8 +2,6 @@
 // creates and calls them, until the court presentation lands.
 #pragma once
 
-#include "game/player/PendingPlayer.h"
-
 // ---- match update and replay: the officials, their motion players and the
 // crowd as far as the match update and the replay call them ----
 
@@ -100,6 +98,26 @@ private:
         courtOfficial* p_ = nullptr;
     };
     Pool pool_;
+};
+
+// A loader that reports done after `steps` steps (PLACEHOLDER for the
+// loaders of the crowd and the officials until they land).
+class PendingLoad {
+public:
+    void init() {
+        ++inits;
+        done = 0;
+    }
+    bool exec() {
+        ++execs;
+        return ++done >= steps;
+    }
+    void finish() { ++finishes; }
+    long steps = 1;
+    long done = 0;
+    long inits = 0;
+    long execs = 0;
+    long finishes = 0;
 };
 
 class courtOfficialLoad : public PendingLoad {

@@ -12,6 +12,7 @@
 #include "game/hud/Hud.h"
 #include "game/hud/HudPeers.h"
 #include "game/lang/LanguageReplaceManager.h"
+#include "game/player/Player.h"
 #include "sceneframe/VkManager.h"
 
 using KScene::VkHandle;
@@ -76,10 +77,13 @@ struct RosterName {
     std::string surname;
 };
 
+// Characters 0..11 show their roster names, the others names of their own.
+constexpr long kNAMED = 12;
+
 RosterName parseRoster(long character) {
     RosterName out;
-    if (character < 0 || character >= tnsRosterName::kROSTER) return out;
-    std::string s = tnsRosterName::display[character].c_str();
+    if (character < 0 || character >= kNAMED) return out;
+    std::string s = player::rosterName(character);
     const size_t paren = s.find('(');
     if (paren != std::string::npos) s.resize(paren);
     std::vector<std::string> words;
@@ -488,17 +492,17 @@ void vk_game_info::setTieBreakScore() {
 // ---- players --------------------------------------------------------------------
 
 const char* vk_game_info::getPlayerName(long character) {
-    static char names[tnsRosterName::kROSTER][kTEXT];
+    static char names[kNAMED][kTEXT];
     if (character < 0 || character > 14) return kBUG_NAME;
-    if (character >= tnsRosterName::kROSTER) return kSPECIAL_NAMES[character - tnsRosterName::kROSTER];
+    if (character >= kNAMED) return kSPECIAL_NAMES[character - kNAMED];
     cut(names[character], parseRoster(character).surname.c_str());
     return names[character];
 }
 
 const char* vk_game_info::getPlayerNameWithInitial(long character) {
-    static char names[tnsRosterName::kROSTER][kTEXT];
+    static char names[kNAMED][kTEXT];
     if (character < 0 || character > 14) return kBUG_NAME;
-    if (character >= tnsRosterName::kROSTER) return kSPECIAL_NAMES[character - tnsRosterName::kROSTER];
+    if (character >= kNAMED) return kSPECIAL_NAMES[character - kNAMED];
     const RosterName n = parseRoster(character);
     std::string s = initials(n);
     if (!s.empty()) s += ' ';
@@ -510,7 +514,8 @@ const char* vk_game_info::getPlayerNameWithInitial(long character) {
 void vk_game_info::setCharacterNameAndPlaystyle(player* p, int nameSlot, int styleSlot) {
     if (p == nullptr) return;
     setText(nameSlot, getPlayerName(p->slChara));
-    const unsigned long style = p->isUse_card() ? p->card_playstyle : static_cast<unsigned long>(p->slChara + 1);
+    const unsigned long style = p->isUse_card() ? static_cast<unsigned long>(p->card_data.playstyle())
+                                                : static_cast<unsigned long>(p->slChara + 1);
     setText(styleSlot, vk_util::getPlaystyleStr(style));
 }
 

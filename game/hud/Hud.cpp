@@ -12,6 +12,7 @@
 #include "game/hud/GameInfo.h"
 #include "game/hud/HudPeers.h"
 #include "game/match/Replay.h"
+#include "game/player/Player.h"
 #include "sceneframe/VkManager.h"
 #include "src/scene/Camera.h"
 #include "src/system/System.h"
@@ -36,7 +37,7 @@ void makeBoardName(long character, char out[hud::kNAME_LENGTH + 1]) {
         s = kSPECIAL_BOARD_NAMES[character - 12];
     } else {
         // The name ends at its first NUL, as the board reads it.
-        std::string display = tnsRosterName::display[character].c_str();
+        std::string display = player::rosterName(character);
         const size_t paren = display.find('(');
         if (paren != std::string::npos) display.resize(paren);
         std::string initials;

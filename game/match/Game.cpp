@@ -12,6 +12,8 @@
 #include "game/court/FieldLoad.h"
 #include "game/court/Camera.h"
 #include "game/court/PendingCourt.h"
+#include "game/player/MotionLoad.h"
+#include "game/player/PlayerLoad.h"
 #include "game/data/Card.h"
 #include "game/data/CardManager.h"
 #include "game/data/CardWindow.h"

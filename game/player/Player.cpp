@@ -41,6 +41,9 @@ void PlayerBrain::create() {
 }
 
 player::player() : pPlayerData(new tnsPlayerData{}), pCh_base(new ch_base{}) {
+    apSwingData[0] = aSwingData;
+    apSwingData[1] = aSwingData_old;
+    pSwingIKInfo = aSwingIKInfo;
     for (int i = 0; i < 2; ++i) {
         swingSearch = tnsSwingSearch::empty(0.0f);
         swingSearch_alt = tnsSwingSearch::empty(0.0f);
@@ -48,6 +51,7 @@ player::player() : pPlayerData(new tnsPlayerData{}), pCh_base(new ch_base{}) {
     resetServe_pos_x();
     reset_key();
     resetChallenge(pCh_base);
+    initMotionConstructor();
 }
 
 player::~player() { finish(); }
@@ -104,6 +108,7 @@ void player::init(long slot) {
     cServe_seq = 0;
     fServe_power_base = static_cast<float>(kSERVE_IMPACT_FRAME);
     setPlayerData();
+    initMotionPerMatch();
     if (slPlayer == 4) {
         pAi.create();
         pAi->init(this);
@@ -118,6 +123,7 @@ void player::init(long slot) {
 }
 
 void player::ready() {
+    initMotionPerPoint();
     restoreRightyForced();
     slRun = -1;
     slRun_table = 0;

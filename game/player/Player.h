@@ -9,7 +9,12 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+#include <map>
+#include <string>
 
+#include "game/data/Card.h"
+#include "game/model/GearModel.h"
 #include "game/player/PendingPlayer.h"
 #include "game/player/PlayerRecords.h"
 #include "src/scene/Math.h"
@@ -21,6 +26,15 @@ namespace KScene {
 class SceneObj;
 }
 struct ch_base;
+class _sSceneNode;
+class _sTree;
+namespace KScene {
+class MorphAnimSet;
+class SceneObj;
+}  // namespace KScene
+namespace vrl {
+class Animation;
+}
 
 // Owns one object: a copy of the owner copies the object, an assignment
 // copies its contents into the object already owned, so a value copy of a
@@ -48,6 +62,30 @@ public:
 
 private:
     T* p_ = nullptr;
+};
+
+// What only the live player owns (its model instance and what is bound to
+// it): a copy has none, an assignment keeps what it has, so the replay's
+// value copies never share or free it.
+template <class T>
+class PlayerLive {
+public:
+    using Free = void (*)(T*);
+    explicit PlayerLive(Free free) : free_(free) {}
+    PlayerLive(const PlayerLive& o) : free_(o.free_) {}
+    PlayerLive& operator=(const PlayerLive&) { return *this; }
+    ~PlayerLive() { reset(); }
+    void reset(T* p = nullptr) {
+        if (p_ != nullptr && p_ != p) free_(p_);
+        p_ = p;
+    }
+    T* get() const { return p_; }
+    T* operator->() const { return p_; }
+    operator T*() const { return p_; }
+
+private:
+    T* p_ = nullptr;
+    Free free_;
 };
 
 // The brain: owned by the live player only; a copy has none and an
@@ -179,13 +217,6 @@ public:
     void setSlowMotionForReplay();
     bool isSwingEnd() const { return swing_frames == 0; }
     void setTarget_swing(long) {}
-    // The hair deformation of the player's model, switched by the manager
-    // (the model's deformables once the motion lands).
-    void enableHairDeform() { bHair_deform = 1; }
-    void disableHairDeform() { bHair_deform = 0; }
-    void resetHairDeform() { ++hair_resets; }
-    uint8_t bHair_deform = 0;
-    long hair_resets = 0;
 
     // ---- the record ----
     int32_t slPlno = 0;
@@ -213,13 +244,12 @@ public:
     _sSerial::_sVector3d vBody_scale{1.0f, 1.0f, 1.0f};
     uint8_t bLefty = 0;
     int32_t slHand = 1;
-    // The player's model instance (tree 0 the body); not owned here.
-    KScene::SceneObj* pSceneObj = nullptr;
     _sSerial::_sVector3d vSwing_pos{};
     int32_t slRun = -1;
     int32_t slRun_table = 1;
     float fRunSpeed_dir = 0.0f;
     tnsSwingData* apSwingData[2] = {nullptr, nullptr};
+    tnsSwingIKInfo* pSwingIKInfo = nullptr;
     tnsSwingSearch swingSearch{};
     tnsSwingSearch swingSearch_alt{};
     _sSerial::_sVector3d vTarget{};
@@ -293,7 +323,6 @@ public:
         kSTAT_VS_WIN,
         kSTAT_VS_LOSE,
         kSTAT_DOUBLES_COM,
-        kSTAT_SET_PLAYER_DATA,
         kSTAT_NUM
     };
     void addReversal_point() { ++stat[kSTAT_REVERSAL_POINT]; }
@@ -312,7 +341,6 @@ public:
     void addVs_win() { ++stat[kSTAT_VS_WIN]; }
     void addVs_lose() { ++stat[kSTAT_VS_LOSE]; }
     void addDoubles_com() { ++stat[kSTAT_DOUBLES_COM]; }
-    void setPlayerData() { ++stat[kSTAT_SET_PLAYER_DATA]; }
     long getAc_mode() const { return slAc_mode; }
     bool isTaken_game() const { return taken_game; }
     bool isContinued() const { return continued; }
@@ -324,8 +352,6 @@ public:
     bool play_end = false;
     bool game_clear = false;
     bool continued_pre_boss = false;
-    // The card record's wear index byte.
-    uint8_t card_wear = 0;
     bool isUse_card() const { return (card_flags & 1) != 0; }
     uint32_t card_flags = 0;
     bool taken_game = false;
@@ -336,14 +362,115 @@ public:
     unsigned long king_num = 0;
     long stat[kSTAT_NUM] = {};
 
-    // ---- carried for the start-up until the player database lands: the
-    // database routines take a file's bytes; here they count the files ----
-    static void memcpySwing_table(const void*) { ++databases[0]; }
-    static void memcpySwing_table_old(const void*) { ++databases[1]; }
-    static void memcpySwingIKtable(const void*) { ++databases[2]; }
-    static void memcpyPlayerData(const void*) { ++databases[3]; }
-    static void memcpyPlaystyleData(const void*) { ++databases[4]; }
-    static inline long databases[5] = {};
+    // ---- motion set-up and life cycle (PlayerMotion.cpp; the attribute
+    // tables in MotionAttributes.cpp) ----
+    static constexpr long kBODY_MOTIONS = 682;
+    static constexpr long kMORPHS = 95;
+    static constexpr long kANIMATIONS = kBODY_MOTIONS + kMORPHS;
+    static constexpr int kRESOURCES = 778;
+    static constexpr long kNEED_PARTS = 31;
+    // Rows: index, motion file, no-mirror (ball: hand-bound word 0x100),
+    // game-kind mask (1 singles, 2 doubles), character mask; a zero row ends.
+    static const int32_t l_aMotDataPlayer[kBODY_MOTIONS + 1][5];
+    static const int32_t l_aMotDataBall[43][5];
+    static const int32_t l_aMotDataMorph[kMORPHS + 1][5];
+    static const char* const l_strWaistBone;
+    static const char* const l_astrNeedParts[kNEED_PARTS];
+    struct tnsMorphBuffer {
+        vrl::Animation* pAnimation = nullptr;
+        KScene::MorphAnimSet* pMorphAnimSet = nullptr;
+        uint8_t bApplied = 0;
+    };
+    void initMotionConstructor();
+    // After the model is loaded (from the motion loader's attach step) and
+    // before it is released.
+    void initMotionPerLoad();
+    void finishMotionPerLoad();
+    void initMotionPerMatch();
+    void initMotionPerPoint();
+    void attachAnimation();
+    void detachAnimation();
+    void finishMotion() {}
+    // Binds entry i of the animation table (body motion i, or morph i - 682)
+    // to the scene object; null when there is no scene object or the file's
+    // entry is missing.
+    vrl::Animation* attachMotion(long entry, bool mirror);
+    void enableHairDeform();
+    void disableHairDeform();
+    void resetHairDeform();
+    _sSceneNode* getLeftHandNode(bool lefty) const;
+    uint8_t bAnimLocked = 0;
+    PlayerLive<KScene::SceneObj> pSceneObj{freeSceneObj};
+    _sTree* pTree = nullptr;
+    _sSceneNode* pRootNode = nullptr;
+    _sSceneNode* apNode[kNEED_PARTS] = {};
+    PlayerLive<vrl::Animation*> apAnimation{freeArray<vrl::Animation*>};
+    PlayerLive<tnsMorphBuffer> pMorphBuffer{freeArray<tnsMorphBuffer>};
+    PlayerLive<sa_motion> pPropMotion{freeObject<sa_motion>};
+    uint8_t bHairDeform = 1;
+    int32_t slMoveMode = 1;
+    int32_t slMorphIndex = -1;
+    uint8_t bMorphReset = 0;
+    // The gear blend-shape work on the tree.
+    player_model::BSWork** ppBSWork = nullptr;
+    long* pBSCount = nullptr;
+    static void freeSceneObj(KScene::SceneObj* p);
+    template <class T>
+    static void freeArray(T* p) {
+        delete[] p;
+    }
+    template <class T>
+    static void freeObject(T* p) {
+        delete p;
+    }
+
+    // ---- swing, swing IK, roster and play-style tables (PlayerTables.cpp;
+    // built-in contents in PlayerTablesData.cpp) ----
+    static constexpr long kSWING_RECORDS = 400;
+    static constexpr long kROSTER = 15;
+    static constexpr long kPLAYSTYLES = 62;
+    static constexpr unsigned long kSWING_TABLE_SIZE = kSWING_RECORDS * sizeof(tnsSwingData);
+    static constexpr unsigned long kSWING_IK_TABLE_SIZE = kSWING_RECORDS * sizeof(tnsSwingIKInfo);
+    static constexpr unsigned long kROSTER_TABLE_SIZE = kROSTER * sizeof(tnsPlayerData);
+    static constexpr unsigned long kPLAYSTYLE_TABLE_SIZE = kPLAYSTYLES * tnsPlayerData::kMODIFIERS * sizeof(float);
+    static tnsSwingData aSwingData[kSWING_RECORDS];
+    static tnsSwingData aSwingData_old[kSWING_RECORDS];
+    static tnsSwingIKInfo aSwingIKInfo[kSWING_RECORDS];
+    static tnsPlayerData aPlayerData[kROSTER];
+    static float aPlaystyleData[kPLAYSTYLES][tnsPlayerData::kMODIFIERS];
+    static std::map<long, tnsSwingData*>* pSwingMap_;
+    // The copies take a database file's bytes and answer whether they did:
+    // data shorter than the table is refused and the table stays as it was.
+    static bool memcpySwing_table(const void* data, unsigned long size);
+    static void memcpySwing_table_keep_ID(tnsSwingData* table, const void* data, unsigned long size);
+    static bool memcpySwing_table_old(const void* data, unsigned long size);
+    static bool memcpySwingIKtable(const void* data, unsigned long size);
+    static bool memcpyPlayerData(const void* data, unsigned long size);
+    static bool memcpyPlaystyleData(const void* data, unsigned long size);
+    static unsigned long getSwing_table_size() { return kSWING_TABLE_SIZE; }
+    static void removeSwingMap();
+    // Roster record c's name (the boards show it), at most its 32 bytes;
+    // empty outside the roster.
+    static std::string rosterName(long c) {
+        if (c < 0 || c >= kROSTER) return {};
+        const char* n = aPlayerData[c].name;
+        return std::string(n, strnlen(n, sizeof aPlayerData[c].name));
+    }
+    // Each record's fLinkHeight: the y of the first impact point of the
+    // record that defines its link id, its own for none.
+    static void linkHeights(tnsSwingData* table, long count);
+    // Null outside tables 0..1 and records 0..399.
+    tnsSwingData* getSwingData(long table, long index) const;
+    // The map's record for a motion id; null when none.
+    static tnsSwingData* getSwingData(long id);
+    // Null for a record outside table 0.
+    tnsSwingIKInfo* getSwingIKInfo(const tnsSwingData* swing) const;
+    void setPlayerData();
+    void setGears_default();
+    void setup_card_data() { setup_playstyle(); }
+    void setup_playstyle();
+    // The card record of the person who plays (wear, racket, play style).
+    CARD_DATA card_data{};
 
     // ---- carried for the HUD and boards until the motion and card records
     // land: motion state (15: no serve gauge), the tag flag and state, the
@@ -356,7 +483,6 @@ public:
     long tag_state = 0;
     long play_time_stage = 0;
     long vs_straightwin = 0;
-    unsigned long card_playstyle = 0;
 
     // ---- the least swing and motion until their work lands (defined with
     // the match update): frames left to the impact of the swing under way,

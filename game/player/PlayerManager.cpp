@@ -156,7 +156,7 @@ void playerManager::move_player_data(long from, long to) {
     dst->slPlayer = isHuman(*src) ? static_cast<int32_t>(to & 3) : src->slPlayer;
     dst->slChara = src->slChara;
     dst->card_flags = src->card_flags;
-    dst->card_wear = src->card_wear;
+    dst->card_data = src->card_data;
     dst->bChartype_decided = src->bChartype_decided;
     src->init_base(from);
     if ((from & 3) == 1 || count() == 4) src->bEntry = 1;
@@ -487,7 +487,7 @@ void playerManager::hair_for_camera() {
 
 bool playerManager::isNomove_cloth_player(long slot) const {
     const player* p = at(slot);
-    return p != nullptr && p->slChara == 7 && p->isUse_card() && p->card_wear > 8;
+    return p != nullptr && p->slChara == 7 && p->isUse_card() && p->card_data.wear.colour > 8;
 }
 
 void playerManager::sm_reset_all() {

@@ -1,6 +1,6 @@
-// Fuzz target: the roster's display names as the player database gives them
-// (any bytes, one name a line) turned into the stadium board's names and the
-// boards' name texts. Every board name is 18 characters, every text fits its
+// Fuzz target: the roster's names as the player database gives them (any
+// bytes, one name a line, each up to its 32 bytes with or without an end)
+// turned into the stadium board's names and the boards' name texts. Every board name is 18 characters, every text fits its
 // slot, and any character number reads a name.
 #include <cstdint>
 #include <cstring>
@@ -9,19 +9,23 @@
 
 #include "game/hud/GameInfo.h"
 #include "game/hud/Hud.h"
-#include "game/player/PendingPlayer.h"
+#include "game/player/Player.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 using fuzz::require;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::string names[tnsRosterName::kROSTER];
-    int at = 0;
-    for (size_t i = 0; i < size && at < tnsRosterName::kROSTER; ++i) {
-        if (data[i] == '\n') ++at;
-        else names[at].push_back(static_cast<char>(data[i]));
+    for (tnsPlayerData& r : player::aPlayerData) std::memset(r.name, 0, sizeof r.name);
+    long at = 0;
+    size_t length = 0;
+    for (size_t i = 0; i < size && at < player::kROSTER; ++i) {
+        if (data[i] == '\n') {
+            ++at;
+            length = 0;
+        } else if (length < sizeof player::aPlayerData[at].name) {
+            player::aPlayerData[at].name[length++] = static_cast<char>(data[i]);
+        }
     }
-    for (int c = 0; c < tnsRosterName::kROSTER; ++c) tnsRosterName::display[c] = names[c];
     hud::makeScoreBoardNames();
     for (long c = -2; c <= hud::kCHARACTERS + 2; ++c) {
         require(std::strlen(hud::boardName(c)) == static_cast<size_t>(hud::kNAME_LENGTH));

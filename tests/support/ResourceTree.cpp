@@ -8,6 +8,10 @@
 #include "game/core/StartupLoop.h"
 #include "game/effect/StartupFileList.h"
 #include "game/lang/LanguageLoad.h"
+#include "game/model/GearModel.h"
+#include "game/player/MotionLoad.h"
+#include "game/player/Player.h"
+#include "game/player/PlayerLoad.h"
 #include "game/sound/CriAu.h"
 #include "effect/runtime/vkk_leaf.h"
 #include "tests/support/AnimFixture.h"
@@ -15,6 +19,7 @@
 #include "tests/support/CueSheetWriter.h"
 #include "tests/support/EffectBuilder.h"
 #include "tests/support/LanguageTableWriter.h"
+#include "tests/support/MotionFileBuilder.h"
 #include "tests/support/SceneFixture.h"
 #include "tests/support/SkeletonFixture.h"
 #include "tests/src/serial/SerialTestSupport.h"
@@ -100,6 +105,10 @@ Bytes animation() {
 std::vector<std::string> resourceTreeFiles() {
     std::vector<std::string> files;
     for (const char* f : usrStartupLoadLoop::kPLAYER_FILE) files.push_back(f);
+    for (const char* f : {mt_player::l_strFileName, mt_ball::l_strFileName, mt_morph::l_strFileName,
+                          mt_trophy::l_strFileName})
+        files.push_back(f);
+    for (long c = 0; c < playerload::kCHARAS; ++c) files.push_back(player_model::getName(c, 0, false));
     for (const char* f : g_startup_file_list) files.push_back(f);
     for (const char* f : CLanguageLoad::kFILES) files.push_back(f);
     files.push_back(ballload::kFILE);
@@ -111,7 +120,21 @@ std::vector<std::string> resourceTreeFiles() {
 bool writeResourceTree(const std::string& root) {
     serialtest::startObjectSystem();
     bool ok = true;
-    for (const char* f : usrStartupLoadLoop::kPLAYER_FILE) ok = ok && put(root, relative(f), std::string(16, '\1'));
+    // The player database files: images of the built-in tables, so the
+    // game plays as it would without them.
+    const std::pair<const void*, unsigned long> tables[usrStartupLoadLoop::kPLAYER_FILES] = {
+        {player::aSwingData, player::kSWING_TABLE_SIZE},         {player::aSwingData_old, player::kSWING_TABLE_SIZE},
+        {player::aSwingIKInfo, player::kSWING_IK_TABLE_SIZE},    {player::aPlayerData, player::kROSTER_TABLE_SIZE},
+        {player::aPlaystyleData, player::kPLAYSTYLE_TABLE_SIZE}};
+    for (int i = 0; i < usrStartupLoadLoop::kPLAYER_FILES; ++i)
+        ok = ok && put(root, relative(usrStartupLoadLoop::kPLAYER_FILE[i]), tables[i].first, tables[i].second);
+    // The packed motion files and the characters' base models.
+    ok = ok && put(root, relative(mt_player::l_strFileName), motionfile::pack(motionfile::playerSet(mt_player::kCOUNT)));
+    ok = ok && put(root, relative(mt_ball::l_strFileName), motionfile::pack(motionfile::standSet(mt_ball::kCOUNT)));
+    ok = ok && put(root, relative(mt_morph::l_strFileName), motionfile::pack(motionfile::standSet(mt_morph::kCOUNT)));
+    ok = ok && put(root, relative(mt_trophy::l_strFileName), motionfile::pack(motionfile::standSet(mt_trophy::kCOUNT)));
+    const Bytes model = motionfile::playerModel();
+    for (long c = 0; c < playerload::kCHARAS; ++c) ok = ok && put(root, relative(player_model::getName(c, 0, false).c_str()), model);
 
     const Bytes texture = ddswriter::write(4, 4, std::vector<uint32_t>(16, 0xFFFFFFFFu));
     const Bytes effect = shortEffect();

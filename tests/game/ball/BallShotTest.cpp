@@ -17,14 +17,13 @@ using balltest::BallWorldRecorder;
 
 tnsSwingData swing(float high = 20.0f, uint32_t attr = 0) {
     tnsSwingData s{};
-    s.fSpin = 0.0f;
-    s.fHigh = high;
-    s.fSpin_dir = 1.0f;
-    s.fSlice = 0.0f;
-    s.fMiss_speed = 0.0f;
-    s.fHigh_down = 0.0f;
-    s.fVy_angle = 0.0f;
-    s.ulAttr = attr;
+    s.fGrav = 0.0f;
+    s.fHeight = high;
+    s.fBall_spin = 0.0f;
+    s.fPower_gain = 0.0f;
+    s.fLinkHeight = 0.0f;
+    s.fBall_high = 0.0f;
+    s.ulFlag = attr;
     return s;
 }
 
@@ -51,8 +50,8 @@ protected:
     void hit(_sVector3d p, _sVector3d vIn, _sVector3d& target, const tnsSwingData& s, uint32_t flags, float timing,
              bool drop = false, long angle = 0, long cord = 0) {
         incoming(p, vIn);
-        b->setGrav(s.fSpin);
-        b->calcTargetVectorHigh(target, s.fHigh, flags, s, s.ulAttr, roster(), timing, p.z, p.x, drop, 1.0f, angle,
+        b->setGrav(s.fGrav);
+        b->calcTargetVectorHigh(target, s.fHeight, flags, s, s.ulFlag, roster(), timing, p.z, p.x, drop, 1.0f, angle,
                                 cord);
     }
     float apex() const {
@@ -254,16 +253,15 @@ TEST_F(BallShot, ASeededSweepOfLaunchesAndShotsStaysInRange) {
     for (int i = 0; i < 300; ++i) {
         SCOPED_TRACE(i);
         tnsSwingData s = swing(u(-1.0f, 60.0f));
-        s.fSpin = u(-10.0f, 30.0f);
-        s.fSpin_dir = u(-1.0f, 1.0f);
-        s.fSlice = u(-2.0f, 2.0f);
-        s.fMiss_speed = u(0.0f, 5.0f);
-        s.fHigh_down = u(-5.0f, 5.0f);
-        s.fVy_angle = u(0.0f, 1.0f);
-        s.ulAttr = static_cast<uint32_t>(rng()) & 0xffff80;
+        s.fGrav = u(-10.0f, 30.0f);
+        s.fBall_spin = u(-2.0f, 2.0f);
+        s.fPower_gain = u(0.0f, 5.0f);
+        s.fLinkHeight = u(-5.0f, 5.0f);
+        s.fBall_high = u(0.0f, 1.0f);
+        s.ulFlag = static_cast<uint32_t>(rng()) & 0xffff80;
         tnsPlayerData r = roster();
-        for (float* f : {&r.fSpin_k[0], &r.fHigh_k[1], &r.fVy_k[0], &r.fMiss_stroke_k[1], &r.fMiss_volley_k[0],
-                         &r.fSide, &r.fHigh_penalty_k[0]})
+        for (float& f : r.afHigh_mod) f = u(-2.0f, 2.0f);
+        for (float* f : {&r.afModifier13[1], &r.afModifier13[2], &r.fModifier10, &r.afHigh_mod_b[0]})
             *f = u(-2.0f, 2.0f);
         const float side = u(0.0f, 1.0f) < 0.5f ? -1.0f : 1.0f;
         const _sVector3d at{u(-50.0f, 50.0f), u(0.4f, 30.0f), side * u(0.0f, 125.0f)};
@@ -275,8 +273,8 @@ TEST_F(BallShot, ASeededSweepOfLaunchesAndShotsStaysInRange) {
             b->setGravServe(u(0.0f, 1.0f), static_cast<long>(u(0.0f, 5.0f)));
             b->calcTargetVectorSpeed(target, u(0.0f, 8.0f), u(0.0f, 1.0f) < 0.5f);
         } else {
-            b->setGrav(s.fSpin);
-            b->calcTargetVectorHigh(target, s.fHigh, static_cast<uint32_t>(rng()) & 0x460, s, s.ulAttr, r,
+            b->setGrav(s.fGrav);
+            b->calcTargetVectorHigh(target, s.fHeight, static_cast<uint32_t>(rng()) & 0x460, s, s.ulFlag, r,
                                     u(0.0f, 1.0f), at.z, at.x, u(0.0f, 1.0f) < 0.1f, u(0.0f, 5.0f),
                                     static_cast<long>(u(0.0f, 1.0f) < 0.1f ? u(-2.0f, 2.0f) : 0.0f),
                                     static_cast<long>(u(0.0f, 1.0f) < 0.1f ? 1 : 0));
@@ -301,8 +299,8 @@ protected:
     _sVector3d solve(const _sVector3d& from, const _sVector3d& vIn, Solve s) {
         incoming(from, vIn);
         if (s.bounced) b->ucBound_ = 1;
-        b->setGrav(s.swing.fSpin);
-        b->calcTargetVectorHigh(s.target, s.swing.fHigh, s.flags, s.swing, s.swing.ulAttr, s.roster, s.timing, from.z,
+        b->setGrav(s.swing.fGrav);
+        b->calcTargetVectorHigh(s.target, s.swing.fHeight, s.flags, s.swing, s.swing.ulFlag, s.roster, s.timing, from.z,
                                 from.x, false, 1.0f, 0, 0);
         return s.target;
     }
@@ -330,9 +328,9 @@ TEST_F(ShotSolve, SpinByFlagsAttributesAndTiming) {
         SCOPED_TRACE(r.name);
         Solve s{.target = {0.0f, 0.0f, 80.0f}, .flags = r.flags};
         s.swing = swing(20.0f, r.attr);
-        s.swing.fSpin = 2.0f;
-        s.roster.fSpin_k[1] = 0.4f;
-        s.swing.fMiss_speed = 5.0f;
+        s.swing.fGrav = 2.0f;
+        s.roster.afHigh_mod[1] = 0.4f;
+        s.swing.fPower_gain = 5.0f;
         solve({0.0f, 5.0f, -100.0f}, {0.0f, -0.2f, 2.0f}, s);
         // Straight down the court: the spin lies along +z.
         EXPECT_NEAR(b->vSpin_.z, r.spin, 1e-5f);
@@ -350,7 +348,7 @@ TEST_F(ShotSolve, TheDepthMissPushesTheTargetDeeper) {
         // Speed 3 a frame, timing 0.5: miss 9 - 5 = 4.
         const _sVector3d t = solve({0.0f, 5.0f, -100.0f * end}, {0.0f, 0.0f, 3.0f * end}, s);
         EXPECT_NEAR(t.z, end * (80.0f + 3.0f * 4.0f * 0.9f), 1e-4f);
-        s.swing.fMiss_speed = 3.0f;
+        s.swing.fPower_gain = 3.0f;
         EXPECT_NEAR(solve({0.0f, 5.0f, -100.0f * end}, {0.0f, 0.0f, 3.0f * end}, s).z, 80.0f * end, 1e-4f);
     }
 }
@@ -372,7 +370,7 @@ TEST_F(ShotSolve, TheSideMissByHandEndAndMirror) {
         const float toward = r.hitterZ < 0.0f ? 1.0f : -1.0f;
         Solve s{.target = {0.0f, 0.0f, 80.0f * toward}, .bounced = true};
         s.swing = swing(20.0f, 0x100000 | r.mirror);
-        s.roster.fSide = r.side;
+        s.roster.fModifier10 = r.side;
         // Speed 4 a frame after a bounce: 16 x 1.2 - 5 = 14.2, miss 10 and
         // excess 4.2.
         const _sVector3d t = solve({0.0f, 5.0f, r.hitterZ}, {0.0f, 0.0f, 4.0f * toward}, s);
@@ -393,9 +391,9 @@ TEST_F(ShotSolve, TheLaunchFollowsTheHeightFormula) {
         Solve s{.target = {0.0f, 0.0f, 80.0f}, .flags = 0x400, .timing = r.timing};
         // Low enough that no cap applies, high enough to clear the net.
         s.swing = swing(12.0f);
-        s.swing.fMiss_speed = 5.0f;
-        s.swing.fHigh_down = r.down;
-        s.roster.fHigh_penalty_k[1] = 3.0f;
+        s.swing.fPower_gain = 5.0f;
+        s.swing.fLinkHeight = r.down;
+        s.roster.afHigh_mod_b[1] = 3.0f;
         solve({0.0f, 5.0f, -100.0f}, {0.0f, -0.2f, 1.0f}, s);
         const float g = b->fGrav_;
         const float launch = b->locus_[0].vec.y * 60.0f + g;

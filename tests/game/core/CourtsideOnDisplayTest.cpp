@@ -226,6 +226,9 @@ TEST_F(CourtsideOnDisplay, StartUpLoadsTheTreeWaitsForTheReadersAndEntersTheAttr
     EXPECT_FALSE(markerExists());
     EXPECT_TRUE(driveUntil("25 5 7 SETUP...", {}, 0));
     EXPECT_TRUE(driveUntil("57 6 7 18", {}, 0));
+    // The base models (task 7) and the packed motion files (task 8) load.
+    EXPECT_TRUE(driveUntil("24 7 7 O", {}, 0)) << dumpText();
+    EXPECT_TRUE(driveUntil("27 7 7 O", {}, 0)) << dumpText();
     EXPECT_TRUE(untilCardScreen());
     EXPECT_FALSE(markerExists());
     ASSERT_TRUE(untilMarker()) << dumpText();

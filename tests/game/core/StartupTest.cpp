@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -105,31 +106,45 @@ TEST_F(Startup, TheLoadingScreenShowsTheRowWithTheTasklessBitsDoneFromTheFirstFr
     EXPECT_FALSE(g_pTennis->isPreTerminate());
 }
 
-// A database file that ends without bytes is not handed on; one with bytes
-// is, once, and its task is done.
-TEST_F(Startup, PlayerDatabaseFilesAreHandedOnOnlyWithTheirBytes) {
+// A database file that ends without bytes is not handed on, one shorter
+// than its table is refused (the built-in table stays), and a whole one is
+// taken once and its task is done.
+TEST_F(Startup, PlayerDatabaseFilesAreTakenOnlyWhole) {
     const std::string cwd = testsupport::makeTempDir("startup");
     ASSERT_FALSE(cwd.empty());
     const std::string folder = cwd + "/resource/database/player";
     ASSERT_EQ(std::system(("mkdir -p " + folder).c_str()), 0);
+    std::vector<tnsSwingData> swing(player::aSwingData, player::aSwingData + player::kSWING_RECORDS);
+    const std::vector<tnsSwingData> builtSwing = swing;
+    swing[0].fHeight = 99.0f;
+    const std::vector<tnsPlayerData> builtRoster(player::aPlayerData, player::aPlayerData + player::kROSTER);
     {
-        std::ofstream(folder + "/tns_swing_tbl_dataM_excel.bin") << "swing";
+        std::ofstream(folder + "/tns_swing_tbl_dataM_excel.bin", std::ios::binary)
+            .write(reinterpret_cast<const char*>(swing.data()), player::kSWING_TABLE_SIZE);
         std::ofstream(folder + "/tns_IKInfo_Middle.bin");   // empty: no bytes
+        // Short of the table (the loader hands sizes on in whole 2048-byte
+        // sectors, so a file short by less than its last sector is not told
+        // apart).
+        std::ofstream(folder + "/tns_player_tbl_dataM_excel.bin", std::ios::binary)
+            .write(std::string(2000, 'x').data(), 2000);
     }
     char before[4096];
     ASSERT_NE(getcwd(before, sizeof before), nullptr);
     ASSERT_EQ(chdir(cwd.c_str()), 0);
-    for (long& n : player::databases) n = 0;
     start();
     for (int f = 0; f < 20; ++f) game_.frame();
     const std::string marks = row();
+    const float height = player::aSwingData[0].fHeight;
+    const bool rosterKept = std::memcmp(player::aPlayerData, builtRoster.data(), player::kROSTER_TABLE_SIZE) == 0;
+    std::memcpy(player::aSwingData, builtSwing.data(), player::kSWING_TABLE_SIZE);
     EXPECT_EQ(chdir(before), 0);
     std::system(("rm -rf " + cwd).c_str());
     EXPECT_EQ(marks[0], 'O');
-    EXPECT_EQ(player::databases[0], 1);
-    EXPECT_EQ(marks[2], '_');
-    EXPECT_EQ(player::databases[2], 0);
+    EXPECT_EQ(height, 99.0f);
     EXPECT_EQ(marks[1], '_');
+    EXPECT_EQ(marks[2], '_');
+    EXPECT_EQ(marks[3], '_');
+    EXPECT_TRUE(rosterKept);
 }
 
 TEST_F(Startup, WithoutAReaderTheCardScreenLastsOneFrame) {

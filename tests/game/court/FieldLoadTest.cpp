@@ -239,7 +239,6 @@ protected:
 };
 
 TEST_F(MatchOnCourt, TheMatchLoadsTheStageForSinglesAndDoubles) {
-    g_pTennis->pPlayerLoad_->steps = 1;
     g_pTennis->pAudienceLoad_->steps = 2;
     g_pTennis->pOfficialLoad_->steps = 3;
     for (const long type : {0L, 2L}) {

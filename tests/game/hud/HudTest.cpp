@@ -94,14 +94,17 @@ protected:
         ASSERT_TRUE(CLanguageLoad::ReadLanguageData(bytes.data(), bytes.size(),
                                                     g_pTennis->pLanguageReplaceManager_->row(vk_game_info::kROW_GAME_INFO),
                                                     false));
-        for (std::string& name : tnsRosterName::display) name.clear();
+        // The boards' names come from the roster: the tests write their own.
+        std::memcpy(roster_, player::aPlayerData, sizeof roster_);
+        for (tnsPlayerData& r : player::aPlayerData) std::memset(r.name, 0, sizeof r.name);
     }
     void TearDown() override {
         if (g_pTennis != nullptr && g_pTennis->pField_ == court_.get()) g_pTennis->pField_ = rootCourt_;
         MatchTest::TearDown();
         effects_.reset();
-        for (std::string& name : tnsRosterName::display) name.clear();
+        std::memcpy(player::aPlayerData, roster_, sizeof roster_);
     }
+    tnsPlayerData roster_[player::kROSTER];
 
 public:
     // The match, its players (side 0 near with pad 0, side 1 far with the
@@ -269,7 +272,7 @@ const EdgeCase kEdgeCases[] = {
      }},
     {"StadiumNamesSinglesLeaveTheSecondAndFourthEmpty", {.type = 0, .games = 6, .deuce = 6},
      [](HudOnMatch& t) {
-         tnsRosterName::display[0] = "Anna Maria Berg (SUI)";
+         std::strcpy(player::aPlayerData[0].name, "Anna Maria Berg (SUI)");
          hud::makeScoreBoardNames();
          t.h().initGame();
          EXPECT_EQ("A.M. BERG      SUI", t.court().score.names[0]);

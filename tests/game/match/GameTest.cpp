@@ -16,6 +16,7 @@
 #include "game/court/FieldLoad.h"
 #include "game/court/Camera.h"
 #include "game/court/PendingCourt.h"
+#include "game/player/PlayerLoad.h"
 #include "game/hud/GameInfo.h"
 #include "game/hud/Hud.h"
 #include "game/match/Game.h"
@@ -233,7 +234,7 @@ TEST_F(GameTest, InitSetsTheMatchUp) {
     // A cloth for every player on court, all stopped, and hair stopped.
     ASSERT_EQ(2, root().pClothManager_->clothCount);
     for (const auto& cloth : root().pClothManager_->cloths) EXPECT_FALSE(cloth->isEnable);
-    EXPECT_EQ(0, root().pPlayer_[0]->bHair_deform);
+    EXPECT_EQ(0, root().pPlayer_[0]->bHairDeform);
     EXPECT_EQ(1, root().pHud_->active);
 
     // The how-to-play scene of the attract mode has no crowd.
@@ -244,35 +245,39 @@ TEST_F(GameTest, InitSetsTheMatchUp) {
 }
 
 // Without a stage the court's stage never completes; the other stages
-// finish in their own time and are never stepped again.
+// finish in their own time and are never stepped again (the players' with
+// nobody entered: one frame a slot).
 TEST_F(GameTest, LoaderStagesStepUntilDone) {
     root().pField_->stage = -1;
-    root().pPlayerLoad_->steps = 1;
     root().pAudienceLoad_->steps = 2;
     root().pOfficialLoad_->steps = 4;
     load().init();
+    for (int i = 0; i < 4; ++i) root().pPlayer_[i]->bEntry = 0;
     EXPECT_EQ(0, load().getDone());
     EXPECT_EQ(8, root().getZrelk_collect());
-    const int32_t expected[] = {0x2, 0x2 | 0x4, 0x2 | 0x4, 0xE, 0xE};
+    const int32_t expected[] = {0, 0x4, 0x4, 0xE, 0xE};
     for (int f = 0; f < 5; ++f) {
         EXPECT_FALSE(load().exec()) << f;
         EXPECT_EQ(expected[f], load().getDone()) << f;
     }
-    EXPECT_EQ(1, root().pPlayerLoad_->execs);
+    EXPECT_EQ(4, root().pPlayerLoad_->getStep());
     EXPECT_EQ(2, root().pAudienceLoad_->execs);
     EXPECT_EQ(4, root().pOfficialLoad_->execs);
     EXPECT_EQ(5, load().getFrame());
     load().finish();
-    EXPECT_EQ(1, root().pPlayerLoad_->finishes);
+    EXPECT_EQ(4, root().pPlayerLoad_->getStep());
+    EXPECT_EQ(0, root().pPlayerLoad_->getIndex());
     EXPECT_EQ(nullptr, root().pFieldLoad_->pStageDb_);
 }
 
 TEST_F(GameTest, AnErrorAbandonsTheLoad) {
     load().init();
     load().exec();
+    EXPECT_NE(4, root().pPlayerLoad_->getStep());
     root().setError(tennis::kERROR_NO_JVS);
     EXPECT_EQ(1, root().pOfficialLoad_->finishes);
-    EXPECT_EQ(1, root().pPlayerLoad_->finishes);
+    EXPECT_EQ(4, root().pPlayerLoad_->getStep());
+    EXPECT_EQ(0, root().pPlayerLoad_->getIndex());
 }
 
 TEST_F(GameTest, FinishAndReleaseForNext) {

@@ -266,7 +266,11 @@ TEST_F(MatchTest, DoublesTournamentDrawAndThreeComputerPlayers) {
         EXPECT_EQ(m().getTournament_list(2, round), g_pTennis->pField_->stage) << round;
     }
     EXPECT_EQ(3, pl(0).slChara);
-    EXPECT_EQ(5, pl(3).stat[player::kSTAT_SET_PLAYER_DATA]);
+    // Each matching set the roster copy up for the new character.
+    for (long s = 1; s < 4; ++s) {
+        EXPECT_STREQ(player::aPlayerData[pl(s).slChara].name, pl(s).pPlayerData->name) << s;
+        EXPECT_EQ(pl(s).slChara + 1, pl(s).card_data.scPlaystyle) << s;
+    }
     // Each matching clears the stored serve positions.
     EXPECT_EQ(0, pl(3).abServe_pos_set[0] + pl(3).abServe_pos_set[1]);
 }

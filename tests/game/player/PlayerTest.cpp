@@ -590,7 +590,7 @@ TEST_F(PlayerTest, SceneEnvironmentByModeWidthPlayersAndStage) {
             const bool on = s < cloth.clothCount && cloth.cloths[s]->isEnable && !cloth.cloths[s]->disableRequest;
             EXPECT_EQ(c.cloth[s], on) << s;
             if (s < c.players) {
-                EXPECT_EQ(c.cloth[s] && pl(s).slChara != 0, pl(s).bHair_deform != 0) << s;
+                EXPECT_EQ(c.cloth[s] && pl(s).slChara != 0, pl(s).bHairDeform != 0) << s;
             }
         }
     }

@@ -1,0 +1,420 @@
+// The packed motion files on files written here: fifty entries a frame once
+// the data arrived, every entry sized from its own header, damaged entries
+// reported by index and left null while the load finishes, the four files in
+// turn and the per-game attach steps.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "anim/AnimDatabase.h"
+#include "anim/Animation.h"
+#include "game/ball/Ball.h"
+#include "game/core/Tennis.h"
+#include "game/model/GearModel.h"
+#include "game/player/MotionLoad.h"
+#include "game/player/Player.h"
+#include "game/player/PlayerLoad.h"
+#include "tests/sceneframe/DatabaseFrames.h"
+#include "tests/support/HeadlessTennis.h"
+#include "tests/src/serial/SerialTestSupport.h"
+#include "tests/support/Capture.h"
+#include "tests/support/MotionFileBuilder.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/Wait.h"
+
+namespace {
+
+// The game root over the scene framework's loading parts, and a working
+// folder of its own for the files.
+class MotionLoad : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { serialtest::startObjectSystem(); }
+    void SetUp() override {
+        ASSERT_TRUE(scenetest::startDatabaseFrames(2));
+        ASSERT_TRUE(game_.start());
+        dir_ = testsupport::makeTempDir("motionload");
+        ASSERT_FALSE(dir_.empty());
+        before_ = std::filesystem::current_path();
+        std::filesystem::current_path(dir_);
+    }
+    void TearDown() override {
+        game_.stop();
+        std::filesystem::current_path(before_);
+        std::filesystem::remove_all(dir_);
+        scenetest::databaseFrame();
+        scenetest::databaseFrame();
+        scenetest::stopDatabaseFrames();
+    }
+    static void put(const std::string& path, const motionfile::Bytes& bytes) {
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    }
+    // Steps the loader until its file's bytes are in (step 2 or later).
+    static bool arrive(motionLoadCommon& l) {
+        return testsupport::waitUntil([&] {
+            if (l.getStep() >= 2) return true;
+            scenetest::databaseFrame();
+            l.execLoadBin();
+            return l.getStep() >= 2;
+        });
+    }
+    // The loader's own lines of what was printed (the object system's
+    // reports go to the same output).
+    static std::string messages(const std::string& printed) {
+        std::string out;
+        size_t at = 0;
+        while (at < printed.size()) {
+            size_t end = printed.find('\n', at);
+            if (end == std::string::npos) end = printed.size();
+            const std::string line = printed.substr(at, end - at);
+            if (line.rfind("ANIMATION REGIST ERROR!! ", 0) == 0) out += line + "\n";
+            at = end + 1;
+        }
+        return out;
+    }
+    testsupport::HeadlessTennis game_;
+    std::string dir_;
+    std::filesystem::path before_;
+};
+
+TEST_F(MotionLoad, ThePlayerFileTakesFourteenStepsOfFifty) {
+    const motionfile::Bytes file = motionfile::pack(motionfile::playerSet(mt_player::kCOUNT));
+    ASSERT_FALSE(file.empty());
+    put(mt_player::l_strFileName, file);
+    motionLoadCommon l;
+    l.initLoadBin(mt_player::l_strFileName, mt_player::l_aMotionBinInfo, mt_player::kCOUNT);
+    ASSERT_TRUE(arrive(l));
+    testsupport::StdoutCapture out;
+    int calls = 1;
+    while (!l.execLoadBin()) ++calls;
+    EXPECT_EQ("", out.stop());
+    EXPECT_EQ(14, calls);
+    EXPECT_TRUE(l.execLoadBin());
+    for (long i = 0; i < mt_player::kCOUNT; ++i) {
+        ASSERT_NE(nullptr, l.getAnimDB()[i]) << i;
+        EXPECT_STREQ(("entry " + std::to_string(i)).c_str(), l.getAnimDB()[i]->getAnimationName());
+    }
+    l.releaseBin();
+    EXPECT_EQ(nullptr, l.getAnimDB());
+}
+
+// Entry 3's body made unreadable, the last entry's length past the end of
+// the file: both print their index and stay null; the load finishes.
+TEST_F(MotionLoad, DamagedEntriesArePrintedAndStayNull) {
+    const motionfile::Entries entries = motionfile::standSet(mt_ball::kCOUNT);
+    motionfile::Bytes file;
+    size_t third = 0, last = 0;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (i == 3) third = file.size();
+        last = file.size();
+        const motionfile::Bytes one = motionfile::entry(entries[i]);
+        ASSERT_FALSE(one.empty());
+        file.insert(file.end(), one.begin(), one.end());
+    }
+    // The body's first byte numbers a meta string; 0x7F is none.
+    file[third + motionLoadCommon::kHEADER] = 0x7F;
+    const uint32_t length = 0x7FFFFFF0;
+    std::memcpy(&file[last + 8], &length, 4);
+    put(mt_ball::l_strFileName, file);
+    motionLoadCommon l;
+    l.initLoadBin(mt_ball::l_strFileName, mt_ball::l_aMotionBinInfo, mt_ball::kCOUNT);
+    ASSERT_TRUE(arrive(l));
+    testsupport::StdoutCapture out;
+    EXPECT_TRUE(l.execLoadBin());
+    EXPECT_EQ("ANIMATION REGIST ERROR!! 3\nANIMATION REGIST ERROR!! 41\n", messages(out.stop()));
+    for (long i = 0; i < mt_ball::kCOUNT; ++i) EXPECT_EQ(i == 3 || i == 41, l.getAnimDB()[i] == nullptr) << i;
+}
+
+// A header that does not read leaves every later entry unplaced; a missing
+// file gives every entry's message.
+TEST_F(MotionLoad, AnUnreadableHeaderLosesTheRestOfTheFile) {
+    motionfile::Bytes file = motionfile::pack(motionfile::standSet(mt_trophy::kCOUNT));
+    ASSERT_FALSE(file.empty());
+    const size_t second = motionfile::entry(motionfile::standSet(1)[0]).size();
+    file[second] = 'Q';
+    put(mt_trophy::l_strFileName, file);
+    motionLoadCommon l;
+    l.initLoadBin(mt_trophy::l_strFileName, mt_trophy::l_aMotionBinInfo, mt_trophy::kCOUNT);
+    ASSERT_TRUE(arrive(l));
+    testsupport::StdoutCapture out;
+    EXPECT_TRUE(l.execLoadBin());
+    EXPECT_EQ("ANIMATION REGIST ERROR!! 1\nANIMATION REGIST ERROR!! 2\nANIMATION REGIST ERROR!! 3\n"
+              "ANIMATION REGIST ERROR!! 4\n",
+              messages(out.stop()));
+    EXPECT_NE(nullptr, l.getAnimDB()[0]);
+
+    motionLoadCommon missing;
+    missing.initLoadBin("./resource/motion/none/anim.bin", mt_trophy::l_aMotionBinInfo, 2);
+    ASSERT_TRUE(arrive(missing));
+    testsupport::StdoutCapture out2;
+    EXPECT_TRUE(missing.execLoadBin());
+    EXPECT_EQ("ANIMATION REGIST ERROR!! 0\nANIMATION REGIST ERROR!! 1\n", messages(out2.stop()));
+}
+
+// The four files in turn: each start costs a frame; getAnimDB by kind; the
+// per-game steps attach player and ball `index`.
+TEST_F(MotionLoad, TheFourFilesLoadInTurnAndAttachPerGame) {
+    put(mt_player::l_strFileName, motionfile::pack(motionfile::playerSet(mt_player::kCOUNT)));
+    put(mt_ball::l_strFileName, motionfile::pack(motionfile::standSet(mt_ball::kCOUNT)));
+    put(mt_morph::l_strFileName, motionfile::pack(motionfile::standSet(mt_morph::kCOUNT)));
+    put(mt_trophy::l_strFileName, motionfile::pack(motionfile::standSet(mt_trophy::kCOUNT)));
+    motionload m;
+    EXPECT_TRUE(m.execLoadBin());  // nothing to do before initLoadBin
+    m.initLoadBin();
+    testsupport::StdoutCapture out;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        scenetest::databaseFrame();
+        return m.execLoadBin();
+    }));
+    EXPECT_EQ("", out.stop());
+    const long counts[4] = {mt_player::kCOUNT, mt_ball::kCOUNT, mt_morph::kCOUNT, mt_trophy::kCOUNT};
+    for (long k = 0; k < 4; ++k) {
+        ASSERT_NE(nullptr, m.getAnimDB(k)) << k;
+        for (long i = 0; i < counts[k]; ++i) EXPECT_NE(nullptr, m.getAnimDB(k)[i]) << k << " " << i;
+    }
+    EXPECT_EQ(nullptr, m.getAnimDB(4));
+    EXPECT_EQ(nullptr, m.getAnimDB(-1));
+
+    // Per game for slot 1: player step, ball step, a frame, then done.
+    m.init();
+    ball& b1 = g_pTennis->pBall_[1];
+    EXPECT_FALSE(m.exec(1));
+    EXPECT_EQ(nullptr, b1.getMotionDatabase());
+    EXPECT_FALSE(m.exec(1));
+    EXPECT_EQ(m.getAnimDB(1), b1.getMotionDatabase());
+    EXPECT_EQ(nullptr, g_pTennis->pBall_[0].getMotionDatabase());
+    EXPECT_FALSE(m.exec(1));
+    EXPECT_TRUE(m.exec(1));
+    EXPECT_TRUE(m.exec(1));
+    m.finish();
+    m.releaseBin();
+    for (long k = 0; k < 4; ++k) EXPECT_EQ(nullptr, m.getAnimDB(k));
+}
+
+// A loader dropped in the middle of its load leaves nothing behind (the
+// sanitizer's leak check holds it).
+TEST_F(MotionLoad, ALoaderDroppedMidLoadLeavesNothing) {
+    put(mt_ball::l_strFileName, motionfile::pack(motionfile::standSet(mt_ball::kCOUNT)));
+    auto l = std::make_unique<motionLoadCommon>();
+    l->initLoadBin(mt_ball::l_strFileName, mt_ball::l_aMotionBinInfo, mt_ball::kCOUNT);
+    ASSERT_TRUE(arrive(*l));
+    const uint32_t free = vrl::AnimDatabase::searchEmptyID();
+    l.reset();
+    EXPECT_EQ(free, vrl::AnimDatabase::searchEmptyID());
+}
+
+// ---- the players' models ----
+
+// The five pieces of a player as files: each a skeleton-only model.
+void putPieces(const player& p) {
+    const motionfile::Bytes model = motionfile::playerModel();
+    const long type = player_model::getWearModelType(p.slChara, &p.card_data);
+    for (const std::string& name :
+         {player_model::getName(p.slChara, 0, false), player_model::getName(p.slChara, type, playerload::isSleeveless(p)),
+          change_racket::getName(&p.card_data.racket), change_wear::getName(p.slChara, &p.card_data.wear),
+          change_pants::getName(p.slChara, &p.card_data.wear)}) {
+        std::filesystem::create_directories(std::filesystem::path(name).parent_path());
+        std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(model.data()), model.size());
+    }
+}
+
+TEST_F(MotionLoad, ThePreloadReadsEveryBaseModel) {
+    const motionfile::Bytes model = motionfile::playerModel();
+    ASSERT_FALSE(model.empty());
+    for (long c = 0; c < playerload::kCHARAS; ++c) put(player_model::getName(c, 0, false), model);
+    playerload& pl = *g_pTennis->pPlayerLoad_;
+    pl.initLoadBin();
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        scenetest::databaseFrame();
+        return pl.execLoadBin();
+    }));
+    for (long c = 0; c < playerload::kCHARAS; ++c) {
+        EXPECT_NE(nullptr, pl.base(c).getData()) << c;
+        EXPECT_GE(pl.base(c).getSize(), static_cast<long>(model.size())) << c;
+    }
+    EXPECT_EQ(0, pl.getIndex());
+}
+
+// Two players entered: each gets its five pieces and its attach steps;
+// slots 2 and 3 cost a frame each; then the work data goes.
+TEST_F(MotionLoad, APerGameLoadSkipsTheEmptySlotsAFrameEach) {
+    playerload& pl = *g_pTennis->pPlayerLoad_;
+    for (long i = 0; i < 4; ++i) {
+        player& p = *g_pTennis->pPlayer_[i];
+        p.slPlno = static_cast<int32_t>(i);
+        p.slChara = static_cast<int32_t>(2 + 3 * i);
+        p.bEntry = i < 2 ? 1 : 0;
+        p.setPlayerData();
+        if (i < 2) putPieces(p);
+    }
+    pl.init();
+    std::vector<long> indexes;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        scenetest::databaseFrame();
+        indexes.push_back(pl.getIndex());
+        return pl.exec();
+    }));
+    ASSERT_GE(indexes.size(), 3u);
+    EXPECT_EQ(2, indexes[indexes.size() - 2]);
+    EXPECT_EQ(3, indexes[indexes.size() - 1]);
+    EXPECT_EQ(1, std::count(indexes.begin(), indexes.end(), 2));
+    EXPECT_EQ(4, pl.getStep());
+    EXPECT_TRUE(pl.exec());
+    for (long i = 0; i < 2; ++i) {
+        const playerload::Slot& s = pl.slot(i);
+        for (const modelLoadCommon* piece : {s.pBase, s.pBody, s.pRacket, static_cast<modelLoadCommon*>(s.pWear),
+                                             static_cast<modelLoadCommon*>(s.pPants)})
+            EXPECT_NE(nullptr, piece->getSceneDatabase()) << i << " " << piece->getName();
+        // The pieces' file bytes are dropped once their databases exist.
+        EXPECT_EQ(nullptr, s.pBody->getData()) << i;
+    }
+    EXPECT_TRUE(pl.slot(2).pBody->getName().empty());
+    pl.finish();
+}
+
+// The card's wear of kind 0 and index 9 or 10 is sleeveless: the sixth name.
+TEST_F(MotionLoad, ASleevelessWearLoadsTheSixthBody) {
+    const struct {
+        uint8_t kind, index;
+        bool sleeveless;
+    } rows[] = {{0, 9, true}, {0, 10, true}, {0, 8, false}, {1, 9, false}, {0, 0, false}};
+    playerload& pl = *g_pTennis->pPlayerLoad_;
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << int(r.kind) << " " << int(r.index));
+        for (long i = 0; i < 4; ++i) g_pTennis->pPlayer_[i]->bEntry = i == 0 ? 1 : 0;
+        player& p = *g_pTennis->pPlayer_[0];
+        p.slChara = 4;
+        p.card_data.wear = {r.kind, r.index};
+        EXPECT_EQ(r.sleeveless, playerload::isSleeveless(p));
+        pl.init();
+        EXPECT_FALSE(pl.exec());
+        const long type = player_model::getWearModelType(4, &p.card_data);
+        EXPECT_EQ(r.sleeveless ? player_model::getName(4, 0, true) : player_model::getName(4, type, false),
+                  pl.slot(0).pBody->getName());
+        EXPECT_EQ(player_model::getName(4, 0, false), pl.slot(0).pBase->getName());
+        pl.finish();
+    }
+}
+
+// ---- motion set-up ----
+
+// Everything a match needs on file and loaded: the four motion files, the
+// base models, each entered player's pieces; then the per-game load, which
+// builds the entered players' scene objects.
+class MotionSetUp : public MotionLoad {
+protected:
+    void load(long players, const std::vector<long>& characters) {
+        put(mt_player::l_strFileName, motionfile::pack(motionfile::playerSet(mt_player::kCOUNT)));
+        put(mt_ball::l_strFileName, motionfile::pack(motionfile::standSet(mt_ball::kCOUNT)));
+        put(mt_morph::l_strFileName, motionfile::pack(motionfile::standSet(mt_morph::kCOUNT)));
+        put(mt_trophy::l_strFileName, motionfile::pack(motionfile::standSet(mt_trophy::kCOUNT)));
+        g_pTennis->slPlayerNum_ = players;
+        for (long i = 0; i < 4; ++i) {
+            player& p = *g_pTennis->pPlayer_[i];
+            p.slPlno = static_cast<int32_t>(i);
+            p.slChara = static_cast<int32_t>(characters[i]);
+            p.bEntry = i < players ? 1 : 0;
+            p.setPlayerData();
+            putPieces(p);
+        }
+        motionload& m = *g_pTennis->pMotionLoad_;
+        playerload& pl = *g_pTennis->pPlayerLoad_;
+        m.initLoadBin();
+        pl.initLoadBin();
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            scenetest::databaseFrame();
+            const bool models = pl.execLoadBin();
+            return m.execLoadBin() && models;
+        }));
+        pl.init();
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            scenetest::databaseFrame();
+            return pl.exec();
+        }));
+    }
+    player& pl(long slot) { return *g_pTennis->pPlayer_[slot]; }
+    static bool mirrored(const vrl::Animation* a) { return a != nullptr && a->_bMirror; }
+};
+
+// Doubles with a left-hander (character 2): the no-mirror rows unmirrored,
+// the rest mirrored; singles-only, on-demand and other characters' rows not
+// attached; morphs unmirrored; a second call changes nothing.
+TEST_F(MotionSetUp, ADoublesLeftHanderBindsByTheTable) {
+    load(4, {2, 0, 6, 11});
+    player& p = pl(0);
+    ASSERT_EQ(1, p.bLefty);
+    ASSERT_NE(nullptr, p.pSceneObj.get());
+    EXPECT_NE(nullptr, p.pRootNode);
+    for (long i = 0; i < player::kNEED_PARTS; ++i) EXPECT_NE(nullptr, p.apNode[i]) << player::l_astrNeedParts[i];
+    EXPECT_EQ(p.apNode[23], p.getLeftHandNode(false));
+    EXPECT_EQ(p.apNode[29], p.getLeftHandNode(true));
+    p.attachAnimation();
+    ASSERT_NE(nullptr, p.apAnimation.get());
+    const struct {
+        long entry;
+        bool attached, mirror;
+    } rows[] = {
+        {0, true, true},       // both kinds, every character
+        {621, true, true},     {622, true, true},   // doubles
+        {680, true, false},    {681, true, false},  // doubles, never mirrored
+        {472, false, false},   // singles only
+        {640, false, false},   // on demand
+        {176, false, false},   // character 0's
+        {206, true, true},     // character 2's own
+        {442, false, false},   // characters 11 and 14
+        {682 + 92, true, false}, {682 + 0, true, false},  // morphs
+        {682 + 64, false, false},  // a morph on demand
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.entry);
+        EXPECT_EQ(r.attached, p.apAnimation[r.entry] != nullptr);
+        if (r.attached) {
+            EXPECT_EQ(r.mirror, mirrored(p.apAnimation[r.entry]));
+        }
+    }
+    EXPECT_EQ(p.apAnimation[682 + 92], p.pMorphBuffer[92].pAnimation);
+    // A second call in the same match does nothing.
+    vrl::Animation** table = p.apAnimation.get();
+    p.attachAnimation();
+    EXPECT_EQ(table, p.apAnimation.get());
+    // Character 11 in slot 3 has its own return pose.
+    pl(3).attachAnimation();
+    EXPECT_NE(nullptr, pl(3).apAnimation[442]);
+    EXPECT_FALSE(mirrored(pl(3).apAnimation[442]));
+    // Detached: nothing until the next model load.
+    p.detachAnimation();
+    EXPECT_EQ(nullptr, p.apAnimation.get());
+    EXPECT_EQ(nullptr, p.pMorphBuffer.get());
+    EXPECT_EQ(1, p.bMorphReset);
+    p.attachAnimation();
+    EXPECT_EQ(nullptr, p.apAnimation.get());
+    g_pTennis->pPlayerLoad_->finish();
+    EXPECT_EQ(nullptr, p.pSceneObj.get());
+    EXPECT_EQ(nullptr, p.pPropMotion.get());
+}
+
+// Singles with a right-hander: singles rows attached, doubles rows not,
+// nothing mirrored; a value copy holds none of the live player's binding.
+TEST_F(MotionSetUp, ASinglesRightHanderAndACopy) {
+    load(2, {4, 9, 0, 0});
+    player& p = pl(1);
+    p.initMotionPerMatch();
+    ASSERT_NE(nullptr, p.apAnimation.get());
+    EXPECT_NE(nullptr, p.apAnimation[472]);
+    EXPECT_FALSE(mirrored(p.apAnimation[472]));
+    EXPECT_EQ(nullptr, p.apAnimation[680]);
+    EXPECT_EQ(nullptr, p.apAnimation[622]);
+    EXPECT_NE(nullptr, p.apAnimation[308]);  // character 9's own stroke
+    EXPECT_EQ(nullptr, pl(2).pSceneObj.get());
+    const player copy = p;
+    EXPECT_EQ(nullptr, copy.pSceneObj.get());
+    EXPECT_EQ(nullptr, copy.apAnimation.get());
+    g_pTennis->pPlayerLoad_->finish();
+}
+
+}  // namespace

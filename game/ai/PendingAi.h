@@ -57,7 +57,7 @@ struct pendingPlayerWork {
         return swing_anim;
     }
     // The swing record's flag word, impact frame and release frame.
-    static uint32_t swingFlags(const tnsSwingData& s) { return s.ulAttr; }
+    static uint32_t swingFlags(const tnsSwingData& s) { return s.ulFlag; }
     static float impactFrame(const tnsSwingData&) { return impact_frame; }
     static float releaseFrame(const tnsSwingData&) { return release_frame; }
     static void reset() {

@@ -209,6 +209,9 @@ TEST_F(ServiceMenuOnDisplay, FramesComeSixtyASecond) {
     Window w = start();
     ASSERT_NE(w, 0u);
     ASSERT_TRUE(waitForRoot());
+    // The frame is judged over its first half second before it is held;
+    // the root menu can be up sooner than that.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
     // Never more than 5 % over. The exact rate is the renderer's test: a
     // Debug ASan build beside a loaded machine may draw fewer than 60.
     const int frames = testsupport::countDumpFrames(dump_, std::chrono::seconds(3));

@@ -226,7 +226,7 @@ TEST_F(KeyTest, CommandsThatNeedTheirShotAreRefusedWithoutIt) {
         a.setCommand(cmd, 1);
         EXPECT_EQ(0, a.slCommand) << cmd;
     }
-    swing.ulAttr = player_ai::kSW_NO_COMMAND;
+    swing.ulFlag = player_ai::kSW_NO_COMMAND;
     a.setCommand(1, 0);
     EXPECT_EQ(0, a.slCommand);
     pl(1).swingSearch.pSwingData = nullptr;
@@ -235,7 +235,7 @@ TEST_F(KeyTest, CommandsThatNeedTheirShotAreRefusedWithoutIt) {
 TEST_F(KeyTest, CommandEightAlternatesByTheFrameCountFromFiveAfterTheImpact) {
     player_ai& a = brainAt(100.0f);
     tnsSwingData swing{};
-    swing.ulAttr = player_ai::kSW_ALTERNATE;
+    swing.ulFlag = player_ai::kSW_ALTERNATE;
     pl(1).swingSearch.pSwingData = &swing;
     pl(1).ulFlag |= player_ai::kPL_SWINGING;
     pendingPlayerWork::swing_anim = true;

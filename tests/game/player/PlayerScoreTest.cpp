@@ -180,6 +180,37 @@ TEST_F(PlayerScoreTest, GameMarks) {
     EXPECT_EQ(1, pl(1).score.bDeuce + 0);
 }
 
+// A won first round on the headless match: score, grades, the games by
+// round, the stage kept for the next match and the round cleared.
+TEST_F(PlayerScoreTest, FirstRoundWonThroughTheMatch) {
+    start({.type = 0, .players = 2, .games = 3, .master = 0});
+    pm().setting();
+    pm().init();
+    pl(0).slPlayer = 0;
+    pl(1).slPlayer = 4;
+    m().setRound(0);
+    play("ABAA");
+    ASSERT_TRUE(m().isWinner(0));
+    ASSERT_EQ(3, m().getSetting_games());
+    while (m().getGame_time() < 6000) m().addGame_time();
+    ASSERT_EQ(6000u, m().getGame_time());
+    pl(0).score.fPower = 30.0f;
+    pl(0).score.fAngle = 12.0f;
+    pm().calcScore();
+    const tnsScoreData& d = pl(0).score;
+    EXPECT_EQ(540000, d.slScore);
+    EXPECT_EQ(5, d.slRank);
+    EXPECT_EQ(540000, d.slTotal);
+    EXPECT_EQ(0, d.slTotal_rank);
+    EXPECT_EQ(3, d.aaucGames[0][0]);
+    EXPECT_EQ(1, d.aaucGames[1][0]);
+    EXPECT_EQ(1, d.bTaken_game);
+    EXPECT_EQ(4, d.slTaken_point_total);
+    EXPECT_TRUE(pl(0).isRound_cleared());
+    EXPECT_EQ(0, std::memcmp(&pl(0).score, &pl(0).score_stage, sizeof(tnsScoreData)));
+    EXPECT_EQ(0, pl(1).score.slScore);  // the computer is not scored
+}
+
 TEST_F(PlayerScoreTest, VersusScoresNothing) {
     setUpMatch(1, 2);
     pl(0).slPlayer = 0;

@@ -262,7 +262,7 @@ void match::setNext_round() {
             ++slRound_;
             const vs* v = versus();
             const player* master = playerAt(v != nullptr ? v->getGame_master_plno() : 0);
-            if (!master->score_deuce && master->getScore_total_taken_points() <= 5)
+            if (master->score.bDeuce == 0 && master->getScore_total_taken_points() <= 5)
                 aslTournament_[6] = aslTournament_[kROUND_NUM + 6] = 14;
         }
         if (type == 2 && slRound_ > 2 && isBoss()) ++slRound_;

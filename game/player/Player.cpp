@@ -51,6 +51,10 @@ player::player() : pPlayerData(new tnsPlayerData{}), pCh_base(new ch_base{}) {
     resetServe_pos_x();
     reset_key();
     resetChallenge(pCh_base);
+    resetScore_all();
+    resetContinued();
+    resetRound_cleared();
+    resetChallenge_cleared();
     initMotionConstructor();
 }
 
@@ -65,9 +69,12 @@ void player::init_base(long slot) {
     slPlayer = 4;
     slChara = 0;
     slCnt_input = 0;
-    bAc_mode_decided = 0;
-    slAc_mode = 0;
+    resetAc_mode();
     resetChallenge(pCh_base);
+    resetScore_all();
+    resetContinued();
+    resetRound_cleared();
+    resetChallenge_cleared();
     bChartype_decided = 0;
     slCard_side = slPlno != 0 ? 1 : 0;
 }
@@ -83,10 +90,17 @@ void player::set_player(long kind) {
     slPlayer = static_cast<int32_t>(kind);
     resetServe_pos_x();
     resetChallenge(pCh_base);
+    resetScore_all();
+    resetContinued();
+    resetRound_cleared();
+    resetChallenge_cleared();
 }
 
 void player::init(long slot) {
     set_plno(slot);
+    resetScore_stage();
+    resetRound_cleared();
+    resetChallenge_cleared();
     random.init_genrand(static_cast<unsigned long>(_sSystem::getTime() + static_cast<uint32_t>(slPlno)));
     const long type = g_pTennis != nullptr ? g_pTennis->getGameType() : 0;
     if (type == 2) {

@@ -17,6 +17,7 @@
 #include "game/model/GearModel.h"
 #include "game/player/PendingPlayer.h"
 #include "game/player/PlayerRecords.h"
+#include "game/player/PlayerScore.h"
 #include "src/scene/Math.h"
 #include "src/scene/Random.h"
 #include "src/serial/Math.h"
@@ -309,9 +310,6 @@ public:
     enum STAT {
         kSTAT_REVERSAL_POINT,
         kSTAT_CARD_POINT,
-        kSTAT_SCORE_SMASH_POINT,
-        kSTAT_SCORE_TAKEN_POINTS,
-        kSTAT_SCORE_ERROR,
         kSTAT_SWING_DOUBLEFAULT,
         kSTAT_SWING_OUT,
         kSTAT_ETC_LET,
@@ -327,9 +325,6 @@ public:
     };
     void addReversal_point() { ++stat[kSTAT_REVERSAL_POINT]; }
     void addCard_point() { ++stat[kSTAT_CARD_POINT]; }
-    void addScore_smash_point() { ++stat[kSTAT_SCORE_SMASH_POINT]; }
-    void addScore_taken_points() { ++stat[kSTAT_SCORE_TAKEN_POINTS]; }
-    void addScore_error() { ++stat[kSTAT_SCORE_ERROR]; }
     void addSwing_doublefault() { ++stat[kSTAT_SWING_DOUBLEFAULT]; }
     void addSwing_out() { ++stat[kSTAT_SWING_OUT]; }
     void addEtc_let() { ++stat[kSTAT_ETC_LET]; }
@@ -341,26 +336,61 @@ public:
     void addVs_win() { ++stat[kSTAT_VS_WIN]; }
     void addVs_lose() { ++stat[kSTAT_VS_LOSE]; }
     void addDoubles_com() { ++stat[kSTAT_DOUBLES_COM]; }
-    long getAc_mode() const { return slAc_mode; }
-    bool isTaken_game() const { return taken_game; }
-    bool isContinued() const { return continued; }
-    long getScore_total_taken_points() const { return total_taken_points; }
     unsigned long getKing_num() const { return king_num; }
     bool isPlay_end() const { return play_end; }
     bool isGame_clear() const { return game_clear; }
-    bool isContinued_pre_boss() const { return continued_pre_boss; }
     bool play_end = false;
     bool game_clear = false;
-    bool continued_pre_boss = false;
     bool isUse_card() const { return (card_flags & 1) != 0; }
     uint32_t card_flags = 0;
-    bool taken_game = false;
-    bool continued = false;
-    // The deuce mark of the credit (playerManager::setScore_deuce).
-    bool score_deuce = false;
-    long total_taken_points = 0;
     unsigned long king_num = 0;
     long stat[kSTAT_NUM] = {};
+
+    // ---- arcade score records and run flags (PlayerScore.cpp) ----
+    static void resetScore(tnsScoreData& d);
+    void resetScore_all();
+    void resetScore_stage();
+    void addScore();
+    void addScore_serve();
+    void addScore_max_serve();
+    void addScore_error();
+    void addScore_smash_point();
+    void addScore_taken_points();
+    void copyScore();
+    void calcScore_ready();
+    void calcScore();
+    void setTournament_score_singles();
+    void setTournament_score_doubles();
+    unsigned long getTournament_score_singles() const { return card_data.ulTournament_singles; }
+    unsigned long getTournament_score_doubles() const { return card_data.ulTournament_doubles; }
+    void writeScore();
+    bool isRankin() const { return score.slTournament_rank <= 19; }
+    bool isNew_record_singles() const { return score.bNew_record_singles != 0; }
+    bool isNew_record_doubles() const { return score.bNew_record_doubles != 0; }
+    bool isTaken_game() const { return score.bTaken_game != 0; }
+    long getScore_total_taken_points() const { return score.slTaken_point_total; }
+    void resetContinued() { bContinued = bContinued_pre_boss = 0; }
+    void setContinued();
+    bool isContinued() const { return bContinued != 0; }
+    bool isContinued_pre_boss() const { return bContinued_pre_boss != 0; }
+    void resetRound_cleared() { bRound_cleared = 0; }
+    void setRound_cleared() { bRound_cleared = 1; }
+    bool isRound_cleared() const { return bRound_cleared != 0; }
+    void resetChallenge_cleared() { bChallenge_cleared = 0; }
+    void setChallenge_cleared() { bChallenge_cleared = 1; }
+    bool isChallenge_cleared() const { return bChallenge_cleared != 0; }
+    void resetAc_mode() { bAc_mode_decided = 0, slAc_mode = 0; }
+    bool isDecided_ac_mode() const { return bAc_mode_decided != 0; }
+    long getAc_mode() const { return slAc_mode; }
+    void setAc_mode(long mode);
+    // Stands for the card's king counter until the card statistics land.
+    void addKing_num() { ++king_num; }
+    tnsScoreData score{};
+    tnsScoreData score_stage{};
+    uint8_t bContinued = 0;
+    uint8_t bContinued_pre_boss = 0;
+    uint8_t bRound_cleared = 0;
+    uint8_t bChallenge_cleared = 0;
 
     // ---- motion set-up and life cycle (PlayerMotion.cpp; the attribute
     // tables in MotionAttributes.cpp) ----

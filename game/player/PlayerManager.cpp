@@ -149,8 +149,9 @@ void playerManager::move_player_data(long from, long to) {
         dst->bAc_mode_decided = 0;
     }
     if (doubles) {
-        dst->taken_game = false;
-        dst->continued = false;
+        dst->resetScore_all();
+        dst->resetContinued();
+        dst->resetRound_cleared();
     }
     if ((from & 3) == (to & 3)) return;
     dst->slPlayer = isHuman(*src) ? static_cast<int32_t>(to & 3) : src->slPlayer;

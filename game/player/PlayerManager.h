@@ -95,15 +95,19 @@ public:
     void startEmoMotion() {}
     bool isDesideConnectEmotion(long) const { return false; }
 
-    // ---- the match's group calls, carried until the card records land
+    // ---- arcade scores and rounds (PlayerScore.cpp) ----
+    void calcScore();
+    void setScore_deuce();
+    void calcScore_smash();
+    void calcScore_max_serve();
+    void writeScore();
+    void setNext_round_for_cleared();
+    void resetRound_cleared();
+    void setNext_day_for_cleared();
+
+    // ---- the versus count, carried until the card statistics land
     // (counted) ----
-    void setScore_deuce() { ++score_deuce; }
-    void calcScore_smash() { ++score_smash; }
-    void calcScore_max_serve() { ++score_max_serve; }
     void addVs_num() { ++vs_num; }
-    long score_deuce = 0;
-    long score_smash = 0;
-    long score_max_serve = 0;
     long vs_num = 0;
 
     // ---- the record ----

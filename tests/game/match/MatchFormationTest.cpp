@@ -297,10 +297,10 @@ TEST_F(MatchTest, NextRoundAndTheBossRule) {
         pl(0).slChara = 2;
         pl(1).slPlayer = 4;
         m().setTournament(0);
-        pl(0).taken_game = c.taken;
-        pl(0).continued = c.continued;
-        pl(0).score_deuce = c.deuce;
-        pl(0).total_taken_points = c.takenPoints;
+        pl(0).score.bTaken_game = c.taken ? 1 : 0;
+        pl(0).bContinued = c.continued ? 1 : 0;
+        pl(0).score.bDeuce = c.deuce ? 1 : 0;
+        pl(0).score.slTaken_point_total = static_cast<int32_t>(c.takenPoints);
         m().setRound(c.from);
         m().setNext_round();
         EXPECT_EQ(c.to, m().getRound()) << c.from << " " << c.takenPoints;
@@ -354,7 +354,7 @@ TEST_F(MatchTest, FinalRoundAndKingLevel) {
     m().setRound(6);
     EXPECT_TRUE(m().isFinal_round());
     m().setRound(4);
-    pl(0).taken_game = true;
+    pl(0).score.bTaken_game = 1;
     EXPECT_FALSE(m().isFinal_round());
     play("AAAAAA");
     EXPECT_TRUE(m().isFinal_round());

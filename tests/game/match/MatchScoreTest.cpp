@@ -172,7 +172,7 @@ TEST_F(MatchTest, AFirstServeFaultThenALetKeepsTheFault) {
     EXPECT_EQ(1, m().getPoints(m().getPoint_receiver() & 1));
     EXPECT_EQ(server, m().getMiss_player());
     EXPECT_EQ(1, pl(server).stat[player::kSTAT_SWING_DOUBLEFAULT]);
-    EXPECT_EQ(1, pl(server).stat[player::kSTAT_SCORE_ERROR]);
+    EXPECT_EQ(1, pl(server).score.slError);
     m().ready();
     EXPECT_FALSE(m().isFault());
 }
@@ -236,7 +236,7 @@ TEST_F(MatchTest, OutAndOwnSideAndSecondBounceCreditTheRightPlayers) {
     EXPECT_EQ(0, m().getMiss_player());
     EXPECT_TRUE(m().getFlag() & match::kFLAG_OUT);
     EXPECT_EQ(1, pl(0).stat[player::kSTAT_SWING_OUT]);
-    EXPECT_EQ(1, pl(0).stat[player::kSTAT_SCORE_ERROR]);
+    EXPECT_EQ(1, pl(0).score.slError);
     EXPECT_EQ(1, m().getPoints(1));
 
     // Slot 1 hits into its own court: point to slot 0.
@@ -247,7 +247,7 @@ TEST_F(MatchTest, OutAndOwnSideAndSecondBounceCreditTheRightPlayers) {
     m().checkBallEvent(match::kBALL_OWN_SIDE | match::kBALL_BOUND);
     EXPECT_TRUE(m().isEvent(match::kEVENT_NOT_CROSSED));
     EXPECT_EQ(0, m().getPoint_player());
-    EXPECT_EQ(1, pl(1).stat[player::kSTAT_SCORE_ERROR]);
+    EXPECT_EQ(1, pl(1).score.slError);
     EXPECT_EQ(1, m().getPoints(0));
     // Bounces are counted also after the decision.
     EXPECT_EQ(3, ball0().ucBound_);
@@ -352,7 +352,7 @@ TEST_F(MatchTest, MatchEndCreditsTheStatisticsOfTheGameType) {
     EXPECT_EQ(1, pl(0).stat[player::kSTAT_SINGLES_CLEAR]);
     EXPECT_EQ(1, pl(0).stat[player::kSTAT_SINGLES_COM]);
     EXPECT_EQ(1, pl(0).stat[player::kSTAT_SINGLES_STAGE]);
-    EXPECT_EQ(4, pl(0).stat[player::kSTAT_SCORE_TAKEN_POINTS] + pl(1).stat[player::kSTAT_SCORE_TAKEN_POINTS]);
+    EXPECT_EQ(4, pl(0).score.slTaken_point + pl(1).score.slTaken_point);
 }
 
 // Deuce codes 1 to 5 allow 9, 14, 19, 24 and 29 deuces; the point after the
@@ -478,11 +478,11 @@ TEST_F(MatchTest, ASmashThatWinsThePointIsASmashPoint) {
     start(kCpu6NoDeuce);
     ball0().ucSmash_ = 1;
     point(0);
-    EXPECT_EQ(1, pl(0).stat[player::kSTAT_SCORE_SMASH_POINT]);
+    EXPECT_EQ(1, pl(0).score.slSmash_point);
     ball0().ucSmash_ = 0;
     point(0);
-    EXPECT_EQ(1, pl(0).stat[player::kSTAT_SCORE_SMASH_POINT]);
-    EXPECT_EQ(0, pl(1).stat[player::kSTAT_SCORE_SMASH_POINT]);
+    EXPECT_EQ(1, pl(0).score.slSmash_point);
+    EXPECT_EQ(0, pl(1).score.slSmash_point);
 }
 
 TEST_F(MatchTest, ADoublesGameCreditsThePartnerToo) {

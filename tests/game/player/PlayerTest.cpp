@@ -532,7 +532,7 @@ TEST_F(PlayerTest, SkipButtonsByGameTypeAndRound) {
         setUpMatch(c.type, c.type == 2 ? 4 : 2);
         pl(0).slPlayer = 0;
         pl(0).cPort = 0;
-        pl(0).continued_pre_boss = c.continued;
+        pl(0).bContinued_pre_boss = c.continued ? 1 : 0;
         m().setRound(c.round);
         game_.control("press 1 push1");
         const pad& d = *g_pTennis->pPad_[0];

@@ -5,6 +5,7 @@
 // is logged and played back through the replay.
 #include <cmath>
 
+#include "anim/Animation.h"
 #include "game/ball/Ball.h"
 #include "game/core/Tennis.h"
 #include "game/match/Match.h"
@@ -130,6 +131,10 @@ void player::searchRunMotion() {
 void player::execMotion() {
     motion_frame += motion_speed;
     anim_frame = motion_frame;
+    // The buffers play once a motion has started on a bound model.
+    if (animBuffer[0].pAnimation == nullptr) return;
+    checkKeepEmotion();
+    execMotionSimple();
 }
 
 void player::rehashMotion() {
@@ -140,5 +145,13 @@ void player::rehashMotion() {
 
 void player::setSlowMotionForReplay() {
     const replay* r = theReplay();
-    if (r != nullptr && r->isSlow_seq()) motion_speed *= r->getSlow_speed();
+    if (r == nullptr || !r->isSlow_seq()) return;
+    const float k = r->getSlow_speed();
+    motion_speed *= k;
+    for (long i = 0; i <= slAnimTop; ++i) {
+        tnsAnimBuffer& b = animBuffer[i];
+        b.fSpeed *= k;
+        if (b.pAnimation != nullptr) b.pAnimation->_speed = b.fSpeed;
+        b.fBlendSpeed *= k;
+    }
 }

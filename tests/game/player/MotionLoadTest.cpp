@@ -507,6 +507,14 @@ TEST_F(MotionPlay, ThreeMotionsOnConsecutiveFramesCollapseInTurn) {
     p.execMotion();  // 10 full: 9 dropped
     EXPECT_EQ(0, p.slAnimTop);
     EXPECT_EQ(10, p.animBuffer[0].slMotionID);
+    // Two full on one frame: the newest takes over alone.
+    p.setMotion(11, 0.5f, 1.0f, 0.0f, true, player::kKIND_STANCE);
+    p.setMotion(12, 0.5f, 1.0f, 0.0f, true, player::kKIND_STANCE);
+    p.execMotion();
+    p.execMotion();
+    EXPECT_EQ(0, p.slAnimTop);
+    EXPECT_EQ(12, p.animBuffer[0].slMotionID);
+    EXPECT_EQ(-1, p.animBuffer[1].slMotionID);
 }
 
 TEST_F(MotionPlay, AThirtyFirstBlendReplacesTheNewestBuffer) {

@@ -616,6 +616,41 @@ TEST_F(MotionPlay, AReactionWaitsForTheSwingsEnd) {
     EXPECT_GE(frames, static_cast<long>(end));
 }
 
+// Two of three: each toe below 1.0, the root nearer the toes' midpoint than
+// half the right toe's distance from it. A swinging player whose record may
+// be cut at its end asks the swing's end instead.
+TEST_F(MotionPlay, AMotionIsCancelableOnTwoOfThreeFootConditions) {
+    player& p = ready();
+    p.setMotion(9, 0.0f, 1.0f, 0.0f, true, player::kKIND_STANCE);
+    const struct {
+        float rightY, leftY, rootX;
+        bool cancelable;
+    } rows[] = {
+        {0.5f, 0.5f, 5.0f, true},   // both toes down
+        {0.5f, 2.0f, 0.2f, true},   // one toe down, root centred
+        {2.0f, 2.0f, 0.2f, false},  // root centred only
+        {0.5f, 2.0f, 5.0f, false},  // one toe only
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.rootX);
+        p.vToePosR = {2.0f, r.rightY, 0.0f};
+        p.vToePosL = {-2.0f, r.leftY, 0.0f};
+        p.vRootPos = {r.rootX, 9.0f, 0.0f};
+        EXPECT_EQ(r.cancelable, p.isCancelableMotion());
+    }
+    p.setMotion(45, 0.0f, 1.0f, 0.0f, false, player::kKIND_SWING);
+    ASSERT_NE(nullptr, p.animBuffer[0].pSwingData);
+    tnsSwingData& s = *p.animBuffer[0].pSwingData;
+    const uint32_t flags = s.ulFlag;
+    s.ulFlag |= player::kSWING_CANCEL_AT_END;
+    p.ulFlag |= player::kFLAG_SWING;
+    p.vToePosR.y = p.vToePosL.y = 0.0f;
+    EXPECT_FALSE(p.isCancelableMotion());  // the swing has not ended
+    p.setMotionFrame(static_cast<float>(s.slEndFrame));
+    EXPECT_TRUE(p.isCancelableMotion());
+    s.ulFlag = flags;
+}
+
 // Slow motion during the replay's slow sequence; a speed change of the
 // newest buffer.
 TEST_F(MotionPlay, SpeedChangesReachTheBuffersAndTheirAnimations) {

@@ -11,6 +11,7 @@
 #include "game/match/Match.h"
 #include "game/match/Replay.h"
 #include "game/player/Player.h"
+#include "sceneframe/SceneObj.h"
 
 using _sSerial::_sVector3d;
 
@@ -140,6 +141,16 @@ void player::execMotion() {
 void player::rehashMotion() {
     anim_frame = motion_frame;
     anim_speed = motion_speed;
+    // The restored buffers play on from their stored frames and speeds.
+    if (animBuffer[0].pAnimation != nullptr && pSceneObj != nullptr) {
+        pSceneObj->stopAnimation();
+        for (long i = 0; i <= slAnimTop; ++i) {
+            tnsAnimBuffer& b = animBuffer[i];
+            if (b.pAnimation == nullptr) continue;
+            b.pAnimation->start(vrl::Animation::kLOOP, b.fFrame);
+            b.pAnimation->_speed = b.fSpeed;
+        }
+    }
     ++rehashes;
 }
 

@@ -651,6 +651,30 @@ TEST_F(MotionPlay, AMotionIsCancelableOnTwoOfThreeFootConditions) {
     s.ulFlag = flags;
 }
 
+// A restored snapshot plays on from its stored frames and speeds.
+TEST_F(MotionPlay, ARestoreReplaysTheStoredBuffers) {
+    player& p = ready();
+    p.setMotion(621, 0.0f, 1.0f, 0.0f, true, player::kKIND_STANCE);
+    p.setMotion(9, 0.25f, 0.5f, 0.0f, true, player::kKIND_STANCE);
+    p.execMotion();
+    p.execMotion();
+    const player snapshot = p;
+    for (int i = 0; i < 5; ++i) p.execMotion();
+    ASSERT_EQ(0, p.slAnimTop);
+    p = snapshot;
+    p.rehashMotion();
+    ASSERT_EQ(1, p.slAnimTop);
+    for (long i = 0; i <= 1; ++i) {
+        SCOPED_TRACE(i);
+        const player::tnsAnimBuffer& b = p.animBuffer[i];
+        EXPECT_EQ(vrl::Animation::kPLAY, b.pAnimation->_state);
+        EXPECT_FLOAT_EQ(b.fFrame, b.pAnimation->_currentFrame);
+        EXPECT_FLOAT_EQ(b.fSpeed, b.pAnimation->_speed);
+    }
+    EXPECT_FLOAT_EQ(1.0f, p.animBuffer[1].fFrame);
+    EXPECT_FLOAT_EQ(0.5f, p.animBuffer[1].fBlend);
+}
+
 // Slow motion during the replay's slow sequence; a speed change of the
 // newest buffer.
 TEST_F(MotionPlay, SpeedChangesReachTheBuffersAndTheirAnimations) {

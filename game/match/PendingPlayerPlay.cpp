@@ -5,11 +5,13 @@
 // is logged and played back through the replay.
 #include <cmath>
 
+#include "anim/Animation.h"
 #include "game/ball/Ball.h"
 #include "game/core/Tennis.h"
 #include "game/match/Match.h"
 #include "game/match/Replay.h"
 #include "game/player/Player.h"
+#include "sceneframe/SceneObj.h"
 
 using _sSerial::_sVector3d;
 
@@ -130,15 +132,37 @@ void player::searchRunMotion() {
 void player::execMotion() {
     motion_frame += motion_speed;
     anim_frame = motion_frame;
+    // The buffers play once a motion has started on a bound model.
+    if (animBuffer[0].pAnimation == nullptr) return;
+    checkKeepEmotion();
+    execMotionSimple();
 }
 
 void player::rehashMotion() {
     anim_frame = motion_frame;
     anim_speed = motion_speed;
+    // The restored buffers play on from their stored frames and speeds.
+    if (animBuffer[0].pAnimation != nullptr && pSceneObj != nullptr) {
+        pSceneObj->stopAnimation();
+        for (long i = 0; i <= slAnimTop; ++i) {
+            tnsAnimBuffer& b = animBuffer[i];
+            if (b.pAnimation == nullptr) continue;
+            b.pAnimation->start(vrl::Animation::kLOOP, b.fFrame);
+            b.pAnimation->_speed = b.fSpeed;
+        }
+    }
     ++rehashes;
 }
 
 void player::setSlowMotionForReplay() {
     const replay* r = theReplay();
-    if (r != nullptr && r->isSlow_seq()) motion_speed *= r->getSlow_speed();
+    if (r == nullptr || !r->isSlow_seq()) return;
+    const float k = r->getSlow_speed();
+    motion_speed *= k;
+    for (long i = 0; i <= slAnimTop; ++i) {
+        tnsAnimBuffer& b = animBuffer[i];
+        b.fSpeed *= k;
+        if (b.pAnimation != nullptr) b.pAnimation->_speed = b.fSpeed;
+        b.fBlendSpeed *= k;
+    }
 }

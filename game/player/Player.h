@@ -216,7 +216,6 @@ public:
     void execMotion();
     void rehashMotion();
     void setSlowMotionForReplay();
-    bool isSwingEnd() const { return swing_frames == 0; }
     void setTarget_swing(long) {}
 
     // ---- the record ----
@@ -445,6 +444,82 @@ public:
     player_model::BSWork** ppBSWork = nullptr;
     long* pBSCount = nullptr;
     static void freeSceneObj(KScene::SceneObj* p);
+
+    // ---- motion playback: the blend stack of animation buffers
+    // (PlayerAnim.cpp) ----
+    struct tnsAnimBuffer {
+        int32_t slMotionID = -1;
+        float fFrame = 0.0f;
+        float fMoveFrame = 0.0f;
+        float fOverFrame = 0.0f;
+        float fSpeed = 0.0f;
+        uint8_t bLoop = 0;
+        float fBlendSpeed = 0.0f;
+        float fBlend = 0.0f;
+        signed char scKind = 0;
+        uint8_t bLooped = 0;
+        _sSerial::_sVector3d vSwingShift{};
+        _sSerial::_sVector3d vMoveBase{};
+        vrl::Animation* pAnimation = nullptr;
+        tnsSwingData* pSwingData = nullptr;
+        uint8_t bWaistFirst = 1;
+        _sSerial::_sQuaternion qWaist{0.0f, 0.0f, 0.0f, 1.0f};
+        _sSerial::_sQuaternion qWaistVia{0.0f, 0.0f, 0.0f, 1.0f};
+        uint8_t bWaistFlip = 0;
+        uint8_t bWaistVia = 0;
+    };
+    static constexpr long kANIM_BUFFERS = 30;
+    enum : signed char {
+        kKIND_STANCE = 0,
+        kKIND_PLAIN = 1,
+        kKIND_SWING = 2,
+        kKIND_SWING_CURVE = 3,
+        kKIND_SERVE = 4,
+        kKIND_REACTION = 6,
+        kKIND_SCENE = 8,
+    };
+    // Swing record flag: the swing may be cut at its end frame.
+    static constexpr uint32_t kSWING_CANCEL_AT_END = 0x8000000;
+    void setMotion(long motionId, float blend, float speed, float startFrame, bool loop, signed char kind);
+    void changeMotionSpeed(float speed);
+    void setLoop(bool loop);
+    void setMotionFrame(float frame);
+    float getMotionFrame() const { return newestBuffer().fFrame; }
+    float getMotionSpeed() const { return newestBuffer().fSpeed; }
+    float getTotalFrame(const tnsAnimBuffer* buf = nullptr) const;
+    float getTotalFrame(long motionId, bool loop) const;
+    float getClampFrame(const tnsAnimBuffer* buf) const { return buf->fOverFrame; }
+    bool isMotionEnd(float frame = 0.0f) const;
+    bool isMotionBlend() const;
+    bool isSwingEnd() const;
+    bool isCancelableMotion() const;
+    tnsAnimBuffer* getSwingAnim();
+    tnsSwingData* getCurrentSwingData();
+    static void resetAnimBuffer(tnsAnimBuffer& buf) { buf = tnsAnimBuffer{}; }
+    static void clearAnimBuffer(tnsAnimBuffer& buf);
+    void clearAnimBufferAll();
+    void initAnimBuffer();
+    void shiftAnimBuff(long to, long from);
+    void addFrame(tnsAnimBuffer& buf);
+    void updateMotionFrame();
+    static void setMotionFrame(tnsAnimBuffer& buf);
+    static bool isFinishBlend(const tnsAnimBuffer& buf) { return buf.fBlend >= 1.0f; }
+    static void updateBlend(tnsAnimBuffer& buf);
+    static void clearBlendInfo(tnsAnimBuffer& buf) { buf.fBlend = 0.0f; }
+    void checkKeepEmotion();
+    void execMotionSimple();
+    void calcMotionBlend();
+    void checkBlendEnd();
+    const tnsAnimBuffer& newestBuffer() const { return animBuffer[slAnimTop >= 0 ? slAnimTop : 0]; }
+    tnsAnimBuffer& newestBuffer() { return animBuffer[slAnimTop >= 0 ? slAnimTop : 0]; }
+    tnsAnimBuffer animBuffer[kANIM_BUFFERS];
+    int32_t slAnimTop = -1;
+    tnsAnimBuffer keepEmotion{};
+    // World places of the toes and the root bone after the last pose.
+    _sSerial::_sVector3d vToePosR{};
+    _sSerial::_sVector3d vToePosL{};
+    _sSerial::_sVector3d vRootPos{};
+
     template <class T>
     static void freeArray(T* p) {
         delete[] p;

@@ -94,9 +94,12 @@ void player::initMotionPerMatch() {
     slMorphIndex = -1;
 }
 
-// The buffers, eyes, head, footprints, morph and racket of a point belong to
-// motion playback; nothing of the set-up changes per point.
-void player::initMotionPerPoint() {}
+// A point starts with no motion: the buffers are emptied and the next
+// motion replaces all, whatever its blend.
+void player::initMotionPerPoint() {
+    clearAnimBufferAll();
+    slAnimTop = -1;
+}
 
 vrl::Animation* player::attachMotion(long entry, bool mirror) {
     if (pSceneObj == nullptr || entry < 0 || entry >= kANIMATIONS) return nullptr;

@@ -322,6 +322,11 @@ TEST_F(ReplayTest, SlowMotionAtTheEndOfTheTable) {
     g_pTennis->pOfficialManager_->initPerStage();
     b().initMotionPerLoad();
     b().startMotion(0, 3, 0.0f, 1.0f, true, 0.0f);
+    // A player blending two buffers: both and their blend step slow down.
+    pl(0).slAnimTop = 1;
+    pl(0).animBuffer[0].fSpeed = 1.0f;
+    pl(0).animBuffer[1].fSpeed = 1.2f;
+    pl(0).animBuffer[1].fBlendSpeed = 0.25f;
     r().alloc_mem();
     record(200);
     r().start();
@@ -332,6 +337,9 @@ TEST_F(ReplayTest, SlowMotionAtTheEndOfTheTable) {
     // Every motion on court plays at half speed.
     EXPECT_EQ(0.5f, pl(0).motion_speed);
     EXPECT_EQ(0.5f, pl(1).motion_speed);
+    EXPECT_FLOAT_EQ(0.5f, pl(0).animBuffer[0].fSpeed);
+    EXPECT_FLOAT_EQ(0.6f, pl(0).animBuffer[1].fSpeed);
+    EXPECT_FLOAT_EQ(0.125f, pl(0).animBuffer[1].fBlendSpeed);
     EXPECT_EQ(0.5f, b().pMotion_->buffer(0).speed);
     EXPECT_EQ(1, g_pTennis->pOfficialManager_->pOfficial_[0]->getMotion()->slowed);
     // Slow motion begins on a captured frame, which the afterimage blends.

@@ -308,8 +308,9 @@ TEST_F(MotionLoad, ASleevelessWearLoadsTheSixthBody) {
 // builds the entered players' scene objects.
 class MotionSetUp : public MotionLoad {
 protected:
-    void load(long players, const std::vector<long>& characters) {
-        put(mt_player::l_strFileName, motionfile::pack(motionfile::playerSet(mt_player::kCOUNT)));
+    void load(long players, const std::vector<long>& characters, const motionfile::Entries& entries = {}) {
+        put(mt_player::l_strFileName,
+            motionfile::pack(entries.empty() ? motionfile::playerSet(mt_player::kCOUNT) : entries));
         put(mt_ball::l_strFileName, motionfile::pack(motionfile::standSet(mt_ball::kCOUNT)));
         put(mt_morph::l_strFileName, motionfile::pack(motionfile::standSet(mt_morph::kCOUNT)));
         put(mt_trophy::l_strFileName, motionfile::pack(motionfile::standSet(mt_trophy::kCOUNT)));
@@ -415,6 +416,275 @@ TEST_F(MotionSetUp, ASinglesRightHanderAndACopy) {
     EXPECT_EQ(nullptr, copy.pSceneObj.get());
     EXPECT_EQ(nullptr, copy.apAnimation.get());
     g_pTennis->pPlayerLoad_->finish();
+}
+
+// The blend stack of a singles player on the written motion file: stand
+// loops of 30 frames, runs at 0..8, swings at 45..441.
+class MotionPlay : public MotionSetUp {
+protected:
+    player& ready(const motionfile::Entries& entries = {}) {
+        load(2, {0, 1, 0, 0}, entries);
+        // The built-in swing records under their motion ids.
+        player::memcpySwing_table_keep_ID(player::aSwingData, nullptr, player::kSWING_TABLE_SIZE);
+        player& p = pl(0);
+        p.initMotionPerMatch();
+        p.initMotionPerPoint();
+        return p;
+    }
+    void TearDown() override {
+        g_pTennis->pPlayerLoad_->finish();
+        player::removeSwingMap();
+        MotionSetUp::TearDown();
+    }
+};
+
+TEST_F(MotionPlay, TheFirstMotionOfAPointReplacesAllWhateverItsBlend) {
+    player& p = ready();
+    EXPECT_EQ(-1, p.slAnimTop);
+    p.execMotion();  // nothing plays yet
+    EXPECT_EQ(nullptr, p.animBuffer[0].pAnimation);
+    p.setMotion(621, 0.25f, 1.0f, 0.0f, true, player::kKIND_STANCE);
+    EXPECT_EQ(0, p.slAnimTop);
+    EXPECT_EQ(621, p.animBuffer[0].slMotionID);
+    EXPECT_EQ(p.apAnimation[621], p.animBuffer[0].pAnimation);
+    // The same motion again only sets its loop flag.
+    p.execMotion();
+    const float frame = p.animBuffer[0].fFrame;
+    p.setMotion(621, 0.25f, 1.0f, 0.0f, false, player::kKIND_STANCE);
+    EXPECT_EQ(0, p.slAnimTop);
+    EXPECT_EQ(frame, p.animBuffer[0].fFrame);
+    EXPECT_EQ(0, p.animBuffer[0].bLoop);
+    // A blend of 0 or 1 (or beyond) replaces all and drops a waiting reaction.
+    for (float blend : {0.0f, 1.0f, 1.5f}) {
+        SCOPED_TRACE(blend);
+        p.setMotion(9, 0.25f, 1.0f, 0.0f, true, player::kKIND_STANCE);
+        ASSERT_EQ(1, p.slAnimTop);
+        p.keepEmotion.slMotionID = 472;
+        p.setMotion(10, blend, 1.0f, 0.0f, true, player::kKIND_STANCE);
+        EXPECT_EQ(0, p.slAnimTop);
+        EXPECT_EQ(10, p.animBuffer[0].slMotionID);
+        EXPECT_EQ(-1, p.animBuffer[1].slMotionID);
+        EXPECT_EQ(-1, p.keepEmotion.slMotionID);
+    }
+}
+
+TEST_F(MotionPlay, AQuarterBlendTakesFourStepsThenDropsTheOldMotion) {
+    player& p = ready();
+    p.setMotion(621, 0.0f, 1.0f, 0.0f, true, player::kKIND_STANCE);
+    p.setMotion(9, 0.25f, 1.0f, 0.0f, true, player::kKIND_STANCE);
+    ASSERT_EQ(1, p.slAnimTop);
+    EXPECT_TRUE(p.isMotionBlend());
+    const float weights[] = {0.25f, 0.5f, 0.75f};
+    for (float w : weights) {
+        p.execMotion();
+        ASSERT_EQ(1, p.slAnimTop);
+        EXPECT_FLOAT_EQ(w, p.animBuffer[1].fBlend);
+    }
+    p.execMotion();
+    EXPECT_EQ(0, p.slAnimTop);
+    EXPECT_EQ(9, p.animBuffer[0].slMotionID);
+    EXPECT_FLOAT_EQ(1.0f, p.animBuffer[0].fBlend);
+    EXPECT_EQ(-1, p.animBuffer[1].slMotionID);
+    EXPECT_FALSE(p.isMotionBlend());
+}
+
+// The middle one is full a frame before the newest: the oldest goes then,
+// the middle one a frame later.
+TEST_F(MotionPlay, ThreeMotionsOnConsecutiveFramesCollapseInTurn) {
+    player& p = ready();
+    p.setMotion(621, 0.0f, 1.0f, 0.0f, true, player::kKIND_STANCE);
+    p.setMotion(9, 0.25f, 1.0f, 0.0f, true, player::kKIND_STANCE);
+    p.execMotion();
+    p.setMotion(10, 0.25f, 1.0f, 0.0f, true, player::kKIND_STANCE);
+    p.execMotion();
+    p.execMotion();
+    EXPECT_EQ(2, p.slAnimTop);
+    p.execMotion();  // 9 full: 621 dropped
+    ASSERT_EQ(1, p.slAnimTop);
+    EXPECT_EQ(9, p.animBuffer[0].slMotionID);
+    EXPECT_EQ(10, p.animBuffer[1].slMotionID);
+    EXPECT_FLOAT_EQ(0.75f, p.animBuffer[1].fBlend);
+    p.execMotion();  // 10 full: 9 dropped
+    EXPECT_EQ(0, p.slAnimTop);
+    EXPECT_EQ(10, p.animBuffer[0].slMotionID);
+    // Two full on one frame: the newest takes over alone.
+    p.setMotion(11, 0.5f, 1.0f, 0.0f, true, player::kKIND_STANCE);
+    p.setMotion(12, 0.5f, 1.0f, 0.0f, true, player::kKIND_STANCE);
+    p.execMotion();
+    p.execMotion();
+    EXPECT_EQ(0, p.slAnimTop);
+    EXPECT_EQ(12, p.animBuffer[0].slMotionID);
+    EXPECT_EQ(-1, p.animBuffer[1].slMotionID);
+}
+
+TEST_F(MotionPlay, AThirtyFirstBlendReplacesTheNewestBuffer) {
+    player& p = ready();
+    p.setMotion(621, 0.0f, 1.0f, 0.0f, true, player::kKIND_STANCE);
+    for (long id = 1; id < 30; ++id) p.setMotion(id + 9, 0.1f, 1.0f, 0.0f, true, player::kKIND_PLAIN);
+    ASSERT_EQ(29, p.slAnimTop);
+    vrl::Animation* replaced = p.animBuffer[29].pAnimation;
+    p.setMotion(100, 0.1f, 1.0f, 0.0f, true, player::kKIND_PLAIN);
+    EXPECT_EQ(29, p.slAnimTop);
+    EXPECT_EQ(100, p.animBuffer[29].slMotionID);
+    EXPECT_EQ(37, p.animBuffer[28].slMotionID);
+    EXPECT_EQ(vrl::Animation::kSTOP, replaced->_state);
+    p.execMotion();
+    EXPECT_EQ(29, p.slAnimTop);
+}
+
+// 61 frames (last 60) at 1.5 from 59.5: a loop wraps to 1.0, a single play
+// stops at 60 with 1.0 cut off.
+TEST_F(MotionPlay, ALoopWrapsByItsLastFrameAndASinglePlayClamps) {
+    motionfile::Entries e = motionfile::playerSet(mt_player::kCOUNT);
+    e[621] = motionfile::stand(61);
+    player& p = ready(e);
+    EXPECT_FLOAT_EQ(60.0f, p.getTotalFrame(621, true));
+    EXPECT_FLOAT_EQ(1000.0f, p.getTotalFrame(-1, false));
+    for (bool loop : {true, false}) {
+        SCOPED_TRACE(loop);
+        p.setMotion(621, 0.0f, 1.5f, 59.5f, loop, player::kKIND_STANCE);
+        EXPECT_FALSE(p.isMotionEnd());
+        p.execMotion();
+        const player::tnsAnimBuffer& b = p.animBuffer[0];
+        if (loop) {
+            EXPECT_FLOAT_EQ(1.0f, b.fFrame);
+            EXPECT_EQ(1, b.bLooped);
+            EXPECT_TRUE(p.isMotionEnd());
+            p.execMotion();
+            EXPECT_TRUE(p.isMotionEnd());  // stays true once wrapped
+        } else {
+            EXPECT_FLOAT_EQ(60.0f, b.fFrame);
+            EXPECT_FLOAT_EQ(1.0f, p.getClampFrame(&b));
+            EXPECT_EQ(0, b.bLooped);
+            EXPECT_TRUE(p.isMotionEnd());
+        }
+        p.initMotionPerPoint();
+    }
+}
+
+// A swing samples the root one frame before its start; the record gives its
+// end frame and its kind; a missing motion leaves the stack as it was.
+TEST_F(MotionPlay, ASwingSamplesTheRootAFrameBeforeItsStart) {
+    motionfile::Entries e = motionfile::playerSet(mt_player::kCOUNT);
+    e[45] = motionfile::run(80, {0.0f, 0.0f, 1.0f});
+    player& p = ready(e);
+    for (float start : {0.0f, 10.0f}) {
+        SCOPED_TRACE(start);
+        p.setMotion(9, 0.0f, 1.0f, 0.0f, true, player::kKIND_STANCE);
+        p.setMotion(45, 0.0f, 1.2f, start, true, player::kKIND_SWING_CURVE);
+        const player::tnsAnimBuffer& b = p.animBuffer[0];
+        const float t = start > 0.0f ? 8.8f : 0.0f;
+        EXPECT_FLOAT_EQ(t, b.fMoveFrame);
+        EXPECT_NEAR(t, b.vMoveBase.z, 1e-4f);
+        EXPECT_EQ(player::kKIND_SWING, b.scKind);
+        EXPECT_EQ(0, b.bLoop);
+        ASSERT_NE(nullptr, b.pSwingData);
+        EXPECT_EQ(&p.animBuffer[0], p.getSwingAnim());
+        EXPECT_EQ(b.pSwingData, p.getCurrentSwingData());
+        EXPECT_EQ(b.fFrame >= static_cast<float>(b.pSwingData->slEndFrame), p.isSwingEnd());
+    }
+    // A plain motion has no swing record: the swing has ended.
+    p.setMotion(9, 0.0f, 1.0f, 0.0f, true, player::kKIND_STANCE);
+    EXPECT_TRUE(p.isSwingEnd());
+    EXPECT_EQ(nullptr, p.getSwingAnim());
+    for (long id : {-1L, 682L, 5000L}) {
+        p.setMotion(id, 0.0f, 1.0f, 0.0f, true, player::kKIND_STANCE);
+        EXPECT_EQ(0, p.slAnimTop);
+        EXPECT_EQ(9, p.animBuffer[0].slMotionID);
+    }
+}
+
+// A swing with a reaction asked while it runs: the reaction waits for the
+// swing's end frame, then blends in.
+TEST_F(MotionPlay, AReactionWaitsForTheSwingsEnd) {
+    player& p = ready();
+    p.setMotion(45, 0.0f, 1.0f, 0.0f, false, player::kKIND_SWING);
+    ASSERT_NE(nullptr, p.animBuffer[0].pSwingData);
+    const float end = static_cast<float>(p.animBuffer[0].pSwingData->slEndFrame);
+    ASSERT_GT(end, 2.0f) << end;
+    ASSERT_LT(end, p.getTotalFrame()) << end;
+    p.setMotion(472, 0.5f, 1.0f, 0.0f, false, player::kKIND_REACTION);
+    EXPECT_EQ(0, p.slAnimTop);
+    EXPECT_EQ(472, p.keepEmotion.slMotionID);
+    long frames = 0;
+    while (p.keepEmotion.slMotionID >= 0 && frames < 200) {
+        p.execMotion();
+        ++frames;
+    }
+    EXPECT_EQ(-1, p.keepEmotion.slMotionID);
+    EXPECT_EQ(472, p.newestBuffer().slMotionID);
+    EXPECT_GE(frames, static_cast<long>(end));
+}
+
+// Two of three: each toe below 1.0, the root nearer the toes' midpoint than
+// half the right toe's distance from it. A swinging player whose record may
+// be cut at its end asks the swing's end instead.
+TEST_F(MotionPlay, AMotionIsCancelableOnTwoOfThreeFootConditions) {
+    player& p = ready();
+    p.setMotion(9, 0.0f, 1.0f, 0.0f, true, player::kKIND_STANCE);
+    const struct {
+        float rightY, leftY, rootX;
+        bool cancelable;
+    } rows[] = {
+        {0.5f, 0.5f, 5.0f, true},   // both toes down
+        {0.5f, 2.0f, 0.2f, true},   // one toe down, root centred
+        {2.0f, 2.0f, 0.2f, false},  // root centred only
+        {0.5f, 2.0f, 5.0f, false},  // one toe only
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.rootX);
+        p.vToePosR = {2.0f, r.rightY, 0.0f};
+        p.vToePosL = {-2.0f, r.leftY, 0.0f};
+        p.vRootPos = {r.rootX, 9.0f, 0.0f};
+        EXPECT_EQ(r.cancelable, p.isCancelableMotion());
+    }
+    p.setMotion(45, 0.0f, 1.0f, 0.0f, false, player::kKIND_SWING);
+    ASSERT_NE(nullptr, p.animBuffer[0].pSwingData);
+    tnsSwingData& s = *p.animBuffer[0].pSwingData;
+    const uint32_t flags = s.ulFlag;
+    s.ulFlag |= player::kSWING_CANCEL_AT_END;
+    p.ulFlag |= player::kFLAG_SWING;
+    p.vToePosR.y = p.vToePosL.y = 0.0f;
+    EXPECT_FALSE(p.isCancelableMotion());  // the swing has not ended
+    p.setMotionFrame(static_cast<float>(s.slEndFrame));
+    EXPECT_TRUE(p.isCancelableMotion());
+    s.ulFlag = flags;
+}
+
+// A restored snapshot plays on from its stored frames and speeds.
+TEST_F(MotionPlay, ARestoreReplaysTheStoredBuffers) {
+    player& p = ready();
+    p.setMotion(621, 0.0f, 1.0f, 0.0f, true, player::kKIND_STANCE);
+    p.setMotion(9, 0.25f, 0.5f, 0.0f, true, player::kKIND_STANCE);
+    p.execMotion();
+    p.execMotion();
+    const player snapshot = p;
+    for (int i = 0; i < 5; ++i) p.execMotion();
+    ASSERT_EQ(0, p.slAnimTop);
+    p = snapshot;
+    p.rehashMotion();
+    ASSERT_EQ(1, p.slAnimTop);
+    for (long i = 0; i <= 1; ++i) {
+        SCOPED_TRACE(i);
+        const player::tnsAnimBuffer& b = p.animBuffer[i];
+        EXPECT_EQ(vrl::Animation::kPLAY, b.pAnimation->_state);
+        EXPECT_FLOAT_EQ(b.fFrame, b.pAnimation->_currentFrame);
+        EXPECT_FLOAT_EQ(b.fSpeed, b.pAnimation->_speed);
+    }
+    EXPECT_FLOAT_EQ(1.0f, p.animBuffer[1].fFrame);
+    EXPECT_FLOAT_EQ(0.5f, p.animBuffer[1].fBlend);
+}
+
+// Slow motion during the replay's slow sequence; a speed change of the
+// newest buffer.
+TEST_F(MotionPlay, SpeedChangesReachTheBuffersAndTheirAnimations) {
+    player& p = ready();
+    p.setMotion(621, 0.0f, 1.0f, 0.0f, true, player::kKIND_STANCE);
+    p.setMotion(9, 0.25f, 1.0f, 0.0f, true, player::kKIND_STANCE);
+    p.changeMotionSpeed(0.8f);
+    EXPECT_FLOAT_EQ(0.8f, p.getMotionSpeed());
+    EXPECT_FLOAT_EQ(0.8f, p.animBuffer[1].pAnimation->_speed);
+    EXPECT_FLOAT_EQ(1.0f, p.animBuffer[0].fSpeed);
 }
 
 }  // namespace

@@ -47,6 +47,8 @@ void dropHandle(KScene::VkHandle*& h) { manager()->destroyHandle(h); }
 
 }  // namespace
 
+void waitForPreScene(int count);
+
 void effectsInitialize() {
     scenefixture::SceneOptions options;
     options.version = 0x04112905;  // entered in the table, never brought up on GL
@@ -129,23 +131,17 @@ bool effectsUpdate(int frame) {
         gHandles.pop_front();
     }
 
-    // A texture list dropped in update 99 has had one manager run (during
-    // the wait below) when update 100 takes the execute lock for several
-    // main-thread frames; its manager has a lock of its own, and only the
-    // execute lock keeps the second run, which deletes it, until the game
-    // thread lets go. Read after the wait, a deleted list is a use after free.
-    if (frame == 99) {
-        auto* list = new KScene::TexList(nullptr, 0);
-        gDroppedList = list;
-        KScene::TexList::destroy(list);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    // The list dropped in draw 98 has had one manager run when draw 99 takes
+    // the execute lock, which it keeps until update 100 has read the list.
+    // The list's manager has a lock of its own: only the execute lock around
+    // the main thread's runs keeps the second run (due while update 100
+    // waits; it deletes the list) until the game thread lets go. Read after
+    // the wait, a deleted list is a use after free.
     if (frame == 100) {
-        KScene::Framework::lockExecute();
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         gRunsWhileLocked = gDroppedList->getTextureNumber(0) == 0 ? 0 : 1;
-        KScene::Framework::unlockExecute();
         gDroppedList = nullptr;
+        KScene::Framework::unlockExecute();
     }
 
     if (frame < kFrames) return false;
@@ -157,7 +153,20 @@ bool effectsUpdate(int frame) {
     return true;
 }
 
-void effectsDraw() {
+void effectsDraw(int frame) {
+    // Pre-scene callback N begins after the manager run that follows the
+    // render of frame N - 1 and ends after draw N: waiting for it here pins
+    // which runs fall before the drop and before the lock.
+    if (frame == 98) {
+        waitForPreScene(98);
+        auto* list = new KScene::TexList(nullptr, 0);
+        gDroppedList = list;
+        KScene::TexList::destroy(list);
+    }
+    if (frame == 99) {
+        waitForPreScene(99);
+        KScene::Framework::lockExecute();
+    }
     manager()->exec();
     manager()->draw();
     KScene::Scene::executeInDrawPhase();

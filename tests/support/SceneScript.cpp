@@ -42,8 +42,9 @@
 // The effects scenario (EffectsScript.cpp).
 void effectsInitialize();
 bool effectsUpdate(int frame);
-void effectsDraw();
+void effectsDraw(int frame);
 void effectsTerminate(void (*log)(const char* what, int count));
+void waitForPreScene(int count);
 
 namespace {
 
@@ -91,18 +92,27 @@ int readKeys() {
     return static_cast<int>(_sInterface::getDevInfo(_sInterface::DEVICE_KEYBOARD)->ulStatus >> 4) & 7;
 }
 
+}  // namespace
+
+// Returns once the main thread has begun pre-scene callback `count`, and so
+// has finished the manager run that comes before it.
+void waitForPreScene(int count) {
+    std::unique_lock<std::mutex> lock(gLock);
+    gChanged.wait_for(lock, std::chrono::seconds(10), [&] { return gPreScenes >= count; });
+}
+
+namespace {
+
 // Main thread: the framework's pre-scene callback, then the render begins.
 void preScene(void* data) {
     int next = gRenders + 1;
     note("main", "pre-scene", next);
-    if (gScenario == "input") {
-        holdKeys(next);
-        {
-            std::lock_guard<std::mutex> lock(gLock);
-            gPreScenes = next;
-        }
-        gChanged.notify_all();
+    if (gScenario == "input") holdKeys(next);
+    {
+        std::lock_guard<std::mutex> lock(gLock);
+        gPreScenes = next;
     }
+    gChanged.notify_all();
     gPre(data);
     ++gRenders;
     note("main", "render", gRenders);
@@ -230,7 +240,7 @@ bool KScene::procDraw() {
         KScene::Fix::put(4, 5, 2, "draw %d", updates());
         KScene::Scene::executeInDrawPhase();
     }
-    if (gScenario == "effects") effectsDraw();
+    if (gScenario == "effects") effectsDraw(updates());
     note("game", "draw-end", updates());
     return true;
 }

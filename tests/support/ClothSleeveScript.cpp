@@ -15,20 +15,15 @@
 // named by CLOTH_READY; it ends (status 5) once the file named by
 // CLOTH_STOP exists, or after 3000 frames. Status 7: the cloth found no
 // sleeve on the model.
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 #include "game/cloth/Cloth.h"
 #include "game/cloth/ClothParam.h"
 #include "game/cloth/ClothTarget.h"
-#include "sceneframe/AdxSetup.h"
 #include "sceneframe/Framework.h"
-#include "sceneframe/Light.h"
-#include "sceneframe/RenderConfig.h"
 #include "sceneframe/Scene.h"
 #include "sceneframe/SceneDatabase.h"
 #include "sceneframe/SceneObj.h"
@@ -39,6 +34,7 @@
 #include "src/serial/State.h"
 #include "src/system/System.h"
 #include "tests/support/ClothFixture.h"
+#include "tests/support/WindowScript.h"
 
 namespace {
 
@@ -63,11 +59,6 @@ bool gReady = false;
 constexpr float kSpacing = 0.25f;
 const _sVector3d kCorner{-1.5f, 1.5f, 0.0f};
 const _sVector3d kClothMove{0.0f, -1.5f, 0.0f};
-
-bool exists(const char* path) {
-    struct stat st;
-    return path != nullptr && ::stat(path, &st) == 0;
-}
 
 clothfixture::TargetMesh sleeveMesh() {
     clothfixture::TargetMesh mesh = clothfixture::gridMesh("clothTarget_Arm_L_M1_N_Shape", 4, 8, kSpacing);
@@ -98,15 +89,7 @@ void startCloth() {
 
 }  // namespace
 
-void _sSystem::userInitialize() {
-    ulWindowSizeX = 640;
-    ulWindowSizeY = 480;
-    setTitleName("cloth sleeve");
-    ulFlags |= FLAG_INI_DISABLED | FLAG_MICROSECOND_TIMER;
-    initialize(nullptr, 0);
-    KScene::RenderConfig config;
-    KScene::Framework::start(&config, KScene::AdxSetup());
-}
+void _sSystem::userInitialize() { windowscript::start(640, 480, "cloth sleeve"); }
 
 void _sSystem::userExecute() { KScene::Framework::execute(); }
 
@@ -115,28 +98,12 @@ void _sSystem::userTerminate() {}
 bool KScene::procInitialize() {
     const char* mode = std::getenv("CLOTH_MODE");
     gWantCloth = mode != nullptr && std::string(mode) == "cloth";
-    gBackground.initialize(10);
-    _sSerial::_sColor8 clear;
-    clear.set(0x30, 0x50, 0x70, 0xFF);
-    gBackground.setViewportClearMode(true, true, clear);
-
+    windowscript::clearBackground(gBackground);
     gModelPass.initialize(5);
-    gCamera.vEye = {0.0f, 0.0f, 10.0f};
-    gCamera.vTarget = {0.0f, 0.0f, 0.0f};
-    gCamera.vUp = {0.0f, 1.0f, 0.0f};
-    gCamera.setPerspective(0.78539816f, 640.0f / 480.0f, 0.5f, 100.0f);
+    windowscript::look(gCamera, {0.0f, 0.0f, 10.0f}, _sVector3d::zero);
     gModelPass.attachCamera(&gCamera);
-    if (Scene::instance_ != nullptr) {
-        Scene::instance_->setSceneManager(&gModelPass);
-        MainLight& light = Scene::instance_->light().pendingMainLights[0];
-        light.direction[0] = 0.0f;
-        light.direction[1] = 0.0f;
-        light.direction[2] = 1.0f;
-        for (int k = 0; k < 3; ++k) {
-            light.colour[k] = 1.0f;
-            light.ambient[k] = 0.3f;
-        }
-    }
+    if (Scene::instance_ != nullptr) Scene::instance_->setSceneManager(&gModelPass);
+    windowscript::mainLight({0.0f, 0.0f, 1.0f}, 0.3f);
 
     const clothfixture::TargetMesh mesh = sleeveMesh();
     std::vector<clothfixture::CostumeBatch> batches;
@@ -157,14 +124,14 @@ bool KScene::procInitialize() {
         gFile = scenefixture::writeScene(costume, "qfo", "costume");
         costume->unlink();
     }
-    if (!gFile.empty()) gDatabase = SceneDatabase::create(gFile.data(), static_cast<unsigned>(gFile.size()), true, false);
+    gDatabase = windowscript::open(gFile);
     if (gWantCloth) gTargets = clothfixture::buildTargets({mesh});
     return true;
 }
 
 bool KScene::procUpdate() {
     ++gFrame;
-    if (gCostume == nullptr && gDatabase != nullptr && gDatabase->isInitialized() && gDatabase->database() != nullptr) {
+    if (gCostume == nullptr && windowscript::isLoaded(gDatabase)) {
         gCostume = new SceneObj(&gModelPass, gDatabase, 0);
         _sTree* tree = gCostume->getTree(0);
         _sNode* arm = tree != nullptr ? tree->getNodeByName("Arm_L") : nullptr;
@@ -181,17 +148,12 @@ bool KScene::procUpdate() {
     if (gCostume != nullptr) gCostume->updateTree();
     // Both buffers of each batch get the moved sleeve.
     if (gCloth != nullptr) gCloth->write();
-    return exists(std::getenv("CLOTH_STOP")) || gFrame >= 3000;
+    return windowscript::stopAsked("CLOTH_STOP") || gFrame >= 3000;
 }
 
 bool KScene::procDraw() {
     // The render of the last draw phase has ended before this one.
-    if (!gReady && gDrawsWithModel >= 10) {
-        gReady = true;
-        if (const char* path = std::getenv("CLOTH_READY")) {
-            if (std::FILE* f = std::fopen(path, "w")) std::fclose(f);
-        }
-    }
+    if (gDrawsWithModel >= 10) windowscript::signalReady("CLOTH_READY", gReady);
     gBackground.beginPacketList();
     gModelPass.beginPacketList();
     if (gCostume != nullptr) {

@@ -28,12 +28,9 @@
 // pass 5 is the post-effect pass and every frame asks for glare scale S
 // with bias 0.3.
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <sys/stat.h>
 
-#include "sceneframe/AdxSetup.h"
 #include "sceneframe/Framework.h"
 #include "sceneframe/Light.h"
 #include "sceneframe/RenderConfig.h"
@@ -46,6 +43,7 @@
 #include "src/scene/SceneManager.h"
 #include "src/system/System.h"
 #include "tests/support/SceneFixture.h"
+#include "tests/support/WindowScript.h"
 
 namespace {
 
@@ -68,22 +66,12 @@ bool shadowScene() {
     return scene != nullptr && std::string(scene) == "shadow";
 }
 
-bool exists(const char* path) {
-    struct stat st;
-    return path != nullptr && ::stat(path, &st) == 0;
-}
-
 }  // namespace
 
 void _sSystem::userInitialize() {
-    ulWindowSizeX = 640;
-    ulWindowSizeY = 480;
-    setTitleName("lit model");
-    ulFlags |= FLAG_INI_DISABLED | FLAG_MICROSECOND_TIMER;
-    initialize(nullptr, 0);
     KScene::RenderConfig config;
     if (const char* option = std::getenv("LIT_OPTION")) config.option = static_cast<uint32_t>(std::strtoul(option, nullptr, 16));
-    KScene::Framework::start(&config, KScene::AdxSetup());
+    windowscript::start(640, 480, "lit model", config);
 }
 
 void _sSystem::userExecute() { KScene::Framework::execute(); }
@@ -93,43 +81,28 @@ void _sSystem::userTerminate() {}
 bool KScene::procInitialize() {
     if (const char* glare = std::getenv("LIT_GLARE"); glare != nullptr && *glare != 0)
         gGlare = static_cast<float>(std::atof(glare));
-    gBackground.initialize(10);
-    _sSerial::_sColor8 clear;
-    clear.set(0x30, 0x50, 0x70, gGlare >= 0.0f ? 0x00 : 0xFF);
-    gBackground.setViewportClearMode(true, true, clear);
-
+    windowscript::clearBackground(gBackground, gGlare >= 0.0f ? 0x00 : 0xFF);
     gModelPass.initialize(5);
-    gCamera.vEye = {0.0f, 0.0f, 5.0f};
-    gCamera.vTarget = {0.0f, 0.0f, 0.0f};
-    gCamera.vUp = {0.0f, 1.0f, 0.0f};
-    gCamera.setPerspective(0.78539816f, 640.0f / 480.0f, 0.5f, 100.0f);
-    if (shadowScene()) {
-        gCamera.vEye = {0.0f, 4.0f, 7.0f};
-        gCamera.vTarget = {0.0f, 0.5f, 0.0f};
-    }
+    if (shadowScene())
+        windowscript::look(gCamera, {0.0f, 4.0f, 7.0f}, {0.0f, 0.5f, 0.0f});
+    else
+        windowscript::look(gCamera, {0.0f, 0.0f, 5.0f}, {0.0f, 0.0f, 0.0f});
     gModelPass.attachCamera(&gCamera);
     if (Scene::instance_ != nullptr) {
         Scene::instance_->setSceneManager(&gModelPass);
         if (gGlare >= 0.0f) Scene::instance_->setSceneManagerIdForPostEffect(5);
-        const char* side = std::getenv("LIT_LIGHT");
-        const float x = side != nullptr && std::string(side) == "right" ? 1.0f : -1.0f;
-        const float n = 1.0f / std::sqrt(3.0f);
-        MainLight& light = Scene::instance_->light().pendingMainLights[0];
-        light.direction[0] = x * n;
-        light.direction[1] = n;
-        light.direction[2] = n;
-        for (int k = 0; k < 3; ++k) {
-            light.colour[k] = 1.0f;
-            light.ambient[k] = 0.1f;
-        }
         if (shadowScene()) {
-            light.direction[0] = 0.0f;
-            light.direction[1] = 1.0f;
-            light.direction[2] = 0.0f;
             Scene::instance_->shadowmapGroups.resize(1);
             Scene::instance_->light().pendingSubLightPositions = {{0.0f, 50.0f, 0.0f}};
         }
     }
+    const char* side = std::getenv("LIT_LIGHT");
+    const float x = side != nullptr && std::string(side) == "right" ? 1.0f : -1.0f;
+    const float n = 1.0f / std::sqrt(3.0f);
+    if (shadowScene())
+        windowscript::mainLight({0.0f, 1.0f, 0.0f}, 0.1f);
+    else
+        windowscript::mainLight({x * n, n, n}, 0.1f);
     if (const char* grafts = std::getenv("LIT_GRAFT")) gGraftsWanted = std::atoi(grafts);
     scenefixture::SphereOptions sphere;
     sphere.costume = gGraftsWanted > 0;
@@ -140,14 +113,13 @@ bool KScene::procInitialize() {
         gFile = scenefixture::writeScene(scene, "qfo", "sphere");
         scene->unlink();
     }
-    if (!gFile.empty()) gDatabase = SceneDatabase::create(gFile.data(), static_cast<unsigned>(gFile.size()), true, false);
+    gDatabase = windowscript::open(gFile);
     return true;
 }
 
 bool KScene::procUpdate() {
     ++gFrame;
-    if (gSphere == nullptr && gDatabase != nullptr && gDatabase->isInitialized() && gDatabase->database() != nullptr)
-    {
+    if (gSphere == nullptr && windowscript::isLoaded(gDatabase)) {
         gSphere = new SceneObj(&gModelPass, gDatabase, 0);
         gSphere->setShadowmapGroupId(0);
     }
@@ -162,17 +134,12 @@ bool KScene::procUpdate() {
         gDrawsWithModel = 1;
     }
     if (gSphere != nullptr) gSphere->updateTree();
-    return exists(std::getenv("LIT_STOP")) || gFrame >= 3000;
+    return windowscript::stopAsked("LIT_STOP") || gFrame >= 3000;
 }
 
 bool KScene::procDraw() {
     // The render of the last draw phase has ended before this one.
-    if (!gReady && gDrawsWithModel >= 10) {
-        gReady = true;
-        if (const char* path = std::getenv("LIT_READY")) {
-            if (std::FILE* f = std::fopen(path, "w")) std::fclose(f);
-        }
-    }
+    if (gDrawsWithModel >= 10) windowscript::signalReady("LIT_READY", gReady);
     gBackground.beginPacketList();
     gModelPass.beginPacketList();
     if (gSphere != nullptr) {

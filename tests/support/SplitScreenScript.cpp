@@ -16,17 +16,11 @@
 // Ten frames after the spheres were first queued the program creates the
 // file named by SPLIT_READY; it ends (status 5) once the file named by
 // SPLIT_STOP exists, or after 3000 frames.
-#include <sys/stat.h>
-
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "game/court/Camera.h"
-#include "sceneframe/AdxSetup.h"
 #include "sceneframe/Framework.h"
-#include "sceneframe/Light.h"
-#include "sceneframe/RenderConfig.h"
 #include "sceneframe/Scene.h"
 #include "sceneframe/SceneDatabase.h"
 #include "sceneframe/SceneObj.h"
@@ -34,6 +28,7 @@
 #include "src/scene/SceneManager.h"
 #include "src/system/System.h"
 #include "tests/support/SceneFixture.h"
+#include "tests/support/WindowScript.h"
 
 namespace {
 
@@ -54,11 +49,6 @@ bool gReady = false;
 bool gSplit = false;
 bool gEnd = false;
 
-bool exists(const char* path) {
-    struct stat st;
-    return path != nullptr && ::stat(path, &st) == 0;
-}
-
 // The root's viewports: the split puts view 1 on the left half and view 2 on
 // the right one; the full view gives every pass the whole window.
 void viewports(bool split) {
@@ -68,15 +58,7 @@ void viewports(bool split) {
 
 }  // namespace
 
-void _sSystem::userInitialize() {
-    ulWindowSizeX = kW;
-    ulWindowSizeY = kH;
-    setTitleName("split screen");
-    ulFlags |= FLAG_INI_DISABLED | FLAG_MICROSECOND_TIMER;
-    initialize(nullptr, 0);
-    KScene::RenderConfig config;
-    KScene::Framework::start(&config, KScene::AdxSetup());
-}
+void _sSystem::userInitialize() { windowscript::start(kW, kH, "split screen"); }
 
 void _sSystem::userExecute() { KScene::Framework::execute(); }
 
@@ -87,10 +69,7 @@ bool KScene::procInitialize() {
     gSplit = mode != nullptr && std::string(mode) == "split";
     gEnd = mode != nullptr && std::string(mode) == "ended";
 
-    gBackground.initialize(10);
-    _sSerial::_sColor8 clear;
-    clear.set(0x30, 0x50, 0x70, 0xFF);
-    gBackground.setViewportClearMode(true, true, clear);
+    windowscript::clearBackground(gBackground);
     gView1.initialize(5);
     gView2.initialize(4);
     gView1.attachCamera(&gCameraA);
@@ -109,15 +88,8 @@ bool KScene::procInitialize() {
     if (Scene::instance_ != nullptr) {
         Scene::instance_->setSceneManager(&gView1);
         Scene::instance_->setSceneManager(&gView2);
-        MainLight& light = Scene::instance_->light().pendingMainLights[0];
-        light.direction[0] = 0.0f;
-        light.direction[1] = 0.0f;
-        light.direction[2] = 1.0f;
-        for (int k = 0; k < 3; ++k) {
-            light.colour[k] = 1.0f;
-            light.ambient[k] = 0.2f;
-        }
     }
+    windowscript::mainLight({0.0f, 0.0f, 1.0f}, 0.2f);
     const uint32_t colours[2] = {0xFFE02020u, 0xFF2020E0u};
     for (int i = 0; i < 2; ++i) {
         scenefixture::SphereOptions sphere;
@@ -126,8 +98,7 @@ bool KScene::procInitialize() {
         if (scene == nullptr) continue;
         gFiles[i] = scenefixture::writeScene(scene, "qfo", i == 0 ? "red" : "blue");
         scene->unlink();
-        if (!gFiles[i].empty())
-            gDatabases[i] = SceneDatabase::create(gFiles[i].data(), static_cast<unsigned>(gFiles[i].size()), true, false);
+        gDatabases[i] = windowscript::open(gFiles[i]);
     }
     return true;
 }
@@ -136,9 +107,7 @@ bool KScene::procUpdate() {
     ++gFrame;
     _sSceneManager* passes[2] = {&gView1, &gView2};
     for (int i = 0; i < 2; ++i)
-        if (gSpheres[i] == nullptr && gDatabases[i] != nullptr && gDatabases[i]->isInitialized() &&
-            gDatabases[i]->database() != nullptr)
-            gSpheres[i] = new SceneObj(passes[i], gDatabases[i], 0);
+        if (gSpheres[i] == nullptr && windowscript::isLoaded(gDatabases[i])) gSpheres[i] = new SceneObj(passes[i], gDatabases[i], 0);
     if (gFrame == 2 && (gSplit || gEnd)) {
         gDirector->setSplit_screen();
         // View 2 on its own goal: the same sphere from the same place.
@@ -152,16 +121,11 @@ bool KScene::procUpdate() {
     gDirector->procMain();
     for (SceneObj* s : gSpheres)
         if (s != nullptr) s->updateTree();
-    return exists(std::getenv("SPLIT_STOP")) || gFrame >= 3000;
+    return windowscript::stopAsked("SPLIT_STOP") || gFrame >= 3000;
 }
 
 bool KScene::procDraw() {
-    if (!gReady && gDraws >= 10) {
-        gReady = true;
-        if (const char* path = std::getenv("SPLIT_READY")) {
-            if (std::FILE* f = std::fopen(path, "w")) std::fclose(f);
-        }
-    }
+    if (gDraws >= 10) windowscript::signalReady("SPLIT_READY", gReady);
     const bool split = gDirector->isSplit_screen() != 0;
     viewports(split);
     gCameraA = *gDirector->getCamera();

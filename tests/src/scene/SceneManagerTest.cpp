@@ -511,7 +511,7 @@ TEST_F(Passes, TheSortIsAscendingAndKeepsEqualKeysInQueueOrder) {
         bool farDepth;
     };
     for (const Case& c : {Case{2, 1, false}, Case{7, 3, false}, Case{300, 40, false}, Case{1024, 200, false},
-                          Case{4096, 4096, false}, Case{500, 20, true}}) {
+                          Case{4096, 4096, false}, Case{200, 1, false}, Case{500, 20, true}}) {
         SCOPED_TRACE(c.count);
         _sSceneManager pass;
         pass.createPacketList(c.count);

@@ -22,6 +22,8 @@ constexpr float kSOLE_CLEARANCE = 0.02f;
 constexpr float kTOE_GROUND = 0.002f;
 constexpr float kTOE_BEND_MAX = 0.7853982f;
 constexpr float kREACH = 0.995f;
+// A goal this near the limb's root gives no direction to aim at.
+constexpr float kAT_ROOT = 1e-5f;
 
 const _sVector3d kTOE_REST{0.75f, 1.3f, 0.0f};
 const _sVector3d kSOLE[2] = {{0.0f, 0.4f, -0.5f}, {0.0f, 0.4f, 0.5f}};
@@ -111,7 +113,7 @@ bool ikmath::solveLimb(player& p, long row, long first, _sVector3d goal, bool re
         }
     }
     const float d = (goal - h).getLength();
-    if (!(d > 0.0f)) return false;
+    if (!(d > kAT_ROOT)) return false;
     p.keepRotationMatrix(endIndex, nullptr);
     const _sVector3d u = (goal - h) * (1.0f / d);
     const _sVector3d toJoint = unit(k - h);

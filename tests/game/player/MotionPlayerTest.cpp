@@ -1,7 +1,8 @@
 // The blended motion player on a loaded player model and the written motion
 // file (runs at 0..8 travelling along z, swings at 45..441, stand loops of
 // 30 frames elsewhere): the stack, the end turns, the blend drop, the root
-// travel and the turn, the paused step, copies and restores.
+// travel and the turn, the paused step, copies and restores. And the IK of a
+// swing on a model with known bone lengths, posed as the pose step would.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -20,6 +21,7 @@
 #include "game/player/PlayerLoad.h"
 #include "src/scene/Node.h"
 #include "src/scene/Tree.h"
+#include "tests/game/player/HumanoidSkeleton.h"
 #include "tests/sceneframe/DatabaseFrames.h"
 #include "tests/src/serial/SerialTestSupport.h"
 #include "tests/support/HeadlessTennis.h"
@@ -44,9 +46,9 @@ void put(const std::string& path, const motionfile::Bytes& bytes) {
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
-// One player's model and animations on the headless root; the motion player
-// under test plays on them as an official's would on its own.
-class MotionPlayer : public ::testing::Test {
+// One player's model and animations on the headless root, from motion
+// entries and a model the test chooses.
+class MotionRig : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { serialtest::startObjectSystem(); }
     void SetUp() override {
@@ -56,10 +58,10 @@ protected:
         ASSERT_FALSE(dir_.empty());
         before_ = std::filesystem::current_path();
         std::filesystem::current_path(dir_);
-        load();
     }
     void TearDown() override {
         g_pTennis->pPlayerLoad_->finish();
+        player::removeSwingMap();
         game_.stop();
         std::filesystem::current_path(before_);
         std::filesystem::remove_all(dir_);
@@ -67,13 +69,12 @@ protected:
         scenetest::databaseFrame();
         scenetest::stopDatabaseFrames();
     }
-    void load() {
-        put(mt_player::l_strFileName, motionfile::pack(motionfile::playerSet(mt_player::kCOUNT)));
+    void load(const motionfile::Entries& entries, const motionfile::Bytes& model) {
+        put(mt_player::l_strFileName, motionfile::pack(entries));
         put(mt_ball::l_strFileName, motionfile::pack(motionfile::standSet(mt_ball::kCOUNT)));
         put(mt_morph::l_strFileName, motionfile::pack(motionfile::standSet(mt_morph::kCOUNT)));
         put(mt_trophy::l_strFileName, motionfile::pack(motionfile::standSet(mt_trophy::kCOUNT)));
         g_pTennis->slPlayerNum_ = 2;
-        const motionfile::Bytes model = motionfile::playerModel();
         for (long i = 0; i < 4; ++i) {
             player& p = *g_pTennis->pPlayer_[i];
             p.slPlno = static_cast<int32_t>(i);
@@ -107,15 +108,29 @@ protected:
         p.initMotionPerMatch();
         ASSERT_NE(nullptr, p.pSceneObj.get());
         ASSERT_NE(nullptr, p.apAnimation.get());
+    }
+    player& pl() const { return *g_pTennis->pPlayer_[0]; }
+    _sSceneNode* node(const char* name) const { return static_cast<_sSceneNode*>(pl().pTree->getNodeByName(name)); }
+
+    testsupport::HeadlessTennis game_;
+    std::string dir_;
+    std::filesystem::path before_;
+};
+
+// The motion player under test plays on the player's model as an official's
+// would on its own.
+class MotionPlayer : public MotionRig {
+protected:
+    void SetUp() override {
+        MotionRig::SetUp();
+        load(motionfile::playerSet(mt_player::kCOUNT), motionfile::playerModel());
+        player& p = pl();
         for (long id : {kRUN, kRUN5, kSWING, kSTAND, kSTAND2, kSTAND3}) ASSERT_NE(nullptr, p.apAnimation[id]) << id;
         m_.pSceneObj = p.pSceneObj.get();
         m_.apAnimation = p.apAnimation.get();
         m_.slAnimationNum = player::kBODY_MOTIONS;
         m_.setTree(p.pTree);
         ASSERT_NE(nullptr, m_.pRootNode);
-    }
-    _sSceneNode* node(const char* name) const {
-        return static_cast<_sSceneNode*>(g_pTennis->pPlayer_[0]->pTree->getNodeByName(name));
     }
     // Every node's world matrix, in tree order.
     std::vector<_sMatrix34> pose() const {
@@ -124,9 +139,6 @@ protected:
         return out;
     }
 
-    testsupport::HeadlessTennis game_;
-    std::string dir_;
-    std::filesystem::path before_;
     ma_motion m_;
 };
 
@@ -189,7 +201,7 @@ TEST(MotionPlayerAlone, LocalRotationAnglesAndTheirZeroCases) {
 TEST_F(MotionPlayer, AnIndexOutsideTheTableOrWithoutAnimationStartsNothing) {
     m_.set(kSTAND, 3.0f, 1.0f, true, 0.0f, 0.0f);
     ASSERT_EQ(1, m_.getPlayNum());
-    g_pTennis->pPlayer_[0]->apAnimation[kSTAND2] = nullptr;
+    pl().apAnimation[kSTAND2] = nullptr;
     for (long id : {-1L, player::kBODY_MOTIONS, 5000L, kSTAND2}) {
         SCOPED_TRACE(id);
         m_.set(id, 0.0f, 1.0f, true, 0.5f, 0.0f);
@@ -382,6 +394,174 @@ TEST_F(MotionPlayer, TheCallbackRunsInPlaceOfTheTreeUpdate) {
     EXPECT_EQ(2, seen.calls);
     EXPECT_EQ(3.0f, seen.base.m[0][3]);
     EXPECT_EQ(4.0f, seen.base.m[2][3]);
+}
+
+// ---- the IK of a swing on the humanoid skeleton ----
+
+// The humanoid's rest pose as a motion: every node at its place, still.
+animfixture::Database humanoidPose(const std::string& name, int32_t frames) {
+    animfixture::Database d;
+    d.animationName = name;
+    d.frameNumber = frames;
+    for (size_t i = 0; i < humanoid::bones().size(); ++i) {
+        animfixture::Node n;
+        n.name = humanoid::bones()[i].name;
+        n.translation = humanoid::bones()[i].offset;
+        const float a = humanoid::localAngle(i);
+        n.rotation = {0.0f, 0.0f, std::sin(a / 2.0f), std::cos(a / 2.0f)};
+        n.curves.assign(10, animfixture::Curve{});
+        d.nodes.push_back(n);
+    }
+    return d;
+}
+
+motionfile::Bytes humanoidModel() {
+    _sSerial::_sSceneDatabase* db = skeletonfixture::build(humanoid::body());
+    if (db == nullptr) return {};
+    motionfile::Bytes out = scenefixture::writeScene(db, "qfo", "player");
+    db->unlink();
+    return out;
+}
+
+class SwingIK : public MotionRig {
+protected:
+    void SetUp() override {
+        MotionRig::SetUp();
+        motionfile::Entries e = motionfile::playerSet(mt_player::kCOUNT);
+        e[kSWING] = humanoidPose("swing", 80);
+        load(e, humanoidModel());
+        player::memcpySwing_table_keep_ID(player::aSwingData, nullptr, player::kSWING_TABLE_SIZE);
+        player& p = pl();
+        p.initMotionPerPoint();
+        p.setMotion(kSWING, 0.0f, 1.0f, 0.0f, false, player::kKIND_SWING);
+        ASSERT_EQ(0, p.slAnimTop);
+        swing_ = &p.animBuffer[0];
+        ASSERT_NE(nullptr, swing_->pSwingData);
+        ik_ = p.getSwingIKInfo(swing_->pSwingData);
+        ASSERT_NE(nullptr, ik_);
+        saved_ = *ik_;
+        impact_ = static_cast<float>(swing_->pSwingData->slImpactFrame);
+        ASSERT_GE(impact_, 5.0f);
+        ASSERT_LT(impact_, 79.0f);
+        limits(-5, -5, -5, 5, 5, 5);
+        ik_->fIKScaleMin = 0.5f;
+        ik_->fIKScaleMax = 2.0f;
+        for (int32_t* w : {ik_->alIKCurveShift, ik_->alIKCurveShiftY, ik_->alIKCurveArm, ik_->alIKCurveChest,
+                           ik_->alIKCurveWrist, ik_->alIKCurveScale}) {
+            const int32_t window[4] = {0, 0, 200, 210};
+            for (int i = 0; i < 4; ++i) w[i] = window[i];
+        }
+        ik_->alIKCatch[0] = ik_->alIKCatch[1] = 0;
+    }
+    void TearDown() override {
+        if (ik_ != nullptr) *ik_ = saved_;
+        MotionRig::TearDown();
+    }
+    void limits(float minX, float minY, float minZ, float maxX, float maxY, float maxZ) {
+        ik_->fIKMinX = minX;
+        ik_->fIKMinY = minY;
+        ik_->fIKMinZ = minZ;
+        ik_->fIKMaxX = maxX;
+        ik_->fIKMaxY = maxY;
+        ik_->fIKMaxZ = maxZ;
+    }
+    // Frame f posed as the pose step builds it, then (with ik) the IK and
+    // the tree update after it.
+    void poseAt(float f, bool ik) {
+        player& p = pl();
+        swing_->fFrame = f;
+        swing_->pAnimation->update(f);
+        _sMatrix34 root = p.pRootNode->mtxL;
+        root.m[0][3] = root.m[2][3] = 0.0f;
+        p.pRootNode->setLocalMatrix(&root);
+        _sMatrix34 base = player::yawMatrix(p.vRot.y);
+        base.m[0][3] = p.vPos.x;
+        base.m[1][3] = p.vPos.y;
+        base.m[2][3] = p.vPos.z;
+        p.pTree->mtxBase = base;
+        p.pTree->updateWorldMatrix();
+        if (!ik) return;
+        p.saveRacketMatrix();
+        p.execIK();
+        p.pTree->updateWorldMatrix();
+    }
+    // The swing decided for a ball at target, met at the authored impact
+    // point.
+    void decide(const _sVector3d& impact, const _sVector3d& target) {
+        player& p = pl();
+        p.ulFlag |= 0x100;
+        p.swingSearch.vImpact = impact;
+        p.swingSearch.vBall = target;
+        p.swingSearch.fMissX = 0.0f;
+        p.desideIKBallInfo();
+        p.desideIKAllocation();
+    }
+    static float distance(const _sVector3d& a, const _sVector3d& b) { return (a - b).getLength(); }
+
+    player::tnsAnimBuffer* swing_ = nullptr;
+    tnsSwingIKInfo* ik_ = nullptr;
+    tnsSwingIKInfo saved_{};
+    float impact_ = 0.0f;
+};
+
+// A ball off the swing's authored line: at the impact frame the sweet spot
+// lies nearer the ball with the IK than without it.
+TEST_F(SwingIK, ABallOffTheLineIsMetNearerWithTheIK) {
+    poseAt(impact_, false);
+    const _sVector3d authored = pl().getSweetSpot();
+    const _sVector3d ball = authored + _sVector3d{1.2f, -0.8f, 0.9f};
+    decide(authored, ball);
+    player& p = pl();
+    EXPECT_EQ(ball, p.vIKTarget);
+    EXPECT_EQ(authored, p.vIKBase);
+    EXPECT_EQ(1, p.bIKActive);
+    EXPECT_EQ(1, p.abIKChannel[player::kIK_SHIFT]);
+    EXPECT_EQ(1, p.abIKChannel[player::kIK_SHIFT_Y]);
+    for (float f = 0.0f; f <= impact_; f += 1.0f) poseAt(f, true);
+    const _sVector3d met = p.getSweetSpot();
+    EXPECT_LT(distance(met, ball), 0.5f * distance(authored, ball)) << distance(met, ball);
+}
+
+// Met already: no channel, but the always-run steps go on.
+TEST_F(SwingIK, ABallOnTheLineSwitchesNoChannel) {
+    poseAt(impact_, false);
+    const _sVector3d authored = pl().getSweetSpot();
+    decide(authored, authored);
+    player& p = pl();
+    EXPECT_EQ(1, p.bIKActive);
+    for (long c = 0; c < player::kIK_CHANNELS; ++c) EXPECT_EQ(0, p.abIKChannel[c]) << c;
+    p.slRacketFlipFrame = 3;
+    for (float f = 0.0f; f <= impact_; f += 1.0f) poseAt(f, true);
+    const _sVector3d met = p.getSweetSpot();
+    EXPECT_LT(distance(met, authored), 1e-3f);
+    EXPECT_EQ(0, p.slRacketFlipFrame - 3 - static_cast<int32_t>(impact_) - 1);
+}
+
+// The body shift is clamped per component in the player's frame, the upper
+// limit tested first; the lower y limit scaled by the character's rate.
+TEST_F(SwingIK, TheBodyShiftIsClampedInThePlayersFrame) {
+    const struct {
+        float minX, minY, minZ, maxX, maxY, maxZ;
+        _sVector3d offset, shift;
+    } rows[] = {
+        {-0.2f, -2, -0.4f, 0.3f, 1, 0.5f, {8, 8, 8}, {0.2f, 1, 0.4f}},
+        {-0.2f, -2, -0.4f, 0.3f, 1, 0.5f, {-8, -8, -8}, {-0.3f, -1.6f, -0.5f}},
+        // Crossed x limits: the upper one wins.
+        {1, -2, -0.4f, -1, 1, 0.5f, {0, 0, -8}, {1, 0, -0.5f}},
+    };
+    player& p = pl();
+    ASSERT_EQ(0, p.slChara);  // rate 0.8
+    poseAt(impact_, false);
+    const _sVector3d authored = p.getSweetSpot();
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.offset.x << "," << r.offset.y << "," << r.offset.z);
+        limits(r.minX, r.minY, r.minZ, r.maxX, r.maxY, r.maxZ);
+        p.resetIK();
+        decide(authored, authored + r.offset);
+        EXPECT_NEAR(r.shift.x, p.ikDecided.vTranslate.x, 1e-4f);
+        EXPECT_NEAR(r.shift.y, p.ikDecided.vTranslate.y, 1e-4f);
+        EXPECT_NEAR(r.shift.z, p.ikDecided.vTranslate.z, 1e-4f);
+    }
 }
 
 }  // namespace

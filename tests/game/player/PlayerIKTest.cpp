@@ -20,6 +20,7 @@
 #include "src/serial/SceneDatabase.h"
 #include "tests/src/serial/SerialTestSupport.h"
 #include "tests/support/PacketQueue.h"
+#include "tests/game/player/HumanoidSkeleton.h"
 #include "tests/support/SkeletonFixture.h"
 
 using _sSerial::_sMatrix34;
@@ -27,68 +28,8 @@ using _sSerial::_sVector3d;
 
 namespace {
 
-constexpr float kPI = 3.1415927f;
-constexpr float kHALF = kPI / 2.0f;
-
-struct Placed {
-    const char* name;
-    int parent;
-    // World rotation about z; the local translation in the parent's frame.
-    float angle;
-    _sVector3d offset;
-};
-
-const std::vector<Placed>& bones() {
-    static const std::vector<Placed> b = {
-        {"bobobone", -1, 0.0f, {0, 10, 0}},
-        {"UpLeg_L", 0, -kHALF + 0.15f, {1, 0, 0}},
-        {"Leg_L", 1, -kHALF - 0.15f, {4.5f, 0, 0}},
-        {"Foot_L", 2, -kHALF, {4.5f, 0, 0}},
-        {"Toes_L", 3, -kHALF, {0.75f, 1.3f, 0}},
-        {"UpLegRoll_L", 1, -kHALF + 0.15f, {2, 0, 0}},
-        {"UpLeg_R", 0, -kHALF - 0.15f, {-1, 0, 0}},
-        {"Leg_R", 6, -kHALF + 0.15f, {4.5f, 0, 0}},
-        {"Foot_R", 7, -kHALF, {4.5f, 0, 0}},
-        {"Toes_R", 8, -kHALF, {0.75f, 1.3f, 0}},
-        {"UpLegRoll_R", 6, -kHALF - 0.15f, {2, 0, 0}},
-        {"spine", 0, kHALF, {0, 1, 0}},
-        {"Spine1", 11, kHALF, {2, 0, 0}},
-        {"Spine2", 12, kHALF, {2, 0, 0}},
-        {"Neck", 13, kHALF, {1, 0, 0}},
-        {"Head", 14, kHALF, {1, 0, 0}},
-        {"eye_L", 15, kHALF, {0.5f, -0.3f, 0.5f}},
-        {"eye_R", 15, kHALF, {0.5f, 0.3f, 0.5f}},
-        {"Shoulder_L", 13, 0.0f, {0, -1, 0}},
-        {"Arm_L", 18, -kHALF + 0.3f, {1, 0, 0}},
-        {"ArmRoll_L", 19, -kHALF + 0.3f, {1.5f, 0, 0}},
-        {"ForeArm_L", 19, -kHALF - 0.3f, {3, 0, 0}},
-        {"ForeArmRoll_L", 21, -kHALF - 0.3f, {1.5f, 0, 0}},
-        {"Hand_L", 21, -kHALF, {3, 0, 0}},
-        {"Shoulder_R", 13, kPI, {0, 1, 0}},
-        {"Arm_R", 24, -kHALF - 0.3f, {1, 0, 0}},
-        {"ArmRoll_R", 25, -kHALF - 0.3f, {1.5f, 0, 0}},
-        {"ForeArm_R", 25, -kHALF + 0.3f, {3, 0, 0}},
-        {"ForeArmRoll_R", 27, -kHALF + 0.3f, {1.5f, 0, 0}},
-        {"Hand_R", 27, -kHALF, {3, 0, 0}},
-        {"racket_model", 29, -kHALF, {1, 0, 0}},
-    };
-    return b;
-}
-
-skeletonfixture::Scene body(const std::string& leaveOut = {}) {
-    skeletonfixture::Scene scene;
-    scene.name = "ik";
-    skeletonfixture::Skeleton s;
-    s.name = "Reference";
-    for (const Placed& p : bones()) {
-        const float parent = p.parent >= 0 ? bones()[static_cast<size_t>(p.parent)].angle : 0.0f;
-        const std::string name = p.name == leaveOut ? std::string(p.name) + "_gone" : std::string(p.name);
-        s.bones.push_back({name, p.parent, -1, -1,
-                           skeletonfixture::turn(p.angle - parent, p.offset.x, p.offset.y, p.offset.z)});
-    }
-    scene.skeletons.push_back(s);
-    return scene;
-}
+using humanoid::body;
+using humanoid::kPI;
 
 _sVector3d at(const _sMatrix34& m) { return {m.m[0][3], m.m[1][3], m.m[2][3]}; }
 _sVector3d col(const _sMatrix34& m, int c) { return {m.m[0][c], m.m[1][c], m.m[2][c]}; }

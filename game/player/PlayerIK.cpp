@@ -123,11 +123,8 @@ void player::desideIKBallInfo() {
     vIKBase = impact;
     vIKTarget = impact;
     if ((ulFlag & kFLAG_CONTACT) == 0) {
-        const ball& b = matchPeers::ball0();
-        long i = b.getLocusTimeZLine(impact.z);
-        if (i == -1) i = b.slLocus_num_ - 1;
-        i = std::min<long>(std::max<long>(i, 0), ball::kLOCUS_MAX - 1);
-        const _sVector3d toBall = b.locus_[i].pos - impact;
+        // Where the ball crosses the impact depth, or its flight's end.
+        const _sVector3d toBall = matchPeers::ball0().getLocusPosZLine(impact.z)->pos - impact;
         const float len = toBall.getLength();
         const float reach = s != nullptr ? s->vReach.x : 0.0f;
         // A ball at the impact point itself gives no direction to reach in.

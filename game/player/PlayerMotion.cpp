@@ -102,6 +102,8 @@ void player::initMotionPerMatch() {
 // motion replaces all, whatever its blend.
 void player::initMotionPerPoint() {
     clearAnimBufferAll();
+    resetIK();
+    resetRacketFlip();
     slAnimTop = -1;
 }
 

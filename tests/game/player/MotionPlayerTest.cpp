@@ -425,10 +425,15 @@ motionfile::Bytes humanoidModel() {
 
 class SwingIK : public MotionRig {
 protected:
+    static constexpr long kTWIST = kSWING + 1;
     void SetUp() override {
         MotionRig::SetUp();
         motionfile::Entries e = motionfile::playerSet(mt_player::kCOUNT);
         e[kSWING] = humanoidPose("swing", 80);
+        // The left upper arm twisted by 0.8 about its own x axis.
+        e[kTWIST] = humanoidPose("twist", 30);
+        for (animfixture::Node& n : e[kTWIST].nodes)
+            if (n.name == "Arm_L") n.rotation = {std::sin(0.4f), 0.0f, 0.0f, std::cos(0.4f)};
         load(e, humanoidModel());
         player::memcpySwing_table_keep_ID(player::aSwingData, nullptr, player::kSWING_TABLE_SIZE);
         player& p = pl();
@@ -562,6 +567,35 @@ TEST_F(SwingIK, TheBodyShiftIsClampedInThePlayersFrame) {
         EXPECT_NEAR(r.shift.y, p.ikDecided.vTranslate.y, 1e-4f);
         EXPECT_NEAR(r.shift.z, p.ikDecided.vTranslate.z, 1e-4f);
     }
+}
+
+// The upper-arm roll takes half the arm's twist about its x axis, signed by
+// the hand; a left-hander's right roll bone follows "Arm_L".
+TEST_F(SwingIK, TheSleeveRollFollowsTheArmsTwist) {
+    player& p = pl();
+    p.setMotion(kTWIST, 0.0f, 1.0f, 0.0f, true, player::kKIND_PLAIN);
+    ASSERT_EQ(kTWIST, p.animBuffer[0].slMotionID);
+    const float h = p.pPlayerData->slHand < 0 ? -1.0f : 1.0f;
+    const struct {
+        uint8_t lefty;
+        float right, left;  // roll angles of the two roll bones
+    } rows[] = {{0, 0.0f, -0.4f * h}, {1, -0.4f * h, 0.0f}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(static_cast<int>(r.lefty));
+        p.bLefty = r.lefty;
+        p.setRollSleeve();
+        const _sSceneNode* bones[2] = {node("ArmRoll_R"), node("ArmRoll_L")};
+        const float angles[2] = {r.right, r.left};
+        for (int i = 0; i < 2; ++i) {
+            const _sMatrix34& m = bones[i]->mtxL;
+            EXPECT_NEAR(1.5f, m.m[0][3], 1e-6f) << i;
+            EXPECT_NEAR(0.0f, m.m[1][3], 1e-6f) << i;
+            EXPECT_NEAR(std::cos(angles[i]), m.m[1][1], 1e-5f) << i;
+            EXPECT_NEAR(std::sin(angles[i]), m.m[2][1], 1e-5f) << i;
+            EXPECT_NEAR(1.0f, m.m[0][0], 1e-6f) << i;
+        }
+    }
+    p.bLefty = 0;
 }
 
 }  // namespace

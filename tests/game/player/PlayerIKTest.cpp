@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "game/ball/Ball.h"
 #include "game/court/MotionPlayer.h"
+#include "game/match/MatchPeers.h"
 #include "game/player/Player.h"
 #include "runtime/object/Serializer.h"
 #include "src/scene/Node.h"
@@ -743,6 +745,56 @@ TEST_F(PlayerIK, RollBonesAtRestAndWithoutTwist) {
     EXPECT_NEAR(0.0f, col(m, 0).dot(col(m, 1)), 1e-5f);
     EXPECT_NEAR(0.0f, col(m, 1).dot(col(m, 2)), 1e-5f);
     EXPECT_EQ(at(roll), at(m));
+}
+
+}  // namespace
+
+namespace {
+
+// ---- the ball's place for the IK ----
+
+class PlayerIKBall : public PlayerIK {};
+
+// Contact expected: the ball's place at the impact, drawn toward the planned
+// impact point by a tenth of the miss; no miss, no pull.
+TEST_F(PlayerIKBall, AnExpectedContactAimsAtTheBallLessATenthOfTheMiss) {
+    p_.ulFlag = 0x100;
+    p_.swingSearch.vImpact = {1, 2, 3};
+    p_.swingSearch.vBall = {1, 2, 8};
+    p_.swingSearch.fMissX = 0.0f;
+    p_.desideIKBallInfo();
+    EXPECT_EQ((_sVector3d{1, 2, 3}), p_.vIKBase);
+    EXPECT_EQ((_sVector3d{1, 2, 8}), p_.vIKTarget);
+    p_.swingSearch.fMissX = 20.0f;
+    p_.desideIKBallInfo();
+    expectNear({1, 2, 6}, p_.vIKTarget, 1e-5f);
+    // The ball at the impact point itself: pulled along the racket's x axis.
+    p_.swingSearch.vBall = {1, 2, 3};
+    p_.desideIKBallInfo();
+    const _sVector3d x = col(n(30)->mtxW, 0);
+    expectNear(_sVector3d{1, 2, 3} + x * (2.0f / x.getLength()), p_.vIKTarget, 1e-5f);
+}
+
+// No contact expected: one unit beyond the swing's sideways reach along the
+// line to where the ball crosses the impact depth; a ball there already
+// leaves the impact point as the target.
+TEST_F(PlayerIKBall, WithoutContactTheRacketReachesTowardTheBallsCrossing) {
+    ball& b = matchPeers::ball0();
+    const long count = b.slLocus_num_;
+    std::vector<_sVector3d> kept;
+    for (const tnsBallLocus& l : b.locus_) kept.push_back(l.pos);
+    for (tnsBallLocus& l : b.locus_) l.pos = {4, 2, 3};
+    b.slLocus_num_ = 10;
+    p_.ulFlag = 0;
+    p_.swingSearch.vImpact = {1, 2, 3};
+    p_.desideIKBallInfo();
+    expectNear({2, 2, 3}, p_.vIKTarget, 1e-5f);  // no swing: no reach beyond the unit
+    EXPECT_EQ((_sVector3d{1, 2, 3}), p_.vIKBase);
+    for (tnsBallLocus& l : b.locus_) l.pos = {1, 2, 3};
+    p_.desideIKBallInfo();
+    EXPECT_EQ((_sVector3d{1, 2, 3}), p_.vIKTarget);
+    for (size_t i = 0; i < kept.size(); ++i) b.locus_[i].pos = kept[i];
+    b.slLocus_num_ = count;
 }
 
 }  // namespace

@@ -25,16 +25,6 @@ const replay* slowReplay() {
     return r != nullptr && r->isSlow_seq() ? r : nullptr;
 }
 
-// The root bone's translation at a frame; zero for an animation that does
-// not bind it.
-_sVector3d rootAt(vrl::Animation* a, float frame) {
-    _sVector3d v{};
-    if (a == nullptr) return v;
-    if (vrl::TransformAnimator* t = a->getAnimator(ma_motion::kROOT_NODE, 0))
-        t->calcTranslation(v, frame, a->_bMirror, nullptr);
-    return v;
-}
-
 _sSceneNode* sceneNode(_sNode* n) {
     return n != nullptr && n->isType(_sNode::kTYPE_SCENE_NODE) ? static_cast<_sSceneNode*>(n) : nullptr;
 }
@@ -44,6 +34,13 @@ _sVector3d translation(const _sMatrix34& m) { return {m.m[0][3], m.m[1][3], m.m[
 }  // namespace
 
 ma_motion::ma_motion() { clearAll(true); }
+
+_sVector3d ma_motion::getRootTranslation(vrl::Animation* a, float frame) {
+    _sVector3d v{};
+    if (a == nullptr) return v;
+    if (vrl::TransformAnimator* t = a->getAnimator(kROOT_NODE, 0)) t->calcTranslation(v, frame, a->_bMirror, nullptr);
+    return v;
+}
 
 vrl::Animation* ma_motion::animation(long index) const {
     if (apAnimation == nullptr || index < 0 || index >= slAnimationNum) return nullptr;
@@ -75,7 +72,7 @@ void ma_motion::set(long index, float frame, float speed, bool loop, float blend
     b.fBlend = 0.0f;
     b.bLooped = false;
     b.fMoveFrame = frame;
-    b.vMoveBase = rootAt(anim, frame);
+    b.vMoveBase = getRootTranslation(anim, frame);
     anim->stop();
     anim->start(vrl::Animation::kLOOP, frame);
     anim->_speed = b.fSpeed;
@@ -219,10 +216,10 @@ void ma_motion::calcMatrix() {
 _sVector3d ma_motion::getMoveElements(AnimBuff* b) {
     _sVector3d d{};
     if (b->fFrame < b->fMoveFrame) {
-        d = d + rootAt(b->pAnimation, b->fLastFrame) - b->vMoveBase;
-        b->vMoveBase = rootAt(b->pAnimation, 0.0f);
+        d = d + getRootTranslation(b->pAnimation, b->fLastFrame) - b->vMoveBase;
+        b->vMoveBase = getRootTranslation(b->pAnimation, 0.0f);
     }
-    const _sVector3d c = rootAt(b->pAnimation, b->fFrame);
+    const _sVector3d c = getRootTranslation(b->pAnimation, b->fFrame);
     d.x += c.x - b->vMoveBase.x;
     d.z += c.z - b->vMoveBase.z;
     d.y = 0.0f;
@@ -246,7 +243,7 @@ _sVector3d ma_motion::getTranslate(long index, float a, float b) const {
     vrl::Animation* anim = animation(index);
     if (anim == nullptr) return {};
     const float last = static_cast<float>(anim->_frameNumber) - 1.0f;
-    return rootAt(anim, std::min(b, last)) - rootAt(anim, std::min(a, last));
+    return getRootTranslation(anim, std::min(b, last)) - getRootTranslation(anim, std::min(a, last));
 }
 
 _sVector3d ma_motion::getTotalTranslate(long index) const {

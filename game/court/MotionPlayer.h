@@ -95,6 +95,9 @@ public:
     // node stands, plus the root's travel up to that frame in x and z.
     _sSerial::_sVector3d getPartsPosition(long index, float frame, _sSceneNode* node);
 
+    // The root bone's translation of an animation at a frame; zero for an
+    // animation that does not bind it (such a motion gives no travel).
+    static _sSerial::_sVector3d getRootTranslation(vrl::Animation* a, float frame);
     // Node helpers, also of the players' IK. Without the node (or its
     // parent) they leave everything as it was.
     static _sSerial::_sVector3d getPartsPos(_sSceneNode* node, const _sSerial::_sVector3d* point);

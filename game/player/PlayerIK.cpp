@@ -42,25 +42,15 @@ struct Limit {
 constexpr Limit kLIMIT[player::kIK_CHANNELS] = {
     {0.05f, 0.5f}, {0.04f, 0.2f}, {0.01f, 0.1f}, {0.1f, 0.5f}, {0.0f, 0.0f}, {0.017453292f, 0.05235988f}, {0.0f, 0.0f}};
 
-_sVector3d rootAt(vrl::Animation* a, float frame) {
-    _sVector3d v{};
-    if (a == nullptr) return v;
-    if (vrl::TransformAnimator* t = a->getAnimator(player::l_strWaistBone, 0))
-        t->calcTranslation(v, frame, a->_bMirror, nullptr);
-    return v;
-}
-
-float handedness(const player& p) { return p.pPlayerData != nullptr && p.pPlayerData->slHand < 0 ? -1.0f : 1.0f; }
-
 // The root travel of a motion blending in from frame `from` to `to`.
 // TODO(merge): the root-motion work's calcMoveElementsBlend replaces this.
 _sVector3d travelWhileBlending(const player& p, vrl::Animation* a, float from, float to, float step, float weightStep) {
     _sVector3d d{};
     if (a == nullptr || !(step > 0.0f)) return d;
     float w = 0.0f, f = from;
-    _sVector3d previous = rootAt(a, from);
+    _sVector3d previous = ma_motion::getRootTranslation(a, from);
     for (;;) {
-        const _sVector3d c = rootAt(a, f);
+        const _sVector3d c = ma_motion::getRootTranslation(a, f);
         d = d + (c - previous) * w;
         previous = c;
         f += step;
@@ -68,7 +58,7 @@ _sVector3d travelWhileBlending(const player& p, vrl::Animation* a, float from, f
         w += weightStep;
         if (w >= 1.0f) break;
     }
-    if (f - step < to) d = d + rootAt(a, to) - previous;
+    if (f - step < to) d = d + ma_motion::getRootTranslation(a, to) - previous;
     d.y = 0.0f;
     d.x *= handedness(p);
     return d;

@@ -29,8 +29,6 @@ constexpr float kCATCH_STEP = 0.1f;
 const _sVector3d kSWEET_SPOT{0.0f, 0.0f, 5.0f};
 const _sVector3d kARM_ROLL_PLACE{1.5f, 0.0f, 0.0f};
 
-float handedness(const player& p) { return p.pPlayerData != nullptr && p.pPlayerData->slHand < 0 ? -1.0f : 1.0f; }
-
 // The rotation of a unit quaternion.
 _sMatrix34 rotation(const _sQuaternion& q) {
     const float x = q.x, y = q.y, z = q.z, w = q.w;

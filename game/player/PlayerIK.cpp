@@ -42,8 +42,8 @@ struct Limit {
 constexpr Limit kLIMIT[player::kIK_CHANNELS] = {
     {0.05f, 0.5f}, {0.04f, 0.2f}, {0.01f, 0.1f}, {0.1f, 0.5f}, {0.0f, 0.0f}, {0.017453292f, 0.05235988f}, {0.0f, 0.0f}};
 
-// The root travel of a motion blending in from frame `from` to `to`.
-// TODO(merge): the root-motion work's calcMoveElementsBlend replaces this.
+// The root travel of a motion blending in from frame `from` to `to`: the
+// root motion's own calcMoveElementsBlend takes its place once it is built.
 _sVector3d travelWhileBlending(const player& p, vrl::Animation* a, float from, float to, float step, float weightStep) {
     _sVector3d d{};
     if (a == nullptr || !(step > 0.0f)) return d;

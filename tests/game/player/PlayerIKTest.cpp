@@ -108,6 +108,32 @@ TEST_F(PlayerIK, TheNodeTableBySideAndTheMeasuredBones) {
     EXPECT_EQ(0, p_.bIKActive);
 }
 
+// The node helpers: a world matrix set and taken back into the local one;
+// an update covers the node, its subtree and its following siblings only.
+TEST_F(PlayerIK, NodeHelpersCoverTheSubtreeAndTheFollowingSiblings) {
+    _sSceneNode* knee = n(7);
+    _sMatrix34 w = skeletonfixture::turn(0.3f, 1, 2, 3);
+    knee->mtxW = w;
+    ma_motion::calcLocalMatrix(knee);
+    knee->mtxW = _sMatrix34::unit;
+    ma_motion::calcWorldMatrix(knee);
+    expectRotationNear(w, knee->mtxW, 1e-5f);
+    expectNear(at(w), at(knee->mtxW), 1e-5f);
+    // The root moved by hand: an update from the right thigh reaches the
+    // right leg and the spine after it, never the left leg before it.
+    build(body());
+    const _sVector3d leftFoot = pos(3), rightFoot = pos(8), head = pos(15);
+    n(0)->mtxW.m[1][3] += 2.0f;
+    ma_motion::updateWorldMatrix(n(6));
+    EXPECT_EQ(leftFoot, pos(3));
+    expectNear(rightFoot + _sVector3d{0, 2, 0}, pos(8), 1e-5f);
+    expectNear(head + _sVector3d{0, 2, 0}, pos(15), 1e-5f);
+    // The world place of a point in a node's frame.
+    const _sVector3d tip{0, 0, 5};
+    expectNear(p_.getSweetSpot(), ma_motion::getPartsPos(n(30), &tip), 1e-4f);
+    expectNear(pos(30), ma_motion::getPartsPos(n(30), nullptr), 0.0f);
+}
+
 TEST(PlayerIKGeometry, TwoBoneAngles) {
     const float lengths[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     const float lengths32[4] = {3.0f, 9.0f, 2.0f, 4.0f};

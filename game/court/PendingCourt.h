@@ -2,25 +2,11 @@
 // creates and calls them, until the court presentation lands.
 #pragma once
 
+#include "game/court/MotionPlayer.h"
+#include "src/serial/Math.h"
+
 // ---- match update and replay: the officials, their motion players and the
 // crowd as far as the match update and the replay call them ----
-
-// A court official's motion player: frame and speed, and the animation
-// state rebuilt from them (rehash).
-class ma_motion {
-public:
-    void update() { frame += speed; }
-    void rehash() {
-        anim_frame = frame;
-        ++rehashes;
-    }
-    void setSlowForReplay() { ++slowed; }
-    float frame = 0.0f;
-    float speed = 1.0f;
-    float anim_frame = 0.0f;
-    long rehashes = 0;
-    long slowed = 0;
-};
 
 class courtOfficial {
 public:
@@ -52,13 +38,13 @@ public:
         for (courtOfficial* o : pOfficial_)
             if (o != nullptr) {
                 ++o->judged;
-                o->getMotion()->update();
+                o->getMotion()->update(false);
             }
     }
     void execMotion() {
         ++motion_execs;
         for (courtOfficial* o : pOfficial_)
-            if (o != nullptr) o->getMotion()->update();
+            if (o != nullptr) o->getMotion()->update(false);
     }
     void draw() { ++draws; }
     void finish() {

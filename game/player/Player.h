@@ -606,6 +606,128 @@ public:
     long draws = 0;
     long rehashes = 0;
 
+    // ---- inverse kinematics of a swing, feet, racket and arm rolls
+    // (PlayerIK.cpp: allocation, curves, chest, arms and wrist;
+    // PlayerFootIK.cpp: legs, toes and the geometry helpers;
+    // PlayerRacket.cpp: racket, hands and the roll bones) ----
+    enum : long {
+        kNODE_ROOT = 0,
+        kNODE_SPINE = 11,
+        kNODE_SPINE1 = 12,
+        kNODE_NECK = 14,
+        kNODE_HAND_L = 23,
+        kNODE_RACKET = 30,
+    };
+    // Columns of aaslNodeID_.
+    enum : long {
+        kIK_THIGH,
+        kIK_SHIN,
+        kIK_FOOT,
+        kIK_TOES,
+        kIK_UPPER_ARM,
+        kIK_FOREARM,
+        kIK_HAND,
+        kIK_RACKET,
+        kIK_ARM_ROLL,
+        kIK_FOREARM_ROLL,
+        kIK_EYE,
+        kIK_COLUMNS
+    };
+    // IK channels.
+    enum : long {
+        kIK_SHIFT,
+        kIK_SHIFT_Y,
+        kIK_CHEST,
+        kIK_ARM,
+        kIK_UNUSED,
+        kIK_WRIST,
+        kIK_SCALE,
+        kIK_CHANNELS
+    };
+    struct IKAllocationType {
+        _sSerial::_sVector3d vTranslate{};
+        _sSerial::_sVector3d vChest{};
+        _sSerial::_sVector3d vArm{};
+        _sSerial::_sVector3d vUnused{};
+        float fWrist = 0.0f;
+        float fScale = 1.0f;
+    };
+    // Row 0 the right side, row 1 the left; the racket side is row bLefty.
+    static const long aaslNodeID_[2][kIK_COLUMNS];
+    void initIK();
+    void resetIK();
+    static void resetIKAllocation(IKAllocationType& a);
+    void desideIKBallInfo();
+    void desideIKAllocation();
+    void desideIKTranslate();
+    void desideIKChest();
+    void desideIKWrist();
+    void makeIKCurve();
+    void execIK();
+    void execIKCurve();
+    // True once frame is at or past the window's end.
+    static bool calcIKCurve(const float* window, float frame, float& weight);
+    void calcChestIK();
+    void calcArmIK(bool left);
+    void calcSubArmIK();
+    void calcWristIK();
+    // Feet and toes.
+    void restoreToesInfo();
+    void saveFootPos();
+    _sSerial::_sMatrix34 getGroundPos(bool left);
+    _sSerial::_sMatrix34 getShoeSolePos(bool left);
+    _sSerial::_sMatrix34 getShoeHeelPos(bool left);
+    _sSerial::_sMatrix34 getShoeToePos(bool left);
+    void calcFootIK(bool left);
+    void setToeMatrix(bool left);
+    // Geometry helpers of every solver.
+    static bool calcIKRotZ(float dist, const float* lengths, float& rootAngle, float& jointAngle);
+    static void turnVector(const _sSerial::_sVector3d& to, const _sSerial::_sVector3d& from, _sSerial::_sMatrix34& out);
+    static bool getLinePolyCrossPoint(const _sSerial::_sVector3d& linePoint, const _sSerial::_sVector3d& lineDir,
+                                      const _sSerial::_sVector3d& planePoint, const _sSerial::_sVector3d& planeNormal,
+                                      _sSerial::_sVector3d& out);
+    static void multiRotation(_sSerial::_sMatrix34* target, const _sSerial::_sMatrix34& rot);
+    void keepRotationMatrix(long node, _sSerial::_sMatrix34* save);
+    void restoreRotationMatrix(long node, _sSerial::_sMatrix34* save);
+    // Racket and hands.
+    _sSerial::_sVector3d getSweetSpot() const;
+    void calcRacketMatrix();
+    void saveRacketMatrix();
+    void restoreRacketMatrix();
+    void getHandRelation();
+    void checkCatchRacket();
+    void setRacketFlip();
+    void calcRacketFlip();
+    void resetRacketFlip() { slRacketFlipFrame = 0; }
+    // Roll bones; keepRestMatrices at every model load.
+    void keepRestMatrices();
+    void setRollSleeve();
+    void setRollWrist();
+    float aafBoneLength[2][kIK_COLUMNS] = {};
+    IKAllocationType ikDecided{};
+    IKAllocationType ikApplied{};
+    float aafIKCurve[kIK_CHANNELS][4] = {};
+    float afIKStep[kIK_CHANNELS] = {};
+    float fIKFrame = 0.0f;
+    float fIKSpeed = 0.0f;
+    uint8_t abIKChannel[kIK_CHANNELS] = {};
+    uint8_t bIKActive = 0;
+    _sSerial::_sVector3d vIKBase{};
+    _sSerial::_sVector3d vIKTarget{};
+    // The body point the allocation builds on (the impact point's work).
+    _sSerial::_sVector3d vImpactOffset{};
+    _sSerial::_sVector3d avFootGoal[2] = {};
+    _sSerial::_sMatrix34 mKeptRotation = _sSerial::_sMatrix34::unit;
+    _sSerial::_sMatrix34 mRacketLocal = _sSerial::_sMatrix34::unit;
+    _sSerial::_sVector3d avHandFromRoot[2] = {};
+    _sSerial::_sVector3d avHandRelation[2] = {};
+    uint8_t bCatchRacket = 0;
+    float fCatchWeight = 0.0f;
+    float fRacketFlipAmp = 0.0f;
+    int32_t slRacketFlipFrame = 0;
+    _sSerial::_sMatrix34 amRestHand[2] = {_sSerial::_sMatrix34::unit, _sSerial::_sMatrix34::unit};
+    _sSerial::_sMatrix34 amRestForeArmRoll[2] = {_sSerial::_sMatrix34::unit, _sSerial::_sMatrix34::unit};
+
 private:
     void placeFacing();
     void scanPad();

@@ -73,6 +73,9 @@ void player::initMotionPerLoad() {
     bHairDeform = 1;
     motionload* m = motions();
     pPropMotion.reset(new sa_motion(m != nullptr ? m->getAnimDB(motionload::kTROPHY) : nullptr, kPROP_BUFFERS));
+    // The rest pose as loaded: bone lengths and the hands' rest matrices.
+    keepRestMatrices();
+    initIK();
     bAnimLocked = 0;
 }
 
@@ -90,6 +93,7 @@ void player::finishMotionPerLoad() {
 
 void player::initMotionPerMatch() {
     attachAnimation();
+    resetIK();
     slMoveMode = 1;
     slMorphIndex = -1;
 }
@@ -98,6 +102,8 @@ void player::initMotionPerMatch() {
 // motion replaces all, whatever its blend.
 void player::initMotionPerPoint() {
     clearAnimBufferAll();
+    resetIK();
+    resetRacketFlip();
     slAnimTop = -1;
 }
 

@@ -93,17 +93,21 @@ TEST_F(ReplayTest, SnapshotsRestoreTheBallAndTheOfficials) {
     ASSERT_EQ(nullptr, officials.pOfficial_[3]);
     b().initMotionPerLoad();
     b().startMotion(0, 3, 0.0f, 1.0f, true, 0.0f);
+    // A motion player with one running buffer and no model: the snapshots
+    // copy its records.
+    ma_motion& motion = *officials.pOfficial_[0]->getMotion();
+    motion.slPlayNum = 1;
+    motion.animBuff[0].slIndex = 4;
     r().alloc_mem();
     r().reset();
     for (long f = 0; f < 16; ++f) {
         b().vPos_.x = static_cast<float>(f);
         officials.pOfficial_[0]->position.x = static_cast<float>(f);
-        officials.pOfficial_[0]->getMotion()->frame = static_cast<float>(f);
+        motion.animBuff[0].fFrame = static_cast<float>(f);
         r().rec();
         if (f == 0) b().stopMotion();
     }
     officials.pOfficial_[1] = nullptr;
-    const long rehashes = officials.pOfficial_[0]->getMotion()->rehashes;
     sa_motion* own = b().pMotion_;
 
     r().start();
@@ -112,8 +116,9 @@ TEST_F(ReplayTest, SnapshotsRestoreTheBallAndTheOfficials) {
     EXPECT_EQ(3, b().pMotion_->buffer(0).index);
     ASSERT_NE(nullptr, officials.pOfficial_[1]);
     EXPECT_EQ(0.0f, officials.pOfficial_[0]->position.x);
-    EXPECT_EQ(0.0f, officials.pOfficial_[0]->getMotion()->frame);
-    EXPECT_EQ(rehashes + 1, officials.pOfficial_[0]->getMotion()->rehashes);
+    EXPECT_EQ(0.0f, motion.animBuff[0].fFrame);
+    EXPECT_EQ(4, motion.getID());
+    EXPECT_EQ(1, motion.getPlayNum());
     r().restore();
 }
 
@@ -320,6 +325,11 @@ TEST_F(ReplayTest, SlowMotionAtTheEndOfTheTable) {
     KScene::Scene::initialize(nullptr);
     KScene::Scene& scene = *KScene::Scene::instance_;
     g_pTennis->pOfficialManager_->initPerStage();
+    ma_motion& official = *g_pTennis->pOfficialManager_->pOfficial_[0]->getMotion();
+    official.slPlayNum = 1;
+    official.animBuff[0].slIndex = 2;
+    official.animBuff[0].fSpeed = 1.0f;
+    official.animBuff[0].fBlendSpeed = 0.25f;
     b().initMotionPerLoad();
     b().startMotion(0, 3, 0.0f, 1.0f, true, 0.0f);
     // A player blending two buffers: both and their blend step slow down.
@@ -341,7 +351,8 @@ TEST_F(ReplayTest, SlowMotionAtTheEndOfTheTable) {
     EXPECT_FLOAT_EQ(0.6f, pl(0).animBuffer[1].fSpeed);
     EXPECT_FLOAT_EQ(0.125f, pl(0).animBuffer[1].fBlendSpeed);
     EXPECT_EQ(0.5f, b().pMotion_->buffer(0).speed);
-    EXPECT_EQ(1, g_pTennis->pOfficialManager_->pOfficial_[0]->getMotion()->slowed);
+    EXPECT_FLOAT_EQ(0.5f, official.animBuff[0].fSpeed);
+    EXPECT_FLOAT_EQ(0.125f, official.animBuff[0].fBlendSpeed);
     // Slow motion begins on a captured frame, which the afterimage blends.
     EXPECT_TRUE(scene.captureRequest(KScene::Scene::bufferIndex()));
     // The last entry has no successor: the ball stays on it.

@@ -231,23 +231,18 @@ bool player::calcNew_gear(long reward, signed char& kind, CARD_DATA::gear& gear,
     } else if (reward >= 31 && reward <= 37) {
         kind = 1, gear = {2, static_cast<uint8_t>(reward - 31)};
     } else {
+        // Cells of the reward not sharing model or colour with the worn wear;
+        // without one, the last cell of the reward.
         kind = 0, gear = {0, 0};
-        long matching = 0, qualifying = 0;
+        CARD_DATA::gear qualifying[11 * 11];
+        uint32_t n = 0;
         for (uint8_t m = 0; m <= 10; ++m)
             for (uint8_t c = 0; c <= 10; ++c) {
                 if (aslWear_reward[m][c] != reward) continue;
-                ++matching;
-                gear = {m, c};  // the last matching cell unless one qualifies
-                if (m != card_data.wear.model && c != card_data.wear.colour) ++qualifying;
+                gear = {m, c};
+                if (m != card_data.wear.model && c != card_data.wear.colour) qualifying[n++] = gear;
             }
-        if (matching > 0 && qualifying > 0) {
-            long pick = static_cast<long>(randomDraw() % static_cast<uint32_t>(qualifying));
-            for (uint8_t m = 0; m <= 10 && pick >= 0; ++m)
-                for (uint8_t c = 0; c <= 10 && pick >= 0; ++c)
-                    if (aslWear_reward[m][c] == reward && m != card_data.wear.model && c != card_data.wear.colour &&
-                        pick-- == 0)
-                        gear = {m, c};
-        }
+        if (n > 0) gear = qualifying[randomDraw() % n];
     }
     card_data.scNew_gear_kind = kind;
     card_data.gearNew = gear;

@@ -5,7 +5,7 @@
 // player manager drives them as a group. Game thread only.
 //
 // Blocks of later work stay empty or plain here: the target, serve, swing
-// and run steps, the motion, the brain's calls and the card records.
+// and run steps, the motion and the brain's calls.
 #pragma once
 
 #include <cstdint>

@@ -55,6 +55,7 @@ player::player() : pPlayerData(new tnsPlayerData{}), pCh_base(new ch_base{}) {
     resetContinued();
     resetRound_cleared();
     resetChallenge_cleared();
+    reset_card_data();
     initMotionConstructor();
 }
 
@@ -77,6 +78,8 @@ void player::init_base(long slot) {
     resetChallenge_cleared();
     bChartype_decided = 0;
     slCard_side = slPlno != 0 ? 1 : 0;
+    reset_card_data();
+    resetDecrement_card_rest_num();
 }
 
 void player::set_plno(long slot) {
@@ -98,6 +101,7 @@ void player::set_player(long kind) {
 
 void player::init(long slot) {
     set_plno(slot);
+    resetPlay_time_stage();
     resetScore_stage();
     resetRound_cleared();
     resetChallenge_cleared();
@@ -148,6 +152,7 @@ void player::ready() {
     fServe_power = fServe_speed = fServe_slice = fServe_side = 0.0f;
     slServe_row = slServe_kind = slServe_gauge_frame = 0;
     slServe_toss_frame = -1;
+    resetCard_data_for_add();
     const match* m = theMatch();
     cServe_seq = m != nullptr && m->getServer() == slPlno ? 1 : 0;
     const float angle = std::atan2(vDir.x, vDir.z);

@@ -5,7 +5,7 @@
 // player manager drives them as a group. Game thread only.
 //
 // Blocks of later work stay empty or plain here: the target, serve, swing
-// and run steps, the motion, the brain's calls and the card records.
+// and run steps, the motion and the brain's calls.
 #pragma once
 
 #include <cstdint>
@@ -303,47 +303,203 @@ public:
     uint8_t bChartype_decided = 0;
     int32_t slCard_side = 0;
 
-    // ---- carried for the match until the card records land: what the
-    // match reads of a player and the statistics it credits (each adder
-    // counts its calls) ----
-    enum STAT {
-        kSTAT_REVERSAL_POINT,
-        kSTAT_CARD_POINT,
-        kSTAT_SWING_DOUBLEFAULT,
-        kSTAT_SWING_OUT,
-        kSTAT_ETC_LET,
-        kSTAT_SWING_GETGAME,
-        kSTAT_VS_LOVEGAME,
-        kSTAT_SINGLES_STAGE,
-        kSTAT_SINGLES_COM,
-        kSTAT_SINGLES_CLEAR,
-        kSTAT_VS_WIN,
-        kSTAT_VS_LOSE,
-        kSTAT_DOUBLES_COM,
-        kSTAT_NUM
+    // ---- the card: progress, medals, gear and play style (PlayerCard.cpp;
+    // tables in PlayerCardTables.cpp) ----
+    // Bits of CARD_DATA::ulCard_flag.
+    enum : uint32_t {
+        kCARD_USE = 0x1,
+        kCARD_CHARGED = 0x2,
+        kCARD_NAME_ENTRY = 0x4,
+        kCARD_GEAR_COLOR = 0x8,
+        kCARD_NEW_MEDAL = 0x10,
+        kCARD_NEW_GEAR = 0x20,
+        kCARD_RENEW_GEAR = 0x40,
+        kCARD_NEW_PLAYSTYLE = 0x80,
+        kCARD_USED = 0x80000000u,
     };
-    void addReversal_point() { ++stat[kSTAT_REVERSAL_POINT]; }
-    void addCard_point() { ++stat[kSTAT_CARD_POINT]; }
-    void addSwing_doublefault() { ++stat[kSTAT_SWING_DOUBLEFAULT]; }
-    void addSwing_out() { ++stat[kSTAT_SWING_OUT]; }
-    void addEtc_let() { ++stat[kSTAT_ETC_LET]; }
-    void addSwing_getgame() { ++stat[kSTAT_SWING_GETGAME]; }
-    void addVs_lovegame() { ++stat[kSTAT_VS_LOVEGAME]; }
-    void addSingles_stage() { ++stat[kSTAT_SINGLES_STAGE]; }
-    void addSingles_com() { ++stat[kSTAT_SINGLES_COM]; }
-    void addSingles_clear() { ++stat[kSTAT_SINGLES_CLEAR]; }
-    void addVs_win() { ++stat[kSTAT_VS_WIN]; }
-    void addVs_lose() { ++stat[kSTAT_VS_LOSE]; }
-    void addDoubles_com() { ++stat[kSTAT_DOUBLES_COM]; }
-    unsigned long getKing_num() const { return king_num; }
-    bool isPlay_end() const { return play_end; }
-    bool isGame_clear() const { return game_clear; }
-    bool play_end = false;
-    bool game_clear = false;
-    bool isUse_card() const { return (card_flags & 1) != 0; }
-    uint32_t card_flags = 0;
-    unsigned long king_num = 0;
-    long stat[kSTAT_NUM] = {};
+    struct tnsMedalData {
+        int32_t slGroup;
+        int32_t slCounter;
+        int32_t slBit;
+        int32_t slGrade;
+        uint32_t ulThreshold;
+        int32_t slReward;
+    };
+    static constexpr long kMEDAL_GROUPS = 13;
+    static constexpr long kMEDAL_ROWS = 32;
+    static constexpr long kMEDAL_END = 13;  // a row of this group ends its group's list
+    static constexpr long kMEDALS = 236;
+    static constexpr long kRENEW_GROUP = 13;
+    static const tnsMedalData aMedalData_[kMEDAL_GROUPS][kMEDAL_ROWS];
+    static const int32_t aslWear_reward[11][11];
+    static const uint8_t aucPlaystyle_list[32];
+    static const uint8_t aucPlaystyle_start[12];
+    static const uint8_t aucPlaystyle_offer[32][5];
+
+    static void reset_card_data(CARD_DATA& data);
+    void reset_card_data();
+    bool isUse_card() const { return (card_data.ulCard_flag & kCARD_USE) != 0; }
+    void setUse_card();
+    void resetUse_card() { card_data.ulCard_flag &= ~kCARD_USE; }
+    void setName_entry_finish() { card_data.ulCard_flag |= kCARD_NAME_ENTRY; }
+    void setGear_color_finish() { card_data.ulCard_flag |= kCARD_GEAR_COLOR; }
+    bool isName_entry_finish() const { return !isUse_card() || (card_data.ulCard_flag & kCARD_NAME_ENTRY) != 0; }
+    bool isGear_color_finish() const { return !isUse_card() || (card_data.ulCard_flag & kCARD_GEAR_COLOR) != 0; }
+    void setUsed_card() { card_data.ulCard_flag |= kCARD_USED; }
+    bool isUsed_card() const { return (card_data.ulCard_flag & kCARD_USED) != 0; }
+    void clearFlag_for_continue() {
+        card_data.ulCard_flag &= ~(kCARD_NEW_MEDAL | kCARD_NEW_GEAR | kCARD_NEW_PLAYSTYLE);
+    }
+    void resetDecrement_card_rest_num() { bCard_rest_singles = bCard_rest_vs = 1; }
+    bool isDecrement_card_rest_num() const;
+    void execDecrement_card_rest_num();
+    void decide_chartype();
+    bool isDecided_chartype() const { return bChartype_decided != 0; }
+    bool isPlay_end() const;
+    bool isGame_clear() const;
+    void calcCard_data();
+    bool isNew_medal() const;
+    bool get_new_medal(long& group, unsigned long& bit, long& grade, long& reward) const;
+    bool isNew_medal_card();
+    void set_medal(long group, unsigned long bit);
+    long getTotal_medal_num() const { return countMedals(-1); }
+    long getGold_medal_num() const { return countMedals(2); }
+    long getSilver_medal_num() const { return countMedals(1); }
+    long getBronze_medal_num() const { return countMedals(0); }
+    static long getAll_medal_num();
+    bool isNew_gear() const;
+    bool get_new_gear(long& group, unsigned long& bit, long& grade, long& reward, signed char& kind,
+                      CARD_DATA::gear& gear) const;
+    bool calcNew_gear(long reward, signed char& kind, CARD_DATA::gear& gear, long group, unsigned long bit);
+    bool isNew_gear_card();
+    bool getNew_gear_card(signed char& kind, CARD_DATA::gear& gear);
+    bool isRenew_gear();
+    bool isRenew_gear_card();
+    void set_gear(signed char kind, CARD_DATA::gear gear, bool wear_now, bool is_default);
+    void set_gear(signed char kind, CARD_DATA::gear gear, bool wear_now) { set_gear(kind, gear, wear_now, false); }
+    void set_gear_default(signed char kind, CARD_DATA::gear gear) { set_gear(kind, gear, true, true); }
+    long getGear_num() const;
+    static long getGear_num_max() { return 82; }
+    long getRacket_num() const;
+    static long getRacket_num_max() { return 25; }
+    void calcNew_playstyle();
+    bool isNew_playstyle();
+    long get_new_playstyle() const { return isUse_card() ? card_data.scNew_playstyle : -1; }
+    void set_playstyle(signed char style, bool changed);
+    long getPlaystyle() const { return card_data.scPlaystyle; }
+    bool isPlaystyle_rare() const { return card_data.scPlaystyle > 55; }
+    bool isPlaystyle_spin() const;
+    long getWorld_ranking() const { return card_data.slWorld_ranking_old; }
+    long getVs_num() const { return card_data.aulCount[22]; }
+    long getVs_win_num() const { return card_data.aulCount[23]; }
+    long getVs_lose_num() const { return card_data.aulCount[24]; }
+    long getVs_straightwin() const { return card_data.ulVs_straightwin; }
+    long getWorld_ranking_card() const;
+    long getVs_num_card() const { return insertedCard().aulCount[22]; }
+    long getVs_win_num_card() const { return insertedCard().aulCount[23]; }
+    long getVs_lose_num_card() const { return insertedCard().aulCount[24]; }
+    long getVs_straightwin_card() const { return insertedCard().ulVs_straightwin; }
+    long getPlaystyle_card() const { return insertedCard().scPlaystyle; }
+    // The record of the card now in this player's reader; a blank record
+    // without a reader.
+    const CARD_DATA& insertedCard() const;
+    // The card record at the last save, kept beside the one in play.
+    CARD_DATA card_data_save{};
+    uint8_t bCard_rest_singles = 1;
+    uint8_t bCard_rest_vs = 1;
+
+    // ---- card statistics and world ranking (PlayerStats.cpp) ----
+    static constexpr long kCOUNTERS = 49;
+    static constexpr int32_t kWORLD_RANKING_CHARGE = 200;
+    static constexpr int32_t kWORLD_RANKING_2UP = 35;
+    static constexpr int32_t kWORLD_RANKING_1UP = 30;
+    static constexpr int32_t kWORLD_RANKING_1DOWN = -8;
+    static constexpr int32_t kWORLD_RANKING_2DOWN = -10;
+    static constexpr int32_t kWORLD_RANKING_UNDER_LIMIT = 0;
+    void addPlay_num();
+    void addPlay_time();
+    void addSwing_getgame();
+    void addSwing_serve();
+    void addSwing_maxserve();
+    void addSwing_maxserve_combo();
+    void addSwing_doublefault();
+    void addSwing_swing();
+    void addSwing_out();
+    void addPoint_ace();
+    void addPoint_2ndace();
+    void addPoint_stroke();
+    void addPoint_volley();
+    void addPoint_lob();
+    void addPoint_smash();
+    void addPoint_drop();
+    void addEtc_dist();
+    void addEtc_jump();
+    void addEtc_rally();
+    void addEtc_jump_per_point();
+    void addEtc_let();
+    void addEtc_update();
+    void addVs_num();
+    void addVs_win();
+    void addVs_lose();
+    void addVs_straightwin();
+    void addVs_lovegame();
+    void addSingles_num();
+    void addSingles_stage();
+    void addSingles_clear();
+    void addSingles_clearsp();
+    void addSingles_com();
+    void addKing_num();
+    void addDoubles_num();
+    void addDoubles_clear();
+    void addDoubles_clearsp();
+    void addDoubles_com();
+    void addCard_update();
+    void addCard_point();
+    void addCard_swing();
+    void resetCard_data_for_add() { slRally_count = slJump_count = 0, ulSwing_flag_last = ulFlag_last = 0; }
+    void resetSwing_maxserve_combo() { card_data.ulMaxserve_combo = 0; }
+    void resetVs_straightwin() { card_data.ulVs_straightwin = 0; }
+    void checkEtc2_board_id();
+    void calcEtc2_luckey();
+    void calcEtc2_super_luckey();
+    void addChallenge_play_num();
+    void setChallenge_mission_result_multi(long level, long mission, unsigned long value, unsigned long max);
+    void setChallenge_total_result(unsigned long total);
+    void calcChallenge();
+    void subWorld_ranking_for_start();
+    void addWorld_ranking_for_save();
+    void copyWorld_ranking_old() { card_data.slWorld_ranking_old = card_data.slWorld_ranking; }
+    void calcWorld_ranking_for_solo();
+    void calcWorld_ranking_for_doubles();
+    void calcWorld_ranking_for_challenge();
+    void calcWorld_ranking_for_vs();
+    void calcWorld_ranking();
+    long checkWorld_ranking() const { return card_data.slWorld_ranking_old - card_data.slWorld_ranking; }
+    long getRanking_point() const { return card_data.slRanking_point; }
+    void resetPlay_time_stage();
+    long getPlay_time_stage() const;
+    long getPlay_time() const { return card_data.aulCount[1]; }
+    unsigned long getKing_num() const { return card_data.ulKing_num; }
+    unsigned long getChallenge_play_num() const { return card_data.ulChallenge_play_num; }
+    unsigned long getChallenge_mission_result_multi(long level, long mission) const;
+    unsigned long getChallenge_total_result() const { return card_data.ulChallenge_total; }
+    long getEtc_rally() const { return slRally_count; }
+    unsigned long getSingles_num() const { return card_data.aulCount[28]; }
+    unsigned long getSingles_clear() const { return card_data.aulCount[30]; }
+    unsigned long getDoubles_num() const { return card_data.aulCount[34]; }
+    unsigned long getDoubles_clear() const { return card_data.aulCount[35]; }
+    unsigned long getVs_straightwin_max() const { return card_data.aulCount[25]; }
+    // The rank that points buy, and the daily decay at that rank.
+    static int32_t rankOf(int32_t points, int32_t* decay = nullptr);
+    int32_t slRally_count = 0;
+    uint32_t ulSwing_flag_last = 0;
+    uint32_t ulFlag_last = 0;
+    int32_t slJump_count = 0;
+    int32_t slPlay_time_base = 0;
+
+    // ---- emotion: points won from behind in the game ----
+    void addReversal_point() { ++slReversal_point; }
+    int32_t slReversal_point = 0;
 
     // ---- arcade score records and run flags (PlayerScore.cpp) ----
     static void resetScore(tnsScoreData& d);
@@ -382,8 +538,6 @@ public:
     bool isDecided_ac_mode() const { return bAc_mode_decided != 0; }
     long getAc_mode() const { return slAc_mode; }
     void setAc_mode(long mode);
-    // Stands for the card's king counter until the card statistics land.
-    void addKing_num() { ++king_num; }
     tnsScoreData score{};
     tnsScoreData score_stage{};
     uint8_t bContinued = 0;
@@ -577,17 +731,11 @@ public:
     // The card record of the person who plays (wear, racket, play style).
     CARD_DATA card_data{};
 
-    // ---- carried for the HUD and boards until the motion and card records
-    // land: motion state (15: no serve gauge), the tag flag and state, the
-    // play time in the stage (seconds), the versus straight wins and the
-    // card's play style ----
-    long getPlay_time_stage() const { return play_time_stage; }
-    long getVs_straightwin() const { return vs_straightwin; }
+    // ---- carried for the HUD and boards until the motion records land:
+    // motion state (15: no serve gauge), the tag flag and state ----
     long motion_state = 0;
     bool tag = false;
     long tag_state = 0;
-    long play_time_stage = 0;
-    long vs_straightwin = 0;
 
     // ---- the least swing and motion until their work lands (defined with
     // the match update): frames left to the impact of the swing under way,
@@ -732,4 +880,13 @@ private:
     void placeFacing();
     void scanPad();
     void guardDestination();
+    // Owned medals of a grade, -1 any grade.
+    long countMedals(long grade) const;
+    // The first medal row that qualifies: for a medal (not owned) or, with
+    // gear, for its gear reward (not handed out); null when none.
+    const tnsMedalData* firstMedal(bool gear) const;
+    // Counter n: counts with a card in use and, when challengeChecked, outside
+    // the challenge mode.
+    void countCard(long n, bool challengeChecked);
+    void maxCard(long n, uint32_t value, bool challengeChecked);
 };

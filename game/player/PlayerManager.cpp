@@ -156,7 +156,6 @@ void playerManager::move_player_data(long from, long to) {
     if ((from & 3) == (to & 3)) return;
     dst->slPlayer = isHuman(*src) ? static_cast<int32_t>(to & 3) : src->slPlayer;
     dst->slChara = src->slChara;
-    dst->card_flags = src->card_flags;
     dst->card_data = src->card_data;
     dst->bChartype_decided = src->bChartype_decided;
     src->init_base(from);

@@ -105,10 +105,17 @@ public:
     void resetRound_cleared();
     void setNext_day_for_cleared();
 
-    // ---- the versus count, carried until the card statistics land
-    // (counted) ----
-    void addVs_num() { ++vs_num; }
-    long vs_num = 0;
+    // ---- card statistics and ranking (PlayerStats.cpp) ----
+    void addCard_update();
+    void calcCard_data();
+    void addVs_num();
+    void addSingles_num();
+    void addDoubles_num();
+    void resetCard_write() { ucCard_write = 0; }
+    void setCard_write() { ucCard_write = 1; }
+    bool isCard_writing() const { return ucCard_write != 0; }
+    bool isClose_setting_time_without_challenge() const;
+    void resetUse_card();
 
     // ---- the record ----
     uint8_t bMove_all = 0;

@@ -12,23 +12,17 @@
 #include "game/match/Match.h"
 #include "game/match/Replay.h"
 #include "game/player/Player.h"
+#include "game/player/PlayerCardWorld.h"
 #include "game/player/PlayerManager.h"
 #include "game/screen/PendingScreens.h"
+
+using namespace playercard;
 
 namespace {
 
 constexpr uint32_t kBALL_WAITS_FOR_SERVE = 0x10;
 constexpr uint32_t kSWING_SMASH = 0x1000000;
 constexpr long kCOMPUTER = 4;
-
-match* theMatch() { return g_pTennis != nullptr ? g_pTennis->pMatch_ : nullptr; }
-backup* theBackup() { return g_pTennis != nullptr ? g_pTennis->pBackup_ : nullptr; }
-long gameType() { return g_pTennis != nullptr ? g_pTennis->getGameType() : 0; }
-
-player* slotPlayer(long slot) {
-    if (g_pTennis == nullptr || g_pTennis->pPlayer_ == nullptr) return nullptr;
-    return g_pTennis->pPlayer_[slot & 3];
-}
 
 bool replayPlaying() {
     return g_pTennis != nullptr && g_pTennis->pReplay_ != nullptr && g_pTennis->pReplay_->isPlaying();
@@ -222,6 +216,8 @@ void player::setAc_mode(long mode) {
             m->setTournament(slPlno);
             m->setRound(0);
         }
+        if (gameType() == 0 && mode == 0 && g_pTennis != nullptr && g_pTennis->pPlayerManager_ != nullptr)
+            g_pTennis->pPlayerManager_->addSingles_num();
     }
     bAc_mode_decided = 1;
 }
@@ -229,12 +225,6 @@ void player::setAc_mode(long mode) {
 // ---- the manager ----
 
 namespace {
-
-template <class Each>
-void eachEntry(Each each) {
-    for (long i = 0; i < 4; ++i)
-        if (player* p = slotPlayer(i); p != nullptr && p->bEntry != 0) each(*p);
-}
 
 bool humanEntry(const player& p) { return p.slPlayer >= 0 && p.slPlayer <= 3; }
 

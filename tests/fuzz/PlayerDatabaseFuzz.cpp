@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     for (long c = -1; c <= player::kROSTER; ++c) {
         p.slChara = static_cast<int32_t>(c);
-        p.card_flags = size > 1 ? data[1] & 1 : 0;
+        p.card_data.ulCard_flag = size > 1 ? data[1] & 1 : 0;
         p.card_data.scPlaystyle = static_cast<int8_t>(size > 2 ? data[2] : 0);
         p.setPlayerData();
         require(p.bLefty == (p.slHand == -1 ? 1 : 0));

@@ -18,6 +18,7 @@
 #include "game/court/Camera.h"
 #include "game/court/PendingCourt.h"
 #include "game/court/Field.h"
+#include "game/data/Backup.h"
 #include "game/hud/GameInfo.h"
 #include "game/hud/Hud.h"
 #include "game/lang/LanguageLoad.h"
@@ -320,13 +321,13 @@ const EdgeCase kEdgeCases[] = {
      }},
     {"StraightWinsLines", {.type = 0, .games = 6, .deuce = 6},
      [](HudOnMatch& t) {
-         t.pl(0).vs_straightwin = 1;
+         t.pl(0).card_data.ulVs_straightwin = 1;
          t.gi().showStraightWins();
          EXPECT_STREQ("1 WIN!", t.gi().text(0));
-         t.pl(0).vs_straightwin = 5;
+         t.pl(0).card_data.ulVs_straightwin = 5;
          t.gi().showStraightWins();
          EXPECT_STREQ("5 STRAIGHT WINS!", t.gi().text(0));
-         t.pl(0).vs_straightwin = 0;
+         t.pl(0).card_data.ulVs_straightwin = 0;
          t.gi().showStraightWins();
          EXPECT_TRUE(has(calls(t.gi().board(vk_game_info::kLEFT_PLATE), H::kFinishBranch), {8, 0, 0}));
      }},
@@ -504,7 +505,8 @@ TEST_F(HudOnMatch, StadiumClockEverySixtiethFrameFromTheGameMaster) {
     EXPECT_EQ(0, court().timer[0]);
     EXPECT_EQ(2, court().timer[1]);
     sides().master = 0;
-    pl(0).play_time_stage = 3661;
+    // The cabinet's play-time count is 3661 past the stage's start.
+    pl(0).slPlay_time_base = static_cast<int32_t>(g_pTennis->pBackup_->getPlay_time(0)) - 3661;
     h().exec();
     EXPECT_EQ(1, court().timer[0]);
     EXPECT_EQ(1, court().timer[1]);

@@ -57,6 +57,7 @@ void MatchTest::start(const MatchRules& r) {
     for (long s = 0; s < 4; ++s) {
         pl(s).slPlno = static_cast<int32_t>(s);
         pl(s).slPlayer = 0;
+        if (r.cards) pl(s).card_data.ulCard_flag |= player::kCARD_USE;
     }
     setMode(r.mode);
     m().init();

@@ -32,6 +32,8 @@ struct MatchRules {
     // Top loop mode: 3 arcade, 1 attract, 4 challenge.
     long mode = 3;
     int stage = -1;
+    // Every slot plays with a card in use, so the card counters count.
+    bool cards = false;
 };
 
 // The root's HUD, keeping every event the match hands it, in order (the

@@ -363,14 +363,14 @@ TEST_F(MatchTest, FinalRoundAndKingLevel) {
     settings().setCard_rw_2p_use(-1);
     EXPECT_EQ(static_cast<long>(settings().getKing_level()), m().getKing_level());
     settings().setCard_rw_1p_use(0);
-    pl(0).king_num = 250;
+    pl(0).card_data.ulKing_num = 250;
     EXPECT_EQ(0, m().getKing_level());
-    pl(0).card_flags = 1;
+    pl(0).card_data.ulCard_flag = 1;
     EXPECT_EQ(99, m().getKing_level());
     start({.type = 2, .players = 4, .master = 0});
-    pl(2).card_flags = 1;
-    pl(0).king_num = 12;
-    pl(2).king_num = 40;
+    pl(2).card_data.ulCard_flag = 1;
+    pl(0).card_data.ulKing_num = 12;
+    pl(2).card_data.ulKing_num = 40;
     EXPECT_EQ(40, m().getKing_level());
 }
 

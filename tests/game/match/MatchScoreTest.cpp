@@ -54,6 +54,7 @@ struct ScoreCase {
 const MatchRules kCpu6Deuce0{.type = 0, .games = 6, .deuce = 0};
 const MatchRules kCpu6Deuce6{.type = 0, .games = 6, .deuce = 6};
 const MatchRules kCpu6NoDeuce{.type = 0, .games = 6, .deuce = 7};
+const MatchRules kCpu6Cards{.type = 0, .games = 6, .deuce = 7, .cards = true};
 const MatchRules kVs6Tiebreak{.type = 1, .games = 6, .deuce = 7, .tiebreak = 1};
 const MatchRules kVsTiebreakGame{.type = 1, .games = 6, .deuce = 7, .tiebreak = 2};
 const MatchRules kVs1Tiebreak{.type = 1, .games = 1, .deuce = 7, .tiebreak = 1};
@@ -139,7 +140,7 @@ TEST_F(MatchTest, GamesShownKeepTheFinalGamesOfTheSet) {
 }
 
 TEST_F(MatchTest, AFirstServeFaultThenALetKeepsTheFault) {
-    start(kCpu6NoDeuce);
+    start(kCpu6Cards);
     const size_t calls = emu::kit::cueCalls().size();
     const long server = m().getServer();
     m().ready();
@@ -157,7 +158,7 @@ TEST_F(MatchTest, AFirstServeFaultThenALetKeepsTheFault) {
     m().checkBallEvent(match::kBALL_LET | match::kBALL_BOUND);
     EXPECT_TRUE(m().isLet());
     EXPECT_TRUE(m().isEvent(match::kEVENT_LET));
-    EXPECT_EQ(1, pl(server).stat[player::kSTAT_ETC_LET]);
+    EXPECT_EQ(1u, pl(server).card_data.aulCount[20]);
 
     m().ready();
     EXPECT_TRUE(m().isFault());
@@ -171,7 +172,7 @@ TEST_F(MatchTest, AFirstServeFaultThenALetKeepsTheFault) {
     m().checkBallEvent(match::kBALL_DOUBLE_FAULT);
     EXPECT_EQ(1, m().getPoints(m().getPoint_receiver() & 1));
     EXPECT_EQ(server, m().getMiss_player());
-    EXPECT_EQ(1, pl(server).stat[player::kSTAT_SWING_DOUBLEFAULT]);
+    EXPECT_EQ(1u, pl(server).card_data.aulCount[6]);
     EXPECT_EQ(1, pl(server).score.slError);
     m().ready();
     EXPECT_FALSE(m().isFault());
@@ -224,7 +225,7 @@ TEST_F(MatchTest, AServeReturnedByTheReceiversPartnerIsIllegal) {
 }
 
 TEST_F(MatchTest, OutAndOwnSideAndSecondBounceCreditTheRightPlayers) {
-    start(kCpu6NoDeuce);
+    start(kCpu6Cards);
     // Slot 1 returns, slot 0 hits out: point to slot 1.
     m().ready();
     m().serve();
@@ -235,7 +236,7 @@ TEST_F(MatchTest, OutAndOwnSideAndSecondBounceCreditTheRightPlayers) {
     EXPECT_EQ(1, m().getPoint_player());
     EXPECT_EQ(0, m().getMiss_player());
     EXPECT_TRUE(m().getFlag() & match::kFLAG_OUT);
-    EXPECT_EQ(1, pl(0).stat[player::kSTAT_SWING_OUT]);
+    EXPECT_EQ(1u, pl(0).card_data.aulCount[8]);
     EXPECT_EQ(1, pl(0).score.slError);
     EXPECT_EQ(1, m().getPoints(1));
 
@@ -329,10 +330,12 @@ TEST_F(MatchTest, ForcedJudgeGivesSideZeroAPointWithoutEvents) {
 }
 
 TEST_F(MatchTest, MatchEndCreditsTheStatisticsOfTheGameType) {
-    start({.type = 1, .games = 1, .deuce = 7, .master = 0, .challenger = 1});
+    start({.type = 1, .games = 1, .deuce = 7, .master = 0, .challenger = 1, .cards = true});
     backup& b = settings();
     pl(0).slChara = 2;
     pl(1).slChara = 5;
+    // The manager counts the versus match of entered players.
+    pl(0).bEntry = pl(1).bEntry = 1;
     const uint32_t wins = b.getVs_win_player(5);
     const uint32_t losses = b.getVs_lose_player(2);
     play("B");
@@ -340,18 +343,21 @@ TEST_F(MatchTest, MatchEndCreditsTheStatisticsOfTheGameType) {
     b.updateVs_lose_player_buf(0);
     EXPECT_EQ(wins + 1, b.getVs_win_player(5));
     EXPECT_EQ(losses + 1, b.getVs_lose_player(2));
-    EXPECT_EQ(1, pl(1).stat[player::kSTAT_VS_LOVEGAME]);
+    EXPECT_EQ(1u, pl(1).card_data.aulCount[26]);
     EXPECT_TRUE(m().isMatch());
-    EXPECT_EQ(1, pl(1).stat[player::kSTAT_VS_WIN]);
-    EXPECT_EQ(1, pl(0).stat[player::kSTAT_VS_LOSE]);
-    EXPECT_EQ(1, g_pTennis->pPlayerManager_->vs_num);
+    EXPECT_EQ(1u, pl(1).card_data.aulCount[23]);
+    EXPECT_EQ(1u, pl(0).card_data.aulCount[24]);
+    EXPECT_EQ(1u, pl(0).card_data.aulCount[22]);
+    EXPECT_EQ(1u, pl(1).card_data.aulCount[22]);
+    EXPECT_EQ(1u, pl(1).card_data.ulVs_straightwin);
+    EXPECT_EQ(0u, pl(0).card_data.ulVs_straightwin);
 
-    start({.type = 0, .games = 1, .deuce = 7, .master = 0});
+    start({.type = 0, .games = 1, .deuce = 7, .master = 0, .cards = true});
     m().setRound(4);
     play("A");
-    EXPECT_EQ(1, pl(0).stat[player::kSTAT_SINGLES_CLEAR]);
-    EXPECT_EQ(1, pl(0).stat[player::kSTAT_SINGLES_COM]);
-    EXPECT_EQ(1, pl(0).stat[player::kSTAT_SINGLES_STAGE]);
+    EXPECT_EQ(1u, pl(0).card_data.aulCount[30]);
+    EXPECT_EQ(1u, pl(0).card_data.aulCount[32]);
+    EXPECT_EQ(4u, pl(0).card_data.aulCount[29]);
     EXPECT_EQ(4, pl(0).score.slTaken_point + pl(1).score.slTaken_point);
 }
 
@@ -462,16 +468,16 @@ TEST_F(MatchTest, AReversalPointCreditsThePointPlayerAndHisPartner) {
     start({.type = 2, .players = 4, .games = 6, .deuce = 7, .master = 0});
     play("00");
     play("1");
-    EXPECT_EQ(1, pl(1).stat[player::kSTAT_REVERSAL_POINT]);
-    EXPECT_EQ(1, pl(3).stat[player::kSTAT_REVERSAL_POINT]);
+    EXPECT_EQ(1, pl(1).slReversal_point);
+    EXPECT_EQ(1, pl(3).slReversal_point);
     // Behind by one, then level: one more, then none.
     play("11");
-    EXPECT_EQ(2, pl(1).stat[player::kSTAT_REVERSAL_POINT]);
-    EXPECT_EQ(2, pl(3).stat[player::kSTAT_REVERSAL_POINT]);
-    EXPECT_EQ(0, pl(0).stat[player::kSTAT_REVERSAL_POINT] + pl(2).stat[player::kSTAT_REVERSAL_POINT]);
+    EXPECT_EQ(2, pl(1).slReversal_point);
+    EXPECT_EQ(2, pl(3).slReversal_point);
+    EXPECT_EQ(0, pl(0).slReversal_point + pl(2).slReversal_point);
     play("0");
-    EXPECT_EQ(1, pl(0).stat[player::kSTAT_REVERSAL_POINT]);
-    EXPECT_EQ(1, pl(2).stat[player::kSTAT_REVERSAL_POINT]);
+    EXPECT_EQ(1, pl(0).slReversal_point);
+    EXPECT_EQ(1, pl(2).slReversal_point);
 }
 
 TEST_F(MatchTest, ASmashThatWinsThePointIsASmashPoint) {
@@ -486,26 +492,26 @@ TEST_F(MatchTest, ASmashThatWinsThePointIsASmashPoint) {
 }
 
 TEST_F(MatchTest, ADoublesGameCreditsThePartnerToo) {
-    start({.type = 2, .players = 4, .games = 6, .deuce = 7, .master = 0});
+    start({.type = 2, .players = 4, .games = 6, .deuce = 7, .master = 0, .cards = true});
     play("A");
-    EXPECT_EQ(1, pl(0).stat[player::kSTAT_SWING_GETGAME]);
-    EXPECT_EQ(1, pl(2).stat[player::kSTAT_SWING_GETGAME]);
-    EXPECT_EQ(0, pl(1).stat[player::kSTAT_SWING_GETGAME] + pl(3).stat[player::kSTAT_SWING_GETGAME]);
+    EXPECT_EQ(1u, pl(0).card_data.aulCount[2]);
+    EXPECT_EQ(1u, pl(2).card_data.aulCount[2]);
+    EXPECT_EQ(0u, pl(1).card_data.aulCount[2] + pl(3).card_data.aulCount[2]);
 }
 
 // Doubles versus (type 3): both winners are credited the win and both
 // losers the loss.
 TEST_F(MatchTest, ADoublesVersusMatchCreditsBothPartners) {
-    start({.type = 3, .players = 4, .games = 1, .deuce = 7, .master = 0, .challenger = 1});
+    start({.type = 3, .players = 4, .games = 1, .deuce = 7, .master = 0, .challenger = 1, .cards = true});
     play("B");
     ASSERT_TRUE(m().isMatch());
     for (long slot : {1L, 3L}) {
-        EXPECT_EQ(1, pl(slot).stat[player::kSTAT_VS_WIN]) << slot;
-        EXPECT_EQ(0, pl(slot).stat[player::kSTAT_VS_LOSE]) << slot;
+        EXPECT_EQ(1u, pl(slot).card_data.aulCount[23]) << slot;
+        EXPECT_EQ(0u, pl(slot).card_data.aulCount[24]) << slot;
     }
     for (long slot : {0L, 2L}) {
-        EXPECT_EQ(0, pl(slot).stat[player::kSTAT_VS_WIN]) << slot;
-        EXPECT_EQ(1, pl(slot).stat[player::kSTAT_VS_LOSE]) << slot;
+        EXPECT_EQ(0u, pl(slot).card_data.aulCount[23]) << slot;
+        EXPECT_EQ(1u, pl(slot).card_data.aulCount[24]) << slot;
     }
 }
 

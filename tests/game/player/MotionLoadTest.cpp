@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 
 #include "anim/AnimDatabase.h"
@@ -16,6 +17,7 @@
 #include "game/ball/Ball.h"
 #include "game/core/Tennis.h"
 #include "game/model/GearModel.h"
+#include "game/model/ModelLoad.h"
 #include "game/player/MotionLoad.h"
 #include "game/player/Player.h"
 #include "game/player/PlayerLoad.h"
@@ -308,7 +310,8 @@ TEST_F(MotionLoad, ASleevelessWearLoadsTheSixthBody) {
 // builds the entered players' scene objects.
 class MotionSetUp : public MotionLoad {
 protected:
-    void load(long players, const std::vector<long>& characters, const motionfile::Entries& entries = {}) {
+    void load(long players, const std::vector<long>& characters, const motionfile::Entries& entries = {},
+              void (*pieces)(const player&) = putPieces) {
         put(mt_player::l_strFileName,
             motionfile::pack(entries.empty() ? motionfile::playerSet(mt_player::kCOUNT) : entries));
         put(mt_ball::l_strFileName, motionfile::pack(motionfile::standSet(mt_ball::kCOUNT)));
@@ -321,7 +324,7 @@ protected:
             p.slChara = static_cast<int32_t>(characters[i]);
             p.bEntry = i < players ? 1 : 0;
             p.setPlayerData();
-            putPieces(p);
+            pieces(p);
         }
         motionload& m = *g_pTennis->pMotionLoad_;
         playerload& pl = *g_pTennis->pPlayerLoad_;
@@ -415,6 +418,90 @@ TEST_F(MotionSetUp, ASinglesRightHanderAndACopy) {
     const player copy = p;
     EXPECT_EQ(nullptr, copy.pSceneObj.get());
     EXPECT_EQ(nullptr, copy.apAnimation.get());
+    g_pTennis->pPlayerLoad_->finish();
+}
+
+// Pieces whose grafts only land in order: the base's hair graft brings the
+// node the face graft replaces, and the texture loaders take the wear node
+// that the body's graft brought; the racket's children go under the
+// skeleton's childless "racket_model".
+void putGraftPieces(const player& p) {
+    using skeletonfixture::Bone;
+    const auto file = [](const skeletonfixture::Scene& scene) {
+        _sSerial::_sSceneDatabase* db = skeletonfixture::build(scene);
+        if (db == nullptr) return motionfile::Bytes{};
+        motionfile::Bytes out = scenefixture::writeScene(db, "qfo", "player");
+        db->unlink();
+        return out;
+    };
+    const auto put = [](const std::string& name, const motionfile::Bytes& bytes) {
+        std::filesystem::create_directories(std::filesystem::path(name).parent_path());
+        std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    };
+    const std::string wear = l_astrName[player_model::getWearModelType(p.slChara, &p.card_data)];
+    skeletonfixture::Scene base = motionfile::playerSkeleton();
+    base.skeletons[0].bones.push_back(Bone{"hair_base", 0});
+    base.skeletons[0].bones.push_back(Bone{wear, 0});
+    skeletonfixture::Skeleton parts;
+    parts.name = "Parts";
+    parts.bones = {Bone{"hair_all", -1}, Bone{"face_base", 0}, Bone{"face_all", -1}, Bone{"face_tip", 2}};
+    base.skeletons.push_back(parts);
+    skeletonfixture::Scene body;
+    body.skeletons = {{"Body", 0, {Bone{wear, -1}, Bone{"wear_tip", 0}}}};
+    skeletonfixture::Scene racket;
+    racket.skeletons = {{"Racket", 0, {Bone{"racket_model", -1}, Bone{"racket_grip", 0}}}};
+    put(player_model::getName(p.slChara, 0, false), file(base));
+    put(player_model::getName(p.slChara, player_model::getWearModelType(p.slChara, &p.card_data), false), file(body));
+    put(change_racket::getName(&p.card_data.racket), file(racket));
+    put(change_wear::getName(p.slChara, &p.card_data.wear), motionfile::playerModel());
+    put(change_pants::getName(p.slChara, &p.card_data.wear), motionfile::playerModel());
+}
+
+TEST_F(MotionSetUp, TheModelPiecesGraftInOrder) {
+    // A character whose wear is not the base model's, so every piece has a
+    // file of its own.
+    long chara = -1;
+    for (long c = 0; c < playerload::kCHARAS && chara < 0; ++c) {
+        CARD_DATA d{};
+        const long type = player_model::getWearModelType(c, &d);
+        const std::set<std::string> names = {player_model::getName(c, 0, false), player_model::getName(c, type, false),
+                                             change_racket::getName(&d.racket), change_wear::getName(c, &d.wear),
+                                             change_pants::getName(c, &d.wear)};
+        if (type != 0 && names.size() == 5) chara = c;
+    }
+    ASSERT_GE(chara, 0);
+    // Both sides the same character, with the record's default gear.
+    for (long i = 0; i < 4; ++i) g_pTennis->pPlayer_[i]->card_data = CARD_DATA{};
+    load(2, {chara, chara, 0, 0}, {}, [](const player& p) {
+        if (p.bEntry != 0) putGraftPieces(p);
+    });
+    player& p = pl(0);
+    ASSERT_NE(nullptr, p.pTree);
+    const _sTree& tree = *p.pTree;
+    const auto named = [&tree](const char* name) { return tree.getNodeByName(name); };
+    // Hair, then face in the node the hair brought.
+    EXPECT_EQ(nullptr, named("hair_base"));
+    ASSERT_NE(nullptr, named("hair_all"));
+    EXPECT_EQ(nullptr, named("face_base"));
+    ASSERT_NE(nullptr, named("face_all"));
+    EXPECT_EQ(named("hair_all"), named("face_all")->getParent());
+    EXPECT_NE(nullptr, named("face_tip"));
+    // The body's wear node in place of the base's, the racket's grip under
+    // the skeleton's racket node.
+    const char* wear = l_astrName[player_model::getWearModelType(chara, &p.card_data)];
+    _sNode* wearNode = named(wear);
+    ASSERT_NE(nullptr, wearNode);
+    ASSERT_NE(nullptr, named("wear_tip"));
+    EXPECT_EQ(wearNode, named("wear_tip")->getParent());
+    ASSERT_NE(nullptr, named("racket_grip"));
+    EXPECT_EQ(named("racket_model"), named("racket_grip")->getParent());
+    // The textures on the grafted wear node of the scene object's tree.
+    const playerload::Slot& s = g_pTennis->pPlayerLoad_->slot(0);
+    EXPECT_EQ(p.pTree, s.pWear->pTree);
+    EXPECT_EQ(wearNode, s.pWear->pNode);
+    EXPECT_EQ(wearNode, s.pPants->pNode);
+    EXPECT_EQ("base_wear", s.pWear->strTexName);
+    EXPECT_EQ("base_pants", s.pPants->strTexName);
     g_pTennis->pPlayerLoad_->finish();
 }
 

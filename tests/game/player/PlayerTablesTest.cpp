@@ -292,7 +292,7 @@ TEST_F(PlayerTables, TheRosterCopyTakesThePlayStyleRow) {
         SCOPED_TRACE(c.chara);
         player p;
         p.slChara = static_cast<int32_t>(c.chara);
-        p.card_flags = c.card ? 1 : 0;
+        p.card_data.ulCard_flag = c.card ? 1 : 0;
         p.card_data.scPlaystyle = c.style;
         p.setPlayerData();
         EXPECT_EQ(c.hand, p.slHand);

@@ -551,7 +551,7 @@ TEST_F(PlayerTest, VersusStatisticsWaits) {
     const long counted[2] = {1, 1};
     const bool no[2] = {false, false};
     EXPECT_EQ(150, pm().getCnt_skip_vsend_max(none, no, no));
-    pl(0).card_flags = 1;
+    pl(0).card_data.ulCard_flag = 1;
     EXPECT_EQ(240, pm().getCnt_skip_vsend_max(none, no, no));
     EXPECT_EQ(300, pm().getCnt_skip_vsend_max(counted, no, no));
 }
@@ -644,7 +644,7 @@ TEST_F(PlayerTest, MovingAPersonBetweenSlots) {
     setUpMatch(1, 2);
     pl(1).slPlayer = 1;
     pl(1).slChara = 9;
-    pl(1).card_flags = 1;
+    pl(1).card_data.ulCard_flag = 1;
     pl(1).slAc_mode = 2;
     // To the same slot only the arcade mode is reset.
     pm().move_player_data(1, 1);
@@ -654,7 +654,7 @@ TEST_F(PlayerTest, MovingAPersonBetweenSlots) {
     pm().move_player_data(1, 0);
     EXPECT_EQ(0, pl(0).slPlayer);
     EXPECT_EQ(9, pl(0).slChara);
-    EXPECT_EQ(1u, pl(0).card_flags);
+    EXPECT_EQ(1u, pl(0).card_data.ulCard_flag);
     // The source returns to nobody and, as slot 1, stays entered.
     EXPECT_EQ(4, pl(1).slPlayer);
     EXPECT_EQ(0, pl(1).slChara);

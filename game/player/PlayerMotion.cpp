@@ -92,6 +92,8 @@ void player::initMotionPerMatch() {
     attachAnimation();
     slMoveMode = 1;
     slMorphIndex = -1;
+    vDriftCache = {};
+    slDriftFrame = -1;
 }
 
 // A point starts with no motion: the buffers are emptied and the next
@@ -99,6 +101,9 @@ void player::initMotionPerMatch() {
 void player::initMotionPerPoint() {
     clearAnimBufferAll();
     slAnimTop = -1;
+    // The frame counter starts again: a prediction of the last point must
+    // not pass for one of this point's frames.
+    slDriftFrame = -1;
 }
 
 vrl::Animation* player::attachMotion(long entry, bool mirror) {

@@ -80,7 +80,8 @@ protected:
 // start part); root motion off leaves the player where it is.
 TEST_F(MotionRoot, ALoopingRunTravelsOneStepAFrameAcrossTheWrap) {
     player& p = readyFacingZ();
-    p.setMotion(3, 0.0f, 1.0f, 1.0f, true, player::kKIND_PLAIN);
+    // Between whole frames: the wrap splits a frame's travel in two halves.
+    p.setMotion(3, 0.0f, 1.0f, 1.5f, true, player::kKIND_PLAIN);
     for (int frame = 0; frame < 40; ++frame) {
         SCOPED_TRACE(frame);
         const float z = p.vPos.z;

@@ -96,6 +96,20 @@ TEST_F(MotionRoot, ALoopingRunTravelsOneStepAFrameAcrossTheWrap) {
     EXPECT_EQ(at, p.vPos);
 }
 
+// A stance that replaces the stack takes the outgoing motion's travel of
+// this frame first; one that blends in leaves it to the frame's step.
+TEST_F(MotionRoot, AReplacingStanceTakesTheOutgoingTravelFirst) {
+    player& p = readyFacingZ();
+    for (float blend : {0.0f, 0.25f}) {
+        SCOPED_TRACE(blend);
+        p.initMotionPerPoint();
+        p.vPos = {};
+        p.setMotion(3, 0.0f, 1.0f, 1.5f, true, player::kKIND_PLAIN);
+        p.setMotion(621, blend, 1.0f, 0.0f, true, player::kKIND_STANCE);
+        EXPECT_NEAR(blend == 0.0f ? 1.0f : 0.0f, p.vPos.z, 1e-4f);
+    }
+}
+
 // A run (kind 0) is held to 0.9 across and 0.95 along, then to a length of
 // 0.925; other kinds are not; y is the root's height, not a difference; a
 // left-hander's travel is mirrored in x only.
@@ -356,6 +370,35 @@ TEST_F(MotionWaist, TheDrawnBodyTurnsHalfADegreeAFrame) {
         EXPECT_FLOAT_EQ(3.0f, p.vRootPos.x);
         EXPECT_FLOAT_EQ(-40.0f, p.vRootPos.z);
     }
+}
+
+// The quick re-pose takes the facing as it is (no display lag) and
+// records the bones; the face sits between the eyes, or at zero without
+// "eye_R".
+TEST_F(MotionWaist, TheQuickReposeSkipsTheLagAndTheFaceNeedsItsEyes) {
+    player& p = readyTurning();
+    p.vPos = {-5.0f, 0.0f, 30.0f};
+    p.vRot.y = 1.0f;
+    p.fAngle_disp = 0.0f;
+    p.updateBonePosition();
+    _sMatrix34 base = player::yawMatrix(1.0f);
+    base.m[0][3] = -5.0f;
+    base.m[2][3] = 30.0f;
+    EXPECT_EQ(base, p.pTree->mtxBase);
+    EXPECT_EQ(0.0f, p.fAngle_disp);
+    EXPECT_FLOAT_EQ(-5.0f, p.vRootPos.x);
+    EXPECT_FLOAT_EQ(30.0f, p.vRootPos.z);
+    // The still motion holds every bone at the root: part the eyes.
+    p.apNode[16]->mtxW.m[1][3] = 16.0f;
+    p.apNode[17]->mtxW.m[1][3] = 17.0f;
+    p.calcFacePosition();
+    EXPECT_FLOAT_EQ(16.5f, p.vFacePos.y);
+    EXPECT_FLOAT_EQ(-5.0f, p.vFacePos.x);
+    _sSceneNode* eye = p.apNode[17];
+    p.apNode[17] = nullptr;
+    p.calcFacePosition();
+    EXPECT_EQ(_sVector3d{}, p.vFacePos);
+    p.apNode[17] = eye;
 }
 
 // ---- swing speed adjustment ----

@@ -110,6 +110,26 @@ TEST_F(MotionRoot, AReplacingStanceTakesTheOutgoingTravelFirst) {
     }
 }
 
+// A motion whose file does not bind the root bone: no travel of its own,
+// and the root blend leaves the pose to the library.
+TEST_F(MotionRoot, AMotionWithoutTheRootBoneGivesNoTravel) {
+    motionfile::Entries e = motionfile::playerSet(mt_player::kCOUNT);
+    e[8] = motionfile::run(30, {0.0f, 0.0f, 1.0f});
+    e[8].nodes.erase(e[8].nodes.begin());
+    ASSERT_NE("bobobone", e[8].nodes.front().name);
+    player& p = readyFacingZ(e);
+    p.setMotion(8, 0.0f, 1.0f, 1.0f, true, player::kKIND_PLAIN);
+    for (int frame = 0; frame < 3; ++frame) p.execMotion();
+    EXPECT_EQ(_sVector3d{}, p.vPos);
+    // Blended under a run at 0.25: the run's travel counts by its weight.
+    p.setMotion(3, 0.25f, 1.0f, 1.5f, true, player::kKIND_PLAIN);
+    p.animBuffer[1].fBlend = 0.25f;
+    p.calcMoveElements();
+    EXPECT_NEAR(0.25f, p.vPos.z, 1e-4f);
+    p.execMotion();
+    EXPECT_EQ(player::tnsAnimBuffer{}.qWaist, p.animBuffer[0].qWaist);
+}
+
 // A run (kind 0) is held to 0.9 across and 0.95 along, then to a length of
 // 0.925; other kinds are not; y is the root's height, not a difference; a
 // left-hander's travel is mirrored in x only.

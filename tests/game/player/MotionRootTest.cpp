@@ -335,10 +335,15 @@ TEST_F(MotionWaist, HalfATurnAwayTheRootDetoursThroughTheNearestPreset) {
     const _sQuaternion via = player::slerpWaist(m, nearest, 0.5f);
     EXPECT_NEAR(1.0f, std::fabs(dot(via, b.qWaistVia)), 1e-5f);
     bool leftTheAxis = false;
+    _sQuaternion last = b.qWaist;
     for (int frame = 1; frame < 4; ++frame) {
         SCOPED_TRACE(frame);
         p.execMotion();
         const player::tnsAnimBuffer& now = p.animBuffer[p.slAnimTop];
+        // The motion's own rotation stays on last frame's side of the
+        // sphere, though its w turns negative at 210 degrees.
+        EXPECT_GT(dot(last, now.qWaist), 0.0f);
+        last = now.qWaist;
         const _sQuaternion r = rotationOf(p.pRootNode->mtxL);
         EXPECT_TRUE(onArc(r, stance, now.qWaistVia) || onArc(r, now.qWaistVia, now.qWaist));
         // Not the shortest path, which turns about y only.

@@ -35,7 +35,8 @@ class SceneObj;
 }  // namespace KScene
 namespace vrl {
 class Animation;
-}
+class TransformAnimator;
+}  // namespace vrl
 
 // Owns one object: a copy of the owner copies the object, an assignment
 // copies its contents into the object already owned, so a value copy of a
@@ -133,6 +134,9 @@ public:
         kFLAG_BALL_COMING = 0x4,
         kFLAG_SWING = 0x8,
         kFLAG_MOVE = 0x100,
+        // The same bit as the swing search sets it: a contact is expected.
+        kFLAG_CONTACT = 0x100,
+        kFLAG_SPEED_ADJUST = 0x800,
         kFLAG_SWING_END = 0x1000,
         kFLAG_HELD_BEFORE = 0x2000,
     };
@@ -673,6 +677,50 @@ public:
     _sSerial::_sVector3d vToePosR{};
     _sSerial::_sVector3d vToePosL{};
     _sSerial::_sVector3d vRootPos{};
+    // Swing speed adjustment: the swing plays slower up to its split frame.
+    void calcSwingSpeedAdjust(float frames);
+    void restoreSwingSpeedAdjust();
+
+    // ---- root motion: the root bone's travel moves the player
+    // (PlayerRoot.cpp) ----
+    void calcMoveElements();
+    _sSerial::_sVector3d getMoveElementsNew(tnsAnimBuffer* buf);
+    _sSerial::_sVector3d getMoveElements(tnsAnimBuffer* buf);
+    _sSerial::_sVector3d calcMoveElementsSwingBlend();
+    // The travel of the next ten frames, cached per slFrame.
+    _sSerial::_sVector3d getMoveElementsAfterBlend();
+    // The older buffers' travel while the newest blends in by step a frame.
+    _sSerial::_sVector3d getMoveElementsAfterBlend(float step);
+    _sSerial::_sVector3d calcMoveElementsBlend(vrl::Animation* anim, float from, float to, float step,
+                                               float weightStep);
+    _sSerial::_sVector3d getMoveElements(vrl::Animation* anim, float a, float b);
+    // The root bone's binding in an animation, found by name; null for an
+    // animation that does not bind it (such a motion gives no travel).
+    static vrl::TransformAnimator* rootBinding(vrl::Animation* a);
+    // The root bone's unmirrored translation at a frame; zero without it.
+    static _sSerial::_sVector3d rootTranslation(vrl::Animation* a, float frame);
+    // The roster's hand: +1 right, -1 left.
+    float handedness() const;
+    _sSerial::_sVector3d vDriftCache{};
+    int32_t slDriftFrame = -1;
+
+    // ---- the pose: the root bone's blend and the final matrices
+    // (PlayerPose.cpp) ----
+    void assignMotionMatrix();
+    void calcWaistBlend();
+    void getQuaternion(tnsAnimBuffer* buf);
+    void calcFutureQuaternion(_sSerial::_sQuaternion& q, tnsAnimBuffer* buf, long frames);
+    void clearWaistNodeTranslation();
+    void updateDisplayAngle();
+    void updateBoneTranslation();
+    void calcFacePosition();
+    void updateBonePosition();
+    void debug_motion_draw() {}
+    // From a (u = 0) to b (u = 1); linear near either pole, normalised.
+    static _sSerial::_sQuaternion slerpWaist(const _sSerial::_sQuaternion& a, const _sSerial::_sQuaternion& b,
+                                             float u);
+    _sSerial::_sVector3d vFacePos{};
+    _sSerial::_sMatrix34 mHeadLocalSave = _sSerial::_sMatrix34::unit;
 
     template <class T>
     static void freeArray(T* p) {

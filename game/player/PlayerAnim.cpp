@@ -2,8 +2,8 @@
 // a motion, the per-frame step with its frame advance and blend collapse,
 // the motion queries and the speed controls (the replay's slow motion).
 //
-// Root motion, the waist blend and the pose matrices join the per-frame step
-// in execMotionSimple; the IK, head, face and footprint calls join setMotion.
+// Root motion (PlayerRoot.cpp) and the pose (PlayerPose.cpp) run inside the
+// per-frame step; the IK, head, face and footprint calls join setMotion.
 #include <cmath>
 
 #include "anim/Animation.h"
@@ -22,16 +22,6 @@ const replay* slowReplay() {
     return r != nullptr && r->isSlow_seq() ? r : nullptr;
 }
 
-// The root bone's translation at a frame; zero for an animation that does
-// not bind it (such a motion gives no travel).
-_sVector3d rootTranslation(vrl::Animation* a, float frame) {
-    _sVector3d v{};
-    if (a == nullptr) return v;
-    if (vrl::TransformAnimator* t = a->getAnimator(player::l_strWaistBone, 0))
-        t->calcTranslation(v, frame, a->_bMirror, nullptr);
-    return v;
-}
-
 }  // namespace
 
 void player::setMotion(long motionId, float blend, float speed, float startFrame, bool loop, signed char kind) {
@@ -47,6 +37,8 @@ void player::setMotion(long motionId, float blend, float speed, float startFrame
         newestBuffer().bLoop = loop ? 1 : 0;
         return;
     }
+    // The outgoing motion's root travel of this frame still counts.
+    if (kind == kKIND_STANCE && !blending && slAnimTop >= 0 && newestBuffer().slMotionID >= 1) calcMoveElements();
     if (kind == kKIND_REACTION && blending && keepEmotion.slMotionID < 0) {
         const tnsAnimBuffer& top = newestBuffer();
         const bool swingRunning = top.scKind == kKIND_SWING && !isSwingEnd();
@@ -120,6 +112,7 @@ void player::clearAnimBufferAll() {
     if (pSceneObj != nullptr) pSceneObj->stopAnimation();
     for (tnsAnimBuffer& b : animBuffer) clearAnimBuffer(b);
     keepEmotion.slMotionID = -1;
+    resetIK();
 }
 
 void player::initAnimBuffer() {
@@ -191,8 +184,10 @@ void player::calcMotionBlend() {
 }
 
 void player::execMotionSimple() {
+    calcMoveElements();
     for (long i = 0; i <= slAnimTop; ++i) setMotionFrame(animBuffer[i]);
     calcMotionBlend();
+    assignMotionMatrix();
     updateMotionFrame();
     checkBlendEnd();
 }
@@ -286,3 +281,50 @@ void player::changeMotionSpeed(float speed) {
 void player::setLoop(bool loop) { newestBuffer().bLoop = loop ? 1 : 0; }
 
 void player::setMotionFrame(float frame) { newestBuffer().fFrame = frame; }
+
+void player::calcSwingSpeedAdjust(float frames) {
+    tnsSwingSearch& ss = swingSearch;
+    const float s = ss.fSpeed;
+    const float f = ss.fStartFrame;
+    const long n = ss.slImpactFrames;
+    ss.fAdjustSpeed = s;
+    ss.fAdjustSpeedAfter = s;
+    ss.slAdjustFrames = 0;
+    const tnsSwingIKInfo* ik = ss.pSwingData != nullptr ? getSwingIKInfo(ss.pSwingData) : nullptr;
+    if (ik == nullptr) return;
+    const long e = ss.pSwingData->slImpactFrame;
+    const long b = ik->slSplitFrame;
+    const float r = ik->fSplitSpeed != 0.0f ? ik->fSplitSpeed : 1.0f;
+    const float scale = g_pTennis != nullptr ? g_pTennis->fSpeedScale_ : 1.0f;
+    if ((ulFlag & kFLAG_CONTACT) == 0 || !(s < r * scale) || b <= 0 || s * frames + f > static_cast<float>(b)) return;
+    const long k = static_cast<long>(static_cast<float>(static_cast<long>(e - b)) / r);
+    const long m = n - k;
+    // No frames before the split: no finite speed, nothing adjusted.
+    if (m == 0) return;
+    float p = (static_cast<float>(b) - f) / static_cast<float>(m);
+    long len = m;
+    float q = r;
+    if (p < 0.1f) {
+        p = 0.1f;
+        len = static_cast<long>((static_cast<float>(b) - f) / 0.1f);
+        if (n - len == 0) return;
+        q = static_cast<float>(e - b) / static_cast<float>(n - len);
+    }
+    if (q < 0.1f) return;
+    ulFlag |= kFLAG_SPEED_ADJUST;
+    ss.fAdjustSpeed = p;
+    ss.fAdjustSpeedAfter = q;
+    ss.slAdjustFrames = static_cast<int32_t>(len);
+    ss.fSpeed = p;
+}
+
+void player::restoreSwingSpeedAdjust() {
+    if ((ulFlag & kFLAG_SPEED_ADJUST) == 0) return;
+    tnsAnimBuffer* swing = getSwingAnim();
+    const replay* r = matchPeers::theReplay();
+    if (swing == nullptr || (r != nullptr && r->isSlow())) return;
+    if (--swingSearch.slAdjustFrames <= 0) {
+        ulFlag &= ~kFLAG_SPEED_ADJUST;
+        swing->fSpeed = swingSearch.fAdjustSpeedAfter;
+    }
+}

@@ -42,28 +42,6 @@ struct Limit {
 constexpr Limit kLIMIT[player::kIK_CHANNELS] = {
     {0.05f, 0.5f}, {0.04f, 0.2f}, {0.01f, 0.1f}, {0.1f, 0.5f}, {0.0f, 0.0f}, {0.017453292f, 0.05235988f}, {0.0f, 0.0f}};
 
-// The root travel of a motion blending in from frame `from` to `to`: the
-// root motion's own calcMoveElementsBlend takes its place once it is built.
-_sVector3d travelWhileBlending(const player& p, vrl::Animation* a, float from, float to, float step, float weightStep) {
-    _sVector3d d{};
-    if (a == nullptr || !(step > 0.0f)) return d;
-    float w = 0.0f, f = from;
-    _sVector3d previous = ma_motion::getRootTranslation(a, from);
-    for (;;) {
-        const _sVector3d c = ma_motion::getRootTranslation(a, f);
-        d = d + (c - previous) * w;
-        previous = c;
-        f += step;
-        if (f > to) break;
-        w += weightStep;
-        if (w >= 1.0f) break;
-    }
-    if (f - step < to) d = d + ma_motion::getRootTranslation(a, to) - previous;
-    d.y = 0.0f;
-    d.x *= handedness(p);
-    return d;
-}
-
 // Moves `applied` toward `goal` by at most the channel's step; answers the
 // distance it had to go.
 void limitStep(float& step, const Limit& l, float distance, float& moved) {
@@ -139,8 +117,8 @@ void player::desideIKTranslate() {
     const tnsAnimBuffer& b = newestBuffer();
     const tnsSwingIKInfo* k = b.pSwingData != nullptr ? getSwingIKInfo(b.pSwingData) : nullptr;
     if (k == nullptr) return;
-    const _sVector3d d = travelWhileBlending(*this, b.pAnimation, b.fFrame, static_cast<float>(b.pSwingData->slImpactFrame),
-                                             b.fSpeed, b.fBlendSpeed);
+    const _sVector3d d = calcMoveElementsBlend(b.pAnimation, b.fFrame, static_cast<float>(b.pSwingData->slImpactFrame),
+                                               b.fSpeed, b.fBlendSpeed);
     const float a = rotate(mRot, d).x;
     const float want = vIKTarget.x - vIKBase.x;
     if (!(std::fabs(a) > 0.0f && std::fabs(want) > 0.0f)) return;
@@ -229,7 +207,7 @@ void player::desideIKAllocation() {
     }
     desideIKTranslate();
     if (ikDecided.fScale != 1.0f) abIKChannel[kIK_SCALE] = 1;
-    _sVector3d d = travelWhileBlending(*this, b.pAnimation, b.fFrame, impact, b.fSpeed, b.fBlendSpeed);
+    _sVector3d d = calcMoveElementsBlend(b.pAnimation, b.fFrame, impact, b.fSpeed, b.fBlendSpeed);
     d.x *= ikDecided.fScale;
     const _sVector3d base = rotate(mRot, d) + vImpactOffset;
     const float theta = vRot.y;

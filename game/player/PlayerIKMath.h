@@ -78,12 +78,6 @@ _sSceneNode* node(const P& p, long i) {
     return i >= 0 && i < P::kNEED_PARTS ? p.apNode[i] : nullptr;
 }
 
-// The roster's hand: +1 right-handed, -1 left-handed.
-template <class P>
-float handedness(const P& p) {
-    return p.pPlayerData != nullptr && p.pPlayerData->slHand < 0 ? -1.0f : 1.0f;
-}
-
 // Bends the two bones of a limb (columns first and first + 1 of the row,
 // the chain's end at first + 2) so that the end reaches goal, keeping the
 // end's world rotation. With reachClamp a goal beyond 99.5 % of the limb's

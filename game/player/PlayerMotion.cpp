@@ -96,6 +96,8 @@ void player::initMotionPerMatch() {
     resetIK();
     slMoveMode = 1;
     slMorphIndex = -1;
+    vDriftCache = {};
+    slDriftFrame = -1;
 }
 
 // A point starts with no motion: the buffers are emptied and the next
@@ -105,6 +107,9 @@ void player::initMotionPerPoint() {
     resetIK();
     resetRacketFlip();
     slAnimTop = -1;
+    // The frame counter starts again: a prediction of the last point must
+    // not pass for one of this point's frames.
+    slDriftFrame = -1;
 }
 
 vrl::Animation* player::attachMotion(long entry, bool mirror) {

@@ -119,7 +119,7 @@ void player::calcRacketFlip() {
         slRacketFlipFrame = 0;
         return;
     }
-    const float a = fRacketFlipAmp, h = handedness(*this);
+    const float a = fRacketFlipAmp, h = handedness();
     const float r1 =
         (std::cos(t * 30.0f * kDEG) * 0.1f + std::sin(t * 30.0f * kDEG)) * std::exp(-t * 0.08f * 3.0f) * a * h;
     const float r2 =
@@ -142,7 +142,7 @@ void player::keepRestMatrices() {
 }
 
 void player::setRollSleeve() {
-    const float h = handedness(*this);
+    const float h = handedness();
     vrl::Animation* a = animBuffer[0].pAnimation;
     for (long i = 0; i < 2; ++i) {
         _sSceneNode* roll = node(*this, aaslNodeID_[i][kIK_ARM_ROLL]);

@@ -87,6 +87,38 @@ long tennis::slFramerate_mode_ = 0;
 
 namespace {
 
+// The card sequences' view of the players: side n is player slot n, read
+// when asked (the players are made before the first frame).
+class RootCardPlayers final : public CardPlayers {
+public:
+    explicit RootCardPlayers(const tennis& root) : root_(root) {}
+    bool isDecided_chartype(int32_t side) const override {
+        const player* p = at(side);
+        return p != nullptr && p->isDecided_chartype();
+    }
+    bool isUse_card(int32_t side) const override {
+        const player* p = at(side);
+        return p != nullptr && p->isUse_card();
+    }
+    bool isPlay_end(int32_t side) const override {
+        const player* p = at(side);
+        return p != nullptr && p->isPlay_end();
+    }
+    bool isDecrement_card_rest_num(int32_t side) const override {
+        const player* p = at(side);
+        return p != nullptr && p->isDecrement_card_rest_num();
+    }
+    void execDecrement_card_rest_num(int32_t side) override {
+        if (player* p = at(side)) p->execDecrement_card_rest_num();
+    }
+
+private:
+    player* at(int32_t side) const {
+        return root_.pPlayer_ != nullptr && side >= 0 && side < 2 ? root_.pPlayer_[side] : nullptr;
+    }
+    const tennis& root_;
+};
+
 const char* const kFontFiles[tennis::kFonts] = {
     "./resource/font/CattleyaM.dxz",        "./resource/font/CattleyaL.dxz", "./resource/font/CattleyaS.dxz",
     "./resource/font/CattleyaOutLineS.dxz", "./resource/font/OriginalM.dxz", "./resource/font/OriginalS.dxz",
@@ -423,6 +455,8 @@ void tennis::initialize() {
     pCardGame_ = new PendingCardGame();
     pCardGame_->country = slCountry_;
     pCardManager_ = new cardManager(pBackup_, pCard_, pCardGame_);
+    pCardPlayers_ = new RootCardPlayers(*this);
+    pCardManager_->setPlayers(pCardPlayers_);
     pCardManager_->setSound(pSound_);
     pAiLearn_ = new ai_learn();
     pPlayerManager_->set_port();

@@ -18,6 +18,7 @@ class camera;
 class card;
 class cardManager;
 struct PendingCardGame;
+class CardPlayers;
 class ch_match;
 class errorStrCheckLoad;
 class mtrLoop;
@@ -192,6 +193,7 @@ public:
     cardManager* pCardManager_ = nullptr;
     card* pCard_[2] = {nullptr, nullptr};
     PendingCardGame* pCardGame_ = nullptr;
+    CardPlayers* pCardPlayers_ = nullptr;  // the card sequences' view of the players
     CAudience2DManager* pAudience_ = nullptr;
     hClothManager* pClothManager_ = nullptr;
     KScene::VkManager* pVkManager_ = nullptr;

@@ -20,6 +20,7 @@
 #include "game/court/FieldLoad.h"
 #include "game/data/Backup.h"
 #include "game/data/CardManager.h"
+#include "game/data/CardPlayers.h"
 #include "game/match/Game.h"
 #include "game/match/Match.h"
 #include "game/match/Replay.h"
@@ -160,6 +161,7 @@ void tennis::terminate() {
 
     release(pHud_);
     release(pCardManager_);
+    release(pCardPlayers_);
     release(pCardGame_);
     release(pLanguageReplaceManager_);
     for (card*& c : pCard_) release(c);

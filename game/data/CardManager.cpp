@@ -257,7 +257,7 @@ void cardManager::exec_common_card_seq(int32_t side) {
         std::memset(&m_w_req_[side], 0, sizeof(m_w_req_[side]));
         s.judge = 0;
         s.cursor = 0;
-        if (g.plays && !g.characterDecided) {
+        if (g.plays && !decided(side)) {
             s.noLife = false;
             if (isLockCard(side) && working) {
                 if (!second) {
@@ -275,7 +275,7 @@ void cardManager::exec_common_card_seq(int32_t side) {
                     s.state = kCRWSM_LOCK_WAIT;
                 }
             }
-        } else if (g.plays && g.characterDecided) {
+        } else if (g.plays && decided(side)) {
             s.state = kCRWSM_READ_DONE;
         }
         break;
@@ -428,7 +428,7 @@ void cardManager::exec_common_card_seq(int32_t side) {
         break;
     case kCRWSM_WRITE_STAY_CARD_CHECK_STANDBY:
         s.wait = 0;
-        if (lockSwitch(side) && c->cardsInUse > 0 && g.plays && g.characterDecided) {
+        if (lockSwitch(side) && c->cardsInUse > 0 && g.plays && decided(side)) {
             std::memset(&m_r_req_[side], 0, sizeof(m_r_req_[side]));
             s.state = kCRWSM_WRITE_STAY_CARD_CHECK_INIT;
         } else {
@@ -831,12 +831,11 @@ void cardManager::decrement(int32_t side) {
 
 void cardManager::ask_decrement(int32_t side) {
     side = clamp(side);
-    PendingCardGame::Side& g = m_game->side[side];
-    if (g.marksDecrement) {
+    if (m_players != nullptr && m_players->isDecrement_card_rest_num(side)) {
         card* c = m_cards[side];
         const int32_t k = c->get_current_card_no();
         if (c->life[k] > 0) --c->life[k];
-        g.toldDecrement = true;
+        m_players->execDecrement_card_rest_num(side);
     }
     not_decrement(side);
 }
@@ -873,7 +872,7 @@ void cardManager::set_eject(int32_t side) {
     }
     message(side, 22);
     slot(side, 6);
-    if (m_cards[side]->cardsInUse > 0 || m_game->side[side].playsWithCard) cardPicture(side);
+    if (m_cards[side]->cardsInUse > 0 || usesCard(side)) cardPicture(side);
     s.state = kCRWSM_READ_UNLOCK_MESSAGE_WAIT;
 }
 
@@ -887,7 +886,7 @@ void cardManager::set_eject_not_samecard(int32_t side) {
         s.state = kCRWSM_UNLOCK_WAIT2;
         return;
     }
-    if (m_cards[side]->cardsInUse > 0 || m_game->side[side].playsWithCard) {
+    if (m_cards[side]->cardsInUse > 0 || usesCard(side)) {
         slot(side, 6);
         cardPicture(side);
     }
@@ -922,7 +921,7 @@ void cardManager::set_character_select_init() {
         Side& s = m_side[side];
         const card* c = m_cards[side];
         if (c->cardsInUse == 0) {
-            s.state = m_game->side[side].characterDecided ? kCRWSM_READ_DONE : kCRWSM_STANDBY;
+            s.state = decided(side) ? kCRWSM_READ_DONE : kCRWSM_STANDBY;
         } else if (c->cardsInUse == 1) {
             if (s.nameEntry && s.unitCue == kCUE_WRITE[side]) s.state = kCRWSM_WRITE_STAY_CARD_CHECK_STANDBY;
         } else if (c->transfer[1] && s.unitCue == kCUE_WRITE_KEEP[side]) {
@@ -1008,7 +1007,7 @@ void cardManager::startJob(int32_t side, uint32_t cue) {
     Side& s = m_side[side];
     card* c = m_cards[side];
     const PendingCardGame::Side& g = m_game->side[side];
-    const bool withCard = c->cardsInUse > 0 && g.playsWithCard;
+    const bool withCard = c->cardsInUse > 0 && usesCard(side);
     auto eject = [&](bool* flag) {
         m_side[side].job = kJOB_EJECT;
         if (flag) *flag = true;
@@ -1041,7 +1040,7 @@ void cardManager::startJob(int32_t side, uint32_t cue) {
     } else if (cue == 2) {
         set_penalty_flag(side, false);
         if (withCard && g.plays) {
-            if (!g.playEnded && !closed()) startWrite(side, 5, true, false);
+            if (!playEnded(side) && !closed()) startWrite(side, 5, true, false);
             else startWrite(side, 2, false, false);
         }
     } else if (cue == 8) {
@@ -1056,7 +1055,7 @@ bool cardManager::cueDone(int32_t side, uint32_t) const {
     switch (m_side[side].job) {
     case kJOB_READ:
         if (s.state != kCRWSM_READ_DONE) return false;
-        return s.judge != 1 || m_game->side[side].characterDecided;
+        return s.judge != 1 || decided(side);
     case kJOB_WRITE: return s.state == kCRWSM_WRITE_DONE;
     case kJOB_EJECT: return s.state == kCRWSM_STANDBY || s.state == kCRWSM_STANDBY2;
     default: return true;

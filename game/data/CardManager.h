@@ -12,6 +12,7 @@
 #include "game/data/Card.h"
 #include "game/data/CardCipher.h"
 #include "game/data/CardWindow.h"
+#include "game/data/CardPlayers.h"
 #include "game/data/PendingCardGame.h"
 #include "game/data/SerialManager.h"
 
@@ -72,6 +73,9 @@ public:
                 CSerialRequest::SERIAL_REQUEST_EXEC_TYPE backEnd = CSerialRequest::SERIAL_REQUEST_EXEC_UNIX);
     ~cardManager();
     void finish();
+    // The sides' players. None: no player has decided a character, plays
+    // with a card, ended its play or marks its card for a play.
+    void setPlayers(CardPlayers* players) { m_players = players; }
     // The game's sound for the sequences' and the windows' cues.
     void setSound(sound* se) { m_windowFacts.se = se; }
     // The root's pads; side n reads pad n. None: nothing is pressed.
@@ -202,6 +206,10 @@ private:
 
     static int32_t clamp(int32_t side) { return side == 1 ? 1 : 0; }
     bool closed() const;
+    // The side's player facts (false without players).
+    bool decided(int32_t side) const { return m_players != nullptr && m_players->isDecided_chartype(side); }
+    bool usesCard(int32_t side) const { return m_players != nullptr && m_players->isUse_card(side); }
+    bool playEnded(int32_t side) const { return m_players != nullptr && m_players->isPlay_end(side); }
     bool warned() const;
     bool event() const;
     bool outOfService(int32_t side) const;
@@ -237,6 +245,7 @@ private:
     backup* m_store;
     card* m_cards[2];
     PendingCardGame* m_game;
+    CardPlayers* m_players = nullptr;
     const pad* m_pads[2] = {nullptr, nullptr};
     std::unique_ptr<CSerialManagerToppan> m_jobs;
     CSerialDataConvert m_cipher[2];

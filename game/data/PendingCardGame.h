@@ -1,6 +1,7 @@
-// What the card sequences ask of the rest of the game until the players and
-// the screens are joined to them: the sides' play facts, the screens' loop
-// modes and the country the windows' texts follow.
+// What the card sequences ask of the rest of the game until the screens are
+// joined to them: whether a side plays and lost, the screens' loop modes and
+// the country the windows' texts follow. The players' own facts come
+// through CardPlayers.
 #pragma once
 
 #include <cstdint>
@@ -8,12 +9,7 @@
 struct PendingCardGame {
     struct Side {
         bool plays = false;
-        bool characterDecided = false;
-        bool playsWithCard = false;
         bool lost = false;
-        bool playEnded = false;
-        bool marksDecrement = false;   // the player marks its card for a life
-        bool toldDecrement = false;
     };
 
     Side side[2];

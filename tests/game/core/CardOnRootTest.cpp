@@ -27,6 +27,8 @@
 #include "game/lang/LanguageLoad.h"
 #include "game/lang/LanguageReplaceManager.h"
 #include "game/match/Game.h"
+#include "game/match/Match.h"
+#include "game/player/Player.h"
 #include "src/system/InterfaceJvs.h"
 #include "tests/game/effect/EffectManagerOn.h"
 #include "tests/support/CardBuilder.h"
@@ -166,8 +168,9 @@ protected:
         card& c = *g_pTennis->pCard_[0];
         c.data = c.slotData[c.get_current_card_no()];
         std::strcpy(c.data.acName, newName);
-        facts_->side[0].characterDecided = true;
-        facts_->side[0].playsWithCard = true;
+        player& p = *g_pTennis->pPlayer_[0];
+        p.bChartype_decided = 1;
+        p.setUse_card();
     }
     // A cue run as the root runs the automatic cues, until it finishes.
     bool runCue(uint32_t cue, int limit = 20000) {
@@ -212,6 +215,27 @@ TEST_F(CardOnRoot, ReadsAGameCardIntoTheRootsRecord) {
     EXPECT_STREQ("READER", g_pTennis->pCard_[0]->slotData[0].acName);
     EXPECT_EQ(30, g_pTennis->pCard_[0]->life[0]);
     EXPECT_EQ(0, std::memcmp(M::m_previous_data_[0][0], file("read").data(), card::kIMAGE_SIZE));
+}
+
+// A life goes from the card in use only when side 0's player marks its card
+// for a play (its singles charge byte in the singles game), and the player
+// is told so: the byte is cleared.
+TEST_F(CardOnRoot, TheSidesPlayerDecidesWhetherTheCardLosesAPlay) {
+    CARD_DATA d = record("LIFE");
+    insert("life", &d, 30);
+    readToDone();
+    g_pTennis->setGameType(0);
+    player& p = *g_pTennis->pPlayer_[0];
+    card& c = *g_pTennis->pCard_[0];
+    p.resetDecrement_card_rest_num();
+    manager_->ask_decrement(0);
+    EXPECT_EQ(30, c.life[0]);
+    EXPECT_EQ(1, p.bCard_rest_singles);
+    p.bCard_rest_singles = 2;
+    manager_->ask_decrement(0);
+    EXPECT_EQ(29, c.life[0]);
+    EXPECT_EQ(0, p.bCard_rest_singles);
+    EXPECT_EQ(1, p.bCard_rest_vs);
 }
 
 // With the slot and access windows made, a read shows the card in the slot,
@@ -306,7 +330,9 @@ TEST_F(CardOnRoot, FailedWritesGoToTheCardStore) {
     readToDone();
     ASSERT_EQ(1, manager_->get_result_status(0));
     play("LOST");
-    facts_->side[0].playEnded = true;
+    // A decided match that side 0 did not win ends its play.
+    g_pTennis->pMatch_->setEvent(match::kEVENT_MATCH);
+    ASSERT_TRUE(g_pTennis->pPlayer_[0]->isPlay_end());
     root_.readers->failWrites(0, 100000000);
     windowsOn(manager_->writeErrorWindow());
     const int32_t slot = store_->getBackup_card_currentID(0);

@@ -231,7 +231,7 @@ float spread(player_ai& ai, float v) { return v + ai.random.genrand_f32() * 0.1f
 }  // namespace
 
 void ai_tactics::desideTossUpTime() {
-    if (pAI != nullptr) pAI->setModeTimer(static_cast<long>(spread(*pAI, pAI->afChara[0])));
+    if (pAI != nullptr) pAI->setModeTimer(toFrames(spread(*pAI, pAI->afChara[0])));
 }
 
 bool ai_tactics::isChallengeSAV() {
@@ -457,7 +457,7 @@ void ai_tactics::desideSwingFreeze(float k) {
     const ball* b = theBall();
     if (b == nullptr || pAI == nullptr || b->slShot_num_ <= 2) return;
     const float f = pAI->afChara[60] * k;
-    if (f > 0.0f) pAI->swingFreeze += static_cast<int32_t>(spread(*pAI, f));
+    if (f > 0.0f) pAI->swingFreeze += static_cast<int32_t>(toFrames(spread(*pAI, f)));
 }
 
 namespace {
@@ -516,7 +516,7 @@ void ai_tactics::desideChaseDelay() {
         pAI->setMove({x, 0.0f, pAI->vMove.z});
     }
     d *= 1.0f + 0.5f * fWeakness;
-    if (d > 0.0f) pAI->chaseDelay += static_cast<int32_t>(spread(*pAI, d));
+    if (d > 0.0f) pAI->chaseDelay += static_cast<int32_t>(toFrames(spread(*pAI, d)));
 }
 
 void ai_tactics::desideSwingWait() {
@@ -542,5 +542,5 @@ void ai_tactics::desideSwingWait() {
         w = deep && Q.y > 20.0f ? P[73] : 0.0f;
     }
     w *= 1.0f + 0.5f * fWeakness;
-    if (w > 0.0f) pAI->swingWait += static_cast<int32_t>(spread(*pAI, w));
+    if (w > 0.0f) pAI->swingWait += static_cast<int32_t>(toFrames(spread(*pAI, w)));
 }

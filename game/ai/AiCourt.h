@@ -51,6 +51,17 @@ inline float crossX(const _sSerial::_sVector3d& p, const _sSerial::_sVector3d& d
     return p.x + d.x * (z - p.z) / d.z;
 }
 
+// A frame count from a tuning value: whole frames toward zero; a value that
+// is not a number counts 0 and the count stays within a day of frames, so
+// any tuning file converts safely.
+inline long toFrames(float v) {
+    constexpr float kLIMIT = 5184000.0f;
+    if (!(v == v)) return 0;
+    if (v > kLIMIT) v = kLIMIT;
+    if (v < -kLIMIT) v = -kLIMIT;
+    return static_cast<long>(v);
+}
+
 // Length in x and z.
 inline float lengthXZ(const _sSerial::_sVector3d& v) { return std::sqrt(v.x * v.x + v.z * v.z); }
 

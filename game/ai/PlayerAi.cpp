@@ -369,8 +369,8 @@ void player_ai::execReceive() {
         case 1: break;
         case 2: receivingPlace(0.75f); break;
         case 4: {
-            const int left = static_cast<int>(pendingPlayerWork::lastServeFrame(*server));
-            const int at = static_cast<int>(afChara[16]);
+            const long left = aicourt::toFrames(pendingPlayerWork::lastServeFrame(*server));
+            const long at = aicourt::toFrames(afChara[16]);
             if (left == at)
                 pTactics->desideReceiveMove();
             else if (left < at)

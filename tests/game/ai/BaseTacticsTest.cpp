@@ -405,4 +405,59 @@ TEST_F(BaseTactics, InDoublesNoBrainGivesUpTheBallItChases) {
     EXPECT_EQ(-1, ai(0).slGiveUpKind);
 }
 
+// The key commands that wait for their shot are judged on the miss the
+// tactics simulates for the swing under way; the steering toward a target
+// with kind -2 runs the target simulations and leaves the player as it was.
+TEST_F(BaseTactics, CommandsTwoFourSixOnTheSimulatedShot) {
+    player& p = pl(0);
+    const float side = signOf(p.vPos.z);
+    tnsSwingData swing{};
+    swing.ulFlag = player_ai::kSW_CORD | player_ai::kSW_VOLLEY;
+    p.swingSearch.pSwingData = &swing;
+    p.swingSearch.slImpactIndex = 50;
+    ball0().slBound_frame_[0] = 10;
+    p.ulFlag &= ~(0x80u | player_ai::kPL_SWING_B);
+    tnsSwingSearch& r = t().pSearchBuff[0];
+    const struct {
+        long cmd;
+        float z, power, miss;
+        bool accepted;
+    } cases[] = {
+        {2, 100.0f, 0.9f, 0.05f, true},  {2, 100.0f, 0.9f, 0.2f, false}, {2, 100.0f, 0.7f, 0.05f, false},
+        {4, 50.0f, 0.0f, 3.9f, true},    {4, 70.0f, 0.0f, 3.9f, false},  {6, 50.0f, 0.0f, 4.1f, false},
+        {6, 50.0f, 0.0f, 0.0f, true},
+    };
+    for (const auto& c : cases) {
+        place(0, {0.0f, 0.0f, side * c.z});
+        r.fPower = c.power;
+        r.fMissX = c.miss;
+        ai(0).slCommand = 0;
+        ai(0).setCommand(c.cmd, 1);
+        EXPECT_EQ(c.accepted ? c.cmd : 0, ai(0).slCommand) << c.cmd << " " << c.z << " " << c.power << " " << c.miss;
+    }
+    p.swingSearch.pSwingData = nullptr;
+}
+
+TEST_F(BaseTactics, SteeringWithKindMinusTwoLeavesThePlayerAsItWas) {
+    player& p = pl(0);
+    ballToward(0);
+    p.ulFlag |= player_ai::kPL_SWINGING;
+    p.vTarget = {0.0f, 0.0f, -signOf(p.vPos.z) * 60.0f};
+    p.swingSearch.slSwing = 3;
+    p.swingSearch.fMissX = 2.0f;
+    p.slPull_frame = 3;
+    p.slTarget_preset = 4;
+    const tnsSwingSearch before = p.swingSearch;
+    const uint32_t flags = p.ulFlag;
+    ai(0).setTarget({30.0f, 0.0f, 100.0f}, -2);
+    ai(0).setKey_Target();
+    EXPECT_TRUE(std::isfinite(ai(0).key.vDir.x) && std::isfinite(ai(0).key.vDir.z));
+    EXPECT_NE(0.0f, ai(0).key.vDir.x);
+    EXPECT_EQ(before.slSwing, p.swingSearch.slSwing);
+    EXPECT_EQ(before.fMissX, p.swingSearch.fMissX);
+    EXPECT_EQ(flags, p.ulFlag);
+    EXPECT_EQ(3, p.slPull_frame);
+    EXPECT_EQ(4, p.slTarget_preset);
+}
+
 }  // namespace

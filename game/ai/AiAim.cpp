@@ -380,8 +380,8 @@ bool ai_tactics::judgeGiveUp() {
         }
     }
     if (!offensive || swinging) {
-        const player* A = pAdversary;
-        const tnsSwingData* sw = A != nullptr ? A->swingSearch.pSwingData : nullptr;
+        player* A = pAdversary;
+        const tnsSwingData* sw = A != nullptr ? A->getCurrentSwingData() : nullptr;
         if (A != nullptr && (A->ulFlag & kPL_CONTACT) != 0 && sw != nullptr && (sw->ulFlag & kSW_NO_COMMAND) != 0 &&
             A->swingSearch.bBounced == 0) {
             const float keep = 1.0f - P[64];

@@ -460,4 +460,70 @@ TEST_F(BaseTactics, SteeringWithKindMinusTwoLeavesThePlayerAsItWas) {
     EXPECT_EQ(4, p.slTarget_preset);
 }
 
+TEST_F(BaseTactics, HitPositionAndShotPower) {
+    flight(0, 0.0f, 0.0f, 1.2f, 9.0f);
+    player& p = pl(0);
+    const ball& b = ball0();
+    // Contact expected: the search's ball position and frames.
+    p.ulFlag |= player_ai::kPL_CONTACT;
+    p.swingSearch.vBall = {3.0f, 4.0f, 5.0f};
+    p.swingSearch.slImpactFrames = 17;
+    long frames = 0;
+    EXPECT_EQ(_sVector3d(3.0f, 4.0f, 5.0f), t().getHitPos(&p, frames));
+    EXPECT_EQ(17, frames);
+    // Otherwise where the ball crosses the player's depth below 30.
+    p.ulFlag &= ~player_ai::kPL_CONTACT;
+    const long at = b.getLocusTimeZLine(p.vPos_old.z);
+    const _sVector3d hit = t().getHitPos(&p, frames);
+    if (at >= 0) {
+        EXPECT_LT(hit.y, 30.0f);
+        EXPECT_GE(frames, at - static_cast<long>(b.fCursor_));
+    } else {
+        EXPECT_EQ(b.slBound_frame_[1] - static_cast<long>(b.fCursor_), frames);
+    }
+    // The shot power: (1 - (h - g) / 20) (0.75 + 0.25 f), within 0..1.
+    tnsSwingData swing{};
+    swing.fHeight = 12.0f;
+    swing.fLinkHeight = 2.0f;
+    t().pSearchBuff[1].pSwingData = &swing;
+    EXPECT_FLOAT_EQ(0.5f * 0.875f, t().simulateShotPower(3, 0.5f, nullptr));
+    swing.fHeight = 60.0f;
+    EXPECT_EQ(0.0f, t().simulateShotPower(1, 1.0f, nullptr));
+    swing.fHeight = -30.0f;
+    EXPECT_EQ(1.0f, t().simulateShotPower(1, 1.0f, nullptr));
+    t().pSearchBuff[1].pSwingData = nullptr;
+}
+
+TEST_F(BaseTactics, InSinglesTheBrainAlwaysChases) {
+    flight(0, 0.0f, 0.0f, 1.2f, 9.0f);
+    EXPECT_TRUE(t().isChase());
+    ai(0).mode = player_ai::kMODE_DEFENCE;
+    t().desideChasePerson();
+    EXPECT_EQ(player_ai::kMODE_CHASE, ai(0).getReserveMode());
+}
+
+TEST_F(BaseTactics, InDoublesTheLeaderChoosesTheChaser) {
+    setUpMatch(4);
+    for (long s = 0; s < 4; ++s) {
+        player_ai& a = ai(s);
+        ai_tactics::detach(a.pTactics);
+        a.pTactics = new ai_tactics();
+        a.pTactics->setAI(&a);
+        a.mode = player_ai::kMODE_DEFENCE;
+    }
+    ASSERT_TRUE(ai(0).pTactics->bLeader);
+    ASSERT_FALSE(ai(2).pTactics->bLeader);
+    flight(0, 0.0f, 0.0f, 1.2f, 9.0f);
+    // The non-leader decides nothing.
+    ai(2).pTactics->desideChasePerson();
+    EXPECT_EQ(-1, ai(0).getReserveMode());
+    EXPECT_EQ(-1, ai(2).getReserveMode());
+    // The leader reserves Chase for one and ChaseWait for the other.
+    ai(0).pTactics->desideChasePerson();
+    const long own = ai(0).getReserveMode(), partner = ai(2).getReserveMode();
+    EXPECT_TRUE((own == player_ai::kMODE_CHASE && partner == player_ai::kMODE_CHASE_WAIT) ||
+                (own == player_ai::kMODE_CHASE_WAIT && partner == player_ai::kMODE_CHASE))
+        << own << " " << partner;
+}
+
 }  // namespace

@@ -223,16 +223,13 @@ protected:
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     // Steps the loader until it answers true; false after the wait bound.
-    static bool load(long* steps = nullptr) {
+    static bool load() {
         player_ai::initLoadDatabase();
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        long n = 0;
         while (!player_ai::execLoadDatabase()) {
-            ++n;
             if (std::chrono::steady_clock::now() > end) return false;
             frame();
         }
-        if (steps != nullptr) *steps = n;
         return true;
     }
     std::string dir_;

@@ -1,9 +1,8 @@
 // ai_tactics: construction, the factory, binding to a brain, the base
 // decisions and the doubles formation helpers.
 //
-// Until the base tactics land, the decisions that move, aim or judge keep
-// the player where it stands and answer false; their helpers simulate
-// nothing.
+// The base decisions are in AiBaseTactics.cpp (positioning, serve and
+// receive, chase) and AiAim.cpp (simulation, aim, ball-out and give-up).
 #include "game/ai/AiTactics.h"
 
 #include <cmath>
@@ -69,12 +68,7 @@ void ai_tactics::init(long param) {
     initDetail();
 }
 
-// ---- the base decisions ----
-
-float ai_tactics::getBasePosZ(const _sVector3d* pos) {
-    const _sVector3d* p = pos != nullptr ? pos : pPos;
-    return p != nullptr ? p->z : 0.0f;
-}
+// ---- the base decisions with no work of their own ----
 
 void ai_tactics::calcBaseScore(AIScore& s) {
     s.afTerm[0] = s.afTerm[1] = s.afTerm[2] = s.afTerm[3] = s.afTerm[5] = 0.0f;
@@ -89,58 +83,9 @@ void ai_tactics::initPerPoint() {
     slBaseSub = 0;
 }
 
-bool ai_tactics::judgeBallOut() { return false; }
-bool ai_tactics::judgeGiveUp() { return false; }
-bool ai_tactics::checkGiveUp() { return false; }
-void ai_tactics::desideTossUpTime() {}
-void ai_tactics::desideServeAim() {}
-bool ai_tactics::isChallengeSAV() { return false; }
-
 void ai_tactics::desideReceivePosition() {
     if (pAI != nullptr && pPos != nullptr) pAI->setMove(*pPos);
 }
-
-void ai_tactics::desideReceiveMove() { desideReceivePosition(); }
-
-void ai_tactics::desideBaseTactics() {
-    if (pAI != nullptr) pAI->setMove({0.0f, 0.0f, getBasePosZ(nullptr)});
-}
-
-void ai_tactics::execDefenceMove() { desideReceivePosition(); }
-void ai_tactics::desideChasePos() { desideReceivePosition(); }
-void ai_tactics::checkChasePos() {}
-bool ai_tactics::isStartSwing() { return false; }
-void ai_tactics::desideChasePerson() {}
-bool ai_tactics::isChase() { return false; }
-void ai_tactics::desideAim() {}
-void ai_tactics::execChaseWait() { desideReceivePosition(); }
-bool ai_tactics::isChangeChase() { return false; }
-void ai_tactics::desideSwingFreeze(float) {}
-void ai_tactics::desideChaseDelay() {}
-void ai_tactics::desideSwingWait() {}
-bool ai_tactics::isCatchable(const _sVector3d&) { return false; }
-bool ai_tactics::isSwingable(long) { return false; }
-
-// ---- helpers ----
-
-void ai_tactics::resetSearchBuff() {
-    for (int i = 0; i < kSEARCH_RECORDS; ++i) {
-        pSearchBuff[i].slSwing = -1;
-        pSearchNum[i] = 0;
-    }
-}
-
-void ai_tactics::simulateKeyTarget(player* p, _sVector3d& out, const _sVector3d&) {
-    out = p != nullptr ? p->vTarget : _sVector3d{};
-}
-
-void ai_tactics::convTargetConsMiss(player*, _sVector3d&, tnsSwingSearch*) {}
-
-void ai_tactics::simulateShotMiss(long, float& power, float& missA, float& missB, player*) {
-    power = missA = missB = 0.0f;
-}
-
-bool ai_tactics::isAirshotable(long) { return false; }
 
 // ---- doubles formation ----
 

@@ -74,15 +74,40 @@ public:
     virtual bool isSwingable(long kind);
 
     // ---- helpers of the decisions ----
+    // Positioning (AiBaseTactics.cpp).
+    static constexpr float afRateSingles[5] = {1.4f, 1.1f, 0.7f, 0.4f, 0.1f};
+    static constexpr float afRateDoubles[5] = {1.4f, 1.03f, 0.7f, 0.5f, 0.1f};
+    static constexpr float afPlaceDepth[4] = {128.85f, 74.0f, 51.2f, 19.2f};
+    long getBaseTactics(float z, bool net);
+    float calcBaseZPos(bool partner);
+    long convBaseZPos(const _sSerial::_sVector3d& pos);
+    float getApproachRate();
+    float getApproachRateDefence();
+    void correctMovePosition();
+    void desideChasePosD();
+    // Weighted choice among n weights (n below 16).
+    long getRandomRate(long n, const float* w);
+
+    // Aim, miss and shot simulation (AiAim.cpp).
+    static constexpr float afPriorityLimit[8] = {120.0f, 120.0f, 100.0f, 30.0f, 25.0f, 20.0f, 17.0f, 15.0f};
+    static constexpr long auSwingFlag[3] = {4, 5, 6};
     void resetSearchBuff();
+    void simulateSwing(long k, unsigned long& flags, _sSerial::_sVector3d& pos);
+    bool isAirshotable(long kind);
+    bool isCatchable(const tnsBallLocus* e);
+    _sSerial::_sVector3d getBall2BoundPos();
+    _sSerial::_sVector3d getHitPos(player* p, long& frames);
+    _sSerial::_sVector3d getHitPos(player* p = nullptr);
     // p's shot target after one frame of steering with the lever.
     void simulateKeyTarget(player* p, _sSerial::_sVector3d& out, const _sSerial::_sVector3d& lever);
-    // Moves t to where the shot with search s lands given its miss measures.
-    void convTargetConsMiss(player* p, _sSerial::_sVector3d& t, tnsSwingSearch* s);
+    void simulateSnipeArea(player* p, long k, _sSerial::_sVector3d* out, bool fromSearch);
     // The expected power and the two miss measures of p's stroke.
     void simulateShotMiss(long kind, float& power, float& missA, float& missB, player* p = nullptr);
-    // True when swing kind k would miss the coming ball (no contact).
-    bool isAirshotable(long kind);
+    float simulateShotPower(long k, float f, player* p);
+    // Moves t to where the shot with search s lands given its miss measures.
+    void convTargetConsMiss(player* p, _sSerial::_sVector3d& t, tnsSwingSearch* s);
+    bool isOutTarget(player* p, _sSerial::_sVector3d t, tnsSwingSearch* s);
+    bool calcSafetyTarget(player* p, _sSerial::_sVector3d& t, tnsSwingSearch* s, _sSerial::_sVector3d* areas);
     void setScore(const _sSerial::_sVector3d&, long, float, float) {}
     void debug_draw() {}
 
@@ -128,7 +153,11 @@ public:
     float fAdvImpactFrames = 0.0f;
     _sSerial::_sVector3d vWork{};
 
-private:
     // The partner's tactics when the partner is computer-controlled.
     ai_tactics* partnerTactics() const;
+
+private:
+    // The chase destination with the base depth zr (desideChasePos and its
+    // doubles form).
+    void chaseTo(float zr);
 };

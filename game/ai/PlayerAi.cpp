@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "game/ai/AiCourt.h"
 #include "game/ai/AiTactics.h"
 #include "game/ai/PendingAi.h"
 #include "game/ball/Ball.h"
@@ -17,10 +18,11 @@
 #include "src/system/System.h"
 
 using _sSerial::_sVector3d;
+using aicourt::crossingIndex;
+using aicourt::entryAt;
+using aicourt::signOf;
 
 namespace {
-
-float signOf(float v) { return v < 0.0f ? -1.0f : 1.0f; }
 
 player* slotPlayer(long slot) {
     if (g_pTennis == nullptr || g_pTennis->pPlayer_ == nullptr) return nullptr;
@@ -28,16 +30,6 @@ player* slotPlayer(long slot) {
 }
 
 float frameScale() { return g_pTennis != nullptr ? g_pTennis->fSpeedScale_ : 1.0f; }
-
-// The flight entry at index i, held inside the computed flight.
-const tnsBallLocus& entryAt(const ball& b, long i) {
-    long last = b.slLocus_num_ - 1;
-    if (last >= ball::kLOCUS_MAX) last = ball::kLOCUS_MAX - 1;
-    if (last < 0) last = 0;
-    if (i > last) i = last;
-    if (i < 0) i = 0;
-    return b.locus_[i];
-}
 
 // The receiver's x: halfway between where the lines from the server S
 // toward the middle of the service line and toward the far sideline at
@@ -48,13 +40,6 @@ float receiverX(const _sVector3d& S, const _sVector3d& R, float rate) {
     const _sVector3d c1 = mtrMath::getLineCrossPos(S, _sVector3d{0.0f, 0.0f, zS} - S, R, ai_tactics::vX_);
     const _sVector3d c2 = mtrMath::getLineCrossPos(S, _sVector3d{xF, 0.0f, rate * zS} - S, R, ai_tactics::vX_);
     return (c1.x + c2.x) * 0.5f;
-}
-
-// The crossing index of depth z; the second bounce when the flight never
-// crosses it.
-long crossingIndex(const ball& b, float z) {
-    const long t = b.getLocusTimeZLine(z);
-    return t < 0 ? b.slBound_frame_[1] : t;
 }
 
 }  // namespace
@@ -82,15 +67,13 @@ void player_ai::init(player* p) {
     pPartner = slotPlayer(slot + 2);
     pAdversary = slotPlayer(1 - slot % 2);
     pAdversaryPartner = pAdversary != nullptr ? slotPlayer(pAdversary->slPlno + 2) : nullptr;
-    assignBase();
+    if (g_pTennis != nullptr && g_pTennis->isChallenge())
+        assignChallenge();
+    else
+        assignArcade();
     pointCount = -2;
     bDoubles = g_pTennis != nullptr && g_pTennis->slPlayerNum_ == 4;
     if (g_pTennis != nullptr && g_pTennis->pAiLearn_ != nullptr) g_pTennis->pAiLearn_->initPerCredit(slot);
-}
-
-void player_ai::assignBase() {
-    for (int i = 0; i < kPARAMS; ++i) afChara[i] = afCharaBase[i] = 1.0f;
-    ai_tactics::attach(this, pTactics, 0, 1);
 }
 
 void player_ai::initPerPoint() {
@@ -386,8 +369,8 @@ void player_ai::execReceive() {
         case 1: break;
         case 2: receivingPlace(0.75f); break;
         case 4: {
-            const int left = static_cast<int>(pendingPlayerWork::lastServeFrame(*server));
-            const int at = static_cast<int>(afChara[16]);
+            const long left = aicourt::toFrames(pendingPlayerWork::lastServeFrame(*server));
+            const long at = aicourt::toFrames(afChara[16]);
             if (left == at)
                 pTactics->desideReceiveMove();
             else if (left < at)

@@ -16,12 +16,54 @@
 
 class ai_tactics;
 class ball;
+namespace KScene {
+class LoadItem;
+}
 class match;
 class player;
 
 class player_ai {
 public:
     static constexpr int kPARAMS = 89;
+
+    // ---- difficulty and tuning tables (AiTables.cpp) ----
+    // One difficulty row: the level (a row of the level or challenge table),
+    // the tactics id and the tactics' class parameter.
+    struct StageDifficulty {
+        int32_t level;
+        int32_t tactics;
+        int32_t param;
+    };
+    static constexpr long kDIFFICULTIES = 4;
+    static constexpr long kSTAGES = 7;
+    static constexpr long kDOUBLES_STAGES = 5;
+    static constexpr long kCHARAS = 15;
+    static constexpr long kLEVELS = 15;
+    static constexpr long kSURFACES = 4;
+    static constexpr long kCHALLENGE_LEVELS = 4;
+    static constexpr long kMISSIONS = 13;
+    static constexpr long kCHALLENGES = kCHALLENGE_LEVELS * kMISSIONS;
+    static constexpr long kDB_FILES = 4;
+    static const StageDifficulty l_aArcadeDifficulty[kDIFFICULTIES][kSTAGES];
+    static const StageDifficulty l_aArcadeDoublesDifficulty[kDIFFICULTIES][kDOUBLES_STAGES];
+    static const StageDifficulty l_aArcadePartnerDifficulty[1];
+    static const StageDifficulty l_aChallengeDifficulty[kCHALLENGES];
+    // The tuning tables: built-in contents that the tuning files overwrite.
+    static float l_aCharaDataPlayer[kCHARAS][kPARAMS];
+    static float l_aCharaDataLevel[kLEVELS][kPARAMS];
+    static float l_aCharaDataSurface[kSURFACES][kPARAMS];
+    static float l_aCharaDataChallenge[kCHALLENGES][kPARAMS];
+    static const char* const l_strDBFile_[kDB_FILES];
+    static float* const l_paCharaData[kDB_FILES];
+    static const uint32_t l_aCharaSize[kDB_FILES];
+    // Puts the built-in contents back into the four tables.
+    static void resetCharaData();
+    // Copies a tuning file's bytes into table n; data shorter than the table
+    // is refused and the table kept.
+    static bool copyCharaData(long n, const void* data, unsigned long size);
+    // Bits of ulBanFlags: swing flags the brain's swing search excludes.
+    static constexpr uint32_t kBAN_RISING_SHOT = 0x2000000;
+    static constexpr uint32_t kBAN_RUNNING_SHOT = 0x4000000;
 
     enum MODE : int32_t {
         kMODE_SERVE = 0,
@@ -130,9 +172,34 @@ public:
     // Sector 0..7 of a = atan2(x, z): 0 is +z, 2 +x, 4 -z, 6 -x.
     static long leverSector(float a);
 
-    // ---- the tuning tables' start-up load (until the tables land) ----
-    static void initLoadDatabase() {}
-    static bool execLoadDatabase() { return true; }
+    // ---- difficulty assignment and the tuning tables' start-up load ----
+    void assignArcade();
+    void assignChallenge();
+    void setTactics(const StageDifficulty* row);
+    void addCharaData();
+    void setBanRunningShot() { ulBanFlags |= kBAN_RUNNING_SHOT; }
+    void setBanRisingShot() { ulBanFlags |= kBAN_RISING_SHOT; }
+    void setBanDriveVolley() {}
+    static void initLoadDatabase();
+    static bool execLoadDatabase();
+    static int32_t slSeq_;
+    static int32_t slLoadNum_;
+    static KScene::LoadItem* pFile_;
+    static const void* pData_d_;
+
+    // ---- target scoring (AiScore.cpp) ----
+    void setScore(const _sSerial::_sVector3d& target, long swing, float rate, float add, long kind);
+    void setScore(const _sSerial::_sVector3d& target, const _sSerial::_sVector3d& target2, long swing, long kind);
+    void setScore(AIScore& s);
+    float calcScoreSituation(const AIScore& s);
+
+    // ---- position simulation (AiSimulate.cpp) ----
+    long getFreezeTime(player* p);
+    float simulateMoveableArea(long t, _sSerial::_sVector3d& pos, player* p = nullptr);
+    void simulateAdvensaryPosition(const _sSerial::_sVector3d& ball, _sSerial::_sVector3d& pos,
+                                   _sSerial::_sVector3d& vel, float t, float tFreeze);
+    void simulateMovePosition(player* p, const _sSerial::_sVector3d& ball, _sSerial::_sVector3d& pos, long t);
+    void simulateNetPosition(player* p, _sSerial::_sVector3d& pos, _sSerial::_sVector3d& dir, long t);
 
     // ---- the record ----
     player* pPlayer = nullptr;
@@ -173,9 +240,9 @@ public:
     int32_t slExecCount = 0;
 
 private:
-    // The difficulty assignment's stand-in until the tables land: every
-    // parameter 1.0 and the base tactics.
-    void assignBase();
+    // The search record the scoring reads for a swing kind; null when its
+    // chosen swing is -1.
+    const tnsSwingSearch* scoreRecord(long swing) const;
     void runToOutBallStop(const ball& b);
     void receivingPlace(float depthRate);
     void pressToss();

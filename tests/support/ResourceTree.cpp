@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "game/ai/PlayerAi.h"
 #include "game/ball/BallLoad.h"
 #include "game/cloth/ClothManager.h"
 #include "game/core/StartupLoop.h"
@@ -105,6 +106,7 @@ Bytes animation() {
 std::vector<std::string> resourceTreeFiles() {
     std::vector<std::string> files;
     for (const char* f : usrStartupLoadLoop::kPLAYER_FILE) files.push_back(f);
+    for (const char* f : player_ai::l_strDBFile_) files.push_back(std::string("./") + f);
     for (const char* f : {mt_player::l_strFileName, mt_ball::l_strFileName, mt_morph::l_strFileName,
                           mt_trophy::l_strFileName})
         files.push_back(f);
@@ -128,6 +130,9 @@ bool writeResourceTree(const std::string& root) {
         {player::aPlaystyleData, player::kPLAYSTYLE_TABLE_SIZE}};
     for (int i = 0; i < usrStartupLoadLoop::kPLAYER_FILES; ++i)
         ok = ok && put(root, relative(usrStartupLoadLoop::kPLAYER_FILE[i]), tables[i].first, tables[i].second);
+    // The AI tuning files: images of the built-in tables.
+    for (long n = 0; n < player_ai::kDB_FILES; ++n)
+        ok = ok && put(root, player_ai::l_strDBFile_[n], player_ai::l_paCharaData[n], player_ai::l_aCharaSize[n]);
     // The packed motion files and the characters' base models.
     ok = ok && put(root, relative(mt_player::l_strFileName), motionfile::pack(motionfile::playerSet(mt_player::kCOUNT)));
     ok = ok && put(root, relative(mt_ball::l_strFileName), motionfile::pack(motionfile::standSet(mt_ball::kCOUNT)));

@@ -1,6 +1,7 @@
 // Writes the smallest resource tree the game starts on, under a folder that
 // becomes the game's working directory: the player database files (images
-// of the built-in tables), the packed motion files, the characters' base
+// of the built-in tables), the AI tuning files (images of the built-in
+// tables), the packed motion files, the characters' base
 // models (skeleton only), every
 // entry of the effect start-up list (textures, effect pairs whose effect
 // runs a few frames and ends, animation files), the language tables, the

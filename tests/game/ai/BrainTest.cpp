@@ -8,6 +8,7 @@
 #include "game/ai/PendingAi.h"
 #include "game/ball/Ball.h"
 #include "game/core/Tennis.h"
+#include "game/data/Backup.h"
 #include "game/match/Match.h"
 #include "game/player/Player.h"
 #include "game/player/PlayerManager.h"
@@ -38,7 +39,7 @@ bool neutral(const tnsKeyRecord& k) {
 
 // ---- set-up ----
 
-TEST_F(AiTest, InitFindsTheOtherPlayersBySlotAndAttachesTheBaseTactics) {
+TEST_F(AiTest, InitFindsTheOtherPlayersBySlotAndAssignsTheDifficultyRow) {
     start({.type = 3, .players = 4});
     for (long s = 0; s < 4; ++s) pl(s).slPlayer = 4;
     pm().setting();
@@ -55,12 +56,19 @@ TEST_F(AiTest, InitFindsTheOtherPlayersBySlotAndAttachesTheBaseTactics) {
         EXPECT_EQ(&pl(c.adversaryPartner), a.pAdversaryPartner);
         EXPECT_EQ(-2, a.pointCount);
         EXPECT_TRUE(a.bDoubles);
-        for (int i = 0; i < player_ai::kPARAMS; ++i) ASSERT_EQ(1.0f, a.afChara[i]) << i;
-        for (int i = 0; i < player_ai::kPARAMS; ++i) ASSERT_EQ(1.0f, a.afCharaBase[i]) << i;
+        // Doubles versus with four on court: the doubles row of the
+        // difficulty and stage 0.
+        const player_ai::StageDifficulty& row =
+            player_ai::l_aArcadeDoublesDifficulty[g_pTennis->pBackup_->getDifficulty()][0];
+        for (int i = 0; i < player_ai::kPARAMS; ++i)
+            ASSERT_EQ(player_ai::l_aCharaDataLevel[row.level][i] * player_ai::l_aCharaDataPlayer[pl(c.slot).slChara][i],
+                      a.afChara[i])
+                << i;
+        for (int i = 0; i < player_ai::kPARAMS; ++i) ASSERT_EQ(a.afChara[i], a.afCharaBase[i]) << i;
         ASSERT_NE(nullptr, a.pTactics);
         EXPECT_EQ(&a, a.pTactics->pAI);
-        EXPECT_EQ(0, a.pTactics->slType);
-        EXPECT_EQ(1, a.pTactics->slParam);
+        EXPECT_EQ(row.tactics, a.pTactics->slType);
+        EXPECT_EQ(row.param, a.pTactics->slParam);
     }
     // The learners heard of each brain's slot, the last one last.
     EXPECT_EQ(3, g_pTennis->pAiLearn_->last_credit_plno);

@@ -229,6 +229,8 @@ TEST_F(CourtsideOnDisplay, StartUpLoadsTheTreeWaitsForTheReadersAndEntersTheAttr
     // The base models (task 7) and the packed motion files (task 8) load.
     EXPECT_TRUE(driveUntil("24 7 7 O", {}, 0)) << dumpText();
     EXPECT_TRUE(driveUntil("27 7 7 O", {}, 0)) << dumpText();
+    // The AI tuning files (task 14) are taken.
+    EXPECT_TRUE(driveUntil("45 7 7 O", {}, 0)) << dumpText();
     EXPECT_TRUE(untilCardScreen());
     EXPECT_FALSE(markerExists());
     ASSERT_TRUE(untilMarker()) << dumpText();
@@ -256,6 +258,8 @@ TEST_F(CourtsideOnDisplay, WithoutATreeTheLoadingScreenStaysWithTheMissingTasksO
     EXPECT_TRUE(dumpShows("30 7 7 _"));
     EXPECT_TRUE(dumpShows("57 7 7 _"));
     EXPECT_TRUE(dumpShows("18 7 7 O"));
+    // Without the AI tuning files the built-in tables play: task 14 is done.
+    EXPECT_TRUE(driveUntil("45 7 7 O", {}, 0));
     control("tap test");
     std::this_thread::sleep_for(std::chrono::seconds(2));
     EXPECT_TRUE(dumpShows("51 7 7 _"));

@@ -41,12 +41,13 @@ void setSearch(tnsSwingSearch& s, int32_t kind, int32_t frames, const _sVector3d
     s.vBall = at;
 }
 
-}  // namespace
-
-void player::searchSwingMotion(tnsSwingSearch& out, _sVector3d& at) {
+// The least search: the serve, or the first flight entry within reach.
+void leastSearch(const player& pl, tnsSwingSearch& out, _sVector3d& at) {
+    const _sVector3d& vPos = pl.vPos;
+    constexpr float kREACH = player::kREACH;
     const match* m = theMatch();
     const ball* b = ballInPlay();
-    if (m != nullptr && m->getStatus() == match::kSTATUS_READY && m->getServer() == slPlno) {
+    if (m != nullptr && m->getStatus() == match::kSTATUS_READY && m->getServer() == pl.slPlno) {
         at = vPos + _sVector3d{0.0f, kSERVE_HEIGHT, 0.0f};
         setSearch(out, kSWING_SERVE, 1, at);
         return;
@@ -66,6 +67,8 @@ void player::searchSwingMotion(tnsSwingSearch& out, _sVector3d& at) {
     setSearch(out, kSWING_MISS, 10, at);
 }
 
+}  // namespace
+
 void player::playerSwing() {
     if (swing_frames > 0) {
         if (--swing_frames == 0) impact();
@@ -80,7 +83,7 @@ void player::playerSwing() {
         restoreMoveFlag();
         restoreSwing();
     } else {
-        searchSwingMotion(swingSearch, vSwing_pos);
+        leastSearch(*this, swingSearch, vSwing_pos);
         if (r != nullptr) {
             r->rec_MoveFlag(slPlno);
             r->rec_swing(slPlno);

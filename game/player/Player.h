@@ -132,7 +132,14 @@ public:
         kFLAG_SWING2 = 0x2,
         kFLAG_BALL_COMING = 0x4,
         kFLAG_SWING = 0x8,
+        kFLAG_SHOT_A = 0x10,
+        kFLAG_SHOT_B = 0x20,
+        kFLAG_LOB = 0x40,
         kFLAG_MOVE = 0x100,
+        // The search found a swing that meets the ball (the least run
+        // shares the bit until the run search lands).
+        kFLAG_CONTACT = 0x100,
+        kFLAG_DROP = 0x400,
         kFLAG_SWING_END = 0x1000,
         kFLAG_HELD_BEFORE = 0x2000,
     };
@@ -208,15 +215,44 @@ public:
     static void setRegist(float* value, float goal, float rate);
     static void setRegist(_sSerial::_sVector3d* value, _sSerial::_sVector3d goal, float rate);
 
-    // ---- steps of later work (target, serve, swing, run, motion) ----
-    void moveTarget(_sSerial::_sVector3d&, const _sSerial::_sVector3d&) {}
+    // ---- shot target (PlayerShot.cpp) ----
+    void moveTarget(_sSerial::_sVector3d& target, const _sSerial::_sVector3d& lever);
+    bool isRolling(const _sSerial::_sVector3d& lever) const;
+    float setTarget_neutral_x() const { return calcNeutralTarget_center_x(); }
+    float setTarget_neutral_z() const { return calcNeutralTarget_center_z(); }
+    void setTarget_swing(bool reset);
+    float setTarget_swing_x(bool) const { return setTarget_neutral_x(); }
+    float setTarget_swing_z(bool) const { return setTarget_neutral_z(); }
+    void setTarget_swing_x_drop(bool reset);
+    void setTarget_swing_z_lob(bool reset);
+    float calcNeutralTarget_center_x() const { return 0.0f; }
+    float calcNeutralTarget_center_z() const;
+
+    // ---- swing search and the impact point of a swing
+    // (PlayerSwingSearch.cpp) ----
+    static constexpr float kRISING_OK_SPAN = 20.0f;
+    // Rank penalties of the search's score, by record rank 0..9.
+    static const float afOfsLen[10];
+    void searchSwingMotion(tnsSwingSearch& primary, tnsSwingSearch& alternative, uint32_t& flags,
+                           _sSerial::_sVector3d& ballAtImpact);
+    float calcSwing_power_first() const;
+    float calcSwing_power_add(const tnsSwingSearch* search = nullptr) const;
+    struct tnsAnimBuffer;
+    void calcImpactpPoint(tnsAnimBuffer& buffer);
+    // The IK's ball information: the swing's reference position and the
+    // racket's target at the impact (zero until the IK fills them), and the
+    // body point the IK builds on.
+    _sSerial::_sVector3d vIKBase{};
+    _sSerial::_sVector3d vIKTarget{};
+    _sSerial::_sVector3d vImpactOffset{};
+
+    // ---- steps of later work (serve, swing, run, motion) ----
     void playerServe() {}
     void playerSwing();
     void searchRunMotion();
     void execMotion();
     void rehashMotion();
     void setSlowMotionForReplay();
-    void setTarget_swing(long) {}
 
     // ---- the record ----
     int32_t slPlno = 0;
@@ -595,7 +631,6 @@ public:
     // shots handed to the ball ----
     static constexpr float kREACH = 6.0f;
     static constexpr float kRUN_SPEED = 1.2f;
-    void searchSwingMotion(tnsSwingSearch& out, _sSerial::_sVector3d& position);
     void impact();
     long swing_frames = 0;
     float motion_frame = 0.0f;

@@ -96,6 +96,7 @@ void player::setMotion(long motionId, float blend, float speed, float startFrame
         if (b.pSwingData != nullptr) {
             anim->start(vrl::Animation::kLOOP, startFrame);
             b.bLoop = 0;
+            if (kind == kKIND_SWING) calcImpactpPoint(b);
             b.scKind = kKIND_SWING;
         } else {
             b.scKind = kKIND_PLAIN;

@@ -1,0 +1,710 @@
+// The first half of a stroke on the headless root: the shot target's glide
+// and presets, the swing search over flights launched through ball 0's shot
+// solving with a swing file written here, and the impact point of a
+// starting swing.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <vector>
+
+#include "anim/Animation.h"
+#include "game/ball/Ball.h"
+#include "game/core/Tennis.h"
+#include "game/match/Match.h"
+#include "game/model/GearModel.h"
+#include "game/player/MotionLoad.h"
+#include "game/player/PendingRootMotion.h"
+#include "game/player/Player.h"
+#include "game/player/PlayerLoad.h"
+#include "game/player/PlayerManager.h"
+#include "tests/sceneframe/DatabaseFrames.h"
+#include "tests/src/serial/SerialTestSupport.h"
+#include "tests/support/HeadlessTennis.h"
+#include "tests/support/MotionFileBuilder.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/Wait.h"
+
+using _sSerial::_sVector3d;
+
+namespace {
+
+constexpr float kPI = 3.1415927f;
+
+_sVector3d turn(float a, const _sVector3d& v) {
+    const float c = std::cos(a), s = std::sin(a);
+    return {c * v.x + s * v.z, v.y, -s * v.x + c * v.z};
+}
+
+// The root with its players, match and ball 0; the swing and IK tables as
+// they were are put back after each test.
+class Strokes : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { serialtest::startObjectSystem(); }
+    void SetUp() override {
+        ASSERT_TRUE(scenetest::startDatabaseFrames(2));
+        ASSERT_TRUE(game_.start());
+        dir_ = testsupport::makeTempDir("strokes");
+        ASSERT_FALSE(dir_.empty());
+        before_ = std::filesystem::current_path();
+        std::filesystem::current_path(dir_);
+        std::memcpy(swing_.data(), player::aSwingData, sizeof player::aSwingData);
+        std::memcpy(ik_.data(), player::aSwingIKInfo, sizeof player::aSwingIKInfo);
+        pendingRootMotion::reset();
+        g_pTennis->slPlayerNum_ = 2;
+        player& p = pl(0);
+        p.slChara = 0;
+        p.setPlayerData();
+        p.bEntry = 1;
+    }
+    void TearDown() override {
+        if (loaded_) g_pTennis->pPlayerLoad_->finish();
+        player::removeSwingMap();
+        std::memcpy(player::aSwingData, swing_.data(), sizeof player::aSwingData);
+        std::memcpy(player::aSwingIKInfo, ik_.data(), sizeof player::aSwingIKInfo);
+        pendingRootMotion::reset();
+        game_.stop();
+        std::filesystem::current_path(before_);
+        std::filesystem::remove_all(dir_);
+        scenetest::databaseFrame();
+        scenetest::databaseFrame();
+        scenetest::stopDatabaseFrames();
+    }
+    static player& pl(long slot) { return *g_pTennis->pPlayer_[slot]; }
+    static match& m() { return *g_pTennis->pMatch_; }
+    static tnsPlayerTuning& tuning() { return g_pTennis->pPlayerManager_->tuning; }
+    static void put(const std::string& path, const motionfile::Bytes& bytes) {
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    }
+
+    // The four motion files and player 0's model (character 0, singles),
+    // loaded and bound.
+    void loadMotions() {
+        put(mt_player::l_strFileName, motionfile::pack(motionfile::playerSet(mt_player::kCOUNT)));
+        put(mt_ball::l_strFileName, motionfile::pack(motionfile::standSet(mt_ball::kCOUNT)));
+        put(mt_morph::l_strFileName, motionfile::pack(motionfile::standSet(mt_morph::kCOUNT)));
+        put(mt_trophy::l_strFileName, motionfile::pack(motionfile::standSet(mt_trophy::kCOUNT)));
+        for (long i = 0; i < 2; ++i) {
+            player& q = pl(i);
+            q.slPlno = static_cast<int32_t>(i);
+            q.slChara = 0;
+            q.bEntry = 1;
+            q.setPlayerData();
+            const motionfile::Bytes model = motionfile::playerModel();
+            const long type = player_model::getWearModelType(q.slChara, &q.card_data);
+            for (const std::string& name :
+                 {player_model::getName(q.slChara, 0, false),
+                  player_model::getName(q.slChara, type, playerload::isSleeveless(q)),
+                  change_racket::getName(&q.card_data.racket), change_wear::getName(q.slChara, &q.card_data.wear),
+                  change_pants::getName(q.slChara, &q.card_data.wear)})
+                put(name, model);
+        }
+        motionload& ml = *g_pTennis->pMotionLoad_;
+        playerload& pld = *g_pTennis->pPlayerLoad_;
+        ml.initLoadBin();
+        pld.initLoadBin();
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            scenetest::databaseFrame();
+            const bool models = pld.execLoadBin();
+            return ml.execLoadBin() && models;
+        }));
+        pld.init();
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            scenetest::databaseFrame();
+            return pld.exec();
+        }));
+        loaded_ = true;
+        player& p = pl(0);
+        p.initMotionPerMatch();
+        p.initMotionPerPoint();
+        ASSERT_NE(nullptr, p.apAnimation.get());
+    }
+
+    testsupport::HeadlessTennis game_;
+    std::string dir_;
+    std::filesystem::path before_;
+    std::vector<tnsSwingData> swing_ = std::vector<tnsSwingData>(player::kSWING_RECORDS);
+    std::vector<tnsSwingIKInfo> ik_ = std::vector<tnsSwingIKInfo>(player::kSWING_RECORDS);
+    bool loaded_ = false;
+};
+
+// ---------------------------------------------------------------- target
+
+class ShotTarget : public Strokes {
+protected:
+    // Player 0 on the +z half at x, not swinging; the target at (tx, tz).
+    player& at(float x, float z, float tx, float tz) {
+        m().setGames(2, 6);
+        player& p = pl(0);
+        p.vPos = {x, 0.0f, z};
+        p.vTarget = {tx, 0.0f, tz};
+        p.ulFlag = 0;
+        p.cServe_seq = 0;
+        p.slPull_frame = 0;
+        p.slTarget_preset = 0;
+        p.swingSearch = tnsSwingSearch::empty(kPI);
+        return p;
+    }
+    // The swing under way plays record 0 of table 0, a forehand (impact x
+    // below 0) or a backhand.
+    static void swinging(player& p, bool forehand, uint32_t recordFlags = 0) {
+        player::aSwingData[0].avImpactOfs[0].x = forehand ? -5.0f : 5.0f;
+        player::aSwingData[0].ulFlag = recordFlags;
+        p.swingSearch.slTable = 0;
+        p.swingSearch.slSwing = 0;
+        p.ulFlag |= player::kFLAG_SWING;
+    }
+    static void frames(player& p, const _sVector3d& lever, int n) {
+        for (int i = 0; i < n; ++i) p.moveTarget(p.vTarget, lever);
+    }
+};
+
+// A neutral lever outside a swing glides to the centre 80 deep on the other
+// half; the x step at r = 0.2 is doubled by the distance boost.
+TEST_F(ShotTarget, ANeutralLeverGlidesToTheCentre) {
+    player& p = at(0.0f, 100.0f, 0.2f * 0.95f * 41.15f, -80.0f);
+    const float x0 = p.vTarget.x;
+    p.moveTarget(p.vTarget, {});
+    EXPECT_NEAR(x0 - x0 * 0.03f * 2.0f, p.vTarget.x, 1e-4f);
+    EXPECT_FLOAT_EQ(-80.0f, p.vTarget.z);
+    p.vTarget = {30.0f, 0.0f, -20.0f};
+    frames(p, {}, 2000);
+    EXPECT_NEAR(0.0f, p.vTarget.x, 1e-3f);
+    EXPECT_NEAR(-80.0f, p.vTarget.z, 1e-3f);
+    // From the -z half the target lies on the +z half.
+    at(0.0f, -100.0f, 0.0f, 0.0f);
+    frames(p, {}, 2000);
+    EXPECT_NEAR(80.0f, p.vTarget.z, 1e-3f);
+    EXPECT_FLOAT_EQ(80.0f, p.setTarget_neutral_z());
+    EXPECT_FLOAT_EQ(0.0f, p.setTarget_neutral_x());
+}
+
+// Goals of a held lever: sideways to 0.95 of the sideline in play, forward
+// to 0.95 of the baseline, back to a third of the own depth at least 20
+// from the net, at least 54 with shot B.
+TEST_F(ShotTarget, TheLeverGoals) {
+    const struct {
+        bool doubles;
+        float z;
+        _sVector3d lever;
+        uint32_t flags;
+        float x, tz;
+    } rows[] = {
+        {false, 100.0f, {1.0f, 0.0f, 0.0f}, 0, 39.0925f, -80.0f},
+        {false, 100.0f, {-1.0f, 0.0f, 0.0f}, 0, -39.0925f, -80.0f},
+        {true, 100.0f, {1.0f, 0.0f, 0.0f}, 0, 52.1075f, -80.0f},
+        {false, 100.0f, {0.0f, 0.0f, -1.0f}, 0, 0.0f, -112.9075f},
+        {false, -100.0f, {0.0f, 0.0f, 1.0f}, 0, 0.0f, 112.9075f},
+        {false, 100.0f, {0.0f, 0.0f, 1.0f}, 0, 0.0f, -33.3333f},
+        {false, 30.0f, {0.0f, 0.0f, 1.0f}, 0, 0.0f, -20.0f},
+        {false, 100.0f, {0.0f, 0.0f, 1.0f}, player::kFLAG_SHOT_B, 0.0f, -54.0f},
+        {false, 100.0f, {0.0f, 0.0f, 1.0f}, player::kFLAG_SHOT_B | player::kFLAG_DROP, 0.0f, -54.0f},
+        {false, 100.0f, {0.0f, 0.0f, 1.0f}, player::kFLAG_SWING | player::kFLAG_SHOT_B | player::kFLAG_DROP, 0.0f,
+         -33.3333f},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.lever.x << "," << r.lever.z << " z " << r.z << " flags " << r.flags);
+        player& p = at(0.0f, r.z, 0.0f, 0.0f);
+        m().setGames(r.doubles ? 4 : 2, 6);
+        p.ulFlag = r.flags;
+        for (int i = 0; i < 2000; ++i) {
+            p.moveTarget(p.vTarget, r.lever);
+            p.ulFlag |= r.flags & player::kFLAG_DROP;
+        }
+        EXPECT_NEAR(r.x, p.vTarget.x, 1e-3f);
+        EXPECT_NEAR(r.tz, p.vTarget.z, 1e-3f);
+    }
+}
+
+// In the first 9 frames of a swing the lever places x directly: half the
+// singles sideline toward the own side, less across from a wide place, the
+// own x (at most 36.15) when the player rolls.
+TEST_F(ShotTarget, TheLeverPresetOfASwing) {
+    const struct {
+        float x, lever;
+        bool forehand, rollSwitch, rolling;
+        float tx;
+    } rows[] = {
+        {30.0f, 1.0f, true, false, false, 20.575f},   {30.0f, -1.0f, true, false, false, -11.15f},
+        {10.0f, -1.0f, true, false, false, -20.575f}, {-30.0f, -1.0f, false, false, false, -20.575f},
+        {30.0f, 1.0f, false, true, true, 30.0f},      {40.0f, 1.0f, false, true, true, 36.15f},
+        {-38.0f, -1.0f, true, true, true, -36.15f},   {-38.0f, 1.0f, true, true, false, 10.2875f},
+        {30.0f, 1.0f, true, true, false, 20.575f},    {10.0f, 1.0f, false, true, false, 20.575f},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << "x " << r.x << " lever " << r.lever << " fore " << r.forehand);
+        tuning().bRolling_always = r.rollSwitch ? 1 : 0;
+        player& p = at(r.x, 100.0f, 0.0f, -80.0f);
+        swinging(p, r.forehand);
+        p.slTarget_preset = 10;
+        EXPECT_EQ(r.rolling, p.isRolling({r.lever, 0.0f, 0.0f}));
+        for (int i = 0; i < 9; ++i) {
+            p.moveTarget(p.vTarget, {r.lever, 0.0f, 0.0f});
+            ASSERT_FLOAT_EQ(r.tx, p.vTarget.x) << "frame " << i;
+        }
+        // The tenth frame glides.
+        p.moveTarget(p.vTarget, {r.lever, 0.0f, 0.0f});
+        EXPECT_NE(r.tx, p.vTarget.x);
+    }
+    // The receive makes the rolling test answer without the switch.
+    tuning().bRolling_always = 0;
+    player& p = at(30.0f, 100.0f, 0.0f, -80.0f);
+    swinging(p, false);
+    EXPECT_FALSE(p.isRolling({1.0f, 0.0f, 0.0f}));
+    m().setStatus_ready();
+    m().judgeShot(m().getReceiver());
+    ASSERT_TRUE(m().isReceiver_received());
+    EXPECT_TRUE(p.isRolling({1.0f, 0.0f, 0.0f}));
+}
+
+// A drop shot opens after the lever was pulled back long enough during a
+// slice whose record allows it, and only survives while the lever stays
+// back; a lob never lands at 20.
+TEST_F(ShotTarget, DropShotAndLob) {
+    player& p = at(0.0f, 100.0f, 30.0f, -80.0f);
+    swinging(p, true, 0x200000);
+    p.ulFlag |= player::kFLAG_SHOT_B;
+    const float limit = 45.0f - p.pPlayerData->fDrop_quick * 15.0f;
+    const _sVector3d back{0.0f, 0.0f, 1.0f};
+    float xBefore = 0.0f;
+    int opened = -1;
+    for (int i = 0; i < 200 && opened < 0; ++i) {
+        xBefore = p.vTarget.x;
+        p.moveTarget(p.vTarget, back);
+        if (p.ulFlag & player::kFLAG_DROP) opened = i;
+    }
+    ASSERT_GE(opened, 0);
+    EXPECT_EQ(static_cast<int>(std::floor(limit)) + 1, p.slPull_frame);
+    EXPECT_FLOAT_EQ(-20.0f, p.vTarget.z);
+    EXPECT_LT(std::fabs(p.vTarget.x), std::fabs(xBefore) * 0.4f + 1e-3f);
+    // Held back it stays open; any other lever z closes it.
+    p.moveTarget(p.vTarget, back);
+    EXPECT_TRUE(p.ulFlag & player::kFLAG_DROP);
+    p.moveTarget(p.vTarget, {});
+    EXPECT_FALSE(p.ulFlag & player::kFLAG_DROP);
+    EXPECT_EQ(0, p.slPull_frame);
+    // Without the record's permission the pull only counts.
+    player& q = at(0.0f, 100.0f, 0.0f, -80.0f);
+    swinging(q, true, 0);
+    q.ulFlag |= player::kFLAG_SHOT_B;
+    frames(q, back, 100);
+    EXPECT_FALSE(q.ulFlag & player::kFLAG_DROP);
+    EXPECT_EQ(100, q.slPull_frame);
+    // A lob with the target at exactly 20 goes to 40, and the pull resets.
+    player& l = at(0.0f, 30.0f, 0.0f, -20.0f);
+    l.ulFlag = player::kFLAG_LOB;
+    l.slPull_frame = 7;
+    l.moveTarget(l.vTarget, back);
+    EXPECT_FLOAT_EQ(-40.0f, l.vTarget.z);
+    EXPECT_EQ(0, l.slPull_frame);
+}
+
+// While serving the target never moves; the swing and lob presets.
+TEST_F(ShotTarget, ServingAndTheSwingPresets) {
+    player& p = at(0.0f, 100.0f, 12.0f, -30.0f);
+    p.cServe_seq = 2;
+    frames(p, {1.0f, 0.0f, -1.0f}, 10);
+    EXPECT_FLOAT_EQ(12.0f, p.vTarget.x);
+    EXPECT_FLOAT_EQ(-30.0f, p.vTarget.z);
+    p.ulFlag = 0;
+    p.setTarget_swing(true);
+    EXPECT_FLOAT_EQ(0.0f, p.vTarget.x);
+    EXPECT_FLOAT_EQ(-80.0f, p.vTarget.z);
+    p.ulFlag = player::kFLAG_LOB | player::kFLAG_DROP;
+    p.setTarget_swing(true);
+    EXPECT_FLOAT_EQ(0.0f, p.vTarget.x);
+    EXPECT_FLOAT_EQ(-75.0f, p.vTarget.z);
+    // Not reset: the drop narrows x, the lob deepens a short target only.
+    p.vTarget = {20.0f, 0.0f, -50.0f};
+    p.setTarget_swing_x_drop(false);
+    p.setTarget_swing_z_lob(false);
+    EXPECT_FLOAT_EQ(8.0f, p.vTarget.x);
+    EXPECT_FLOAT_EQ(-75.0f, p.vTarget.z);
+    p.vTarget.z = -100.0f;
+    p.setTarget_swing_z_lob(false);
+    EXPECT_FLOAT_EQ(-100.0f, p.vTarget.z);
+}
+
+// ---------------------------------------------------------------- search
+
+// Player 0 on the +z half facing the net, the swing file written with every
+// record answering nothing but the ones a test sets, and ball 0 launched
+// from the other baseline.
+class SwingSearch : public Strokes {
+protected:
+    void SetUp() override {
+        Strokes::SetUp();
+        if (HasFatalFailure()) return;
+        loadMotions();
+        if (HasFatalFailure()) return;
+        player& p = pl(0);
+        // The records whose motions are bound for character 0.
+        for (long i = 0; i < player::kSWING_RECORDS && usable_.size() < 4; ++i) {
+            const int32_t id = player::aSwingData[i].slMotion;
+            if (id >= 0 && id < player::kBODY_MOTIONS && p.apAnimation[id] != nullptr) usable_.push_back(i);
+        }
+        ASSERT_EQ(4u, usable_.size());
+        file_.assign(player::kSWING_RECORDS, tnsSwingData{});
+        for (long i = 0; i < player::kSWING_RECORDS; ++i) file_[i].fMax_speed = 1.0f;
+        stand({0.0f, 0.0f, 100.0f});
+        launch({5.0f, 0.0f, 60.0f}, 3.0f);
+    }
+    void stand(const _sVector3d& at) {
+        player& p = pl(0);
+        p.vPos = at;
+        p.vRot.y = p.fAngle_base = p.fAngle_motion = kPI;
+        p.mRot = player::yawMatrix(kPI);
+        p.ulFlag = player::kFLAG_SHOT_A;
+    }
+    ball& b() { return *g_pTennis->pFirstBall_; }
+    void launch(_sVector3d target, float speed) {
+        ball& bl = b();
+        bl.ulState_ &= ~ball::kST_SERVE;
+        bl.vPos_ = {0.0f, 10.0f, -110.0f};
+        bl.calcTargetVectorSpeed(target, speed, false);
+        bl.fCursor_ = 0.0f;
+        b1_ = bl.slBound_frame_[0];
+        b2_ = bl.slBound_frame_[1];
+        ASSERT_LT(0, b1_);
+        ASSERT_LT(b1_, b2_);
+    }
+    // The record at file position n (the n-th usable) with its impact point
+    // of entry 0 at world point I for the player's place and yaw.
+    tnsSwingData& record(long n, const _sVector3d& I, uint32_t flags = kGROUND) {
+        tnsSwingData& s = file_[usable_[n]];
+        s.alEntryFrame[0] = 10;
+        s.alEntryFrame[1] = s.alEntryFrame[2] = 0;
+        s.slImpactFrame = 30;
+        for (int k = 0; k < 3; ++k) entry(s, k, I);
+        s.vReach = {10.0f, 10.0f, 10.0f};
+        s.fTurn_limit = 30.0f;
+        s.fMax_speed = 2.0f;
+        s.slRank = 0;
+        s.ulFlag = flags;
+        s.fPower_gain = 0.6f;
+        return s;
+    }
+    // Entry k aimed at world point I; its racket line ends at I.
+    void entry(tnsSwingData& s, int k, const _sVector3d& I) {
+        const player& p = pl(0);
+        _sVector3d ofs = turn(-p.vRot.y, I - p.vPos);
+        ofs.x *= static_cast<float>(p.pPlayerData->slHand);
+        s.avImpactOfs[k] = ofs;
+        s.avReachBase[k] = ofs - _sVector3d{0.0f, 9.0f, 0.0f};
+    }
+    void write() { ASSERT_TRUE(player::memcpySwing_table(file_.data(), player::kSWING_TABLE_SIZE)); }
+    long search() {
+        player& p = pl(0);
+        p.searchSwingMotion(p.swingSearch, p.swingSearch_alt, p.ulFlag, p.vSwing_pos);
+        return p.swingSearch.slSwing;
+    }
+    _sVector3d ballAt(long i) { return b().locus_[i].pos; }
+
+    static constexpr uint32_t kGROUND = 0x1 | 0x20 | 0x40 | 0x80 | 0x100 | 0x400;
+    std::vector<long> usable_;
+    std::vector<tnsSwingData> file_;
+    long b1_ = 0, b2_ = 0;
+};
+
+// A ground stroke met where the flight passes the record's impact point:
+// the index, frames, speed, places and power of the primary result.
+TEST_F(SwingSearch, AGroundStrokeMeetsTheFlight) {
+    const long j = b1_ + 4;
+    ASSERT_LT(j, (b1_ + b2_) / 2);
+    record(0, ballAt(j));
+    write();
+    player::aSwingIKInfo[usable_[0]].avIKHand[0] = {1.0f, 2.0f, 3.0f};
+    player::aSwingIKInfo[usable_[0]].vIKRacket = {0.0f, 0.0f, 4.0f};
+    player& p = pl(0);
+    ASSERT_EQ(usable_[0], search());
+    const tnsSwingSearch& s = p.swingSearch;
+    EXPECT_EQ(0, s.slTable);
+    EXPECT_EQ(j, s.slImpactIndex);
+    EXPECT_EQ(j, s.slImpactFrames);
+    EXPECT_EQ(1, s.bBounced);
+    EXPECT_EQ(0, s.slEntry);
+    EXPECT_FLOAT_EQ(10.0f, s.fStartFrame);
+    EXPECT_FLOAT_EQ(20.0f / static_cast<float>(j), s.fSpeed);
+    EXPECT_FLOAT_EQ(kPI, s.fAngle);
+    EXPECT_EQ(ballAt(j), s.vBall);
+    EXPECT_EQ(ballAt(j), p.vSwing_pos);
+    EXPECT_NEAR(0.0f, (s.vImpact - ballAt(j)).getLength(), 1e-3f);
+    // The hand point turned with the body (facing -z): x and z flip.
+    EXPECT_NEAR(-1.0f, s.vHandPos.x, 1e-4f);
+    EXPECT_NEAR(2.0f, s.vHandPos.y, 1e-4f);
+    EXPECT_NEAR(97.0f, s.vHandPos.z, 1e-4f);
+    EXPECT_NEAR(93.0f, s.vRacketPos.z, 1e-4f);
+    EXPECT_EQ(&player::aSwingData[usable_[0]], s.pSwingData);
+    EXPECT_TRUE(p.ulFlag & player::kFLAG_CONTACT);
+    EXPECT_EQ(0, s.bAlternative);
+    // No power from the net's bonus at 100 deep: the record's gain a frame.
+    EXPECT_FLOAT_EQ(0.6f / 60.0f * static_cast<float>(j), s.fPower);
+    EXPECT_TRUE(std::isfinite(s.fMissX));
+    EXPECT_GE(s.fMissX, 0.0f);
+}
+
+// A ball that never reaches the player's depth is met at its second bounce.
+TEST_F(SwingSearch, ABallThatNeverCrossesIsMetAtTheSecondBounce) {
+    const _sVector3d B2 = ballAt(b2_);
+    stand({B2.x, 0.0f, B2.z + 8.0f});
+    record(0, B2 + _sVector3d{0.0f, 0.5f, 3.0f});
+    write();
+    player& p = pl(0);
+    ASSERT_EQ(usable_[0], search());
+    EXPECT_EQ(b2_, p.swingSearch.slImpactIndex);
+    EXPECT_EQ(b2_ - 1, p.swingSearch.slImpactFrames);
+    EXPECT_EQ(B2, p.swingSearch.vBall);
+    EXPECT_EQ(1, p.swingSearch.bBounced);
+    EXPECT_TRUE(p.ulFlag & player::kFLAG_CONTACT);
+}
+
+// Entries after an entry frame of 0 are never tried; with them on the list
+// the third one meets the ball.
+TEST_F(SwingSearch, EntriesEndAtTheFirstZeroFrame) {
+    const long j = b1_ + 4;
+    for (int32_t second : {0, 12}) {
+        SCOPED_TRACE(second);
+        tnsSwingData& s = record(0, ballAt(j));
+        entry(s, 0, ballAt(j) + _sVector3d{30.0f, 0.0f, 0.0f});
+        entry(s, 1, ballAt(j) + _sVector3d{30.0f, 0.0f, 0.0f});
+        s.alEntryFrame[1] = second;
+        s.alEntryFrame[2] = 14;
+        write();
+        player& p = pl(0);
+        ASSERT_EQ(usable_[0], search());
+        if (second == 0) {
+            // Only entry 0 was tried: late or imperfect, the alternative.
+            EXPECT_EQ(0, p.swingSearch.slEntry);
+            EXPECT_EQ(1, p.swingSearch.bAlternative);
+            EXPECT_FALSE(p.ulFlag & player::kFLAG_CONTACT);
+        } else {
+            EXPECT_EQ(2, p.swingSearch.slEntry);
+            EXPECT_FLOAT_EQ(14.0f, p.swingSearch.fStartFrame);
+            EXPECT_EQ(0, p.swingSearch.bAlternative);
+        }
+    }
+}
+
+// Equal scores: the first record in table order and the first entry win.
+// After a primary, records ranked above its rank + 4 are not considered.
+TEST_F(SwingSearch, TiesAndTheRankLimit) {
+    const long j = b1_ + 4;
+    tnsSwingData& a = record(0, ballAt(j));
+    a.alEntryFrame[1] = 10;
+    record(1, ballAt(j));
+    write();
+    ASSERT_EQ(usable_[0], search());
+    EXPECT_EQ(0, pl(0).swingSearch.slEntry);
+
+    const struct {
+        int32_t rank;
+        long winner;
+    } rows[] = {{4, 1}, {5, 0}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.rank);
+        // Record 0 misses by 5 (score 5); record 1 is exact (score of its
+        // rank alone).
+        record(0, ballAt(j) + _sVector3d{5.0f, 0.0f, 0.0f});
+        record(1, ballAt(j)).slRank = r.rank;
+        write();
+        EXPECT_EQ(usable_[r.winner], search());
+    }
+}
+
+// Nothing answers the button: no swing, no alternative, no contact.
+TEST_F(SwingSearch, NothingFound) {
+    record(0, ballAt(b1_ + 4));
+    write();
+    player& p = pl(0);
+    p.ulFlag = player::kFLAG_SHOT_B | player::kFLAG_CONTACT;
+    p.ulFlag &= ~player::kFLAG_SHOT_A;
+    record(0, ballAt(b1_ + 4), kGROUND & ~0x2u & ~0x1u);
+    file_[usable_[0]].ulFlag |= 0x1;
+    write();
+    EXPECT_EQ(-1, search());
+    EXPECT_EQ(-1, p.swingSearch_alt.slSwing);
+    EXPECT_EQ(0, p.swingSearch.bAlternative);
+    EXPECT_EQ(1, p.swingSearch.fSpeed);
+    EXPECT_FALSE(p.ulFlag & player::kFLAG_CONTACT);
+    // Both buttons of a lob take it.
+    p.ulFlag = player::kFLAG_LOB;
+    EXPECT_EQ(usable_[0], search());
+}
+
+// A record whose speed limit or reach cannot divide is never tried.
+TEST_F(SwingSearch, RecordsThatCannotDivideAreSkipped) {
+    const long j = b1_ + 4;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        float maxSpeed;
+        _sVector3d reach;
+    } rows[] = {
+        {0.0f, {10.0f, 10.0f, 10.0f}}, {-1.0f, {10.0f, 10.0f, 10.0f}}, {nan, {10.0f, 10.0f, 10.0f}},
+        {2.0f, {0.0f, 10.0f, 10.0f}},  {2.0f, {10.0f, -1.0f, 10.0f}},  {2.0f, {10.0f, 10.0f, 0.0f}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.maxSpeed << " " << r.reach.x << "," << r.reach.y << "," << r.reach.z);
+        tnsSwingData& s = record(0, ballAt(j));
+        s.fMax_speed = r.maxSpeed;
+        s.vReach = r.reach;
+        write();
+        EXPECT_EQ(-1, search());
+        EXPECT_EQ(-1, pl(0).swingSearch_alt.slSwing);
+    }
+}
+
+// A serve in flight is searched only by its receiver.
+TEST_F(SwingSearch, AServeIsSearchedOnlyByTheReceiver) {
+    record(0, ballAt(b1_ + 4));
+    write();
+    b().ulState_ |= ball::kST_SERVE;
+    player& p = pl(0);
+    const long receiver = m().getReceiver();
+    p.slPlno = static_cast<int32_t>(receiver);
+    EXPECT_EQ(usable_[0], search());
+    p.slPlno = static_cast<int32_t>((receiver + 1) & 3);
+    EXPECT_EQ(-1, search());
+    EXPECT_FALSE(p.ulFlag & player::kFLAG_CONTACT);
+    p.slPlno = 0;
+}
+
+// A volley clears the drop bit; power at the start of a swing by depth.
+TEST_F(SwingSearch, PowerAndTheDropBitOfAVolley) {
+    const long j = b1_ - 6;
+    ASSERT_GT(j, 10);
+    record(0, ballAt(j), (kGROUND & ~0x400u) | 0x200 | 0x2);
+    write();
+    player& p = pl(0);
+    p.ulFlag = player::kFLAG_SHOT_B | player::kFLAG_DROP;
+    ASSERT_EQ(usable_[0], search());
+    EXPECT_EQ(0, p.swingSearch.bBounced);
+    EXPECT_FALSE(p.ulFlag & player::kFLAG_DROP);
+
+    for (const auto& [z, first] : std::vector<std::pair<float, float>>{
+             {0.0f, 0.5f}, {32.0f, 0.25f}, {-48.0f, 0.125f}, {64.0f, 0.0f}, {100.0f, 0.0f}}) {
+        p.vPos.z = z;
+        EXPECT_FLOAT_EQ(first, p.calcSwing_power_first()) << z;
+    }
+    EXPECT_FLOAT_EQ(0.6f / 60.0f, p.calcSwing_power_add());
+    tnsSwingSearch none = tnsSwingSearch::empty(0.0f);
+    EXPECT_FLOAT_EQ(0.0f, p.calcSwing_power_add(&none));
+}
+
+// ---------------------------------------------------------------- impact
+
+class ImpactPoint : public Strokes {
+protected:
+    // Player 0 facing +z at the origin, swinging record 0 from entry 1 with
+    // its hand point at impact (px, 0, pz).
+    player& swing(float px, float pz, long hand = 1) {
+        player& p = pl(0);
+        p.vPos = {10.0f, 0.0f, 20.0f};
+        p.vRot.y = 0.0f;
+        p.mRot = player::yawMatrix(0.0f);
+        p.pPlayerData->slHand = static_cast<int32_t>(hand);
+        p.apSwingData[0] = player::aSwingData;
+        p.swingSearch.slEntry = 1;
+        player::aSwingIKInfo[0].avIKHand[1] = {px, 1.0f, pz};
+        player::aSwingData[0].slImpactFrame = 30;
+        p.vIKBase = {};
+        p.vIKTarget = {};
+        return p;
+    }
+    player::tnsAnimBuffer buffer(float blend) {
+        player::tnsAnimBuffer b;
+        b.pSwingData = &player::aSwingData[0];
+        b.fBlendSpeed = blend;
+        b.vSwingShift = {9.0f, 9.0f, 9.0f};
+        return b;
+    }
+};
+
+// The triangular spread over the blend: 2.0 at a quarter step, 2.4 at a
+// fifth; no spread without a step.
+TEST_F(ImpactPoint, TheRestSpreadsOverTheBlend) {
+    const struct {
+        float blend, sum;
+    } rows[] = {{0.25f, 2.0f}, {0.2f, 2.4f}, {0.05f, 10.0f}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.blend);
+        player& p = swing(3.0f, -1.5f);
+        player::tnsAnimBuffer b = buffer(r.blend);
+        p.calcImpactpPoint(b);
+        EXPECT_NEAR(3.0f / r.sum, b.vSwingShift.x, 1e-4f);
+        EXPECT_EQ(0.0f, b.vSwingShift.y);
+        EXPECT_NEAR(-1.5f / r.sum, b.vSwingShift.z, 1e-4f);
+    }
+    for (float blend : {0.0f, -0.5f, std::numeric_limits<float>::quiet_NaN(),
+                        std::numeric_limits<float>::infinity(), 1e-30f}) {
+        SCOPED_TRACE(blend);
+        player& p = swing(3.0f, -1.5f);
+        player::tnsAnimBuffer b = buffer(blend);
+        p.calcImpactpPoint(b);
+        EXPECT_EQ(_sVector3d{}, b.vSwingShift);
+    }
+}
+
+// The IK offset absorbs the gap only where it points against it, and no
+// more than all of it; the rest is the swing's shift.
+TEST_F(ImpactPoint, TheIKOffsetAbsorbsTheGapAgainstIt) {
+    const struct {
+        float d, l, g, rest;
+    } rows[] = {
+        {3.0f, -1.0f, 1.0f, 2.0f}, {0.5f, -1.0f, 0.5f, 0.0f}, {0.5f, 1.0f, 0.0f, 0.5f},
+        {-3.0f, 1.0f, -1.0f, -2.0f}, {-0.5f, -1.0f, 0.0f, -0.5f},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << "D " << r.d << " L " << r.l);
+        for (int axis = 0; axis < 2; ++axis) {
+            player& p = swing(axis == 0 ? r.d : 0.0f, axis == 1 ? r.d : 0.0f);
+            p.vIKTarget = axis == 0 ? _sVector3d{r.l, 0.0f, 0.0f} : _sVector3d{0.0f, 0.0f, r.l};
+            player::tnsAnimBuffer b = buffer(0.25f);
+            p.calcImpactpPoint(b);
+            const float base = axis == 0 ? p.vIKBase.x : p.vIKBase.z;
+            const float shift = axis == 0 ? b.vSwingShift.x : b.vSwingShift.z;
+            EXPECT_FLOAT_EQ(r.g, base);
+            EXPECT_FLOAT_EQ(r.rest / 2.0f, shift);
+        }
+    }
+}
+
+// The gap is the planned hand point plus drift less the motions' travel;
+// the offset is taken in the player's axes; a left-hander mirrors the hand
+// point; the body point is the older travel plus the rest, turned and placed.
+TEST_F(ImpactPoint, TheGapAndTheBodyPoint) {
+    pendingRootMotion::drift = {1.0f, 5.0f, 2.0f};
+    pendingRootMotion::olderTravel = {0.5f, 3.0f, 0.25f};
+    pendingRootMotion::swingTravel = {0.25f, 7.0f, 1.0f};
+    player& p = swing(2.0f, 4.0f, -1);
+    // D = (-2 + 1 - 0.25 - 0.5, 4 + 2 - 1 - 0.25) = (-1.75, 4.75)
+    player::tnsAnimBuffer b = buffer(0.25f);
+    p.calcImpactpPoint(b);
+    EXPECT_FLOAT_EQ(-1.75f / 2.0f, b.vSwingShift.x);
+    EXPECT_FLOAT_EQ(4.75f / 2.0f, b.vSwingShift.z);
+    EXPECT_FLOAT_EQ(10.0f + 0.5f - 1.75f, p.vImpactOffset.x);
+    EXPECT_FLOAT_EQ(3.0f, p.vImpactOffset.y);
+    EXPECT_FLOAT_EQ(20.0f + 0.25f + 4.75f, p.vImpactOffset.z);
+    // Facing -z, a world offset of +x is -x in the player's axes: against a
+    // gap of +x it absorbs.
+    pendingRootMotion::reset();
+    player& q = swing(-3.0f, 0.0f);
+    q.vRot.y = kPI;
+    q.mRot = player::yawMatrix(kPI);
+    q.vIKTarget = {1.0f, 0.0f, 0.0f};
+    player::tnsAnimBuffer c = buffer(0.25f);
+    q.calcImpactpPoint(c);
+    EXPECT_NEAR(0.0f, q.vIKBase.x, 1e-5f);
+    q.vIKBase = {};
+    q.vIKTarget = {1.0f, 0.0f, 0.0f};
+    player::aSwingIKInfo[0].avIKHand[1].x = 3.0f;
+    q.calcImpactpPoint(c);
+    // The local amount is added to the world place as it is.
+    EXPECT_NEAR(1.0f, q.vIKBase.x, 1e-5f);
+    EXPECT_NEAR(1.0f, c.vSwingShift.x, 1e-5f);
+}
+
+}  // namespace

@@ -594,6 +594,26 @@ TEST_F(SwingSearch, PowerAndTheDropBitOfAVolley) {
     EXPECT_FLOAT_EQ(0.0f, p.calcSwing_power_add(&none));
 }
 
+// A swing started through setMotion places its impact point; a curve swing
+// does not.
+TEST_F(SwingSearch, ASwingStartPlacesItsImpactPoint) {
+    record(0, ballAt(b1_ + 4));
+    write();
+    player::aSwingIKInfo[usable_[0]].avIKHand[0] = {-2.0f, 0.0f, 1.0f};
+    player& p = pl(0);
+    p.swingSearch.slEntry = 0;
+    const long id = player::aSwingData[usable_[0]].slMotion;
+    ASSERT_EQ(&player::aSwingData[usable_[0]], player::getSwingData(id));
+    for (signed char kind : {player::kKIND_SWING, player::kKIND_SWING_CURVE}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        p.setMotion(9, 0.0f, 1.0f, 0.0f, true, player::kKIND_STANCE);
+        p.setMotion(id, 0.25f, 1.0f, 0.0f, false, kind);
+        ASSERT_EQ(id, p.newestBuffer().slMotionID);
+        const _sVector3d want = kind == player::kKIND_SWING ? _sVector3d{-1.0f, 0.0f, 0.5f} : _sVector3d{};
+        EXPECT_EQ(want, p.newestBuffer().vSwingShift);
+    }
+}
+
 // ---------------------------------------------------------------- impact
 
 class ImpactPoint : public Strokes {

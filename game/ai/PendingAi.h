@@ -25,6 +25,10 @@ public:
     void debug_draw() { ++debug_draws; }
     long debug_draws = 0;
     // ---- end of the match update's block ----
+    // ---- swings: told of each swing start and shot; they change nothing ----
+    void execPerStartSwing(long) {}
+    void execPerShot(long, float) {}
+    // ---- end of the swings' block ----
 };
 
 // ---- the brain: the player's serve gauge, serve motion, serve target, run

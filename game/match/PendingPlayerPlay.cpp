@@ -69,7 +69,7 @@ void leastSearch(const player& pl, tnsSwingSearch& out, _sVector3d& at) {
 
 }  // namespace
 
-void player::playerSwing() {
+void player::leastSwing() {
     if (swing_frames > 0) {
         if (--swing_frames == 0) impact();
         return;

@@ -28,3 +28,11 @@ struct pendingRootMotion {
     }
     static void reset() { drift = olderTravel = swingTravel = _sSerial::_sVector3d{}; }
 };
+
+// PLACEHOLDER: the swing speed adjustment (calcSwingSpeedAdjust and
+// restoreSwingSpeedAdjust) until it lands: the swing plays at its searched
+// speed.
+struct pendingSwingSpeedAdjust {
+    static void calc(player&, float) {}
+    static void restore(player&) {}
+};

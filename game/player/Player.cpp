@@ -175,7 +175,7 @@ void player::exec() {
         if (act) {
             moveTarget(vTarget, key.vDir);
             playerServe();
-            if (m == nullptr || !m->isHit_after_point()) playerSwing();
+            if (m == nullptr || !m->isHit_after_point()) leastSwing();
             playerMove();
         }
     }

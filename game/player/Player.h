@@ -23,6 +23,7 @@
 #include "src/serial/Math.h"
 
 class player_ai;
+class ball;
 namespace KScene {
 class SceneObj;
 }
@@ -135,11 +136,13 @@ public:
         kFLAG_SHOT_A = 0x10,
         kFLAG_SHOT_B = 0x20,
         kFLAG_LOB = 0x40,
+        kFLAG_SWING_START = 0x80,
         kFLAG_MOVE = 0x100,
         // The search found a swing that meets the ball (the least run
         // shares the bit until the run search lands).
         kFLAG_CONTACT = 0x100,
         kFLAG_DROP = 0x400,
+        kFLAG_SPEED_ADJUST = 0x800,
         kFLAG_SWING_END = 0x1000,
         kFLAG_HELD_BEFORE = 0x2000,
     };
@@ -231,6 +234,9 @@ public:
     // ---- swing search and the impact point of a swing
     // (PlayerSwingSearch.cpp) ----
     static constexpr float kRISING_OK_SPAN = 20.0f;
+    static constexpr float kREVENGE_SPEED = 0.75f;
+    static constexpr float kREVENGE_DEC = 0.1f;
+    static constexpr float kDROP_HEIGHT = 40.0f;
     // Rank penalties of the search's score, by record rank 0..9.
     static const float afOfsLen[10];
     void searchSwingMotion(tnsSwingSearch& primary, tnsSwingSearch& alternative, uint32_t& flags,
@@ -246,9 +252,13 @@ public:
     _sSerial::_sVector3d vIKTarget{};
     _sSerial::_sVector3d vImpactOffset{};
 
-    // ---- steps of later work (serve, swing, run, motion) ----
-    void playerServe() {}
+    // ---- swing and impact (PlayerSwing.cpp) ----
     void playerSwing();
+    // The impact's shot: the rule check, the ball's gravity and new flight.
+    void shoot(ball& b, const tnsSwingData& record);
+
+    // ---- steps of later work (serve, run, motion) ----
+    void playerServe() {}
     void searchRunMotion();
     void execMotion();
     void rehashMotion();
@@ -356,6 +366,8 @@ public:
         kSTAT_VS_WIN,
         kSTAT_VS_LOSE,
         kSTAT_DOUBLES_COM,
+        kSTAT_CARD_SWING,
+        kSTAT_SWING_SWING,
         kSTAT_NUM
     };
     void addReversal_point() { ++stat[kSTAT_REVERSAL_POINT]; }
@@ -371,6 +383,8 @@ public:
     void addVs_win() { ++stat[kSTAT_VS_WIN]; }
     void addVs_lose() { ++stat[kSTAT_VS_LOSE]; }
     void addDoubles_com() { ++stat[kSTAT_DOUBLES_COM]; }
+    void addCard_swing() { ++stat[kSTAT_CARD_SWING]; }
+    void addSwing_swing() { ++stat[kSTAT_SWING_SWING]; }
     unsigned long getKing_num() const { return king_num; }
     bool isPlay_end() const { return play_end; }
     bool isGame_clear() const { return game_clear; }
@@ -631,6 +645,8 @@ public:
     // shots handed to the ball ----
     static constexpr float kREACH = 6.0f;
     static constexpr float kRUN_SPEED = 1.2f;
+    // The least swing the frame step plays until the serve lands.
+    void leastSwing();
     void impact();
     long swing_frames = 0;
     float motion_frame = 0.0f;

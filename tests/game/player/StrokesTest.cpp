@@ -4,6 +4,7 @@
 // starting swing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "game/model/GearModel.h"
 #include "game/player/MotionLoad.h"
 #include "game/player/PendingRootMotion.h"
+#include "game/player/PendingStrokeCues.h"
 #include "game/player/Player.h"
 #include "game/player/PlayerLoad.h"
 #include "game/player/PlayerManager.h"
@@ -612,6 +614,280 @@ TEST_F(SwingSearch, ASwingStartPlacesItsImpactPoint) {
         const _sVector3d want = kind == player::kKIND_SWING ? _sVector3d{-1.0f, 0.0f, 0.5f} : _sVector3d{};
         EXPECT_EQ(want, p.newestBuffer().vSwingShift);
     }
+}
+
+// ---------------------------------------------------------------- swing
+
+// The swing step on the search's set-up: ball 0 hit by slot 1 toward
+// player 0, one record meeting it after its bounce.
+class Swing : public SwingSearch {
+protected:
+    void SetUp() override {
+        SwingSearch::SetUp();
+        if (HasFatalFailure()) return;
+        pendingStrokeCues::reset();
+        ball& bl = b();
+        bl.ucHitter_ = 1;
+        bl.ulState_ &= ~0x10u;
+        j_ = b1_ + 4;
+        tnsSwingData& s = record(0, ballAt(j_));
+        s.fStart_speed = 0.0f;
+        s.fMax_speed = 4.0f;
+        write();
+        pl(0).setMotion(9, 0.0f, 1.0f, 0.0f, true, player::kKIND_STANCE);
+    }
+    void TearDown() override {
+        pendingStrokeCues::reset();
+        SwingSearch::TearDown();
+    }
+    // One frame of the swing and the motion; the ball a frame on.
+    void step() {
+        player& p = pl(0);
+        p.playerSwing();
+        p.execMotion();
+        ball& bl = b();
+        bl.fCursor_ += 1.0f;
+        bl.vPos_ = bl.getBallInfo()->pos;
+    }
+    bool swinging() { return (pl(0).ulFlag & player::kFLAG_SWING) != 0; }
+    long j_ = 0;
+};
+
+// A press while the ball goes away, or after holding the button since
+// before the hit, does nothing; a held button under the limit swings.
+TEST_F(Swing, PressesThatDoNotSwing) {
+    player& p = pl(0);
+    p.key.cButton_a = 1;
+    b().ucHitter_ = 0;  // our own side hit it: going away
+    step();
+    EXPECT_FALSE(swinging());
+    EXPECT_FALSE(p.ulFlag & player::kFLAG_BALL_COMING);
+    EXPECT_EQ(-1, p.swingSearch.slSwing);
+    b().ucHitter_ = 1;
+    p.ulFlag |= player::kFLAG_HELD_BEFORE;
+    p.slHold_frame = 5;
+    step();
+    EXPECT_TRUE(p.ulFlag & player::kFLAG_BALL_COMING);
+    EXPECT_FALSE(swinging());
+    p.slHold_frame = 4;
+    step();
+    EXPECT_TRUE(swinging());
+    // Not yet served: nothing at all.
+    p.ulFlag = 0;
+    b().ulState_ |= 0x10u;
+    step();
+    EXPECT_FALSE(swinging());
+}
+
+// A swing that must start later waits with the buttons latched and starts
+// from the latch once its speed is high enough; it blends in over the
+// frames left to the impact, 5..20.
+TEST_F(Swing, AWaitingSwingLatchesItsButtonsAndStartsLater) {
+    file_[usable_[0]].fStart_speed = 1.2f;
+    write();
+    player& p = pl(0);
+    p.key.cButton_a = 1;
+    step();
+    EXPECT_FALSE(swinging());
+    EXPECT_EQ(1, p.key.acLatch[0]);
+    EXPECT_EQ(10, p.slLatch_frame);
+    EXPECT_FALSE(p.ulFlag & player::kFLAG_CONTACT);
+    p.key.cButton_a = 0;
+    int frames = 0;
+    while (!swinging() && frames++ < 200) step();
+    ASSERT_TRUE(swinging());
+    const tnsSwingSearch& s = p.swingSearch;
+    EXPECT_GE(s.fSpeed, 1.2f);
+    EXPECT_TRUE(p.ulFlag & player::kFLAG_SWING_START);
+    EXPECT_EQ(0, p.key.acLatch[0]);
+    EXPECT_EQ(10, p.slTarget_preset);
+    const player::tnsAnimBuffer& top = p.animBuffer[p.slAnimTop];
+    EXPECT_EQ(player::aSwingData[usable_[0]].slMotion, top.slMotionID);
+    const long t = std::clamp<long>(s.slImpactFrames, 5, 20);
+    EXPECT_FLOAT_EQ(1.0f / static_cast<float>(t), top.fBlendSpeed);
+    EXPECT_EQ(player::kKIND_SWING, top.scKind);
+}
+
+// A ball already more than 20 behind the player cancels an imperfect swing;
+// just past the impact point the late swing starts.
+TEST_F(Swing, ABallBehindThePlayerCancels) {
+    player& p = pl(0);
+    long behind = -1;
+    for (long i = j_; i < b2_ && behind < 0; ++i)
+        if (ballAt(i).z > 100.0f + 20.0f + 1.0f && b().locus_[i].vec.z > 0.0f) behind = i;
+    ASSERT_GT(behind, 0);
+    for (long cursor : {behind, j_ + 3}) {
+        SCOPED_TRACE(cursor);
+        p.ulFlag = player::kFLAG_SHOT_A;
+        b().fCursor_ = static_cast<float>(cursor);
+        b().vPos_ = b().getBallInfo()->pos;
+        p.key.acLatch[0] = 1;
+        p.key.cButton_a = 1;
+        p.playerSwing();
+        ASSERT_GE(p.swingSearch.slSwing, 0);
+        EXPECT_EQ(1, p.swingSearch.bAlternative);
+        EXPECT_EQ(cursor != behind, swinging());
+        EXPECT_EQ(0, p.key.acLatch[0]);
+    }
+}
+
+// The shot at the impact frame: the match's judgement, the ball's new
+// flight toward the target, the counters and cues; then the swing plays to
+// its end.
+TEST_F(Swing, TheImpactHandsTheShotToTheBall) {
+    player& p = pl(0);
+    p.key.cButton_a = 1;
+    step();
+    ASSERT_TRUE(swinging());
+    p.key.cButton_a = 0;
+    const int32_t frames = p.swingSearch.slImpactFrames;
+    for (int32_t i = 0; i < frames - 1; ++i) step();
+    EXPECT_EQ(1, b().ucHitter_);
+    EXPECT_GT(p.fPower, 0.0f);
+    p.playerSwing();
+    EXPECT_EQ(0, p.swingSearch.slImpactFrames);
+    EXPECT_EQ(0, b().ucHitter_);
+    EXPECT_LT(b().getBallInfo()->vec.z, 0.0f);
+    EXPECT_EQ(1, p.stat[player::kSTAT_CARD_SWING]);
+    EXPECT_EQ(1, p.stat[player::kSTAT_SWING_SWING]);
+    EXPECT_EQ(1, pendingStrokeCues::rackets);
+    EXPECT_EQ(1, pendingStrokeCues::flips);
+    EXPECT_EQ(0, pendingStrokeCues::voices);
+    EXPECT_FALSE(p.ulFlag & player::kFLAG_CONTACT);
+    EXPECT_FALSE(b().ulState_ & 0x20u);
+    EXPECT_FLOAT_EQ(p.getTotalFrame() - p.getMotionFrame(), p.fRun_blend);
+    for (int i = 0; i < 200 && swinging(); ++i) {
+        p.execMotion();
+        p.playerSwing();
+    }
+    EXPECT_FALSE(swinging());
+    EXPECT_TRUE(p.ulFlag & player::kFLAG_SWING_END);
+    EXPECT_FALSE(p.ulFlag & player::kFLAG_SWING_START);
+    EXPECT_EQ(-1, p.slRun);
+    EXPECT_EQ(1, p.slRun_table);
+    EXPECT_EQ(0.0f, p.fPower);
+    EXPECT_EQ(p.vPos, p.vMoveDest);
+}
+
+// Without expected contact the impact frame makes no shot, only the motion
+// bookkeeping; the voice sounds.
+TEST_F(Swing, NoContactNoShot) {
+    player& p = pl(0);
+    p.key.cButton_a = 1;
+    step();
+    ASSERT_TRUE(swinging());
+    p.ulFlag &= ~player::kFLAG_CONTACT;
+    const ball before = b();
+    while (p.swingSearch.slImpactFrames > 0) p.playerSwing();
+    EXPECT_EQ(1, b().ucHitter_);
+    EXPECT_EQ(before.slShot_num_, b().slShot_num_);
+    EXPECT_EQ(0, p.stat[player::kSTAT_CARD_SWING]);
+    EXPECT_EQ(0, pendingStrokeCues::rackets);
+    EXPECT_EQ(1, pendingStrokeCues::voices);
+    EXPECT_FLOAT_EQ(p.getTotalFrame() - p.getMotionFrame(), p.fRun_blend);
+}
+
+// C during the swing makes a lob: the target at least 75 deep, and a flight
+// that the record's spin never changes, marked as a lob.
+TEST_F(Swing, ALobFliesWithoutTheRecordsSpin) {
+    player& p = pl(0);
+    const ball start = b();
+    std::vector<float> apex;
+    for (const auto& [spin, lob] : std::vector<std::pair<float, bool>>{{0.0f, true}, {6.0f, true}, {6.0f, false}}) {
+        SCOPED_TRACE(testing::Message() << spin << " " << lob);
+        b() = start;
+        m().setStatus_ready();  // each shot the first of its rally
+        file_[usable_[0]].fGrav = spin;
+        write();
+        p.ulFlag = 0;
+        p.key = tnsKeyRecord{};
+        p.key.cButton_a = 1;
+        p.setMotion(9, 0.0f, 1.0f, 0.0f, true, player::kKIND_STANCE);
+        p.vTarget = {0.0f, 0.0f, -30.0f};
+        step();
+        ASSERT_TRUE(swinging());
+        p.key.cButton_a = 0;
+        p.key.cButton_c = lob ? 1 : 0;
+        p.vTarget.z = -30.0f;
+        p.playerSwing();
+        EXPECT_EQ(lob, (p.ulFlag & player::kFLAG_LOB) != 0);
+        EXPECT_NEAR(lob ? -75.0f : -30.0f, p.vTarget.z, lob ? 0.0f : 2.0f);
+        p.key.cButton_c = 0;
+        while (p.swingSearch.slImpactFrames > 0) p.playerSwing();
+        EXPECT_EQ(0, b().ucHitter_);
+        EXPECT_EQ(lob, (b().ulState_ & ball::kST_LOB) != 0);
+        float top = 0.0f;
+        for (long i = 0; i < b().slBound_frame_[0]; ++i) top = std::max(top, b().locus_[i].pos.y);
+        apex.push_back(top);
+        p.ulFlag = 0;
+    }
+    EXPECT_FLOAT_EQ(apex[0], apex[1]);
+    EXPECT_NE(apex[1], apex[2]);
+}
+
+// The drop window opens only for a B ground stroke met after the bounce,
+// with D in its first 5 frames; B within it makes the drop shot.
+TEST_F(Swing, TheDropShotWindow) {
+    const struct {
+        uint32_t shot;
+        int32_t frame, bounced;
+        bool opens;
+    } rows[] = {
+        {player::kFLAG_SHOT_B, 4, 1, true},
+        {player::kFLAG_SHOT_B, 5, 1, false},
+        {player::kFLAG_SHOT_B, 2, 0, false},
+        {player::kFLAG_SHOT_B | player::kFLAG_LOB, 2, 1, false},
+        {player::kFLAG_SHOT_A, 2, 1, false},
+    };
+    player& p = pl(0);
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.shot << " frame " << r.frame << " bounced " << r.bounced);
+        p.ulFlag = player::kFLAG_SWING | r.shot;
+        p.swingSearch.pSwingData = &player::aSwingData[usable_[0]];
+        p.swingSearch.slImpactFrames = 30;
+        p.swingSearch.bBounced = r.bounced;
+        p.slSwing_frame = r.frame - 1;
+        p.slDrop_window = 0;
+        p.key = tnsKeyRecord{};
+        p.key.bRelease = 1;
+        p.key.cButton_d = 1;
+        p.playerSwing();
+        EXPECT_EQ(r.opens ? 90 : 0, p.slDrop_window);
+        EXPECT_EQ(r.opens ? 0 : 1, p.key.bRelease);
+        if (!r.opens) continue;
+        p.key.cButton_d = 0;
+        for (int i = 0; i < 50; ++i) p.playerSwing();
+        EXPECT_FALSE(p.ulFlag & player::kFLAG_DROP);
+        p.key.cButton_b = 1;
+        p.playerSwing();
+        EXPECT_TRUE(p.ulFlag & player::kFLAG_DROP);
+        EXPECT_EQ(0, p.slDrop_window);
+        EXPECT_FLOAT_EQ(-75.0f, p.vTarget.z);
+    }
+}
+
+// The revenge speed after the impact, falling by 0.1 a frame.
+TEST_F(Swing, ARevengeSpeedsTheFollowThrough) {
+    file_[usable_[0]].ulFlag |= 0x8000000;
+    write();
+    player& p = pl(0);
+    p.ulFlag = player::kFLAG_SWING;
+    p.swingSearch.pSwingData = &player::aSwingData[usable_[0]];
+    p.swingSearch.slImpactFrames = -5;
+    p.setMotion(player::aSwingData[usable_[0]].slMotion, 0.0f, 1.0f, 36.0f, false, player::kKIND_SWING);
+    pendingStrokeCues::revenge = true;
+    p.playerSwing();
+    EXPECT_FLOAT_EQ(0.65f, p.fSpeed_bonus);
+    EXPECT_FLOAT_EQ(1.65f, p.getMotionSpeed());
+    pendingStrokeCues::revenge = false;
+    p.playerSwing();
+    EXPECT_FLOAT_EQ(0.55f, p.fSpeed_bonus);
+    EXPECT_FLOAT_EQ(1.55f, p.getMotionSpeed());
+    // Before impact + 5 there is no bonus.
+    p.setMotionFrame(33.0f);
+    p.playerSwing();
+    EXPECT_EQ(0.0f, p.fSpeed_bonus);
+    EXPECT_FLOAT_EQ(1.0f, p.getMotionSpeed());
 }
 
 // ---------------------------------------------------------------- impact

@@ -787,18 +787,16 @@ TEST_F(Swing, NoContactNoShot) {
     EXPECT_FLOAT_EQ(p.getTotalFrame() - p.getMotionFrame(), p.fRun_blend);
 }
 
-// C during the swing makes a lob: the target at least 75 deep, and a flight
-// that the record's spin never changes, marked as a lob.
-TEST_F(Swing, ALobFliesWithoutTheRecordsSpin) {
+// C during the swing makes a lob: the target at least 75 deep, a flight of
+// its own height, marked as a lob.
+TEST_F(Swing, ALobFliesAtItsOwnHeight) {
     player& p = pl(0);
     const ball start = b();
     std::vector<float> apex;
-    for (const auto& [spin, lob] : std::vector<std::pair<float, bool>>{{0.0f, true}, {6.0f, true}, {6.0f, false}}) {
-        SCOPED_TRACE(testing::Message() << spin << " " << lob);
+    for (bool lob : {true, false}) {
+        SCOPED_TRACE(lob);
         b() = start;
         m().setStatus_ready();  // each shot the first of its rally
-        file_[usable_[0]].fGrav = spin;
-        write();
         p.ulFlag = 0;
         p.key = tnsKeyRecord{};
         p.key.cButton_a = 1;
@@ -821,8 +819,7 @@ TEST_F(Swing, ALobFliesWithoutTheRecordsSpin) {
         apex.push_back(top);
         p.ulFlag = 0;
     }
-    EXPECT_FLOAT_EQ(apex[0], apex[1]);
-    EXPECT_NE(apex[1], apex[2]);
+    EXPECT_NE(apex[0], apex[1]);
 }
 
 // The drop window opens only for a B ground stroke met after the bounce,

@@ -28,6 +28,7 @@ public:
     // ---- swings: told of each swing start and shot; they change nothing ----
     void execPerStartSwing(long) {}
     void execPerShot(long, float) {}
+    void execPerServe(long) {}
     // ---- end of the swings' block ----
 };
 

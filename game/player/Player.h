@@ -121,9 +121,6 @@ public:
     static constexpr float kPLBASE_MAX_SERVE = 2.0f;
     static constexpr float kPLBASE_SIDE_SERVE = 0.4f;
     static constexpr float kLEFTY_SERVE_ADJUST = 4.0f;
-    // The serve table's tenth integer (row 0's impact frame) until the serve
-    // table lands.
-    static constexpr int32_t kSERVE_IMPACT_FRAME = 111;
     // Pass 5 is the game's main view; the lever turns with its camera.
     static constexpr uint32_t kMAIN_VIEW_PASS = 5;
 
@@ -257,8 +254,25 @@ public:
     // The impact's shot: the rule check, the ball's gravity and new flight.
     void shoot(ball& b, const tnsSwingData& record);
 
-    // ---- steps of later work (serve, run, motion) ----
-    void playerServe() {}
+    // ---- serve (PlayerServe.cpp) ----
+    // Rows 0..14 by character, 15 the underhand serve, 16 the end (-1).
+    static constexpr long kSERVE_ROWS = 17;
+    static constexpr long kSERVE_COLUMNS = 15;
+    static constexpr long kSERVE_UNDERHAND = 15;
+    static const int32_t aServeData[kSERVE_ROWS][kSERVE_COLUMNS];
+    void playerServe();
+    void calcServePower(long group);
+    float getAddServePower() const;
+    void adjustServePower(long group);
+    void execTargetMove_Serve(_sSerial::_sVector3d& target, const _sSerial::_sVector3d& lever);
+    float getLastServeFrame() const;
+    bool resignationCheck() const { return false; }
+    // The player's own serve row (its character's).
+    long serveRow() const { return slChara >= 0 && slChara < kSERVE_UNDERHAND ? slChara : 0; }
+    // The row in use; row 0 outside the table.
+    const int32_t* serveData() const;
+
+    // ---- steps of later work (run, motion) ----
     void searchRunMotion();
     void execMotion();
     void rehashMotion();
@@ -368,6 +382,9 @@ public:
         kSTAT_DOUBLES_COM,
         kSTAT_CARD_SWING,
         kSTAT_SWING_SWING,
+        kSTAT_SWING_SERVE,
+        kSTAT_SWING_MAXSERVE,
+        kSTAT_MAXSERVE_COMBO_RESET,
         kSTAT_NUM
     };
     void addReversal_point() { ++stat[kSTAT_REVERSAL_POINT]; }
@@ -385,6 +402,9 @@ public:
     void addDoubles_com() { ++stat[kSTAT_DOUBLES_COM]; }
     void addCard_swing() { ++stat[kSTAT_CARD_SWING]; }
     void addSwing_swing() { ++stat[kSTAT_SWING_SWING]; }
+    void addSwing_serve() { ++stat[kSTAT_SWING_SERVE]; }
+    void addSwing_maxserve() { ++stat[kSTAT_SWING_MAXSERVE]; }
+    void resetSwing_maxserve_combo() { ++stat[kSTAT_MAXSERVE_COMBO_RESET]; }
     unsigned long getKing_num() const { return king_num; }
     bool isPlay_end() const { return play_end; }
     bool isGame_clear() const { return game_clear; }

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "anim/Animation.h"
@@ -885,6 +886,213 @@ TEST_F(Swing, ARevengeSpeedsTheFollowThrough) {
     p.playerSwing();
     EXPECT_EQ(0.0f, p.fSpeed_bonus);
     EXPECT_FLOAT_EQ(1.0f, p.getMotionSpeed());
+}
+
+// ---------------------------------------------------------------- serve
+
+// The serve table: rows 0 and 15 as given, the end row, and every
+// character's swing, receiver's pose and toss sharing the character's
+// token in their motion names.
+TEST_F(Strokes, TheServeTable) {
+    const int32_t row0[15] = {470, 469, 468, 460, 446, 14, 13, 12, 4, 111, 180, 95, 60, 115, 0};
+    const int32_t row15[15] = {470, 469, 468, 471, 444, 14, 13, 12, 15, 42, 125, 95, 20, 30, 0};
+    for (int c = 0; c < 15; ++c) {
+        EXPECT_EQ(row0[c], player::aServeData[0][c]) << c;
+        EXPECT_EQ(row15[c], player::aServeData[15][c]) << c;
+    }
+    EXPECT_EQ(-1, player::aServeData[16][0]);
+    auto token = [](const char* name, const char* tag) {
+        const std::string n = name;
+        const size_t at = n.find(tag);
+        return at == std::string::npos ? std::string() : n.substr(at + std::strlen(tag), 3);
+    };
+    for (int r = 0; r < 15; ++r) {
+        SCOPED_TRACE(r);
+        const int32_t* row = player::aServeData[r];
+        const std::string pose = token(mt_player::l_aMotionBinInfo[row[4]].name, "RETURNPOSE_");
+        ASSERT_EQ(3u, pose.size());
+        EXPECT_EQ(pose, token(mt_player::l_aMotionBinInfo[row[3]].name, "_SV_"));
+        EXPECT_EQ(pose, token(mt_ball::l_aMotionBinInfo[row[8]].name, "_SV_"));
+        for (int c : {0, 1, 2, 5, 6, 7}) EXPECT_EQ(row0[c], row[c]);
+    }
+    for (int c = 0; c < 15; ++c) {
+        EXPECT_EQ(player::aServeData[11][c], player::aServeData[12][c]);
+        EXPECT_EQ(player::aServeData[11][c], player::aServeData[14][c]);
+        EXPECT_EQ(player::aServeData[4][c], player::aServeData[13][c]);
+    }
+    // Each match takes row 0's impact frame as the gauge's base.
+    player& p = pl(0);
+    EXPECT_EQ(&player::aServeData[0][0], p.pServeData);
+}
+
+// The serve on the loaded motions: player 0 serving from the +z baseline.
+class Serve : public SwingSearch {
+protected:
+    void SetUp() override {
+        SwingSearch::SetUp();
+        if (HasFatalFailure()) return;
+        pendingStrokeCues::reset();
+        g_pTennis->pPlayerManager_->bMove_all = 1;
+        std::memcpy(table_, player::aServeData, sizeof table_);
+        player& p = pl(0);
+        p.pServeData = &table_[0][0];
+        p.fServe_power_base = 111.0f;
+        stand({10.0f, 0.0f, 118.0f});
+        p.vDir = {0.0f, 0.0f, -1.0f};
+        p.ulFlag = 0;
+        p.key = tnsKeyRecord{};
+        p.cServe_seq = 1;
+        p.slServe_row = 0;
+        p.slServe_kind = 0;
+        p.slServe_court = 0;
+        b().resetPos();
+    }
+    void TearDown() override {
+        pendingStrokeCues::reset();
+        SwingSearch::TearDown();
+    }
+    void frame() {
+        player& p = pl(0);
+        p.playerServe();
+        p.execMotion();
+    }
+    // Frames until the serve reaches the state; false past the limit.
+    bool until(int state, int limit = 2000) {
+        for (int i = 0; i < limit; ++i) {
+            if (pl(0).cServe_seq == state) return true;
+            frame();
+        }
+        return pl(0).cServe_seq == state;
+    }
+    int32_t table_[player::kSERVE_ROWS][player::kSERVE_COLUMNS];
+};
+
+// With no button the toss starts by itself after 1200 frames, nothing
+// saved; the toss's x is stored for the court.
+TEST_F(Serve, TheTossStartsByItselfAfterTwentySeconds) {
+    player& p = pl(0);
+    frame();
+    ASSERT_EQ(2, p.cServe_seq);
+    EXPECT_TRUE(p.ulFlag & player::kFLAG_SERVE);
+    EXPECT_EQ(-2, p.slRun);
+    EXPECT_FLOAT_EQ(-41.15f * 0.5f, p.vTarget.x);
+    EXPECT_FLOAT_EQ(-64.0f, p.vTarget.z);
+    EXPECT_TRUE(b().ulState_ & 0x400u);
+    int frames = 0;
+    while (p.cServe_seq == 2 && frames < 2000) {
+        frame();
+        ++frames;
+    }
+    EXPECT_EQ(1201, frames);
+    EXPECT_EQ(3, p.cServe_seq);
+    for (uint8_t saved : p.key.acServe_button) EXPECT_EQ(0, saved);
+    ASSERT_TRUE(until(4));
+    EXPECT_EQ(1, p.abServe_pos_set[0]);
+    EXPECT_FLOAT_EQ(p.vPos.x, p.afServe_pos_x[0]);
+}
+
+// The gauge starts at 0.0047 for an impact at row 0's frame or later,
+// higher for an earlier one, and rises by 5.882 % of itself a frame.
+TEST_F(Serve, TheGaugeStartsByTheImpactFrame) {
+    const struct {
+        int32_t impact;
+        float start;
+    } rows[] = {{111, 0.004705882f}, {103, 0.0078431f}, {120, 0.004705882f}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.impact);
+        player& p = pl(0);
+        table_[0][9] = r.impact;
+        p.cServe_seq = 1;
+        p.cServe_gauge = 0;
+        p.key = tnsKeyRecord{};
+        p.key.cButton_e = 1;  // tosses without fixing the power
+        ASSERT_TRUE(until(4));
+        EXPECT_EQ(1, p.cServe_gauge);
+        EXPECT_NEAR(r.start, p.fServe_power, 1e-6f);
+        EXPECT_EQ(0, p.slServe_kind);
+        const float before = p.fServe_power;
+        frame();
+        EXPECT_NEAR(before * 1.05882f, p.fServe_power, 1e-7f);
+        p.cServe_seq = 0;
+        p.setMotion(9, 0.0f, 1.0f, 0.0f, true, player::kKIND_STANCE);
+    }
+}
+
+// C held with the lever pulled back at the toss: the underhand serve,
+// whose gauge never rises.
+TEST_F(Serve, TheUnderhandServe) {
+    player& p = pl(0);
+    p.key.cButton_c = 1;
+    p.key.vDir = {0.0f, 0.0f, 1.0f};
+    ASSERT_TRUE(until(4));
+    EXPECT_EQ(player::kSERVE_UNDERHAND, p.slServe_row);
+    EXPECT_EQ(2, p.slServe_kind);
+    EXPECT_EQ(471, p.newestBuffer().slMotionID);
+    const float start = p.fServe_power;
+    for (int i = 0; i < 20; ++i) frame();
+    EXPECT_EQ(start, p.fServe_power);
+    // The lever not pulled back: the character's own row.
+    p.cServe_seq = 1;
+    p.cServe_gauge = 0;
+    p.slServe_kind = 0;
+    p.key = tnsKeyRecord{};
+    p.key.cButton_c = 1;
+    ASSERT_TRUE(until(4));
+    EXPECT_EQ(0, p.slServe_row);
+}
+
+// The serve's speed: a full gauge gives s = 2.5 before the modifiers; a
+// slice slows it and pulls the aim sideways.
+TEST_F(Serve, ThePowerFixedByAPress) {
+    player& p = pl(0);
+    p.vPos = {0.0f, 0.0f, 118.0f};
+    p.vTarget = {0.0f, 0.0f, -64.0f};
+    p.pPlayerData->fServe_speed_mod = 0.0f;
+    p.pPlayerData->fServe_full_mod = 0.0f;
+    p.pPlayerData->slHand = 1;
+    const struct {
+        float power;
+        bool slice;
+        float speed, aimX;
+    } rows[] = {
+        {1.0f, false, 5.0f * 2.5f * 1.08f / 2.5f + 4.0f, 0.0f},
+        {0.5f, false, 5.0f * 1.3f * 1.08f / 2.5f + 4.0f, 0.0f},
+        {0.5f, true, 5.0f * 1.3f * 0.7f * 1.08f / 2.5f + 4.0f - 1.95f / 64.0f * 0.5f - 1.95f / 128.0f * 0.4f, 1.95f},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.power << " slice " << r.slice);
+        p.key = tnsKeyRecord{};
+        p.key.cButton_b = r.slice ? 1 : 0;
+        p.slServe_kind = 0;
+        p.fServe_power = r.power;
+        p.adjustServePower(0);
+        EXPECT_NEAR(r.speed, p.fServe_speed, 1e-4f);
+        EXPECT_NEAR(r.aimX, p.vServe_aim.x, 1e-5f);
+        EXPECT_EQ(r.slice ? 1 : 0, p.slServe_kind);
+    }
+    EXPECT_EQ(1, p.stat[player::kSTAT_SWING_MAXSERVE]);
+    EXPECT_EQ(3, p.stat[player::kSTAT_SWING_SERVE]);
+}
+
+// A serve never fixed takes its speed from the gauge at the impact, and
+// the ball leaves as a served ball.
+TEST_F(Serve, AnUnfixedServeGoesAtTheImpact) {
+    player& p = pl(0);
+    table_[0][9] = 100;
+    p.key.cButton_e = 1;
+    ASSERT_TRUE(until(4));
+    p.key = tnsKeyRecord{};
+    ASSERT_TRUE(until(5, 300));
+    EXPECT_GT(p.fServe_speed, 3.0f - 1e-6f);
+    EXPECT_EQ(4, p.cServe_gauge);
+    EXPECT_EQ(-1, p.slRun);
+    EXPECT_TRUE(b().ulState_ & 0x20u);
+    EXPECT_FALSE(b().ulState_ & 0x10u);
+    EXPECT_FALSE(b().ulState_ & 0x400u);
+    EXPECT_TRUE(b().ulState_ & ball::kST_LOCUS);
+    EXPECT_EQ(1, pendingStrokeCues::serves);
+    EXPECT_EQ(1, p.stat[player::kSTAT_SWING_SERVE]);
+    EXPECT_LT(b().locus_[1].vec.z, 0.0f);
 }
 
 // ---------------------------------------------------------------- impact

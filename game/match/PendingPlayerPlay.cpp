@@ -114,7 +114,7 @@ void player::impact() {
     }
 }
 
-void player::searchRunMotion() {
+void player::leastRun() {
     // Walks toward the lever's destination, as the root motion of a run
     // would; the move flag tells the replay the player ran.
     const _sVector3d d{vMoveDest.x - vPos.x, 0.0f, vMoveDest.z - vPos.z};

@@ -1,7 +1,8 @@
-// PLACEHOLDER: what a swing and a serve ask of the player's sounds, racket
-// and card until they land: the voice before the impact, the racket sounds,
-// the revenge test (false), the racket flip and the spin play style
-// (false). Counted for the tests.
+// PLACEHOLDER: what the swing, the serve and the run search ask of the
+// player's sounds, racket, card and footprints until they land: the voice
+// before the impact, the racket sounds, the revenge test (false), the racket
+// flip, the spin play style (false) and the footprint sounds. Counted for
+// the tests.
 #pragma once
 
 #include "game/player/PlayerRecords.h"
@@ -13,6 +14,7 @@ struct pendingStrokeCues {
     static inline long rackets = 0;
     static inline long flips = 0;
     static inline long serves = 0;
+    static inline long footprints[2] = {0, 0};
     static inline bool revenge = false;
     static inline bool spinStyle = false;
 
@@ -22,8 +24,9 @@ struct pendingStrokeCues {
     static void setRacketFlip(player&) { ++flips; }
     static void playSe_racket_serve(player&) { ++serves; }
     static bool isPlaystyle_spin(const player&) { return spinStyle; }
+    static void setFootPrintSE(player&, long foot) { ++footprints[foot & 1]; }
     static void reset() {
-        voices = rackets = flips = serves = 0;
+        voices = rackets = flips = serves = footprints[0] = footprints[1] = 0;
         revenge = spinStyle = false;
     }
 };

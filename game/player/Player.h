@@ -272,8 +272,13 @@ public:
     // The row in use; row 0 outside the table.
     const int32_t* serveData() const;
 
-    // ---- steps of later work (run, motion) ----
+    // ---- run motion search (PlayerRun.cpp) ----
+    static constexpr long kRUN_RECORDS = 56;
+    // The 56 records and the end record; the old table is the same.
+    static const tnsRunData aRunData[kRUN_RECORDS + 1];
     void searchRunMotion();
+
+    // ---- steps of later work (motion) ----
     void execMotion();
     void rehashMotion();
     void setSlowMotionForReplay();
@@ -305,6 +310,7 @@ public:
     uint8_t bLefty = 0;
     int32_t slHand = 1;
     _sSerial::_sVector3d vSwing_pos{};
+    const tnsRunData* apRunData[2] = {aRunData, aRunData};
     int32_t slRun = -1;
     int32_t slRun_table = 1;
     float fRunSpeed_dir = 0.0f;
@@ -665,8 +671,10 @@ public:
     // shots handed to the ball ----
     static constexpr float kREACH = 6.0f;
     static constexpr float kRUN_SPEED = 1.2f;
-    // The least swing the frame step plays until the serve lands.
+    // The least swing and walk the frame step plays until the run search
+    // lands.
     void leastSwing();
+    void leastRun();
     void impact();
     long swing_frames = 0;
     float motion_frame = 0.0f;

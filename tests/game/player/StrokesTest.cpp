@@ -1095,6 +1095,199 @@ TEST_F(Serve, AnUnfixedServeGoesAtTheImpact) {
     EXPECT_LT(b().locus_[1].vec.z, 0.0f);
 }
 
+// ---------------------------------------------------------------- run
+
+// The run table: 56 records and the end, each named as its motion.
+TEST_F(Strokes, TheRunTable) {
+    long n = 0;
+    while (player::aRunData[n].slMotion != -1) {
+        const tnsRunData& r = player::aRunData[n];
+        EXPECT_EQ(std::string(r.name) + ".vreel", mt_player::l_aMotionBinInfo[r.slMotion].name) << n;
+        if (r.scNext >= 0) {
+            EXPECT_LT(r.scNext, player::kRUN_RECORDS) << n;
+        }
+        ++n;
+    }
+    EXPECT_EQ(player::kRUN_RECORDS, n);
+    const struct {
+        long i;
+        int32_t motion;
+        int kind, cycle, dir, dir2, lever, move, face, next;
+        float minLever;
+        uint32_t flags;
+    } rows[] = {
+        {0, 621, 0, 1, 0, 0, -1, -1, -1, -1, 0.7f, 0x800},  {5, 17, 1, 1, 0, 4, -1, 4, 2, 14, 0.45f, 0x62},
+        {13, 6, 2, 1, 3, 3, 3, 3, -1, -1, 0.0f, 0x2b},      {17, 3, 2, 2, 6, 6, 6, 6, -1, -1, 0.0f, 0x27},
+        {24, 25, 3, 1, 4, 0, 4, -1, 6, 0, 0.8f, 0x100},     {28, 30, 4, 1, 4, 0, 4, 0, 2, 10, 0.8f, 0x260},
+        {32, 31, 4, 1, 7, 3, 7, 3, -1, 13, 0.8f, 0x260},    {39, 40, 5, 2, 0, 0, -1, 6, -1, -1, 0.0f, 0x13},
+        {45, 42, 5, 1, 0, 0, -1, 5, -1, -1, 0.0f, 0x17},    {51, 38, 5, 1, 0, 0, 7, 7, -1, -1, 0.0f, 0x16},
+        {54, 454, 8, 1, 0, 0, -1, -1, 6, -1, 0.0f, 0x800},  {55, 455, 8, 1, 0, 0, -1, -1, 2, -1, 0.0f, 0x800},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.i);
+        const tnsRunData& d = player::aRunData[r.i];
+        EXPECT_EQ(r.motion, d.slMotion);
+        EXPECT_EQ(r.kind, d.scKind);
+        EXPECT_EQ(r.cycle, d.scCycle);
+        EXPECT_EQ(r.dir, d.scDir);
+        EXPECT_EQ(r.dir2, d.scDir2);
+        EXPECT_EQ(r.lever, d.scLever);
+        EXPECT_EQ(r.move, d.scMove);
+        EXPECT_EQ(r.face, d.scFace);
+        EXPECT_EQ(r.next, d.scNext);
+        EXPECT_FLOAT_EQ(r.minLever, d.fMinLever);
+        EXPECT_EQ(r.flags, d.ulFlag);
+    }
+}
+
+// The run search on the loaded motions: player 0 facing the net from z 100,
+// the ball served and hit by slot 1.
+class Run : public SwingSearch {
+protected:
+    void SetUp() override {
+        SwingSearch::SetUp();
+        if (HasFatalFailure()) return;
+        pendingStrokeCues::reset();
+        b().ulState_ &= ~0x10u;
+        b().ucHitter_ = 1;
+        player& p = pl(0);
+        p.pPlayerData->slHand = 1;
+        p.pPlayerData->fRunSpeed_front = p.pPlayerData->fRunSpeed_side = p.pPlayerData->fRunSpeed_turn = 0.0f;
+        p.ulFlag = 0;
+        p.key = tnsKeyRecord{};
+        p.vMoveDest = p.vPos;
+        p.vMove_frame = {};
+        p.slRun = -1;
+        p.slRun_table = 0;
+        m().setStatus_ready();
+    }
+    void TearDown() override {
+        pendingStrokeCues::reset();
+        SwingSearch::TearDown();
+    }
+    // Plays record i's motion as the only buffer, at the frame.
+    void playing(long i, float frame = 0.0f) {
+        player& p = pl(0);
+        const tnsRunData& r = player::aRunData[i];
+        p.setMotion(9, 0.0f, 1.0f, 0.0f, true, player::kKIND_STANCE);
+        p.setMotion(r.slMotion, 0.0f, 1.0f, frame, r.scNext == -1, player::kKIND_STANCE);
+        p.slRun = static_cast<int32_t>(i);
+    }
+    // Destination and the frame's movement toward sector n of the player's
+    // axes (facing -z: sector 0 is -z), lever pushed fully.
+    void toward(long n, bool moving) {
+        player& p = pl(0);
+        const float a = kPI + static_cast<float>(n) * kPI / 4.0f;
+        const _sVector3d dir{std::sin(a), 0.0f, std::cos(a)};
+        p.vMoveDest = p.vPos + dir * 10.0f;
+        p.vMove_frame = moving ? dir : _sVector3d{};
+        p.key.vDir = dir;
+    }
+    const player::tnsAnimBuffer& top() { return pl(0).newestBuffer(); }
+};
+
+// Nothing to do: the stand, blended over 15 frames (its 5 and 10 more);
+// after a run the stop of its direction, whose end brings the stand.
+TEST_F(Run, StandAndStop) {
+    player& p = pl(0);
+    p.searchRunMotion();
+    EXPECT_EQ(0, p.slRun);
+    EXPECT_EQ(621, top().slMotionID);
+    EXPECT_FLOAT_EQ(15.0f, p.fRun_blend);
+    playing(10);
+    p.vMove_frame = {0.0f, 0.0f, -1.0f};
+    p.searchRunMotion();
+    EXPECT_EQ(19, p.slRun);
+    EXPECT_EQ(18, top().slMotionID);
+    EXPECT_EQ(1, pendingStrokeCues::footprints[1]);
+    p.vMove_frame = {};
+    for (int i = 0; i < 100 && p.slRun == 19; ++i) {
+        p.execMotion();
+        p.searchRunMotion();
+    }
+    EXPECT_EQ(0, p.slRun);
+    EXPECT_EQ(621, top().slMotionID);
+    EXPECT_FLOAT_EQ(9.0f, p.fRun_blend);
+}
+
+// A start blends in over 5 frames (15 with the body turned away) and hands
+// over to its run at its end, at the overshoot frame without a blend.
+TEST_F(Run, AStartHandsOverToItsRun) {
+    player& p = pl(0);
+    playing(0);
+    toward(0, false);
+    p.searchRunMotion();
+    ASSERT_EQ(1, p.slRun);
+    EXPECT_EQ(9, top().slMotionID);
+    EXPECT_FLOAT_EQ(5.0f, p.fRun_blend);
+    EXPECT_FLOAT_EQ(1.0f / 6.0f, top().fBlendSpeed);
+    playing(1);
+    float over = 0.0f;
+    for (int i = 0; i < 100 && p.slRun == 1; ++i) {
+        p.execMotion();
+        over = p.getClampFrame(&p.newestBuffer());
+        p.searchRunMotion();
+    }
+    EXPECT_EQ(10, p.slRun);
+    EXPECT_EQ(0, top().slMotionID);
+    EXPECT_EQ(0.0f, p.fRun_blend);
+    EXPECT_FLOAT_EQ(over, top().fFrame);
+    EXPECT_EQ(1, top().bLoop);
+    // Facing away from the destination, the start turns half round.
+    playing(0);
+    p.fAngle_motion = p.vRot.y + kPI;
+    p.searchRunMotion();
+    EXPECT_EQ(1, p.slRun);
+    EXPECT_FLOAT_EQ(15.0f, p.fRun_blend);
+}
+
+// From a run of cycle 2 to one of cycle 1 the step phase doubles, less 1
+// above 1.
+TEST_F(Run, ARunCarriesItsPhase) {
+    player& p = pl(0);
+    for (float frame : {10.0f, 20.0f}) {
+        SCOPED_TRACE(frame);
+        playing(10, frame);
+        toward(3, true);
+        const float phase = frame / p.getTotalFrame();
+        p.searchRunMotion();
+        ASSERT_EQ(13, p.slRun);
+        EXPECT_EQ(6, top().slMotionID);
+        const float q = 2.0f * phase > 1.0f ? 2.0f * phase - 1.0f : 2.0f * phase;
+        EXPECT_NEAR(p.getTotalFrame(6, true) * q, top().fFrame, 1e-3f);
+        EXPECT_FLOAT_EQ(12.5f, p.fRun_blend);
+    }
+}
+
+// A receiver standing still while the serve passes looks back toward the
+// side the ball passes on; straight over its head there is no look-back
+// record and nothing starts.
+TEST_F(Run, TheReceiverLooksBackAtAPassingServe) {
+    player& p = pl(0);
+    ball& bl = b();
+    bl.ulState_ |= ball::kST_SERVE;
+    p.slPlno = static_cast<int32_t>(m().getReceiver());
+    const long t = bl.getLocusTimeZLine(p.vPos.z);
+    ASSERT_GT(t, 3);
+    bl.fCursor_ = static_cast<float>(t - 3);
+    bl.vPos_ = bl.getBallInfo()->pos;
+    const struct {
+        float x;
+        long record;
+        int32_t motion;
+    } rows[] = {{bl.vPos_.x - 6.0f, 54, 454}, {bl.vPos_.x + 6.0f, 55, 455}, {bl.vPos_.x, 0, 621}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.x);
+        playing(0);
+        p.vPos.x = r.x;
+        p.vMoveDest = p.vPos;
+        p.searchRunMotion();
+        EXPECT_EQ(r.record, p.slRun);
+        EXPECT_EQ(r.motion, top().slMotionID);
+    }
+    p.slPlno = 0;
+}
+
 // ---------------------------------------------------------------- impact
 
 class ImpactPoint : public Strokes {

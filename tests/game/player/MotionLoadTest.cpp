@@ -26,6 +26,7 @@
 #include "tests/support/MotionFileBuilder.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Wait.h"
+#include "tests/game/player/PlayerFiles.h"
 
 namespace {
 
@@ -210,18 +211,7 @@ TEST_F(MotionLoad, ALoaderDroppedMidLoadLeavesNothing) {
 
 // ---- the players' models ----
 
-// The five pieces of a player as files: each a skeleton-only model.
-void putPieces(const player& p) {
-    const motionfile::Bytes model = motionfile::playerModel();
-    const long type = player_model::getWearModelType(p.slChara, &p.card_data);
-    for (const std::string& name :
-         {player_model::getName(p.slChara, 0, false), player_model::getName(p.slChara, type, playerload::isSleeveless(p)),
-          change_racket::getName(&p.card_data.racket), change_wear::getName(p.slChara, &p.card_data.wear),
-          change_pants::getName(p.slChara, &p.card_data.wear)}) {
-        std::filesystem::create_directories(std::filesystem::path(name).parent_path());
-        std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(model.data()), model.size());
-    }
-}
+using playerfiles::putPieces;
 
 TEST_F(MotionLoad, ThePreloadReadsEveryBaseModel) {
     const motionfile::Bytes model = motionfile::playerModel();
@@ -309,34 +299,7 @@ TEST_F(MotionLoad, ASleevelessWearLoadsTheSixthBody) {
 class MotionSetUp : public MotionLoad {
 protected:
     void load(long players, const std::vector<long>& characters, const motionfile::Entries& entries = {}) {
-        put(mt_player::l_strFileName,
-            motionfile::pack(entries.empty() ? motionfile::playerSet(mt_player::kCOUNT) : entries));
-        put(mt_ball::l_strFileName, motionfile::pack(motionfile::standSet(mt_ball::kCOUNT)));
-        put(mt_morph::l_strFileName, motionfile::pack(motionfile::standSet(mt_morph::kCOUNT)));
-        put(mt_trophy::l_strFileName, motionfile::pack(motionfile::standSet(mt_trophy::kCOUNT)));
-        g_pTennis->slPlayerNum_ = players;
-        for (long i = 0; i < 4; ++i) {
-            player& p = *g_pTennis->pPlayer_[i];
-            p.slPlno = static_cast<int32_t>(i);
-            p.slChara = static_cast<int32_t>(characters[i]);
-            p.bEntry = i < players ? 1 : 0;
-            p.setPlayerData();
-            putPieces(p);
-        }
-        motionload& m = *g_pTennis->pMotionLoad_;
-        playerload& pl = *g_pTennis->pPlayerLoad_;
-        m.initLoadBin();
-        pl.initLoadBin();
-        ASSERT_TRUE(testsupport::waitUntil([&] {
-            scenetest::databaseFrame();
-            const bool models = pl.execLoadBin();
-            return m.execLoadBin() && models;
-        }));
-        pl.init();
-        ASSERT_TRUE(testsupport::waitUntil([&] {
-            scenetest::databaseFrame();
-            return pl.exec();
-        }));
+        playerfiles::load(players, characters, entries);
     }
     player& pl(long slot) { return *g_pTennis->pPlayer_[slot]; }
     static bool mirrored(const vrl::Animation* a) { return a != nullptr && a->_bMirror; }

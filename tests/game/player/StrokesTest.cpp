@@ -30,6 +30,7 @@
 #include "tests/support/MotionFileBuilder.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Wait.h"
+#include "tests/game/player/PlayerFiles.h"
 
 using _sSerial::_sVector3d;
 
@@ -79,47 +80,11 @@ protected:
     static player& pl(long slot) { return *g_pTennis->pPlayer_[slot]; }
     static match& m() { return *g_pTennis->pMatch_; }
     static tnsPlayerTuning& tuning() { return g_pTennis->pPlayerManager_->tuning; }
-    static void put(const std::string& path, const motionfile::Bytes& bytes) {
-        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    }
-
-    // The four motion files and player 0's model (character 0, singles),
-    // loaded and bound.
+    // The motion files and the models of players 0 and 1 (character 0,
+    // singles), loaded; player 0's motions bound.
     void loadMotions() {
-        put(mt_player::l_strFileName, motionfile::pack(motionfile::playerSet(mt_player::kCOUNT)));
-        put(mt_ball::l_strFileName, motionfile::pack(motionfile::standSet(mt_ball::kCOUNT)));
-        put(mt_morph::l_strFileName, motionfile::pack(motionfile::standSet(mt_morph::kCOUNT)));
-        put(mt_trophy::l_strFileName, motionfile::pack(motionfile::standSet(mt_trophy::kCOUNT)));
-        for (long i = 0; i < 2; ++i) {
-            player& q = pl(i);
-            q.slPlno = static_cast<int32_t>(i);
-            q.slChara = 0;
-            q.bEntry = 1;
-            q.setPlayerData();
-            const motionfile::Bytes model = motionfile::playerModel();
-            const long type = player_model::getWearModelType(q.slChara, &q.card_data);
-            for (const std::string& name :
-                 {player_model::getName(q.slChara, 0, false),
-                  player_model::getName(q.slChara, type, playerload::isSleeveless(q)),
-                  change_racket::getName(&q.card_data.racket), change_wear::getName(q.slChara, &q.card_data.wear),
-                  change_pants::getName(q.slChara, &q.card_data.wear)})
-                put(name, model);
-        }
-        motionload& ml = *g_pTennis->pMotionLoad_;
-        playerload& pld = *g_pTennis->pPlayerLoad_;
-        ml.initLoadBin();
-        pld.initLoadBin();
-        ASSERT_TRUE(testsupport::waitUntil([&] {
-            scenetest::databaseFrame();
-            const bool models = pld.execLoadBin();
-            return ml.execLoadBin() && models;
-        }));
-        pld.init();
-        ASSERT_TRUE(testsupport::waitUntil([&] {
-            scenetest::databaseFrame();
-            return pld.exec();
-        }));
+        playerfiles::load(2, {0, 0, 0, 0});
+        if (::testing::Test::HasFatalFailure()) return;
         loaded_ = true;
         player& p = pl(0);
         p.initMotionPerMatch();

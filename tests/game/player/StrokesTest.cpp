@@ -15,6 +15,7 @@
 
 #include "anim/Animation.h"
 #include "game/ball/Ball.h"
+#include "game/ball/BallManager.h"
 #include "game/core/Tennis.h"
 #include "game/match/Match.h"
 #include "game/model/GearModel.h"
@@ -37,6 +38,8 @@ using _sSerial::_sVector3d;
 namespace {
 
 constexpr float kPI = 3.1415927f;
+
+bool strokes_onHalf(float z, float own) { return (z < 0.0f) == (own < 0.0f); }
 
 _sVector3d turn(float a, const _sVector3d& v) {
     const float c = std::cos(a), s = std::sin(a);
@@ -342,12 +345,12 @@ protected:
     }
     // The record at file position n (the n-th usable) with its impact point
     // of entry 0 at world point I for the player's place and yaw.
-    tnsSwingData& record(long n, const _sVector3d& I, uint32_t flags = kGROUND) {
+    tnsSwingData& record(long n, const _sVector3d& I, uint32_t flags = kGROUND, long slot = 0) {
         tnsSwingData& s = file_[usable_[n]];
         s.alEntryFrame[0] = 10;
         s.alEntryFrame[1] = s.alEntryFrame[2] = 0;
         s.slImpactFrame = 30;
-        for (int k = 0; k < 3; ++k) entry(s, k, I);
+        for (int k = 0; k < 3; ++k) entry(s, k, I, slot);
         s.vReach = {10.0f, 10.0f, 10.0f};
         s.fTurn_limit = 30.0f;
         s.fMax_speed = 2.0f;
@@ -357,8 +360,8 @@ protected:
         return s;
     }
     // Entry k aimed at world point I; its racket line ends at I.
-    void entry(tnsSwingData& s, int k, const _sVector3d& I) {
-        const player& p = pl(0);
+    void entry(tnsSwingData& s, int k, const _sVector3d& I, long slot = 0) {
+        const player& p = pl(slot);
         _sVector3d ofs = turn(-p.vRot.y, I - p.vPos);
         ofs.x *= static_cast<float>(p.pPlayerData->slHand);
         s.avImpactOfs[k] = ofs;
@@ -1251,6 +1254,78 @@ TEST_F(Run, TheReceiverLooksBackAtAPassingServe) {
         EXPECT_EQ(r.motion, top().slMotionID);
     }
     p.slPlno = 0;
+}
+
+// ---------------------------------------------------------------- point
+
+// A point on the real strokes: the server's serve through its states, the
+// receiver's swing meeting the served ball after its bounce, and the match
+// judging the return's second bounce on the server's side.
+TEST_F(Swing, APointOnTheRealServeAndSwing) {
+    g_pTennis->slGameType_ = 1;
+    m().init();
+    m().ready();
+    g_pTennis->pPlayerManager_->bMove_all = 1;
+    const long sv = m().getServer(), rc = m().getReceiver();
+    ASSERT_NE(sv, rc);
+    for (long slot : {sv, rc}) {
+        player& q = pl(slot);
+        q.slPlno = static_cast<int32_t>(slot);
+        q.slPlayer = 0;
+        q.initMotionPerMatch();
+        q.ready();
+        q.fAngle_motion = q.vRot.y;  // the pose faces where the player does
+    }
+    player& server = pl(sv);
+    player& receiver = pl(rc);
+    ASSERT_EQ(1, server.cServe_seq);
+    ballManager& balls = *g_pTennis->pBallManager_;
+    g_pTennis->slBallNum_ = 1;  // a match of one ball
+    balls.setting();
+    balls.init();
+    ball& bl = b();
+    bl.resetPos();
+    auto frame = [&] {
+        balls.exec();
+        balls.checkBallEvent();
+        for (player* q : {&server, &receiver}) {
+            q->playerServe();
+            q->playerSwing();
+            q->execMotion();
+        }
+    };
+    // The toss on A, the power never fixed.
+    for (int i = 0; i < 400 && server.cServe_seq != 5; ++i) {
+        server.key.cButton_e = server.cServe_seq <= 2 ? 1 : 0;
+        // The toss holds the ball above the server (the written ball
+        // motions stand still).
+        if (server.cServe_seq == 4) bl.vPos_ = server.vPos + _sVector3d{0.0f, 25.0f, 0.0f};
+        frame();
+    }
+    ASSERT_EQ(5, server.cServe_seq);
+    EXPECT_EQ(static_cast<uint8_t>(sv), bl.ucHitter_);
+    // The receiver's swing meets the served ball after its bounce.
+    const long b1 = bl.slBound_frame_[0], b2 = bl.slBound_frame_[1];
+    ASSERT_LT(b1 + 4, b2);
+    const _sVector3d at = bl.locus_[b1 + 4].pos;
+    ASSERT_TRUE(strokes_onHalf(at.z, receiver.vPos.z));
+    receiver.vPos.x = at.x + 3.0f;
+    record(0, at, kGROUND, rc).fStart_speed = 0.0f;
+    file_[usable_[0]].fMax_speed = 4.0f;
+    file_[usable_[0]].fHeight = 5.0f;
+    write();
+    receiver.key.cButton_a = 1;
+    bool returned = false;
+    for (int i = 0; i < 400 && !returned; ++i) {
+        frame();
+        returned = bl.ucHitter_ == static_cast<uint8_t>(rc);
+    }
+    ASSERT_TRUE(returned);
+    EXPECT_TRUE(m().isReceiver_received());
+    receiver.key.cButton_a = 0;
+    for (int i = 0; i < 600 && !m().isStatus_judge(); ++i) frame();
+    EXPECT_TRUE(m().isStatus_judge());
+    EXPECT_EQ(rc & 1, m().getPoint_player() & 1);
 }
 
 // ---------------------------------------------------------------- impact

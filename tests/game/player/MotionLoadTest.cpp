@@ -32,29 +32,10 @@ namespace {
 
 // The game root over the scene framework's loading parts, and a working
 // folder of its own for the files.
-class MotionLoad : public ::testing::Test {
+class MotionLoad : public playerfiles::RootInFolder {
 protected:
-    static void SetUpTestSuite() { serialtest::startObjectSystem(); }
-    void SetUp() override {
-        ASSERT_TRUE(scenetest::startDatabaseFrames(2));
-        ASSERT_TRUE(game_.start());
-        dir_ = testsupport::makeTempDir("motionload");
-        ASSERT_FALSE(dir_.empty());
-        before_ = std::filesystem::current_path();
-        std::filesystem::current_path(dir_);
-    }
-    void TearDown() override {
-        game_.stop();
-        std::filesystem::current_path(before_);
-        std::filesystem::remove_all(dir_);
-        scenetest::databaseFrame();
-        scenetest::databaseFrame();
-        scenetest::stopDatabaseFrames();
-    }
-    static void put(const std::string& path, const motionfile::Bytes& bytes) {
-        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    }
+    MotionLoad() : RootInFolder("motionload") {}
+    static void put(const std::string& path, const motionfile::Bytes& bytes) { playerfiles::put(path, bytes); }
     // Steps the loader until its file's bytes are in (step 2 or later).
     static bool arrive(motionLoadCommon& l) {
         return testsupport::waitUntil([&] {
@@ -78,9 +59,6 @@ protected:
         }
         return out;
     }
-    testsupport::HeadlessTennis game_;
-    std::string dir_;
-    std::filesystem::path before_;
 };
 
 TEST_F(MotionLoad, ThePlayerFileTakesFourteenStepsOfFifty) {

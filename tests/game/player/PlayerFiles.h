@@ -16,7 +16,10 @@
 #include "game/player/Player.h"
 #include "game/player/PlayerLoad.h"
 #include "tests/sceneframe/DatabaseFrames.h"
+#include "tests/src/serial/SerialTestSupport.h"
+#include "tests/support/HeadlessTennis.h"
 #include "tests/support/MotionFileBuilder.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/Wait.h"
 
 namespace playerfiles {
@@ -69,5 +72,35 @@ inline void load(long players, const std::vector<long>& characters, const motion
         return pl.exec();
     }));
 }
+
+// The game root over the scene framework's loading parts, in a working
+// folder of its own for the files.
+class RootInFolder : public ::testing::Test {
+protected:
+    explicit RootInFolder(const char* folder) : folder_(folder) {}
+    static void SetUpTestSuite() { serialtest::startObjectSystem(); }
+    void SetUp() override {
+        ASSERT_TRUE(scenetest::startDatabaseFrames(2));
+        ASSERT_TRUE(game_.start());
+        dir_ = testsupport::makeTempDir(folder_);
+        ASSERT_FALSE(dir_.empty());
+        before_ = std::filesystem::current_path();
+        std::filesystem::current_path(dir_);
+    }
+    void TearDown() override {
+        game_.stop();
+        std::filesystem::current_path(before_);
+        std::filesystem::remove_all(dir_);
+        scenetest::databaseFrame();
+        scenetest::databaseFrame();
+        scenetest::stopDatabaseFrames();
+    }
+    testsupport::HeadlessTennis game_;
+    std::string dir_;
+    std::filesystem::path before_;
+
+private:
+    const char* folder_;
+};
 
 }  // namespace playerfiles

@@ -48,16 +48,12 @@ _sVector3d turn(float a, const _sVector3d& v) {
 
 // The root with its players, match and ball 0; the swing and IK tables as
 // they were are put back after each test.
-class Strokes : public ::testing::Test {
+class Strokes : public playerfiles::RootInFolder {
 protected:
-    static void SetUpTestSuite() { serialtest::startObjectSystem(); }
+    Strokes() : RootInFolder("strokes") {}
     void SetUp() override {
-        ASSERT_TRUE(scenetest::startDatabaseFrames(2));
-        ASSERT_TRUE(game_.start());
-        dir_ = testsupport::makeTempDir("strokes");
-        ASSERT_FALSE(dir_.empty());
-        before_ = std::filesystem::current_path();
-        std::filesystem::current_path(dir_);
+        RootInFolder::SetUp();
+        if (HasFatalFailure()) return;
         std::memcpy(swing_.data(), player::aSwingData, sizeof player::aSwingData);
         std::memcpy(ik_.data(), player::aSwingIKInfo, sizeof player::aSwingIKInfo);
         pendingRootMotion::reset();
@@ -73,12 +69,7 @@ protected:
         std::memcpy(player::aSwingData, swing_.data(), sizeof player::aSwingData);
         std::memcpy(player::aSwingIKInfo, ik_.data(), sizeof player::aSwingIKInfo);
         pendingRootMotion::reset();
-        game_.stop();
-        std::filesystem::current_path(before_);
-        std::filesystem::remove_all(dir_);
-        scenetest::databaseFrame();
-        scenetest::databaseFrame();
-        scenetest::stopDatabaseFrames();
+        RootInFolder::TearDown();
     }
     static player& pl(long slot) { return *g_pTennis->pPlayer_[slot]; }
     static match& m() { return *g_pTennis->pMatch_; }
@@ -95,9 +86,6 @@ protected:
         ASSERT_NE(nullptr, p.apAnimation.get());
     }
 
-    testsupport::HeadlessTennis game_;
-    std::string dir_;
-    std::filesystem::path before_;
     std::vector<tnsSwingData> swing_ = std::vector<tnsSwingData>(player::kSWING_RECORDS);
     std::vector<tnsSwingIKInfo> ik_ = std::vector<tnsSwingIKInfo>(player::kSWING_RECORDS);
     bool loaded_ = false;

@@ -25,6 +25,11 @@ public:
     void debug_draw() { ++debug_draws; }
     long debug_draws = 0;
     // ---- end of the match update's block ----
+    // ---- swings: told of each swing start and shot; they change nothing ----
+    void execPerStartSwing(long) {}
+    void execPerShot(long, float) {}
+    void execPerServe(long) {}
+    // ---- end of the swings' block ----
 };
 
 // ---- the brain: the player's serve gauge, serve motion, serve target, run
@@ -108,11 +113,15 @@ struct pendingAiRun {
 // of the match update takes no flags and tells contact by its swing kind
 // (2 a return); the real search takes the trial flags and sets 0x100 itself.
 // Joined to the real search here, and only here ----
+// The least search (game/match/PendingPlayerPlay.cpp), which the frame step
+// plays until the real strokes join it.
+void pendingLeastSearch(const player& p, tnsSwingSearch& out, _sSerial::_sVector3d& pos);
+
 struct pendingSwingSearch {
     static constexpr uint32_t kCONTACT = 0x100;
     static void search(player& p, uint32_t& flags, tnsSwingSearch& out, _sSerial::_sVector3d& pos) {
         p.ulFlag = flags;
-        p.searchSwingMotion(out, pos);
+        pendingLeastSearch(p, out, pos);
         flags = (flags & ~kCONTACT) | (out.slSwing == 2 ? kCONTACT : 0u);
         p.ulFlag = flags;
     }

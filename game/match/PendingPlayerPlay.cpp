@@ -43,10 +43,13 @@ void setSearch(tnsSwingSearch& s, int32_t kind, int32_t frames, const _sVector3d
 
 }  // namespace
 
-void player::searchSwingMotion(tnsSwingSearch& out, _sVector3d& at) {
+// The least search: the serve, or the first flight entry within reach.
+void pendingLeastSearch(const player& pl, tnsSwingSearch& out, _sVector3d& at) {
+    const _sVector3d& vPos = pl.vPos;
+    constexpr float kREACH = player::kREACH;
     const match* m = theMatch();
     const ball* b = ballInPlay();
-    if (m != nullptr && m->getStatus() == match::kSTATUS_READY && m->getServer() == slPlno) {
+    if (m != nullptr && m->getStatus() == match::kSTATUS_READY && m->getServer() == pl.slPlno) {
         at = vPos + _sVector3d{0.0f, kSERVE_HEIGHT, 0.0f};
         setSearch(out, kSWING_SERVE, 1, at);
         return;
@@ -66,7 +69,7 @@ void player::searchSwingMotion(tnsSwingSearch& out, _sVector3d& at) {
     setSearch(out, kSWING_MISS, 10, at);
 }
 
-void player::playerSwing() {
+void player::leastSwing() {
     if (swing_frames > 0) {
         if (--swing_frames == 0) impact();
         return;
@@ -80,7 +83,7 @@ void player::playerSwing() {
         restoreMoveFlag();
         restoreSwing();
     } else {
-        searchSwingMotion(swingSearch, vSwing_pos);
+        pendingLeastSearch(*this, swingSearch, vSwing_pos);
         if (r != nullptr) {
             r->rec_MoveFlag(slPlno);
             r->rec_swing(slPlno);
@@ -111,7 +114,7 @@ void player::impact() {
     }
 }
 
-void player::searchRunMotion() {
+void player::leastRun() {
     // Walks toward the lever's destination, as the root motion of a run
     // would; the move flag tells the replay the player ran.
     const _sVector3d d{vMoveDest.x - vPos.x, 0.0f, vMoveDest.z - vPos.z};

@@ -44,6 +44,7 @@ player::player() : pPlayerData(new tnsPlayerData{}), pCh_base(new ch_base{}) {
     apSwingData[0] = aSwingData;
     apSwingData[1] = aSwingData_old;
     pSwingIKInfo = aSwingIKInfo;
+    pServeData = &aServeData[0][0];
     for (int i = 0; i < 2; ++i) {
         swingSearch = tnsSwingSearch::empty(0.0f);
         swingSearch_alt = tnsSwingSearch::empty(0.0f);
@@ -124,7 +125,8 @@ void player::init(long slot) {
     fRun_blend = fPower = 0.0f;
     slPull_frame = slDrop_window = slLatch_frame = slTarget_preset = slSwing_frame = 0;
     cServe_seq = 0;
-    fServe_power_base = static_cast<float>(kSERVE_IMPACT_FRAME);
+    pServeData = &aServeData[0][0];
+    fServe_power_base = static_cast<float>(aServeData[0][9]);
     setPlayerData();
     initMotionPerMatch();
     if (slPlayer == 4) {
@@ -179,8 +181,9 @@ void player::exec() {
         }
         if (act) {
             moveTarget(vTarget, key.vDir);
-            playerServe();
-            if (m == nullptr || !m->isHit_after_point()) playerSwing();
+            // The least swing serves and returns until the run search lands;
+            // playerServe and playerSwing join here when it goes.
+            if (m == nullptr || !m->isHit_after_point()) leastSwing();
             playerMove();
         }
     }

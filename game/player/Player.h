@@ -23,6 +23,7 @@
 #include "src/serial/Math.h"
 
 class player_ai;
+class ball;
 namespace KScene {
 class SceneObj;
 }
@@ -121,9 +122,6 @@ public:
     static constexpr float kPLBASE_MAX_SERVE = 2.0f;
     static constexpr float kPLBASE_SIDE_SERVE = 0.4f;
     static constexpr float kLEFTY_SERVE_ADJUST = 4.0f;
-    // The serve table's tenth integer (row 0's impact frame) until the serve
-    // table lands.
-    static constexpr int32_t kSERVE_IMPACT_FRAME = 111;
     // Pass 5 is the game's main view; the lever turns with its camera.
     static constexpr uint32_t kMAIN_VIEW_PASS = 5;
 
@@ -133,9 +131,15 @@ public:
         kFLAG_SWING2 = 0x2,
         kFLAG_BALL_COMING = 0x4,
         kFLAG_SWING = 0x8,
+        kFLAG_SHOT_A = 0x10,
+        kFLAG_SHOT_B = 0x20,
+        kFLAG_LOB = 0x40,
+        kFLAG_SWING_START = 0x80,
         kFLAG_MOVE = 0x100,
-        // The same bit as the swing search sets it: a contact is expected.
+        // The search found a swing that meets the ball (the least run
+        // shares the bit until the run search lands).
         kFLAG_CONTACT = 0x100,
+        kFLAG_DROP = 0x400,
         kFLAG_SPEED_ADJUST = 0x800,
         kFLAG_SWING_END = 0x1000,
         kFLAG_HELD_BEFORE = 0x2000,
@@ -212,15 +216,67 @@ public:
     static void setRegist(float* value, float goal, float rate);
     static void setRegist(_sSerial::_sVector3d* value, _sSerial::_sVector3d goal, float rate);
 
-    // ---- steps of later work (target, serve, swing, run, motion) ----
-    void moveTarget(_sSerial::_sVector3d&, const _sSerial::_sVector3d&) {}
-    void playerServe() {}
+    // ---- shot target (PlayerShot.cpp) ----
+    void moveTarget(_sSerial::_sVector3d& target, const _sSerial::_sVector3d& lever);
+    bool isRolling(const _sSerial::_sVector3d& lever) const;
+    float setTarget_neutral_x() const { return calcNeutralTarget_center_x(); }
+    float setTarget_neutral_z() const { return calcNeutralTarget_center_z(); }
+    void setTarget_swing(bool reset);
+    float setTarget_swing_x(bool) const { return setTarget_neutral_x(); }
+    float setTarget_swing_z(bool) const { return setTarget_neutral_z(); }
+    void setTarget_swing_x_drop(bool reset);
+    void setTarget_swing_z_lob(bool reset);
+    float calcNeutralTarget_center_x() const { return 0.0f; }
+    float calcNeutralTarget_center_z() const;
+
+    // ---- swing search and the impact point of a swing
+    // (PlayerSwingSearch.cpp) ----
+    static constexpr float kRISING_OK_SPAN = 20.0f;
+    static constexpr float kREVENGE_SPEED = 0.75f;
+    static constexpr float kREVENGE_DEC = 0.1f;
+    static constexpr float kDROP_HEIGHT = 40.0f;
+    // Rank penalties of the search's score, by record rank 0..9.
+    static const float afOfsLen[10];
+    void searchSwingMotion(tnsSwingSearch& primary, tnsSwingSearch& alternative, uint32_t& flags,
+                           _sSerial::_sVector3d& ballAtImpact);
+    float calcSwing_power_first() const;
+    float calcSwing_power_add(const tnsSwingSearch* search = nullptr) const;
+    struct tnsAnimBuffer;
+    void calcImpactpPoint(tnsAnimBuffer& buffer);
+
+    // ---- swing and impact (PlayerSwing.cpp) ----
     void playerSwing();
+    // The impact's shot: the rule check, the ball's gravity and new flight.
+    void shoot(ball& b, const tnsSwingData& record);
+
+    // ---- serve (PlayerServe.cpp) ----
+    // Rows 0..14 by character, 15 the underhand serve, 16 the end (-1).
+    static constexpr long kSERVE_ROWS = 17;
+    static constexpr long kSERVE_COLUMNS = 15;
+    static constexpr long kSERVE_UNDERHAND = 15;
+    static const int32_t aServeData[kSERVE_ROWS][kSERVE_COLUMNS];
+    void playerServe();
+    void calcServePower(long group);
+    float getAddServePower() const;
+    void adjustServePower(long group);
+    void execTargetMove_Serve(_sSerial::_sVector3d& target, const _sSerial::_sVector3d& lever);
+    float getLastServeFrame() const;
+    bool resignationCheck() const { return false; }
+    // The player's own serve row (its character's).
+    long serveRow() const { return slChara >= 0 && slChara < kSERVE_UNDERHAND ? slChara : 0; }
+    // The row in use; row 0 outside the table.
+    const int32_t* serveData() const;
+
+    // ---- run motion search (PlayerRun.cpp) ----
+    static constexpr long kRUN_RECORDS = 56;
+    // The 56 records and the end record; the old table is the same.
+    static const tnsRunData aRunData[kRUN_RECORDS + 1];
     void searchRunMotion();
+
+    // ---- steps of later work (motion) ----
     void execMotion();
     void rehashMotion();
     void setSlowMotionForReplay();
-    void setTarget_swing(long) {}
 
     // ---- the record ----
     int32_t slPlno = 0;
@@ -249,6 +305,7 @@ public:
     uint8_t bLefty = 0;
     int32_t slHand = 1;
     _sSerial::_sVector3d vSwing_pos{};
+    const tnsRunData* apRunData[2] = {aRunData, aRunData};
     int32_t slRun = -1;
     int32_t slRun_table = 1;
     float fRunSpeed_dir = 0.0f;
@@ -791,7 +848,10 @@ public:
     // shots handed to the ball ----
     static constexpr float kREACH = 6.0f;
     static constexpr float kRUN_SPEED = 1.2f;
-    void searchSwingMotion(tnsSwingSearch& out, _sSerial::_sVector3d& position);
+    // The least swing and walk the frame step plays until the run search
+    // lands.
+    void leastSwing();
+    void leastRun();
     void impact();
     long swing_frames = 0;
     float motion_frame = 0.0f;

@@ -88,6 +88,13 @@ void player::setMotion(long motionId, float blend, float speed, float startFrame
         if (b.pSwingData != nullptr) {
             anim->start(vrl::Animation::kLOOP, startFrame);
             b.bLoop = 0;
+            if (kind == kKIND_SWING) {
+                desideIKBallInfo();
+                calcImpactpPoint(b);
+                desideIKAllocation();
+            } else {
+                makeIKCurve();
+            }
             b.scKind = kKIND_SWING;
         } else {
             b.scKind = kKIND_PLAIN;

@@ -164,6 +164,24 @@ static_assert(offsetof(tnsPlayerData, alReserved) == 176);
 static_assert(offsetof(tnsPlayerData, fRunSpeed_turn) + 4 ==
               tnsPlayerData::kMODIFIER_OFFSET + 4 * tnsPlayerData::kMODIFIERS);
 
+// One record of a run table: a leg motion with the directions and movement
+// it fits and the record that follows it.
+struct tnsRunData {
+    char name[32];
+    int32_t slMotion;  // -1 ends the table
+    int8_t scKind;     // 0 stand, 1 start, 2 run, 3 stop, 4 turn, 5 side step, 8 look back
+    int8_t scCycle;    // steps per motion cycle
+    int8_t scDir;      // body sector the record starts from
+    int8_t scDir2;     // sector it turns toward
+    int8_t scLever;    // sector of the movement it expects, -1 none
+    int8_t scMove;     // sector of the destination it serves, -1 none
+    int8_t scFace;     // sector in which the ball must lie, -1 none
+    int8_t scNext;     // record that follows at its end, -1 loops
+    float fMinLever;   // least movement a frame for the lever sector to count
+    uint32_t ulFlag;
+};
+static_assert(sizeof(tnsRunData) == 52);
+
 // What the computer brain hands its player in place of pad input.
 struct tnsKeyData {
     _sSerial::_sVector3d vDir;  // y is 0

@@ -22,34 +22,16 @@
 #include "tests/support/MotionFileBuilder.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Wait.h"
+#include "tests/game/player/PlayerFiles.h"
 
 namespace motiontest {
 
 // The game root over the scene framework's loading parts, and a working
 // folder of its own for the files.
-class MotionLoad : public ::testing::Test {
+class MotionLoad : public playerfiles::RootInFolder {
 protected:
-    static void SetUpTestSuite() { serialtest::startObjectSystem(); }
-    void SetUp() override {
-        ASSERT_TRUE(scenetest::startDatabaseFrames(2));
-        ASSERT_TRUE(game_.start());
-        dir_ = testsupport::makeTempDir("motionload");
-        ASSERT_FALSE(dir_.empty());
-        before_ = std::filesystem::current_path();
-        std::filesystem::current_path(dir_);
-    }
-    void TearDown() override {
-        game_.stop();
-        std::filesystem::current_path(before_);
-        std::filesystem::remove_all(dir_);
-        scenetest::databaseFrame();
-        scenetest::databaseFrame();
-        scenetest::stopDatabaseFrames();
-    }
-    static void put(const std::string& path, const motionfile::Bytes& bytes) {
-        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    }
+    MotionLoad() : RootInFolder("motionload") {}
+    static void put(const std::string& path, const motionfile::Bytes& bytes) { playerfiles::put(path, bytes); }
     // Steps the loader until its file's bytes are in (step 2 or later).
     static bool arrive(motionLoadCommon& l) {
         return testsupport::waitUntil([&] {
@@ -73,23 +55,9 @@ protected:
         }
         return out;
     }
-    testsupport::HeadlessTennis game_;
-    std::string dir_;
-    std::filesystem::path before_;
 };
 
-// The five pieces of a player as files: each a skeleton-only model.
-inline void putPieces(const player& p) {
-    const motionfile::Bytes model = motionfile::playerModel();
-    const long type = player_model::getWearModelType(p.slChara, &p.card_data);
-    for (const std::string& name :
-         {player_model::getName(p.slChara, 0, false), player_model::getName(p.slChara, type, playerload::isSleeveless(p)),
-          change_racket::getName(&p.card_data.racket), change_wear::getName(p.slChara, &p.card_data.wear),
-          change_pants::getName(p.slChara, &p.card_data.wear)}) {
-        std::filesystem::create_directories(std::filesystem::path(name).parent_path());
-        std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(model.data()), model.size());
-    }
-}
+using playerfiles::putPieces;
 
 // Everything a match needs on file and loaded: the four motion files, the
 // base models, each entered player's pieces; then the per-game load, which
@@ -98,34 +66,7 @@ class MotionSetUp : public MotionLoad {
 protected:
     void load(long players, const std::vector<long>& characters, const motionfile::Entries& entries = {},
               void (*pieces)(const player&) = putPieces) {
-        put(mt_player::l_strFileName,
-            motionfile::pack(entries.empty() ? motionfile::playerSet(mt_player::kCOUNT) : entries));
-        put(mt_ball::l_strFileName, motionfile::pack(motionfile::standSet(mt_ball::kCOUNT)));
-        put(mt_morph::l_strFileName, motionfile::pack(motionfile::standSet(mt_morph::kCOUNT)));
-        put(mt_trophy::l_strFileName, motionfile::pack(motionfile::standSet(mt_trophy::kCOUNT)));
-        g_pTennis->slPlayerNum_ = players;
-        for (long i = 0; i < 4; ++i) {
-            player& p = *g_pTennis->pPlayer_[i];
-            p.slPlno = static_cast<int32_t>(i);
-            p.slChara = static_cast<int32_t>(characters[i]);
-            p.bEntry = i < players ? 1 : 0;
-            p.setPlayerData();
-            pieces(p);
-        }
-        motionload& m = *g_pTennis->pMotionLoad_;
-        playerload& pl = *g_pTennis->pPlayerLoad_;
-        m.initLoadBin();
-        pl.initLoadBin();
-        ASSERT_TRUE(testsupport::waitUntil([&] {
-            scenetest::databaseFrame();
-            const bool models = pl.execLoadBin();
-            return m.execLoadBin() && models;
-        }));
-        pl.init();
-        ASSERT_TRUE(testsupport::waitUntil([&] {
-            scenetest::databaseFrame();
-            return pl.exec();
-        }));
+        playerfiles::load(players, characters, entries, pieces);
     }
     player& pl(long slot) { return *g_pTennis->pPlayer_[slot]; }
     static bool mirrored(const vrl::Animation* a) { return a != nullptr && a->_bMirror; }

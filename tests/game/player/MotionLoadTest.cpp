@@ -29,6 +29,7 @@
 #include "tests/support/MotionFileBuilder.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Wait.h"
+#include "tests/game/player/PlayerFiles.h"
 
 namespace {
 

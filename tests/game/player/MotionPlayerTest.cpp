@@ -498,7 +498,19 @@ protected:
         p.swingSearch.vImpact = impact;
         p.swingSearch.vBall = target;
         p.swingSearch.fMissX = 0.0f;
+        p.swingSearch.slEntry = 0;
+        // The swing's start decided again for this ball: the decision its
+        // setMotion made (for no ball) is dropped, as a fresh start drops it.
+        p.resetIK();
         p.desideIKBallInfo();
+        // The record's hand point as the motions bring it there: no gap for
+        // the impact point to move or spread.
+        const float blend = swing_->fBlendSpeed;
+        const _sVector3d travel = p.calcMoveElementsBlend(swing_->pAnimation, swing_->fFrame, impact_, swing_->fSpeed,
+                                                          blend) +
+                                  p.getMoveElementsAfterBlend(blend) - p.getMoveElementsAfterBlend();
+        ik_->avIKHand[0] = {travel.x * p.handedness(), travel.y, travel.z};
+        p.calcImpactpPoint(*swing_);
         p.desideIKAllocation();
     }
     static float distance(const _sVector3d& a, const _sVector3d& b) { return (a - b).getLength(); }

@@ -226,6 +226,14 @@ void clothManager::exec() {
     }
 }
 
+_sVector3d clothManager::sphereCentre(const _sSerial::_sMatrix34& world, const _sVector3d& centre,
+                                      const _sSerial::_sMatrix34& base, float facing, bool lefty) {
+    const _sVector3d d = clothApply(world, centre) - _sVector3d{base.m[0][3], base.m[1][3], base.m[2][3]};
+    const float a = lefty ? kPi - facing : -facing;
+    const float ca = std::cos(a), sa = std::sin(a);
+    return {ca * d.x + sa * d.z, d.y, -sa * d.x + ca * d.z};
+}
+
 void clothManager::detectCollision(unsigned long slot) {
     int c = 0, k = 0;
     const player* p = clothPlayerAt(static_cast<int>(slot));
@@ -235,17 +243,13 @@ void clothManager::detectCollision(unsigned long slot) {
     const CLOTH_COLLI_SET* set = colliSet(cl.getCalcNum(), k);
     const std::vector<unsigned long>& row = colliNodeIndex[slot];
     if (set == nullptr) return;
-    const _sVector3d base{tree->mtxBase.m[0][3], tree->mtxBase.m[1][3], tree->mtxBase.m[2][3]};
-    const float a = p->bLefty != 0 ? kPi - p->fAngle_disp : -p->fAngle_disp;
-    const float ca = std::cos(a), sa = std::sin(a);
     for (size_t r = 0; r < static_cast<size_t>(set->num) && r < row.size(); ++r) {
         if (row[r] == kNoNode) continue;
         const _sSerial::_sMatrix34* world = tree->getNodeWorldMatrix(static_cast<uint32_t>(row[r]));
         if (world == nullptr) continue;
         const CLOTH_COLLI& record = set->colli[r];
-        const _sVector3d d =
-            clothApply(*world, _sVector3d{record.centre.x, record.centre.y, record.centre.z}) - base;
-        const _sVector3d v{ca * d.x + sa * d.z, d.y, -sa * d.x + ca * d.z};
+        const _sVector3d v = sphereCentre(*world, _sVector3d{record.centre.x, record.centre.y, record.centre.z},
+                                          tree->mtxBase, p->fAngle_disp, p->bLefty != 0);
         cl.detectSphereCollision(static_cast<unsigned long>(record.part), record.radius2, v);
     }
 }

@@ -50,6 +50,10 @@ public:
     void setupColliInfo(unsigned long slot);
     void setup_param();
     void detectCollision(unsigned long slot);
+    // A sphere centre in the cloth's frame: the point on the bone's world
+    // matrix, less the tree's base translation, turned by the facing.
+    static _sSerial::_sVector3d sphereCentre(const _sSerial::_sMatrix34& world, const _sSerial::_sVector3d& centre,
+                                             const _sSerial::_sMatrix34& base, float facing, bool lefty);
     // The collision set for a cloth of n models and character k, or null.
     static const CLOTH_COLLI_SET* colliSet(unsigned int n, int k);
 

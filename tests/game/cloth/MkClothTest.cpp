@@ -59,9 +59,9 @@ TargetMesh separateQuads(const TargetMesh& grid) {
 TEST_F(MkClothTest, ATwoByTwoGridHasItsLinkFamiliesAndEightTriangles) {
     auto m = build({clothfixture::gridMesh("grid", 3, 3)});
     ASSERT_EQ(m->vertexNum, 9u);
-    EXPECT_EQ(m->structLink.size(), 12u);
-    EXPECT_EQ(m->shearLink.size(), 8u);
-    EXPECT_EQ(m->bendLink.size(), 6u);
+    ASSERT_EQ(m->structLink.size(), 12u);
+    ASSERT_EQ(m->shearLink.size(), 8u);
+    ASSERT_EQ(m->bendLink.size(), 6u);
     EXPECT_EQ(m->polygonNum, 8);
     EXPECT_EQ(m->polygonIndexNum, 24);
     EXPECT_TRUE(m->polygonStart.empty());

@@ -341,6 +341,7 @@ TEST_F(OldClothManagerTest, SphereCentresTurnByTheFacing) {
         // A left-hander facing 0 is turned by pi: x and z negated.
         {0.0f, true, {-3, 1.5f, -3}},
         {1.5707964f, false, {-3, 1.5f, 3}},
+        {1.5707964f, true, {3, 1.5f, -3}},
     };
     for (const Case& c : cases) {
         const _sVector3d v = clothManager::sphereCentre(world, centre, base, c.facing, c.lefty);

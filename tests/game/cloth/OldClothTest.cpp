@@ -223,6 +223,9 @@ TEST_F(OldClothTest, WritesPositionsAndNormalsOverThePairedVertices) {
             EXPECT_EQ(blendByte(batch(0).written(), 9, 1), 0);
             EXPECT_EQ(blendByte(batch(0).written(), 0, 1), 7);
         }
+        // The shadow body's skin is never swapped either.
+        cloth_.restoreSkinInfo();
+        EXPECT_EQ(batch(0).unlocks, c.written ? 2 : 0);
         TearDown();
         targetsDb_ = costumeDb_ = nullptr;
         batches_.list.clear();

@@ -25,6 +25,12 @@ int leastStride(bool hasNormals) { return (hasNormals ? 24 : 12) + 8; }
 
 }  // namespace
 
+_sVector3d clothApply(const _sSerial::_sMatrix34& m, const _sVector3d& p) {
+    return {m.m[0][0] * p.x + m.m[0][1] * p.y + m.m[0][2] * p.z + m.m[0][3],
+            m.m[1][0] * p.x + m.m[1][1] * p.y + m.m[1][2] * p.z + m.m[1][3],
+            m.m[2][0] * p.x + m.m[2][1] * p.y + m.m[2][2] * p.z + m.m[2][3]};
+}
+
 void ClothMatrices::reset(size_t n) {
     p.reset();
     if (n == 0) return;

@@ -27,6 +27,9 @@ namespace KScene {
 class PendingBatch;
 }
 
+// m times the point p (rotation and translation).
+_sSerial::_sVector3d clothApply(const _sSerial::_sMatrix34& m, const _sSerial::_sVector3d& p);
+
 // Batch i of a model when it is dynamic (has writable vertex buffers), else
 // null. The game's comes from the renderer's model companions.
 using ClothBatchSource = KScene::PendingBatch* (*)(_sModel* model, int i, void* context);

@@ -24,16 +24,20 @@ constexpr long kAttractMode = 1;
 constexpr long kIntroLoading = 10;
 constexpr long kIntro = 11;
 
-player* playerAt(int slot) {
+}  // namespace
+
+player* clothPlayerAt(int slot) {
     if (g_pTennis == nullptr || g_pTennis->pPlayer_ == nullptr || slot < 0 || slot > 3) return nullptr;
     return g_pTennis->pPlayer_[slot];
 }
 
-int playersOnCourt() {
+int clothPlayersOnCourt() {
     if (g_pTennis == nullptr) return 0;
     const long n = g_pTennis->slPlayerNum_;
     return n < 0 ? 0 : n > 4 ? 4 : static_cast<int>(n);
 }
+
+namespace {
 
 // The attract cycle's player introduction and its loading run the full
 // cloth whatever the player count.
@@ -42,12 +46,6 @@ bool introducingPlayer() {
     if (!g_pTennis->pLoopManager_->checkMode(kAttractMode)) return false;
     const auto* attract = dynamic_cast<const usrAdvLoop*>(g_pTennis->pLoop_[1]);
     return attract != nullptr && (attract->checkMode(kIntroLoading) || attract->checkMode(kIntro));
-}
-
-_sVector3d apply(const _sMatrix34& m, const _sVector3d& p) {
-    return {m.m[0][0] * p.x + m.m[0][1] * p.y + m.m[0][2] * p.z + m.m[0][3],
-            m.m[1][0] * p.x + m.m[1][1] * p.y + m.m[1][2] * p.z + m.m[1][3],
-            m.m[2][0] * p.x + m.m[2][1] * p.y + m.m[2][2] * p.z + m.m[2][3]};
 }
 
 }  // namespace
@@ -103,10 +101,10 @@ void hClothManager::createTarget(const _sSerial::_sSceneDatabase* database) {
 
 void hClothManager::init() {
     if (!isEnable || !cloths.empty()) return;
-    clothCount = playersOnCourt();
+    clothCount = clothPlayersOnCourt();
     const int mask = clothCount != 4 || introducingPlayer() ? 7 : 2;
     for (int c = 0; c < clothCount; ++c) {
-        const player* p = playerAt(c);
+        const player* p = clothPlayerAt(c);
         _sTree* tree = p != nullptr ? treeOf(*p) : nullptr;
         const int ch = p != nullptr ? p->slChara : -1;
         // An unknown character, or no model, gets a cloth without parts.
@@ -145,7 +143,7 @@ void hClothManager::init() {
 void hClothManager::exec() {
     if (!isEnable) return;
     for (int c = 0; c < clothCount; ++c) {
-        const player* p = playerAt(c);
+        const player* p = clothPlayerAt(c);
         hCloth& cloth = *cloths[static_cast<size_t>(c)];
         _sTree* tree = p != nullptr ? treeOf(*p) : nullptr;
         if (p == nullptr || tree == nullptr) {
@@ -157,7 +155,7 @@ void hClothManager::exec() {
         for (hClothPart::Col& col : cloth.spheres) {
             const _sMatrix34* world = tree->getNodeWorldMatrix(static_cast<uint32_t>(col.node));
             if (world == nullptr) continue;
-            col.modelCentre = apply(inverse * *world, col.centre);
+            col.modelCentre = clothApply(inverse * *world, col.centre);
             if (p->bLefty != 0) {
                 col.modelCentre.x = -col.modelCentre.x;
                 col.modelCentre.z = -col.modelCentre.z;

@@ -21,6 +21,11 @@ namespace _sSerial {
 class _sSceneDatabase;
 }
 
+// The player in a slot (0 to 3), or null.
+player* clothPlayerAt(int slot);
+// The players on court, 0 to 4.
+int clothPlayersOnCourt();
+
 class clothload {
 public:
     static constexpr const char* kFILE = "./resource/model/cloth/clothTargetALL.qfo";

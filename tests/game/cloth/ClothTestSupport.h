@@ -6,9 +6,11 @@
 #include <memory>
 #include <vector>
 
+#include "game/cloth/MkCloth.h"
 #include "sceneframe/Mat3.h"
 #include "src/serial/Math.h"
 #include "src/serial/SceneDatabase.h"
+#include "src/serial/ShapeHeader.h"
 #include "tests/sceneframe/FakeBatch.h"
 #include "tests/support/ClothFixture.h"
 
@@ -52,5 +54,32 @@ inline _sSerial::_sVector3d apply(const _sSerial::_sMatrix34& m, const _sSerial:
             m.m[1][0] * p.x + m.m[1][1] * p.y + m.m[1][2] * p.z + m.m[1][3],
             m.m[2][0] * p.x + m.m[2][1] * p.y + m.m[2][2] * p.z + m.m[2][3]};
 }
+
+// The older family's part description over every shape header of a
+// cloth-target database, one part each, in order.
+struct PartsOf {
+    explicit PartsOf(const _sSerial::_sSceneDatabase* db) {
+        for (int32_t h = 0; db != nullptr && h < db->shapeHeader.count; ++h) {
+            _sSerial::_sShapeHeader* header = db->shapeHeader.data[h];
+            headers.push_back(header);
+            rows.emplace_back();
+            for (int32_t s = 0; s < header->shape.count; ++s)
+                rows.back().push_back(clothShapeVertexData(header->shape.data[s]));
+            shapeNum.push_back(static_cast<unsigned int>(rows.back().size()));
+        }
+        for (auto& row : rows) rowPointers.push_back(row.data());
+        info.vbAddress = rowPointers.data();
+        info.partNum = static_cast<unsigned int>(headers.size());
+        info.shapeNum = shapeNum.data();
+        info.shapeHeader = headers.data();
+    }
+    PartsOf(const PartsOf&) = delete;
+    PartsOf& operator=(const PartsOf&) = delete;
+    std::vector<std::vector<const void*>> rows;
+    std::vector<const void**> rowPointers;
+    std::vector<unsigned int> shapeNum;
+    std::vector<_sSerial::_sShapeHeader*> headers;
+    VBInfo info;
+};
 
 }  // namespace clothtest

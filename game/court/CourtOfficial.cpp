@@ -175,15 +175,19 @@ void courtOfficial::execMotion() {
         m->positions[number] = translation(rootNode->mtxW);
 }
 
+bool courtOfficial::isHiddenAt(const _sVector3d& root, long cameraMode, float eyeZ) {
+    if (cameraMode == camera::kMODE_GAME || cameraMode == camera::kMODE_GAME2) {
+        const bool sameEnd = (root.z < 0.0f) == (eyeZ < 0.0f);
+        if (sameEnd && std::fabs(root.z) > kBEHIND_BASELINE) return true;
+    }
+    return !(root.y > kHIDDEN_BELOW);
+}
+
 void courtOfficial::draw() {
     if (motion == nullptr || motion->pSceneObj == nullptr) return;
-    const _sVector3d p = motion->vPos;
     const camera* c = g_pTennis != nullptr ? g_pTennis->pCamera_ : nullptr;
-    if (c != nullptr && (c->slMode == camera::kMODE_GAME || c->slMode == camera::kMODE_GAME2)) {
-        const bool sameEnd = (p.z < 0.0f) == (c->vecPos.z < 0.0f);
-        if (sameEnd && std::fabs(p.z) > kBEHIND_BASELINE) return;
-    }
-    if (p.y > kHIDDEN_BELOW) motion->pSceneObj->addScene();
+    if (!isHiddenAt(motion->vPos, c != nullptr ? c->slMode : -1, c != nullptr ? c->vecPos.z : 0.0f))
+        motion->pSceneObj->addScene();
 }
 
 void courtOfficial::setPositions() {

@@ -167,9 +167,10 @@ public:
     void execAfterPoint() {}
     void termAfterPoint() {}
 
-    // The look step against a given neck, spine and target direction; the
-    // head angles after it.
+    // A head step clamped to the limit; below a thousandth of it, none.
     static float clampStep(float step, float limit);
+    // Behind the baseline at the in-play camera's end, or at y -1 and below.
+    static bool isHiddenAt(const _sSerial::_sVector3d& root, long cameraMode, float eyeZ);
 
 private:
     void runInit(long m);

@@ -437,7 +437,7 @@ TEST_F(OfficialChase, TheFirstReachableLowPointWithItsSlack) {
 
 TEST_F(OfficialChase, NeverCloserThanTheReach) {
     // On its own side (catch with a turn), ample time, but within reach.
-    b().locus_[60].pos = {-50.0f, 0.0f, 20.0f};
+    b().locus_[100].pos = {-50.0f, 0.0f, 20.0f};
     b().locus_[120].pos = {-40.0f, 0.0f, 60.0f};
     ASSERT_TRUE(person->desideBallChasePos());
     EXPECT_EQ(1, person->catchKind);
@@ -666,6 +666,23 @@ TEST_F(OfficialFiles, EachOfficialWearsItsSkeleton) {
     }
     m().finish();
     for (courtOfficial* o : m().pOfficial_) EXPECT_EQ(nullptr, o);
+}
+
+// Model files that never give a database (one damaged, one missing) end
+// their steps without them.
+TEST_F(OfficialFiles, MissingModelsDoNotHoldTheMatch) {
+    put(umpire::l_astrModelFile[5], motionfile::Bytes(64, 0x5A));
+    ASSERT_TRUE(loadModels(5));
+    EXPECT_EQ(nullptr, load().getSceneDatabase(0));
+    EXPECT_EQ(nullptr, load().getSceneDatabase(1));
+    m().present = 3;
+    m().initPerStage();
+    ASSERT_NE(nullptr, m().pOfficial_[0]);
+    EXPECT_EQ(nullptr, m().pOfficial_[0]->getMotion());
+    m().initPerPoint();
+    m().exec();
+    m().execMotion();
+    m().draw();
 }
 
 // Without motion sets (start-up never ran) the officials get bodies and no

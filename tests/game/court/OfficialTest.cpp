@@ -668,6 +668,38 @@ TEST_F(OfficialFiles, EachOfficialWearsItsSkeleton) {
     for (courtOfficial* o : m().pOfficial_) EXPECT_EQ(nullptr, o);
 }
 
+// A ball person turns toward its face point within the running motion's
+// window, at most 5 degrees a frame, and starts the catch when the ball's
+// point 30 entries ahead meets its hand.
+TEST_F(OfficialFiles, BallPersonSteering) {
+    putMotions();
+    putModels(0);
+    loadMotions();
+    ASSERT_TRUE(loadModels(0));
+    m().present = courtOfficialManager::kOFFICIALS;
+    m().initPerStage();
+    courtOfficial& o = *m().pOfficial_[15];
+    ma_motion& mo = *o.getMotion();
+    mo.vPos = {0.0f, 0.0f, 0.0f};
+    mo.fRotation = 0.0f;
+    mo.set(0, 0.0f, 1.0f, true, 0.0f, 0.0f);
+    ASSERT_EQ(0, mo.getID());
+    o.facePos = {10.0f, 0.0f, 0.0f};
+    o.setAutoRotation(false);
+    EXPECT_FLOAT_EQ(0.08726646f, mo.fRotation);
+    o.setAutoRotation(true);
+    EXPECT_NEAR(0.0f, mo.fRotation, 1e-6f);
+
+    b().slLocus_num_ = 100;
+    b().fCursor_ = 10.0f;
+    for (long i = 0; i < 100; ++i) b().locus_[i].pos = {50.0f, 0.0f, 50.0f};
+    EXPECT_FALSE(o.isBallCatchable(false));
+    b().locus_[40].pos = {-1.00953f, 0.0f, 17.6266f};
+    EXPECT_FALSE(o.isBallCatchable(true));
+    EXPECT_TRUE(o.isBallCatchable(false));
+    EXPECT_EQ(5, mo.getID());
+}
+
 // Model files that never give a database (one damaged, one missing) end
 // their steps without them.
 TEST_F(OfficialFiles, MissingModelsDoNotHoldTheMatch) {
@@ -758,6 +790,27 @@ TEST_F(OfficialHead, DeadZone) {
     o->execHeadIK();
     EXPECT_NEAR(6.0e-5f, o->headYawStep, 2e-6f);
     EXPECT_NEAR(kPI / 4, o->headYaw, 1e-6f);
+}
+
+// Mode 1 watches the midpoint of the watch point and the ball's point
+// ahead on its flight, taken at the neck's height.
+TEST_F(OfficialHead, ModeOneWatchesTheFlightAhead) {
+    o->headMode = 1;
+    o->ballLookAhead = 5;
+    o->watchPos = {0.0f, 0.0f, 0.0f};
+    b().slLocus_num_ = 50;
+    b().fCursor_ = 10.0f;
+    b().ulState_ = ball::kST_LOCUS;
+    for (long i = 0; i < 50; ++i) b().locus_[i].pos = {0.0f, 3.0f, 0.0f};
+    // Entry 15 behind: M = (0, 5, -20); D = N - M = (0, 5, 20): yaw atan2(20, 5).
+    b().locus_[15].pos = {0.0f, 3.0f, -40.0f};
+    for (int f = 0; f < 40; ++f) o->execHeadIK();
+    EXPECT_NEAR(std::atan2(20.0f, 5.0f), o->headYaw, 1e-4f);
+    // Far past the table: the last entry but one.
+    b().fCursor_ = 900.0f;
+    b().locus_[48].pos = {0.0f, 3.0f, 40.0f};
+    for (int f = 0; f < 60; ++f) o->execHeadIK();
+    EXPECT_NEAR(std::atan2(-20.0f, 5.0f), o->headYaw, 1e-4f);
 }
 
 // Mode 0 eases back to the animated neck at a third of the limit.

@@ -1,62 +1,46 @@
-// PLACEHOLDER: the officials and the crowd as far as the game root object
-// creates and calls them, until the court presentation lands.
+// PLACEHOLDER: the officials' manager and the crowd as far as the game root
+// object creates and calls them, until the court presentation lands.
 #pragma once
 
+#include <cstdint>
+
+#include "game/court/CourtOfficial.h"
+#include "game/court/CourtOfficialLoad.h"
 #include "game/court/MotionPlayer.h"
 #include "src/serial/Math.h"
 
-// ---- match update and replay: the officials, their motion players and the
-// crowd as far as the match update and the replay call them ----
+// ---- match update and replay: the officials' manager as far as the match
+// update, the replay and the officials call it ----
 
-class courtOfficial {
-public:
-    ma_motion* getMotion() { return &motion_; }
-    _sSerial::_sVector3d position{};
-    long judged = 0;
-
-private:
-    ma_motion motion_;
-};
-
-// The officials' manager: 17 official pointers, null where the stage has
-// none. A value copy (the replay's) shares the officials it points to.
+// The officials' manager: 17 official slots in visiting order (chair, net,
+// back line umpires 0-5, side line umpires 0-2, back ball persons 0-3, side
+// ball persons 0-1), null where the stage has none. A value copy (the
+// replay's) shares the officials it points to; only the root's manager
+// detaches them when it goes.
 class courtOfficialManager {
 public:
     static constexpr long kOFFICIALS = 17;
     courtOfficialManager() = default;
     courtOfficialManager(const courtOfficialManager&) = default;
     courtOfficialManager& operator=(const courtOfficialManager&) = default;
+    ~courtOfficialManager();
 
-    // Places the first `present` officials.
-    void initPerStage() {
-        ++stages;
-        for (long i = 0; i < kOFFICIALS; ++i) pOfficial_[i] = i < present ? &pool_.at(i) : nullptr;
-    }
-    void initPerPoint() { ++points; }
-    void exec() {
-        ++execs;
-        for (courtOfficial* o : pOfficial_)
-            if (o != nullptr) {
-                ++o->judged;
-                o->getMotion()->update(false);
-            }
-    }
-    void execMotion() {
-        ++motion_execs;
-        for (courtOfficial* o : pOfficial_)
-            if (o != nullptr) o->getMotion()->update(false);
-    }
-    void draw() { ++draws; }
-    void finish() {
-        ++finishes;
-        for (courtOfficial*& o : pOfficial_) o = nullptr;
-    }
+    // Attaches the first `present` slots, each with its slot's kind.
+    void initPerStage();
+    void initPerPoint();
+    void exec();
+    void execMotion();
+    void draw();
+    void finish();
     void release_for_next() { finish(); }
-    // The players' chairs by slot (masked to 0..3), from a table tests set.
-    _sSerial::_sVector3d* getPlayerChairPos(long slot) { return &chairPos[slot & 3]; }
-    float getPlayerChairAng(long slot) const { return chairAng[slot & 3]; }
-    _sSerial::_sVector3d chairPos[4] = {};
-    float chairAng[4] = {};
+
+    // The default-position record of index for the current stage (8 when
+    // ending) and player count; a zero record outside the table.
+    const OfficialPosData& getPositionData(long index, bool ending) const;
+    // Player slot's chair (slots masked to 0..3): the record's position.
+    const _sSerial::_sVector3d* getPlayerChairPos(long slot) const;
+    float getPlayerChairAng(long slot) const;
+    long getStatus() const { return status; }
 
     courtOfficial* pOfficial_[kOFFICIALS] = {};
     long present = 3;
@@ -67,23 +51,13 @@ public:
     long draws = 0;
     long finishes = 0;
 
-private:
-    // The officials themselves; a copy of the manager owns none.
-    class Pool {
-    public:
-        Pool() = default;
-        Pool(const Pool&) {}
-        Pool& operator=(const Pool&) { return *this; }
-        ~Pool() { delete[] p_; }
-        courtOfficial& at(long i) {
-            if (p_ == nullptr) p_ = new courtOfficial[kOFFICIALS];
-            return p_[i];
-        }
-
-    private:
-        courtOfficial* p_ = nullptr;
-    };
-    Pool pool_;
+    bool active = true;
+    int32_t officialCount = 0;
+    _sSerial::_sVector3d positions[kOFFICIALS] = {};
+    vrl::AnimDatabase** umpireAnims = nullptr;
+    vrl::AnimDatabase** ballPersonAnims = nullptr;
+    bool noPointEvent = true;
+    int32_t status = 0;
 };
 
 // A loader that reports done after `steps` steps (PLACEHOLDER for the
@@ -104,13 +78,6 @@ public:
     long inits = 0;
     long execs = 0;
     long finishes = 0;
-};
-
-class courtOfficialLoad : public PendingLoad {
-public:
-    // Start-up: nothing to read yet, so it finishes at once.
-    void initLoadMotion() {}
-    bool execLoadMotion() { return true; }
 };
 
 class CAudience2DManager {

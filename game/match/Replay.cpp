@@ -113,7 +113,7 @@ void replay::snapshot(long slot) {
             courtOfficial* o = m->pOfficial_[i];
             if (o == nullptr) continue;
             pOfficial_[slot * kOFFICIALS + i] = *o;
-            pOfficialMotion_[slot * kOFFICIALS + i] = *o->getMotion();
+            if (ma_motion* mo = o->getMotion()) pOfficialMotion_[slot * kOFFICIALS + i] = *mo;
         }
     }
 }
@@ -238,8 +238,10 @@ void replay::restoreSlot(long slot) {
             courtOfficial* o = m->pOfficial_[i];
             if (o == nullptr) continue;
             *o = pOfficial_[slot * kOFFICIALS + i];
-            *o->getMotion() = pOfficialMotion_[slot * kOFFICIALS + i];
-            o->getMotion()->rehash();
+            if (ma_motion* mo = o->getMotion()) {
+                *mo = pOfficialMotion_[slot * kOFFICIALS + i];
+                mo->rehash();
+            }
         }
     }
 }
@@ -317,7 +319,7 @@ void replay::setMotion_slow_speed() {
         if (b->pMotion_ != nullptr) b->pMotion_->setSlowForReplay(getSlow_speed());
     if (courtOfficialManager* m = officials())
         for (courtOfficial* o : m->pOfficial_)
-            if (o != nullptr) o->getMotion()->setSlowForReplay();
+            if (o != nullptr && o->getMotion() != nullptr) o->getMotion()->setSlowForReplay();
 }
 
 void replay::resetSlow() {

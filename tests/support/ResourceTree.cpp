@@ -7,6 +7,7 @@
 #include "game/ball/BallLoad.h"
 #include "game/cloth/ClothManager.h"
 #include "game/core/StartupLoop.h"
+#include "game/court/OfficialTables.h"
 #include "game/effect/StartupFileList.h"
 #include "game/lang/LanguageLoad.h"
 #include "game/model/GearModel.h"
@@ -108,7 +109,7 @@ std::vector<std::string> resourceTreeFiles() {
     for (const char* f : usrStartupLoadLoop::kPLAYER_FILE) files.push_back(f);
     for (const char* f : player_ai::l_strDBFile_) files.push_back(std::string("./") + f);
     for (const char* f : {mt_player::l_strFileName, mt_ball::l_strFileName, mt_morph::l_strFileName,
-                          mt_trophy::l_strFileName})
+                          mt_trophy::l_strFileName, umpire::l_strMotionFile, ballperson::l_strMotionFile})
         files.push_back(f);
     for (long c = 0; c < playerload::kCHARAS; ++c) files.push_back(player_model::getName(c, 0, false));
     for (const char* f : g_startup_file_list) files.push_back(f);
@@ -138,6 +139,8 @@ bool writeResourceTree(const std::string& root) {
     ok = ok && put(root, relative(mt_ball::l_strFileName), motionfile::pack(motionfile::standSet(mt_ball::kCOUNT)));
     ok = ok && put(root, relative(mt_morph::l_strFileName), motionfile::pack(motionfile::standSet(mt_morph::kCOUNT)));
     ok = ok && put(root, relative(mt_trophy::l_strFileName), motionfile::pack(motionfile::standSet(mt_trophy::kCOUNT)));
+    ok = ok && put(root, relative(umpire::l_strMotionFile), motionfile::pack(motionfile::standSet(umpire::kCOUNT)));
+    ok = ok && put(root, relative(ballperson::l_strMotionFile), motionfile::pack(motionfile::standSet(ballperson::kCOUNT)));
     const Bytes model = motionfile::playerModel();
     for (long c = 0; c < playerload::kCHARAS; ++c) ok = ok && put(root, relative(player_model::getName(c, 0, false).c_str()), model);
 

@@ -246,23 +246,23 @@ TEST_F(GameTest, InitSetsTheMatchUp) {
 
 // Without a stage the court's stage never completes; the other stages
 // finish in their own time and are never stepped again (the players' with
-// nobody entered: one frame a slot).
+// nobody entered: one frame a slot; the officials' with no stage models to
+// read: its optional steps only).
 TEST_F(GameTest, LoaderStagesStepUntilDone) {
     root().pField_->stage = -1;
     root().pAudienceLoad_->steps = 2;
-    root().pOfficialLoad_->steps = 4;
     load().init();
     for (int i = 0; i < 4; ++i) root().pPlayer_[i]->bEntry = 0;
     EXPECT_EQ(0, load().getDone());
     EXPECT_EQ(8, root().getZrelk_collect());
-    const int32_t expected[] = {0, 0x4, 0x4, 0xE, 0xE};
+    const int32_t expected[] = {0, 0x4, 0xC, 0xE, 0xE};
     for (int f = 0; f < 5; ++f) {
         EXPECT_FALSE(load().exec()) << f;
         EXPECT_EQ(expected[f], load().getDone()) << f;
     }
     EXPECT_EQ(4, root().pPlayerLoad_->getStep());
     EXPECT_EQ(2, root().pAudienceLoad_->execs);
-    EXPECT_EQ(4, root().pOfficialLoad_->execs);
+    EXPECT_EQ(5, root().pOfficialLoad_->getStep());
     EXPECT_EQ(5, load().getFrame());
     load().finish();
     EXPECT_EQ(4, root().pPlayerLoad_->getStep());
@@ -274,8 +274,9 @@ TEST_F(GameTest, AnErrorAbandonsTheLoad) {
     load().init();
     load().exec();
     EXPECT_NE(4, root().pPlayerLoad_->getStep());
+    EXPECT_NE(2, root().pOfficialLoad_->getStep());
     root().setError(tennis::kERROR_NO_JVS);
-    EXPECT_EQ(1, root().pOfficialLoad_->finishes);
+    EXPECT_EQ(2, root().pOfficialLoad_->getStep());
     EXPECT_EQ(4, root().pPlayerLoad_->getStep());
     EXPECT_EQ(0, root().pPlayerLoad_->getIndex());
 }

@@ -95,6 +95,7 @@ TEST_F(ReplayTest, SnapshotsRestoreTheBallAndTheOfficials) {
     b().startMotion(0, 3, 0.0f, 1.0f, true, 0.0f);
     // A motion player with one running buffer and no model: the snapshots
     // copy its records.
+    officials.pOfficial_[0]->motion = new ma_motion();
     ma_motion& motion = *officials.pOfficial_[0]->getMotion();
     motion.slPlayNum = 1;
     motion.animBuff[0].slIndex = 4;
@@ -102,7 +103,7 @@ TEST_F(ReplayTest, SnapshotsRestoreTheBallAndTheOfficials) {
     r().reset();
     for (long f = 0; f < 16; ++f) {
         b().vPos_.x = static_cast<float>(f);
-        officials.pOfficial_[0]->position.x = static_cast<float>(f);
+        officials.pOfficial_[0]->targetPos.x = static_cast<float>(f);
         motion.animBuff[0].fFrame = static_cast<float>(f);
         r().rec();
         if (f == 0) b().stopMotion();
@@ -115,7 +116,7 @@ TEST_F(ReplayTest, SnapshotsRestoreTheBallAndTheOfficials) {
     EXPECT_EQ(own, static_cast<sa_motion*>(b().pMotion_));
     EXPECT_EQ(3, b().pMotion_->buffer(0).index);
     ASSERT_NE(nullptr, officials.pOfficial_[1]);
-    EXPECT_EQ(0.0f, officials.pOfficial_[0]->position.x);
+    EXPECT_EQ(0.0f, officials.pOfficial_[0]->targetPos.x);
     EXPECT_EQ(0.0f, motion.animBuff[0].fFrame);
     EXPECT_EQ(4, motion.getID());
     EXPECT_EQ(1, motion.getPlayNum());
@@ -325,6 +326,7 @@ TEST_F(ReplayTest, SlowMotionAtTheEndOfTheTable) {
     KScene::Scene::initialize(nullptr);
     KScene::Scene& scene = *KScene::Scene::instance_;
     g_pTennis->pOfficialManager_->initPerStage();
+    g_pTennis->pOfficialManager_->pOfficial_[0]->motion = new ma_motion();
     ma_motion& official = *g_pTennis->pOfficialManager_->pOfficial_[0]->getMotion();
     official.slPlayNum = 1;
     official.animBuff[0].slIndex = 2;

@@ -57,6 +57,7 @@ player::player() : pPlayerData(new tnsPlayerData{}), pCh_base(new ch_base{}) {
     resetChallenge_cleared();
     reset_card_data();
     initMotionConstructor();
+    initEmotionConstructor();
 }
 
 player::~player() { finish(); }
@@ -126,6 +127,7 @@ void player::init(long slot) {
     cServe_seq = 0;
     fServe_power_base = static_cast<float>(kSERVE_IMPACT_FRAME);
     setPlayerData();
+    resetEmotion_level();
     initMotionPerMatch();
     if (slPlayer == 4) {
         pAi.create();
@@ -143,6 +145,7 @@ void player::init(long slot) {
 void player::ready() {
     initMotionPerPoint();
     restoreRightyForced();
+    calcTension();
     slRun = -1;
     slRun_table = 0;
     setPosition();

@@ -16,6 +16,7 @@
 #include "game/data/Card.h"
 #include "game/model/GearModel.h"
 #include "game/player/PendingPlayer.h"
+#include "game/player/PlayerEmotion.h"
 #include "game/player/PlayerRecords.h"
 #include "game/player/PlayerScore.h"
 #include "src/scene/Math.h"
@@ -501,9 +502,26 @@ public:
     int32_t slJump_count = 0;
     int32_t slPlay_time_base = 0;
 
-    // ---- emotion: points won from behind in the game ----
+    // ---- emotion: level, tension and the pending reaction
+    // (PlayerEmotion.cpp) ----
+    void initEmotionConstructor();
+    void resetEmotion_level();
+    void calcTension();
+    void calcEmotion_level();
+    long getEmotion_level() const { return slEmotion_level; }
     void addReversal_point() { ++slReversal_point; }
+    // The face morph and the ball motion of this player's member of r.
+    long getEmotionMorphID(const tnsEmotionData* r);
+    long getEmotionBallID(const tnsEmotionData* r) const;
+    int32_t slEmotion_level = 0;
+    int32_t slTension = 0;
     int32_t slReversal_point = 0;
+    int32_t slEmotion_bonus = 0;
+    const tnsEmotionData* pEmotion = nullptr;
+    float fEmotion_frame = 0.0f;
+    // Per body motion: falls when the motion is picked, climbs back while
+    // it is a candidate again.
+    float pEmotionWeight[682];
 
     // ---- arcade score records and run flags (PlayerScore.cpp) ----
     static void resetScore(tnsScoreData& d);

@@ -23,6 +23,7 @@
 #include "src/scene/Random.h"
 #include "src/serial/Math.h"
 
+class mot_script;
 class player_ai;
 namespace KScene {
 class SceneObj;
@@ -594,6 +595,7 @@ public:
     void initMotionPerMatch();
     void initMotionPerPoint();
     void attachAnimation();
+    void attachScriptMotions(const mot_script& script, uint32_t chara);
     void detachAnimation();
     void finishMotion() {}
     // Binds entry i of the animation table (body motion i, or morph i - 682)

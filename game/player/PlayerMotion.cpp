@@ -8,6 +8,7 @@
 #include "anim/Animation.h"
 #include "game/core/Tennis.h"
 #include "game/player/MotionLoad.h"
+#include "game/player/MotScript.h"
 #include "game/player/Player.h"
 #include "game/player/PlayerLoad.h"
 #include "game/player/PlayerManager.h"
@@ -137,10 +138,15 @@ void player::attachAnimation() {
     auto wanted = [&](const int32_t* row) {
         return (row[3] & kind) != 0 && (row[4] == 0 || (static_cast<uint32_t>(row[4]) & chara) != 0);
     };
-    for (long i = 0; i < kBODY_MOTIONS; ++i)
-        if (wanted(l_aMotDataPlayer[i])) attachMotion(i, bLefty && l_aMotDataPlayer[i][2] == 0);
-    for (long j = 0; j < kMORPHS; ++j)
-        if (wanted(l_aMotDataMorph[j])) attachMotion(kBODY_MOTIONS + j, false);
+    const mot_script* script = g_pTennis != nullptr ? g_pTennis->pMotScript_ : nullptr;
+    if (script != nullptr && script->isSelected()) {
+        attachScriptMotions(*script, chara);
+    } else {
+        for (long i = 0; i < kBODY_MOTIONS; ++i)
+            if (wanted(l_aMotDataPlayer[i])) attachMotion(i, bLefty && l_aMotDataPlayer[i][2] == 0);
+        for (long j = 0; j < kMORPHS; ++j)
+            if (wanted(l_aMotDataMorph[j])) attachMotion(kBODY_MOTIONS + j, false);
+    }
     for (long j = 0; j < kMORPHS; ++j) {
         vrl::Animation* a = apAnimation[kBODY_MOTIONS + j];
         if (a == nullptr) continue;
@@ -151,6 +157,29 @@ void player::attachAnimation() {
         b.bApplied = 0;
     }
     bAnimLocked = 1;
+}
+
+// A scripted scene attaches only what its records for this player name. A
+// range of alternatives attaches the character's own entries of it, so the
+// event can take the first one attached.
+void player::attachScriptMotions(const mot_script& script, uint32_t chara) {
+    long cursor = -1;
+    while (const tnsScriptData* r = script.getRelationData(slPlno, cursor)) {
+        if (r->slFirst < 0) continue;
+        const bool range = r->slLast > r->slFirst;
+        const long last = range ? r->slLast : r->slFirst;
+        for (long i = r->slFirst; i <= last; ++i) {
+            if (r->slType == tnsScriptData::kBODY && i < kBODY_MOTIONS) {
+                const int32_t mask = l_aMotDataPlayer[i][4];
+                if (range && mask != 0 && (static_cast<uint32_t>(mask) & chara) == 0) continue;
+                if (apAnimation[i] == nullptr) attachMotion(i, bLefty != 0);
+            } else if (r->slType == tnsScriptData::kMORPH && i < kMORPHS) {
+                const int32_t mask = l_aMotDataMorph[i][4];
+                if (range && mask != 0 && (static_cast<uint32_t>(mask) & chara) == 0) continue;
+                if (apAnimation[kBODY_MOTIONS + i] == nullptr) attachMotion(kBODY_MOTIONS + i, bLefty != 0);
+            }
+        }
+    }
 }
 
 void player::detachAnimation() {

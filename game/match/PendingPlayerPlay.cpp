@@ -136,6 +136,7 @@ void player::execMotion() {
     if (animBuffer[0].pAnimation == nullptr) return;
     checkKeepEmotion();
     execMotionSimple();
+    execMorph();
 }
 
 void player::rehashMotion() {
@@ -150,6 +151,7 @@ void player::rehashMotion() {
             b.pAnimation->start(vrl::Animation::kLOOP, b.fFrame);
             b.pAnimation->_speed = b.fSpeed;
         }
+        rehashMorph();
     }
     ++rehashes;
 }

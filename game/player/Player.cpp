@@ -57,6 +57,7 @@ player::player() : pPlayerData(new tnsPlayerData{}), pCh_base(new ch_base{}) {
     resetChallenge_cleared();
     reset_card_data();
     initMotionConstructor();
+    initMorphConstructor();
     initEmotionConstructor();
 }
 

@@ -584,9 +584,20 @@ public:
     static const char* const l_astrNeedParts[kNEED_PARTS];
     struct tnsMorphBuffer {
         vrl::Animation* pAnimation = nullptr;
+        float fFrame = 0.0f;
+        float fSpeed = 0.0f;
         KScene::MorphAnimSet* pMorphAnimSet = nullptr;
         uint8_t bApplied = 0;
     };
+    // ---- the face morph (PlayerMorph.cpp) ----
+    void initMorphConstructor();
+    // Ids outside the morph table are ignored.
+    void startMorph(long id, float frame, float speed);
+    void execMorph();
+    void stopMorph();
+    void resetMorph();
+    void termMorph() {}
+    void rehashMorph();
     void initMotionConstructor();
     // After the model is loaded (from the motion loader's attach step) and
     // before it is released.

@@ -97,6 +97,7 @@ void player::initMotionPerMatch() {
     resetIK();
     slMoveMode = 1;
     slMorphIndex = -1;
+    resetMorph();
     vDriftCache = {};
     slDriftFrame = -1;
 }
@@ -104,6 +105,7 @@ void player::initMotionPerMatch() {
 // A point starts with no motion: the buffers are emptied and the next
 // motion replaces all, whatever its blend.
 void player::initMotionPerPoint() {
+    stopMorph();
     clearAnimBufferAll();
     resetIK();
     resetRacketFlip();

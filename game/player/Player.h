@@ -753,6 +753,32 @@ public:
     _sSerial::_sVector3d vFacePos{};
     _sSerial::_sMatrix34 mHeadLocalSave = _sSerial::_sMatrix34::unit;
 
+    // ---- head and eyes (PlayerHead.cpp) ----
+    void initHeadConstructor();
+    void initHead();
+    void setHeadTarget();
+    void calcHeadIK();
+    void initEye();
+    void resetEye();
+    void setEyeEmotion(const tnsEmotionData* r);
+    void setEyeTarget(long kind, long wait, long time);
+    bool calcEyeTarget();
+    void getEyePosition(long kind, _sSerial::_sVector3d& out) const;
+    void execEye();
+    // 0 neutral, 1 watch the ball, 3 off.
+    int32_t slHeadMode = 0;
+    _sSerial::_sVector3d vHeadTarget{};
+    float fHeadTurn = 0.0f;
+    float fHeadTilt = 0.0f;
+    float fHeadSpeed = 0.0872665f;
+    // Row 0 "eye_R", row 1 "eye_L".
+    _sSerial::_sMatrix34 amRestEye[2] = {_sSerial::_sMatrix34::unit, _sSerial::_sMatrix34::unit};
+    int32_t slEyeKind = 0;
+    _sSerial::_sVector3d vEyeTarget{};
+    int32_t slEyeFrame = 0;
+    int32_t slEyeFrom = 0;
+    int32_t slEyeTo = 0;
+
     template <class T>
     static void freeArray(T* p) {
         delete[] p;

@@ -48,6 +48,7 @@ void player::initMotionConstructor() {
     bHairDeform = 1;
     slMoveMode = 1;
     slMorphIndex = -1;
+    initHeadConstructor();
 }
 
 void player::initMotionPerLoad() {
@@ -63,6 +64,7 @@ void player::initMotionPerLoad() {
     pTree = pSceneObj->getTree(0);
     pRootNode = sceneNode(pTree, l_strWaistBone);
     for (long i = 0; i < kNEED_PARTS; ++i) apNode[i] = sceneNode(pTree, l_astrNeedParts[i]);
+    initEye();
     load->attachAllModel(slPlno, pSceneObj);
     pSceneObj->setShadowmapGroupId(slPlno);
     player_model::initBS(pTree, ppBSWork, pBSCount);
@@ -98,6 +100,8 @@ void player::initMotionPerMatch() {
     slMoveMode = 1;
     slMorphIndex = -1;
     resetMorph();
+    initHead();
+    resetEye();
     vDriftCache = {};
     slDriftFrame = -1;
 }
@@ -106,6 +110,8 @@ void player::initMotionPerMatch() {
 // motion replaces all, whatever its blend.
 void player::initMotionPerPoint() {
     stopMorph();
+    initHead();
+    resetEye();
     clearAnimBufferAll();
     resetIK();
     resetRacketFlip();

@@ -514,6 +514,11 @@ public:
     // The face morph and the ball motion of this player's member of r.
     long getEmotionMorphID(const tnsEmotionData* r);
     long getEmotionBallID(const tnsEmotionData* r) const;
+    // Plays the pending reaction: motion, placement and turn, face, eyes and
+    // the ball's motion; nothing without one.
+    void startEmoMotion();
+    void initEmoMotion() {}
+    void setEndingMotion() {}
     int32_t slEmotion_level = 0;
     int32_t slTension = 0;
     int32_t slReversal_point = 0;

@@ -109,8 +109,22 @@ public:
     void searchChangeendNonRestD();
     void searchChangeendRestS();
     void searchChangeendRestD();
-    void setEmoMotion(bool) {}
-    void startEmoMotion() {}
+    // Scenes: the judge arms the dead-ball reactions (false) and the win or
+    // lose scene searches the after-point ones (true); starting plays every
+    // entered player's pending reaction.
+    void setEmoMotion(bool afterPoint);
+    void startEmoMotion();
+    void resetEmotion_level();
+    void calcEmotion_level();
+    void setEntranceMotion(long kind);
+    void setPositionChangeMotion();
+    void setChangeendMotion();
+    void setGamesetmatchMotion();
+    void setContinueMotion(bool level1);
+    void setHeatupMotion();
+    void setEmoMotion_for_pass();
+    void setResultMotion() {}
+    void setEndingMotion();
 
     // ---- arcade scores and rounds (PlayerScore.cpp) ----
     void calcScore();
@@ -153,6 +167,9 @@ private:
     void changeendTerms(const player& p, _sSerial::_sVector3d& goal, _sSerial::_sVector3d& pos) const;
     static void placePairAtRandom(player* p, player* q);
     void searchChangeendD(bool rest);
+    template <class F>
+    void eachSide(F f);
+    static void giveSide(player* p, player* q, const tnsEmotionData* r);
     // The root's player in a slot masked to 0..3; null without a root.
     static player* at(long slot);
     static long count();

@@ -5,9 +5,11 @@
 
 #include <cmath>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "game/core/Tennis.h"
+#include "game/core/Vs.h"
 #include "game/court/Field.h"
 #include "game/court/PendingCourt.h"
 #include "game/match/Match.h"
@@ -392,6 +394,75 @@ TEST_F(EmotionTest, LevelWithReversalPointsAndDeuce) {
         EXPECT_EQ(c.level0, pl(0).slEmotion_level) << c.points << " " << c.reversal << " " << m().getPoints(0) << "-" << m().getPoints(1);
         EXPECT_EQ(c.level1, pl(1).slEmotion_level) << c.points;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// ---- faces and scenes ----
+
+TEST_F(EmotionTest, TheAlternativeFaceFromPointEightOn) {
+    setUpMatch(2);
+    const int n = 10000;
+    int alt = 0;
+    for (int i = 0; i < n; ++i) {
+        const long m = pl(0).getEmotionMorphID(&l_aEmotionInfo[0]);
+        ASSERT_TRUE(m == 0 || m == 23) << m;
+        alt += m == 23 ? 1 : 0;
+    }
+    EXPECT_NEAR(0.2f, static_cast<float>(alt) / n, 0.02f);
+    // No alternative: no draw.
+    const uint32_t before = _sRandomObject(pl(0).random).genrand_int32();
+    EXPECT_EQ(46, pl(0).getEmotionMorphID(&l_aEmotionInfo[39]));
+    EXPECT_EQ(before, pl(0).random.genrand_int32());
+}
+
+// Kinds 1 and 2 give only the game master's side a reaction and show it
+// alone; 3 and 4 only the other side.
+TEST_F(EmotionTest, EntranceByKind) {
+    setUpMatch(2);
+    g_pTennis->pVs_->master = 0;  // slot 0
+    struct Case {
+        long kind;
+        long side;
+        int level;
+    };
+    for (const Case c : {Case{1, 0, 2}, Case{2, 0, 2}, Case{3, 1, 3}, Case{4, 1, 3}}) {
+        SCOPED_TRACE(c.kind);
+        pm().setEntranceMotion(c.kind);
+        EXPECT_EQ(1, pl(c.side).bPut);
+        EXPECT_EQ(0, pl(c.side ^ 1).bPut);
+        EXPECT_EQ(c.level == 2 ? 637 : 636, pm().aUsedEmotion[c.side]);
+        EXPECT_EQ(-1, pm().aUsedEmotion[c.side ^ 1]);
+        EXPECT_EQ(nullptr, pl(c.side).pEmotion);  // started
+    }
+}
+
+// After the first game of a set, and in a tie-break, the walk has no rest
+// (no level above 0); otherwise the chair's half decides.
+TEST_F(EmotionTest, ChangeOfEndsWithOrWithoutARest) {
+    setUpMatch(2);
+    courtOfficialManager& o = *g_pTennis->pOfficialManager_;
+    o.chairPos[0] = o.chairPos[1] = {70.0f, 0.0f, -5.0f};
+    play("A");  // one game
+    std::set<long> levels;
+    for (int i = 0; i < 100; ++i) {
+        pl(0).vPos = {0.0f, 0.0f, -100.0f};
+        pm().setChangeendMotion();
+        for (long r = 39; r <= 43; ++r)
+            if (pm().aUsedEmotion[0] == l_aEmotionInfo[r].alMotion[0]) levels.insert(l_aEmotionInfo[r].slLevel);
+    }
+    EXPECT_EQ(std::set<long>{0}, levels);
+    play("BA");  // three games: a rest, the chair on slot 0's half
+    levels.clear();
+    for (int i = 0; i < 300; ++i) {
+        pl(0).vPos = {0.0f, 0.0f, -100.0f};
+        pm().setChangeendMotion();
+        for (long r = 39; r <= 43; ++r)
+            if (pm().aUsedEmotion[0] == l_aEmotionInfo[r].alMotion[0]) levels.insert(l_aEmotionInfo[r].slLevel);
+    }
+    EXPECT_EQ((std::set<long>{0, 1}), levels);  // level 2 is row 40, of weight 0
 }
 
 }  // namespace

@@ -439,6 +439,33 @@ TEST_F(EmotionTest, EntranceByKind) {
     }
 }
 
+// While the ball is dead a player without input gets its reaction once and
+// stops taking input; one still pressing keeps playing until the next batch.
+TEST_F(EmotionTest, DeadBallReactionsStartOnceForPlayersWithoutInput) {
+    setUpMatch(2);
+    point(0);
+    for (long i = 0; i < 2; ++i) {
+        pl(i).slEmotion_level = 0;
+        pl(i).bMove = 1;
+        pl(i).key.vDir = {};
+    }
+    pl(1).key.vDir = {1.0f, 0.0f, 0.0f};
+    pm().setEmoMotion(false);
+    pm().setEmoMotion_for_pass();
+    EXPECT_TRUE(pm().isDesideConnectEmotion(0));
+    EXPECT_EQ(0, pl(0).bMove);
+    EXPECT_EQ(nullptr, pl(0).pEmotion);  // started
+    const int32_t first = pm().aUsedEmotion[0];
+    EXPECT_NE(-1, first);
+    EXPECT_FALSE(pm().isDesideConnectEmotion(1));
+    EXPECT_EQ(1, pl(1).bMove);
+    pm().setEmoMotion_for_pass();  // decided: not searched again
+    EXPECT_EQ(first, pm().aUsedEmotion[0]);
+    EXPECT_EQ(-1, pm().aUsedEmotion[1]);
+    pm().setEmoMotion(false);
+    EXPECT_FALSE(pm().isDesideConnectEmotion(0));
+}
+
 // After the first game of a set, and in a tie-break, the walk has no rest
 // (no level above 0); otherwise the chair's half decides.
 TEST_F(EmotionTest, ChangeOfEndsWithOrWithoutARest) {

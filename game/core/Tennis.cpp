@@ -32,6 +32,7 @@
 #include "game/hud/Hud.h"
 #include "game/lang/LanguageReplaceManager.h"
 #include "game/model/ModelLoad.h"
+#include "game/player/MotScript.h"
 #include "game/player/Player.h"
 #include "game/player/PlayerManager.h"
 #include "game/screen/PendingScreens.h"
@@ -450,6 +451,7 @@ void tennis::initialize() {
     pOfficialManager_ = new courtOfficialManager();
     pFade_ = new fade();
     pBackup_ = new backup();
+    pMotScript_ = new mot_script();
     for (card*& c : pCard_) c = new card();
     pLanguageReplaceManager_ = new CLanguageReplaceManager();
     pCardGame_ = new PendingCardGame();

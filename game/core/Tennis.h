@@ -38,6 +38,7 @@ class fieldload;
 class clothload;
 class hClothManager;
 class courtOfficialManager;
+class mot_script;
 class sound;
 class soundload;
 class courtOfficialLoad;
@@ -202,6 +203,7 @@ public:
     _sFontManager* pFontManagerC_ = nullptr;
     courtOfficialManager* pOfficialManager_ = nullptr;
     backup* pBackup_ = nullptr;
+    mot_script* pMotScript_ = nullptr;
     playerload* pPlayerLoad_ = nullptr;
     motionload* pMotionLoad_ = nullptr;
     CAudience2DLoad* pAudienceLoad_ = nullptr;

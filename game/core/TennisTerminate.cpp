@@ -31,6 +31,7 @@
 #include "game/hud/Hud.h"
 #include "game/lang/LanguageReplaceManager.h"
 #include "game/model/ModelLoad.h"
+#include "game/player/MotScript.h"
 #include "game/player/Player.h"
 #include "game/player/PlayerManager.h"
 #include "game/screen/PendingScreens.h"
@@ -141,6 +142,7 @@ void tennis::terminate() {
     release(pFieldLoad_);
     release(pGameLoad_);
     release(pLanguageLoad_);
+    release(pMotScript_);
     release(pBackup_);
     release(pFade_);
     release(pOfficialManager_);

@@ -139,6 +139,7 @@ void player::execMotion() {
     if (animBuffer[0].pAnimation == nullptr) return;
     checkKeepEmotion();
     execMotionSimple();
+    execMorph();
 }
 
 void player::rehashMotion() {
@@ -153,6 +154,7 @@ void player::rehashMotion() {
             b.pAnimation->start(vrl::Animation::kLOOP, b.fFrame);
             b.pAnimation->_speed = b.fSpeed;
         }
+        rehashMorph();
     }
     ++rehashes;
 }

@@ -58,6 +58,8 @@ player::player() : pPlayerData(new tnsPlayerData{}), pCh_base(new ch_base{}) {
     resetChallenge_cleared();
     reset_card_data();
     initMotionConstructor();
+    initMorphConstructor();
+    initEmotionConstructor();
 }
 
 player::~player() { finish(); }
@@ -128,6 +130,7 @@ void player::init(long slot) {
     pServeData = &aServeData[0][0];
     fServe_power_base = static_cast<float>(aServeData[0][9]);
     setPlayerData();
+    resetEmotion_level();
     initMotionPerMatch();
     if (slPlayer == 4) {
         pAi.create();
@@ -145,6 +148,7 @@ void player::init(long slot) {
 void player::ready() {
     initMotionPerPoint();
     restoreRightyForced();
+    calcTension();
     slRun = -1;
     slRun_table = 0;
     setPosition();

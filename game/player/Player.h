@@ -16,12 +16,14 @@
 #include "game/data/Card.h"
 #include "game/model/GearModel.h"
 #include "game/player/PendingPlayer.h"
+#include "game/player/PlayerEmotion.h"
 #include "game/player/PlayerRecords.h"
 #include "game/player/PlayerScore.h"
 #include "src/scene/Math.h"
 #include "src/scene/Random.h"
 #include "src/serial/Math.h"
 
+class mot_script;
 class player_ai;
 class ball;
 namespace KScene {
@@ -558,9 +560,31 @@ public:
     int32_t slJump_count = 0;
     int32_t slPlay_time_base = 0;
 
-    // ---- emotion: points won from behind in the game ----
+    // ---- emotion: level, tension and the pending reaction
+    // (PlayerEmotion.cpp) ----
+    void initEmotionConstructor();
+    void resetEmotion_level();
+    void calcTension();
+    void calcEmotion_level();
+    long getEmotion_level() const { return slEmotion_level; }
     void addReversal_point() { ++slReversal_point; }
+    // The face morph and the ball motion of this player's member of r.
+    long getEmotionMorphID(const tnsEmotionData* r);
+    long getEmotionBallID(const tnsEmotionData* r) const;
+    // Plays the pending reaction: motion, placement and turn, face, eyes and
+    // the ball's motion; nothing without one.
+    void startEmoMotion();
+    void initEmoMotion() {}
+    void setEndingMotion() {}
+    int32_t slEmotion_level = 0;
+    int32_t slTension = 0;
     int32_t slReversal_point = 0;
+    int32_t slEmotion_bonus = 0;
+    const tnsEmotionData* pEmotion = nullptr;
+    float fEmotion_frame = 0.0f;
+    // Per body motion: falls when the motion is picked, climbs back while
+    // it is a candidate again.
+    float pEmotionWeight[682];
 
     // ---- arcade score records and run flags (PlayerScore.cpp) ----
     static void resetScore(tnsScoreData& d);
@@ -622,9 +646,20 @@ public:
     static const char* const l_astrNeedParts[kNEED_PARTS];
     struct tnsMorphBuffer {
         vrl::Animation* pAnimation = nullptr;
+        float fFrame = 0.0f;
+        float fSpeed = 0.0f;
         KScene::MorphAnimSet* pMorphAnimSet = nullptr;
         uint8_t bApplied = 0;
     };
+    // ---- the face morph (PlayerMorph.cpp) ----
+    void initMorphConstructor();
+    // Ids outside the morph table are ignored.
+    void startMorph(long id, float frame, float speed);
+    void execMorph();
+    void stopMorph();
+    void resetMorph();
+    void termMorph() {}
+    void rehashMorph();
     void initMotionConstructor();
     // After the model is loaded (from the motion loader's attach step) and
     // before it is released.
@@ -633,6 +668,7 @@ public:
     void initMotionPerMatch();
     void initMotionPerPoint();
     void attachAnimation();
+    void attachScriptMotions(const mot_script& script, uint32_t chara);
     void detachAnimation();
     void finishMotion() {}
     // Binds entry i of the animation table (body motion i, or morph i - 682)
@@ -778,6 +814,32 @@ public:
                                              float u);
     _sSerial::_sVector3d vFacePos{};
     _sSerial::_sMatrix34 mHeadLocalSave = _sSerial::_sMatrix34::unit;
+
+    // ---- head and eyes (PlayerHead.cpp) ----
+    void initHeadConstructor();
+    void initHead();
+    void setHeadTarget();
+    void calcHeadIK();
+    void initEye();
+    void resetEye();
+    void setEyeEmotion(const tnsEmotionData* r);
+    void setEyeTarget(long kind, long wait, long time);
+    bool calcEyeTarget();
+    void getEyePosition(long kind, _sSerial::_sVector3d& out) const;
+    void execEye();
+    // 0 neutral, 1 watch the ball, 3 off.
+    int32_t slHeadMode = 0;
+    _sSerial::_sVector3d vHeadTarget{};
+    float fHeadTurn = 0.0f;
+    float fHeadTilt = 0.0f;
+    float fHeadSpeed = 0.0872665f;
+    // Row 0 "eye_R", row 1 "eye_L".
+    _sSerial::_sMatrix34 amRestEye[2] = {_sSerial::_sMatrix34::unit, _sSerial::_sMatrix34::unit};
+    int32_t slEyeKind = 0;
+    _sSerial::_sVector3d vEyeTarget{};
+    int32_t slEyeFrame = 0;
+    int32_t slEyeFrom = 0;
+    int32_t slEyeTo = 0;
 
     template <class T>
     static void freeArray(T* p) {

@@ -8,7 +8,9 @@
 
 #include <cstdint>
 
+#include "game/player/PlayerEmotion.h"
 #include "game/player/PlayerTuning.h"
+#include "src/serial/Math.h"
 
 class player;
 
@@ -90,10 +92,39 @@ public:
     void sm_down(long slot);
     void sm_down_receiver_side();
 
-    // ---- reactions (searched and started by later work) ----
-    void setEmoMotion(bool) {}
-    void startEmoMotion() {}
-    bool isDesideConnectEmotion(long) const { return false; }
+    // ---- reactions: the searches (PlayerEmotionSearch.cpp) and the scenes
+    // that start them (PlayerEmotion.cpp) ----
+    // A batch of searches: a motion taken by one slot weighs a hundredth
+    // for the others until the next batch.
+    void initSearchEmotion();
+    void initSearchPointMotionConnect() { initSearchEmotion(); }
+    bool isDesideConnectEmotion(long slot) const;
+    // One record for p, or null when none qualifies; lowers the picked
+    // motion's weight for p and marks it taken in the batch.
+    const tnsEmotionData* searchEmotion(player* p, long category, long levelMin, long levelMax, bool pair,
+                                        bool checkPosition);
+    void searchPointMotion();
+    void searchPointMotionConnect(long slot);
+    void searchChangeendNonRestS();
+    void searchChangeendNonRestD();
+    void searchChangeendRestS();
+    void searchChangeendRestD();
+    // Scenes: the judge arms the dead-ball reactions (false) and the win or
+    // lose scene searches the after-point ones (true); starting plays every
+    // entered player's pending reaction.
+    void setEmoMotion(bool afterPoint);
+    void startEmoMotion();
+    void resetEmotion_level();
+    void calcEmotion_level();
+    void setEntranceMotion(long kind);
+    void setPositionChangeMotion();
+    void setChangeendMotion();
+    void setGamesetmatchMotion();
+    void setContinueMotion(bool level1);
+    void setHeatupMotion();
+    void setEmoMotion_for_pass();
+    void setResultMotion() {}
+    void setEndingMotion();
 
     // ---- arcade scores and rounds (PlayerScore.cpp) ----
     void calcScore();
@@ -118,6 +149,8 @@ public:
     void resetUse_card();
 
     // ---- the record ----
+    int32_t aUsedEmotion[kSLOTS] = {-1, -1, -1, -1};
+    uint8_t abConnectDecided[kSLOTS] = {0, 0, 0, 0};
     uint8_t bMove_all = 0;
     uint8_t bPut_all = 1;
     int32_t slCnt_skip_max = 15;
@@ -129,6 +162,14 @@ public:
     tnsPlayerTuning tuning;
 
 private:
+    bool wonPoint(const player& p) const;
+    static void giveEmotion(player* p, const tnsEmotionData* r);
+    void changeendTerms(const player& p, _sSerial::_sVector3d& goal, _sSerial::_sVector3d& pos) const;
+    static void placePairAtRandom(player* p, player* q);
+    void searchChangeendD(bool rest);
+    template <class F>
+    void eachSide(F f);
+    static void giveSide(player* p, player* q, const tnsEmotionData* r);
     // The root's player in a slot masked to 0..3; null without a root.
     static player* at(long slot);
     static long count();

@@ -8,6 +8,7 @@
 #include "anim/Animation.h"
 #include "game/core/Tennis.h"
 #include "game/player/MotionLoad.h"
+#include "game/player/MotScript.h"
 #include "game/player/Player.h"
 #include "game/player/PlayerLoad.h"
 #include "game/player/PlayerManager.h"
@@ -47,6 +48,7 @@ void player::initMotionConstructor() {
     bHairDeform = 1;
     slMoveMode = 1;
     slMorphIndex = -1;
+    initHeadConstructor();
 }
 
 void player::initMotionPerLoad() {
@@ -62,6 +64,7 @@ void player::initMotionPerLoad() {
     pTree = pSceneObj->getTree(0);
     pRootNode = sceneNode(pTree, l_strWaistBone);
     for (long i = 0; i < kNEED_PARTS; ++i) apNode[i] = sceneNode(pTree, l_astrNeedParts[i]);
+    initEye();
     load->attachAllModel(slPlno, pSceneObj);
     pSceneObj->setShadowmapGroupId(slPlno);
     player_model::initBS(pTree, ppBSWork, pBSCount);
@@ -96,6 +99,9 @@ void player::initMotionPerMatch() {
     resetIK();
     slMoveMode = 1;
     slMorphIndex = -1;
+    resetMorph();
+    initHead();
+    resetEye();
     vDriftCache = {};
     slDriftFrame = -1;
 }
@@ -103,6 +109,9 @@ void player::initMotionPerMatch() {
 // A point starts with no motion: the buffers are emptied and the next
 // motion replaces all, whatever its blend.
 void player::initMotionPerPoint() {
+    stopMorph();
+    initHead();
+    resetEye();
     clearAnimBufferAll();
     resetIK();
     resetRacketFlip();
@@ -137,10 +146,15 @@ void player::attachAnimation() {
     auto wanted = [&](const int32_t* row) {
         return (row[3] & kind) != 0 && (row[4] == 0 || (static_cast<uint32_t>(row[4]) & chara) != 0);
     };
-    for (long i = 0; i < kBODY_MOTIONS; ++i)
-        if (wanted(l_aMotDataPlayer[i])) attachMotion(i, bLefty && l_aMotDataPlayer[i][2] == 0);
-    for (long j = 0; j < kMORPHS; ++j)
-        if (wanted(l_aMotDataMorph[j])) attachMotion(kBODY_MOTIONS + j, false);
+    const mot_script* script = g_pTennis != nullptr ? g_pTennis->pMotScript_ : nullptr;
+    if (script != nullptr && script->isSelected()) {
+        attachScriptMotions(*script, chara);
+    } else {
+        for (long i = 0; i < kBODY_MOTIONS; ++i)
+            if (wanted(l_aMotDataPlayer[i])) attachMotion(i, bLefty && l_aMotDataPlayer[i][2] == 0);
+        for (long j = 0; j < kMORPHS; ++j)
+            if (wanted(l_aMotDataMorph[j])) attachMotion(kBODY_MOTIONS + j, false);
+    }
     for (long j = 0; j < kMORPHS; ++j) {
         vrl::Animation* a = apAnimation[kBODY_MOTIONS + j];
         if (a == nullptr) continue;
@@ -151,6 +165,29 @@ void player::attachAnimation() {
         b.bApplied = 0;
     }
     bAnimLocked = 1;
+}
+
+// A scripted scene attaches only what its records for this player name. A
+// range of alternatives attaches the character's own entries of it, so the
+// event can take the first one attached.
+void player::attachScriptMotions(const mot_script& script, uint32_t chara) {
+    long cursor = -1;
+    while (const tnsScriptData* r = script.getRelationData(slPlno, cursor)) {
+        if (r->slFirst < 0) continue;
+        const bool range = r->slLast > r->slFirst;
+        const long last = range ? r->slLast : r->slFirst;
+        for (long i = r->slFirst; i <= last; ++i) {
+            if (r->slType == tnsScriptData::kBODY && i < kBODY_MOTIONS) {
+                const int32_t mask = l_aMotDataPlayer[i][4];
+                if (range && mask != 0 && (static_cast<uint32_t>(mask) & chara) == 0) continue;
+                if (apAnimation[i] == nullptr) attachMotion(i, bLefty != 0);
+            } else if (r->slType == tnsScriptData::kMORPH && i < kMORPHS) {
+                const int32_t mask = l_aMotDataMorph[i][4];
+                if (range && mask != 0 && (static_cast<uint32_t>(mask) & chara) == 0) continue;
+                if (apAnimation[kBODY_MOTIONS + i] == nullptr) attachMotion(kBODY_MOTIONS + i, bLefty != 0);
+            }
+        }
+    }
 }
 
 void player::detachAnimation() {

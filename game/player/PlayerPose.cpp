@@ -34,12 +34,10 @@ enum Node : long {
     kNODE_EYE_R = 17,
 };
 
-// Steps of the pose that the hand binding, head, eyes and footprint work
+// Steps of the pose that the hand binding and footprint work
 // fill in; each is one empty call until it lands.
 enum class Join {
     kBIND_RHAND,
-    kHEAD_IK,
-    kEYE,
     kFOOT_R,
     kFOOT_L,
 };
@@ -236,8 +234,8 @@ void player::assignMotionMatrix() {
     joinLater(*this, Join::kBIND_RHAND);
     pTree->updateWorldMatrix();
     calcFacePosition();
-    joinLater(*this, Join::kHEAD_IK);
-    joinLater(*this, Join::kEYE);
+    calcHeadIK();
+    execEye();
     setRollSleeve();
     setRollWrist();
     pSceneObj->updateTree();

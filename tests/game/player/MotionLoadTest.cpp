@@ -16,9 +16,11 @@
 #include "anim/Animation.h"
 #include "game/ball/Ball.h"
 #include "game/core/Tennis.h"
+#include "game/core/Vs.h"
 #include "game/model/GearModel.h"
 #include "game/model/ModelLoad.h"
 #include "game/player/MotionLoad.h"
+#include "game/player/MotScript.h"
 #include "game/player/Player.h"
 #include "game/player/PlayerLoad.h"
 #include "tests/game/player/MotionFixture.h"
@@ -303,6 +305,26 @@ TEST_F(MotionSetUp, ADoublesLeftHanderBindsByTheTable) {
     g_pTennis->pPlayerLoad_->finish();
     EXPECT_EQ(nullptr, p.pSceneObj.get());
     EXPECT_EQ(nullptr, p.pPropMotion.get());
+}
+
+// A scripted scene (the singles ending) attaches only what its records name
+// for the player: the game master's motions and morphs, of a range only the
+// character's own entry; the other player gets none.
+TEST_F(MotionSetUp, AScriptedSceneAttachesItsOwnMotions) {
+    load(2, {4, 9, 0, 0});
+    g_pTennis->pVs_->master = 1;
+    const long master = g_pTennis->pVs_->getGame_master_plno();
+    ASSERT_TRUE(master == 0 || master == 1);
+    ASSERT_EQ(5, g_pTennis->pMotScript_->set(5));
+    player& p = pl(master);
+    player& other = pl(master ^ 1);
+    p.attachAnimation();
+    other.attachAnimation();
+    g_pTennis->pMotScript_->set(-1);
+    const long own = p.slChara == 4 ? 668 : 671;  // characters 4 and 9
+    for (long e : {666L, 667L, own, 682L + 76, 682L + 77}) EXPECT_NE(nullptr, p.apAnimation[e]) << e;
+    for (long e : {0L, 472L, own == 668 ? 671L : 668L, 680L, 682L + 0}) EXPECT_EQ(nullptr, p.apAnimation[e]) << e;
+    for (long e = 0; e < player::kANIMATIONS; ++e) EXPECT_EQ(nullptr, other.apAnimation[e]) << e;
 }
 
 // Singles with a right-hander: singles rows attached, doubles rows not,

@@ -17,6 +17,9 @@
 #include "game/court/MotionPlayer.h"
 #include "game/model/GearModel.h"
 #include "game/player/MotionLoad.h"
+#include "game/ball/Ball.h"
+#include "game/match/Match.h"
+#include "game/player/MotScript.h"
 #include "game/player/Player.h"
 #include "game/player/PlayerLoad.h"
 #include "src/scene/Node.h"
@@ -608,6 +611,65 @@ TEST_F(SwingIK, TheSleeveRollFollowsTheArmsTwist) {
         }
     }
     p.bLefty = 0;
+}
+
+// ---- the head ----
+
+// The humanoid at rest, watching a point straight behind it: the judged
+// point keeps the watched point as set, and with no serve waiting the head
+// is not left to its animation.
+class HeadIK : public MotionRig {
+protected:
+    void SetUp() override {
+        MotionRig::SetUp();
+        load(motionfile::playerSet(mt_player::kCOUNT), humanoidModel());
+        player& p = pl();
+        p.pTree->mtxBase = player::yawMatrix(p.vRot.y);
+        p.pTree->updateWorldMatrix();
+        p.calcFacePosition();
+        g_pTennis->pMatch_->setStatus_judge();
+        g_pTennis->pFirstBall_->ulState_ = 0;  // not waiting for a serve
+        const _sSerial::_sMatrix34& head = p.apNode[15]->mtxW;
+        p.slHeadMode = 1;
+        p.vHeadTarget = behind_ = p.vFacePos + _sVector3d{head.m[0][1], head.m[1][1], head.m[2][1]} * 100.0f;
+    }
+    _sVector3d behind_{};
+    float turnAfter(int frames) {
+        for (int i = 0; i < frames; ++i) pl().calcHeadIK();
+        return pl().fHeadTurn;
+    }
+};
+
+TEST_F(HeadIK, ATargetBehindStopsAtTheRange) {
+    struct Case {
+        uint32_t flag;
+        float step, range;
+    };
+    for (const Case c : {Case{0, 0.8f * 0.0872665f, 0.7f * 1.5707963f}, Case{0x8, 0.0872665f, 1.5707963f}}) {
+        SCOPED_TRACE(c.flag);
+        pl().initHead();
+        pl().slHeadMode = 1;
+        pl().vHeadTarget = behind_;
+        pl().ulFlag = c.flag;
+        EXPECT_NEAR(c.step, std::fabs(turnAfter(1)), 1e-5f);
+        EXPECT_NEAR(c.range, std::fabs(turnAfter(40)), 1e-5f);
+        EXPECT_NEAR(0.0f, pl().fHeadTilt, 1e-3f);
+    }
+}
+
+TEST_F(HeadIK, ATinyChangeIsDroppedAndAScriptStopsTheHead) {
+    const float range = 0.7f * 1.5707963f;
+    const float sign = turnAfter(40) < 0.0f ? -1.0f : 1.0f;
+    pl().fHeadTurn = sign * (range - 0.00001f);
+    EXPECT_EQ(sign * (range - 0.00001f), turnAfter(1));
+    pl().fHeadTurn = sign * (range - 0.001f);
+    EXPECT_NEAR(sign * range, turnAfter(1), 1e-6f);
+    pl().fHeadTurn = 0.0f;
+    g_pTennis->pMotScript_->set(0);
+    EXPECT_EQ(0.0f, turnAfter(5));
+    g_pTennis->pMotScript_->set(-1);
+    pl().slHeadMode = 3;
+    EXPECT_EQ(0.0f, turnAfter(5));
 }
 
 }  // namespace

@@ -278,8 +278,6 @@ TEST_F(EmotionTest, DeadBallReactionByLevelAndSide) {
 
 TEST_F(EmotionTest, ChangeOfEndsSinglesPlacesFarAndNearPlayers) {
     setUpMatch(2);
-    courtOfficialManager& o = *g_pTennis->pOfficialManager_;
-    o.chairPos[0] = o.chairPos[1] = {70.0f, 0.0f, 0.0f};
     const float w = m().getCourtWidth();
     const float depth = m().getCourt_z();
     for (int trial = 0; trial < 20; ++trial) {
@@ -335,9 +333,10 @@ TEST_F(EmotionTest, ChangeOfEndsDoublesPutsBothMembersAtOneRandomPlace) {
 
 TEST_F(EmotionTest, ChangeOfEndsWithARestByTheChairsHalf) {
     setUpMatch(2);
-    courtOfficialManager& o = *g_pTennis->pOfficialManager_;
-    o.chairPos[0] = {70.0f, 0.0f, -5.0f};   // on slot 0's half: levels 0..2
-    o.chairPos[1] = {70.0f, 0.0f, -5.0f};   // not on slot 1's: levels 0..1
+    // Stage 0's singles chairs: slot 0's at z +25, slot 1's at z -25, so
+    // neither is on its player's half below: levels 0..1.
+    g_pTennis->pField_->stage = 0;
+    ASSERT_LT(g_pTennis->pOfficialManager_->getPlayerChairPos(1)->z, 0.0f);
     std::map<long, int> seen[2];
     for (int trial = 0; trial < 200; ++trial) {
         pl(0).vPos = {0.0f, 0.0f, -100.0f};
@@ -470,12 +469,12 @@ TEST_F(EmotionTest, DeadBallReactionsStartOnceForPlayersWithoutInput) {
 // (no level above 0); otherwise the chair's half decides.
 TEST_F(EmotionTest, ChangeOfEndsWithOrWithoutARest) {
     setUpMatch(2);
-    courtOfficialManager& o = *g_pTennis->pOfficialManager_;
-    o.chairPos[0] = o.chairPos[1] = {70.0f, 0.0f, -5.0f};
+    g_pTennis->pField_->stage = 0;  // slot 0's chair at z +25
+    ASSERT_GT(g_pTennis->pOfficialManager_->getPlayerChairPos(0)->z, 0.0f);
     play("A");  // one game
     std::set<long> levels;
     for (int i = 0; i < 100; ++i) {
-        pl(0).vPos = {0.0f, 0.0f, -100.0f};
+        pl(0).vPos = {0.0f, 0.0f, 100.0f};
         pm().setChangeendMotion();
         for (long r = 39; r <= 43; ++r)
             if (pm().aUsedEmotion[0] == l_aEmotionInfo[r].alMotion[0]) levels.insert(l_aEmotionInfo[r].slLevel);
@@ -484,7 +483,7 @@ TEST_F(EmotionTest, ChangeOfEndsWithOrWithoutARest) {
     play("BA");  // three games: a rest, the chair on slot 0's half
     levels.clear();
     for (int i = 0; i < 300; ++i) {
-        pl(0).vPos = {0.0f, 0.0f, -100.0f};
+        pl(0).vPos = {0.0f, 0.0f, 100.0f};
         pm().setChangeendMotion();
         for (long r = 39; r <= 43; ++r)
             if (pm().aUsedEmotion[0] == l_aEmotionInfo[r].alMotion[0]) levels.insert(l_aEmotionInfo[r].slLevel);

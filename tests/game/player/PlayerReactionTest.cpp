@@ -6,6 +6,7 @@
 
 #include "anim/Animation.h"
 #include "game/core/Tennis.h"
+#include "game/court/Field.h"
 #include "game/court/PendingCourt.h"
 #include "game/player/Player.h"
 #include "game/player/PlayerManager.h"
@@ -69,12 +70,14 @@ TEST_F(Reaction, AbsolutePlacementFacesTheOwnBaseline) {
 TEST_F(Reaction, AwayFromTheChairThenRelative) {
     player& p = ready(4, {2, 0, 6, 11}, 0);
     ASSERT_EQ(1, p.bLefty);
-    g_pTennis->pOfficialManager_->chairPos[0] = {70.0f, 0.0f, -5.0f};
-    const _sVector3d at{10.0f, 0.0f, -100.0f};
+    g_pTennis->pField_->stage = 0;
+    const _sVector3d chair = *g_pTennis->pOfficialManager_->getPlayerChairPos(0);
+    ASSERT_GT(chair.z, 0.0f);  // on this player's half
+    const _sVector3d at{10.0f, 0.0f, 100.0f};
     p.vPos = at;
     start(p, 122);
     EXPECT_EQ(609, p.newestBuffer().slMotionID);
-    const _sVector3d toChair = _sVector3d{70.0f, 0.0f, -5.0f} - at;
+    const _sVector3d toChair = chair - at;
     EXPECT_NEAR(0.0f, wrap(p.vRot.y - std::atan2(toChair.x, toChair.z) - kPi), 1e-4f);
     const _sVector3d v = rotated(p.mRot, p.newestBuffer().vMoveBase);
     EXPECT_NEAR(at.x + v.x + p.mRot.m[0][3], p.vPos.x, 1e-3f);
@@ -88,10 +91,12 @@ TEST_F(Reaction, AwayFromTheChairThenRelative) {
 // A chair on the other half is taken at half its depth, mirrored.
 TEST_F(Reaction, AChairOnTheOtherHalfIsMirroredAtHalfDepth) {
     player& p = ready(4, {0, 1, 6, 11}, 0);
-    g_pTennis->pOfficialManager_->chairPos[0] = {70.0f, 0.0f, 40.0f};
+    g_pTennis->pField_->stage = 0;
+    const _sVector3d chair = *g_pTennis->pOfficialManager_->getPlayerChairPos(0);
+    ASSERT_GT(chair.z, 0.0f);  // on the other half
     p.vPos = {10.0f, 0.0f, -100.0f};
     start(p, 122);
-    const _sVector3d d = _sVector3d{70.0f, 0.0f, -20.0f} - _sVector3d{10.0f, 0.0f, -100.0f};
+    const _sVector3d d = _sVector3d{chair.x, 0.0f, -chair.z / 2.0f} - _sVector3d{10.0f, 0.0f, -100.0f};
     EXPECT_NEAR(0.0f, wrap(p.vRot.y - std::atan2(d.x, d.z) - kPi), 1e-4f);
 }
 

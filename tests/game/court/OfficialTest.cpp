@@ -27,6 +27,7 @@
 #include "tests/src/serial/SerialTestSupport.h"
 #include "tests/support/HeadlessTennis.h"
 #include "tests/support/MotionFileBuilder.h"
+#include "tests/support/RootInFolder.h"
 #include "tests/support/SkeletonFixture.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Wait.h"
@@ -503,10 +504,7 @@ TEST_F(OfficialChase, SteeringHelpers) {
 
 // ---- files ----
 
-void put(const std::string& path, const motionfile::Bytes& bytes) {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-}
+void put(const std::string& path, const motionfile::Bytes& bytes) { testsupport::putFile(path, bytes); }
 
 // A skeleton with the nodes the officials look up, a marker bone naming it,
 // the neck 10 up, the hand forward of it.
@@ -533,25 +531,12 @@ motionfile::Bytes model(const std::vector<std::string>& names, bool ballBone) {
     return out;
 }
 
-class OfficialFiles : public ::testing::Test {
+class OfficialFiles : public testsupport::RootInFolder {
 protected:
-    static void SetUpTestSuite() { serialtest::startObjectSystem(); }
-    void SetUp() override {
-        ASSERT_TRUE(scenetest::startDatabaseFrames(2));
-        ASSERT_TRUE(game_.start());
-        dir_ = testsupport::makeTempDir("officials");
-        ASSERT_FALSE(dir_.empty());
-        before_ = std::filesystem::current_path();
-        std::filesystem::current_path(dir_);
-    }
+    OfficialFiles() : RootInFolder("officials") {}
     void TearDown() override {
         m().finish();
-        game_.stop();
-        std::filesystem::current_path(before_);
-        std::filesystem::remove_all(dir_);
-        scenetest::databaseFrame();
-        scenetest::databaseFrame();
-        scenetest::stopDatabaseFrames();
+        RootInFolder::TearDown();
     }
     static courtOfficialManager& m() { return *g_pTennis->pOfficialManager_; }
     static courtOfficialLoad& load() { return *g_pTennis->pOfficialLoad_; }
@@ -601,10 +586,6 @@ protected:
         return o != nullptr && o->getMotion() != nullptr && o->getMotion()->pTree != nullptr &&
                o->getMotion()->pTree->getNodeByName(name.c_str()) != nullptr;
     }
-
-    testsupport::HeadlessTennis game_;
-    std::string dir_;
-    std::filesystem::path before_;
 };
 
 TEST_F(OfficialFiles, TheLoaderOnWrittenFiles) {

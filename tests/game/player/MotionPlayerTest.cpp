@@ -29,6 +29,7 @@
 #include "tests/src/serial/SerialTestSupport.h"
 #include "tests/support/HeadlessTennis.h"
 #include "tests/support/MotionFileBuilder.h"
+#include "tests/support/RootInFolder.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Wait.h"
 
@@ -44,33 +45,17 @@ constexpr long kSTAND = 20;   // 30 frames, still
 constexpr long kSTAND2 = 21;
 constexpr long kSTAND3 = 22;
 
-void put(const std::string& path, const motionfile::Bytes& bytes) {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-}
+void put(const std::string& path, const motionfile::Bytes& bytes) { testsupport::putFile(path, bytes); }
 
 // One player's model and animations on the headless root, from motion
 // entries and a model the test chooses.
-class MotionRig : public ::testing::Test {
+class MotionRig : public testsupport::RootInFolder {
 protected:
-    static void SetUpTestSuite() { serialtest::startObjectSystem(); }
-    void SetUp() override {
-        ASSERT_TRUE(scenetest::startDatabaseFrames(2));
-        ASSERT_TRUE(game_.start());
-        dir_ = testsupport::makeTempDir("maMotion");
-        ASSERT_FALSE(dir_.empty());
-        before_ = std::filesystem::current_path();
-        std::filesystem::current_path(dir_);
-    }
+    MotionRig() : RootInFolder("maMotion") {}
     void TearDown() override {
         g_pTennis->pPlayerLoad_->finish();
         player::removeSwingMap();
-        game_.stop();
-        std::filesystem::current_path(before_);
-        std::filesystem::remove_all(dir_);
-        scenetest::databaseFrame();
-        scenetest::databaseFrame();
-        scenetest::stopDatabaseFrames();
+        RootInFolder::TearDown();
     }
     void load(const motionfile::Entries& entries, const motionfile::Bytes& model) {
         put(mt_player::l_strFileName, motionfile::pack(entries));
@@ -115,9 +100,6 @@ protected:
     player& pl() const { return *g_pTennis->pPlayer_[0]; }
     _sSceneNode* node(const char* name) const { return static_cast<_sSceneNode*>(pl().pTree->getNodeByName(name)); }
 
-    testsupport::HeadlessTennis game_;
-    std::string dir_;
-    std::filesystem::path before_;
 };
 
 // The motion player under test plays on the player's model as an official's

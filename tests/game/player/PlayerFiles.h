@@ -20,14 +20,12 @@
 #include "tests/support/HeadlessTennis.h"
 #include "tests/support/MotionFileBuilder.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/RootInFolder.h"
 #include "tests/support/Wait.h"
 
 namespace playerfiles {
 
-inline void put(const std::string& path, const motionfile::Bytes& bytes) {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-}
+inline void put(const std::string& path, const motionfile::Bytes& bytes) { testsupport::putFile(path, bytes); }
 
 // The five pieces of a player as files: each a skeleton-only model.
 inline void putPieces(const player& p) {
@@ -74,34 +72,6 @@ inline void load(long players, const std::vector<long>& characters, const motion
     }));
 }
 
-// The game root over the scene framework's loading parts, in a working
-// folder of its own for the files.
-class RootInFolder : public ::testing::Test {
-protected:
-    explicit RootInFolder(const char* folder) : folder_(folder) {}
-    static void SetUpTestSuite() { serialtest::startObjectSystem(); }
-    void SetUp() override {
-        ASSERT_TRUE(scenetest::startDatabaseFrames(2));
-        ASSERT_TRUE(game_.start());
-        dir_ = testsupport::makeTempDir(folder_);
-        ASSERT_FALSE(dir_.empty());
-        before_ = std::filesystem::current_path();
-        std::filesystem::current_path(dir_);
-    }
-    void TearDown() override {
-        game_.stop();
-        std::filesystem::current_path(before_);
-        std::filesystem::remove_all(dir_);
-        scenetest::databaseFrame();
-        scenetest::databaseFrame();
-        scenetest::stopDatabaseFrames();
-    }
-    testsupport::HeadlessTennis game_;
-    std::string dir_;
-    std::filesystem::path before_;
-
-private:
-    const char* folder_;
-};
+using testsupport::RootInFolder;
 
 }  // namespace playerfiles

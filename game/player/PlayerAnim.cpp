@@ -10,12 +10,25 @@
 #include "anim/Animator.h"
 #include "game/match/MatchPeers.h"
 #include "game/match/Replay.h"
+#include "game/match/Match.h"
+#include "game/player/PendingStrokeCues.h"
 #include "game/player/Player.h"
 #include "sceneframe/SceneObj.h"
 
 using _sSerial::_sVector3d;
 
 namespace {
+
+constexpr long kMOTION_WAIT = 621;          // the stance between points
+constexpr long kMOTION_PARTNER_WAIT = 622;  // the server's partner before the serve
+constexpr long kSERVE_READY_POSE = 4;       // serve record column: the receiver's ready pose
+constexpr uint32_t kBALL_UNSERVED = 0x10;
+constexpr int8_t kRUN_LOOK_BACK = 8;
+constexpr long kHEAD_OFF = 3;
+constexpr long kMORPH_IMPACT = 92;
+constexpr long kMORPH_MOVING = 93;
+constexpr uint32_t kSOUND_FOOT_LEFT = 0x10;
+constexpr uint32_t kSOUND_FOOT_RIGHT = 0x20;
 
 const replay* slowReplay() {
     const replay* r = matchPeers::theReplay();
@@ -37,13 +50,37 @@ void player::setMotion(long motionId, float blend, float speed, float startFrame
         newestBuffer().bLoop = loop ? 1 : 0;
         return;
     }
-    // The outgoing motion's root travel of this frame still counts.
-    if (kind == kKIND_STANCE && !blending && slAnimTop >= 0 && newestBuffer().slMotionID >= 1) calcMoveElements();
+    if (kind == kKIND_STANCE) {
+        // Before the serve the receiver waits in its character's ready pose
+        // and the server's partner in its own stance.
+        const match* m = g_pTennis != nullptr ? g_pTennis->pMatch_ : nullptr;
+        if (motionId == kMOTION_WAIT && m != nullptr && (matchPeers::ball0().ulState_ & kBALL_UNSERVED) != 0) {
+            long instead = -1;
+            if (slPlno == m->getReceiver())
+                instead = serveData()[kSERVE_READY_POSE];
+            else if (slPlno == ((m->getServer() + 2) & 3))
+                instead = kMOTION_PARTNER_WAIT;
+            if (instead >= 0 && instead < kBODY_MOTIONS) {
+                vrl::Animation* pose = apAnimation[instead];
+                if (pose == nullptr) pose = attachMotion(instead, bLefty != 0);
+                if (pose != nullptr) {
+                    motionId = instead;
+                    anim = pose;
+                    kind = kKIND_PLAIN;
+                }
+            }
+        }
+        // The outgoing motion's root travel of this frame still counts.
+        if (!blending && slAnimTop >= 0 && newestBuffer().slMotionID >= 1) calcMoveElements();
+        if (slHeadMode == kHEAD_OFF) slHeadMode = 0;
+        startMorph(kMORPH_MOVING, 0.0f, 1.0f);
+    }
     if (kind == kKIND_REACTION && blending && keepEmotion.slMotionID < 0) {
         const tnsAnimBuffer& top = newestBuffer();
         const bool swingRunning = top.scKind == kKIND_SWING && !isSwingEnd();
-        // Look-back run records are not built yet: no run defers a reaction.
-        if (swingRunning) {
+        const bool lookingBack =
+            top.scKind == kKIND_STANCE && slRun >= 0 && slRun < kRUN_RECORDS && aRunData[slRun].scKind == kRUN_LOOK_BACK;
+        if (swingRunning || lookingBack) {
             keepEmotion = tnsAnimBuffer{};
             keepEmotion.slMotionID = static_cast<int32_t>(motionId);
             keepEmotion.fFrame = startFrame;
@@ -55,6 +92,7 @@ void player::setMotion(long motionId, float blend, float speed, float startFrame
             return;
         }
     }
+    if (kind == kKIND_REACTION || kind == kKIND_SCENE) slHeadMode = 0;
     if (blending) {
         if (slAnimTop == kANIM_BUFFERS - 1) {
             clearAnimBuffer(animBuffer[slAnimTop]);
@@ -96,12 +134,24 @@ void player::setMotion(long motionId, float blend, float speed, float startFrame
                 makeIKCurve();
             }
             b.scKind = kKIND_SWING;
+            if (b.pSwingData->ulSoundFlag & kSOUND_FOOT_LEFT)
+                pendingStrokeCues::setFootPrintSE(*this, 0);
+            else if (b.pSwingData->ulSoundFlag & kSOUND_FOOT_RIGHT)
+                pendingStrokeCues::setFootPrintSE(*this, 1);
+            // Frame 150 of the impact face meets the impact.
+            startMorph(kMORPH_IMPACT, 150.0f - static_cast<float>(swingSearch.slImpactFrames) * speed, speed);
         } else {
             b.scKind = kKIND_PLAIN;
             anim->start(vrl::Animation::kKEEP, startFrame);
         }
     } else {
         anim->start(vrl::Animation::kKEEP, startFrame);
+    }
+    // A reaction on its own, or on another reaction, turns the head off.
+    if (kind == kKIND_REACTION && (slAnimTop == 0 || animBuffer[slAnimTop - 1].scKind == kKIND_REACTION)) {
+        initHead();
+        slHeadMode = kHEAD_OFF;
+        resetRacketFlip();
     }
     // The first root step after the start yields one frame's travel.
     const float t = std::max(startFrame - speed, 0.0f);

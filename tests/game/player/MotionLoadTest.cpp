@@ -15,6 +15,7 @@
 #include "anim/AnimDatabase.h"
 #include "anim/Animation.h"
 #include "game/ball/Ball.h"
+#include "game/match/Match.h"
 #include "game/core/Tennis.h"
 #include "game/core/Vs.h"
 #include "game/model/GearModel.h"
@@ -458,6 +459,61 @@ TEST_F(MotionPlay, TheFirstMotionOfAPointReplacesAllWhateverItsBlend) {
         EXPECT_EQ(-1, p.animBuffer[1].slMotionID);
         EXPECT_EQ(-1, p.keepEmotion.slMotionID);
     }
+}
+
+// Before the serve the receiver waits in its character's ready pose and the
+// server's partner in motion 622, both as plain motions; once the ball is
+// served the stance stays the stance.
+TEST_F(MotionPlay, BeforeTheServeTheReceiverAndTheServersPartnerWaitInTheirOwnPoses) {
+    load(4, {0, 1, 2, 3});
+    player::memcpySwing_table_keep_ID(player::aSwingData, nullptr, player::kSWING_TABLE_SIZE);
+    const match& m = *g_pTennis->pMatch_;
+    ball& b = *g_pTennis->pFirstBall_;
+    const long receiver = m.getReceiver();
+    const long partner = (m.getServer() + 2) & 3;
+    ASSERT_NE(receiver, partner);
+    for (long i = 0; i < 4; ++i) {
+        pl(i).initMotionPerMatch();
+        pl(i).initMotionPerPoint();
+    }
+    b.ulState_ |= 0x10u;  // not served yet
+    struct Case {
+        long slot;
+        long motion;
+        signed char kind;
+    };
+    for (const Case& c : {Case{receiver, pl(receiver).serveData()[4], player::kKIND_PLAIN},
+                          Case{partner, 622, player::kKIND_PLAIN}, Case{m.getServer(), 621, player::kKIND_STANCE}}) {
+        SCOPED_TRACE(c.slot);
+        player& p = pl(c.slot);
+        p.setMotion(621, 0.0f, 1.0f, 0.0f, true, player::kKIND_STANCE);
+        EXPECT_EQ(c.motion, p.newestBuffer().slMotionID);
+        EXPECT_EQ(c.kind, p.newestBuffer().scKind);
+    }
+    b.ulState_ &= ~0x10u;
+    player& r = pl(receiver);
+    r.initMotionPerPoint();
+    r.setMotion(621, 0.0f, 1.0f, 0.0f, true, player::kKIND_STANCE);
+    EXPECT_EQ(621, r.newestBuffer().slMotionID);
+    EXPECT_EQ(player::kKIND_STANCE, r.newestBuffer().scKind);
+}
+
+// A reaction on its own turns the head off and stops the racket's wobble;
+// the next stance turns the head back on.
+TEST_F(MotionPlay, AReactionOnItsOwnTurnsTheHeadOff) {
+    player& p = ready();
+    p.setMotion(9, 0.0f, 1.0f, 0.0f, true, player::kKIND_STANCE);
+    p.slRacketFlipFrame = 7;
+    p.setMotion(472, 0.0f, 1.0f, 0.0f, false, player::kKIND_REACTION);
+    EXPECT_EQ(3, p.slHeadMode);
+    EXPECT_EQ(0, p.slRacketFlipFrame);
+    p.setMotion(10, 0.0f, 1.0f, 0.0f, true, player::kKIND_STANCE);
+    EXPECT_EQ(0, p.slHeadMode);
+    // Blended over a stance, a reaction keeps the head on.
+    p.slRacketFlipFrame = 7;
+    p.setMotion(472, 0.25f, 1.0f, 0.0f, false, player::kKIND_REACTION);
+    EXPECT_EQ(0, p.slHeadMode);
+    EXPECT_EQ(7, p.slRacketFlipFrame);
 }
 
 TEST_F(MotionPlay, AQuarterBlendTakesFourStepsThenDropsTheOldMotion) {

@@ -168,6 +168,13 @@ void player::setSlowMotionForReplay() {
         tnsAnimBuffer& b = animBuffer[i];
         b.fSpeed *= k;
         if (b.pAnimation != nullptr) b.pAnimation->_speed = b.fSpeed;
+        if (b.pSwingData != nullptr) fIKSpeed = b.fSpeed;
         b.fBlendSpeed *= k;
+    }
+    // The running face slows with the body.
+    if (slMorphIndex >= 0 && pMorphBuffer != nullptr) {
+        tnsMorphBuffer& m = pMorphBuffer[slMorphIndex];
+        m.fSpeed *= k;
+        if (m.pAnimation != nullptr) m.pAnimation->_speed = m.fSpeed;
     }
 }

@@ -333,6 +333,7 @@ void player::changeMotionSpeed(float speed) {
     tnsAnimBuffer& b = newestBuffer();
     b.fSpeed = speed;
     if (b.pAnimation != nullptr) b.pAnimation->_speed = speed;
+    if (b.pSwingData != nullptr) fIKSpeed = speed;
 }
 
 void player::setLoop(bool loop) { newestBuffer().bLoop = loop ? 1 : 0; }

@@ -733,6 +733,14 @@ TEST_F(MotionPlay, SpeedChangesReachTheBuffersAndTheirAnimations) {
     EXPECT_FLOAT_EQ(0.8f, p.getMotionSpeed());
     EXPECT_FLOAT_EQ(0.8f, p.animBuffer[1].pAnimation->_speed);
     EXPECT_FLOAT_EQ(1.0f, p.animBuffer[0].fSpeed);
+    // A swing's speed change moves its IK clock with it; a stance's does not.
+    p.fIKSpeed = 0.5f;
+    p.changeMotionSpeed(0.7f);
+    EXPECT_FLOAT_EQ(0.5f, p.fIKSpeed);
+    p.setMotion(45, 0.0f, 1.0f, 0.0f, false, player::kKIND_SWING);
+    ASSERT_NE(nullptr, p.newestBuffer().pSwingData);
+    p.changeMotionSpeed(0.6f);
+    EXPECT_FLOAT_EQ(0.6f, p.fIKSpeed);
 }
 
 }  // namespace

@@ -9,6 +9,10 @@
 #include <cstring>
 
 #include "game/ai/AiScore.h"
+#include "game/ai/AiTactChallenge.h"
+#include "game/ai/AiTactDoubles.h"
+#include "game/ai/AiTactLearn.h"
+#include "game/ai/AiTactPartner.h"
 #include "game/ai/PlayerAi.h"
 #include "game/player/Player.h"
 
@@ -29,12 +33,31 @@ ai_tactics::~ai_tactics() {
     delete[] pSearchNum;
 }
 
+namespace {
+
+// The class of a tactics id; the base class for an id that has none. The
+// learning tactics binds itself.
+ai_tactics* makeTactics(player_ai* ai, long id) {
+    switch (id) {
+    case 7: return new ai_tact_acd_primer();
+    case 8: return new ai_tact_acd_elementary();
+    case 9: return new ai_tact_acd_intermediate();
+    case 10: return new ai_tact_acd_boss();
+    case 11: return new ai_tact_ch_basic();
+    case 12: return new ai_tact_ch_weak();
+    case 13: return new ai_tact_ch_game();
+    case 14: return new ai_tact_partner();
+    case 15: return new ai_tact_learn(ai);
+    default: return new ai_tactics();
+    }
+}
+
+}  // namespace
+
 void ai_tactics::attach(player_ai* ai, ai_tactics*& slot, long id, long param) {
     detach(slot);
-    // Every id builds the base class until the tactics classes land; an id
-    // outside 0..15 builds it too.
-    ai_tactics* t = new ai_tactics();
-    t->setAI(ai);
+    ai_tactics* t = makeTactics(ai, id);
+    if (id != 15) t->setAI(ai);
     slot = t;
     t->slType = static_cast<int32_t>(id);
     t->init(param);

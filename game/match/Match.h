@@ -160,6 +160,8 @@ public:
     bool isReceiver_received() const { return (ulFlag_ & kFLAG_RECEIVED) != 0; }
     bool isHit_after_point() const;
     long getPrev_hitter() const { return ucPrev_hitter_; }
+    // The previous point's winner; -1 before the match's first point.
+    long getLast_point_player() const { return scLast_point_player_; }
 
     // ---- events ----
     void setEvent(long n);

@@ -1,6 +1,8 @@
-// Two brains with the base tactics play a seeded singles match on the
-// headless root, through their keys only: every point ends, both return
-// balls, nothing turns NaN, and a second run with the same seeds gives the
+// Brains play seeded matches on the headless root, through their keys only:
+// two base-tactics brains in singles, the doubles pairs, the person's
+// partner beside a person on scripted pad switches, the challenge opponents
+// in their missions and the learning tactics against itself. Every point
+// ends, nothing turns NaN, and a second run with the same seeds gives the
 // same event log.
 #include <gtest/gtest.h>
 
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "game/ai/AiTactics.h"
+#include "game/ai/PendingAi.h"
 #include "game/ai/PlayerAi.h"
 #include "game/ball/Ball.h"
 #include "game/core/Tennis.h"
@@ -26,11 +29,28 @@ using testsupport::AiTest;
 
 bool finite(const _sVector3d& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
+// Who plays: the game type, the number of players, the top loop mode, a
+// tactics id per slot (-1: what the difficulty gives) and the slot a person
+// plays from pad 1 (-1: none).
+struct Lineup {
+    long type = 0;
+    long players = 2;
+    long mode = 3;
+    long ids[4] = {-1, -1, -1, -1};
+    long person = -1;
+};
+
 struct Outcome {
     std::string log;  // one line per shot and per point
     std::vector<long> events;
     long points = 0;
-    long returns[2] = {0, 0};
+    long returns[4] = {0, 0, 0, 0};
+    long tactics[4] = {-1, -1, -1, -1};
+    // Frames the person's partner spent on the person's half of the court
+    // while in defence.
+    long sameHalf = 0;
+    long defence = 0;
+    long switches = 0;
     bool nan = false;
     bool stuck = false;
     bool decided = false;
@@ -56,7 +76,7 @@ protected:
     // 0x08 while a swing runs, 0x100 while it is a return on its way to
     // the ball.
     void standInSwingFlags() {
-        for (long s = 0; s < 2; ++s) {
+        for (long s = 0; s < players_; ++s) {
             player& p = pl(s);
             p.ulFlag &= ~(player_ai::kPL_SWINGING | player_ai::kPL_CONTACT);
             if (p.swing_frames > 0) {
@@ -66,19 +86,30 @@ protected:
         }
     }
 
-    Outcome play(uint32_t seed) {
+    Outcome play(uint32_t seed, const Lineup& setup = {}) {
         Outcome out;
         tennis& t = *g_pTennis;
         game& g = *t.pGame_;
-        start({.type = 0, .players = 2, .games = 1, .server = 0});
-        for (long s = 0; s < 2; ++s) {
-            pl(s).slPlayer = 4;
+        players_ = setup.players;
+        start({.type = setup.type, .players = setup.players, .games = 1, .server = 0, .mode = setup.mode});
+        for (long s = 0; s < players_; ++s) {
+            pl(s).slPlayer = s == setup.person ? 0 : 4;
             // Fresh brains: a brain keeps its last keys from match to match.
             pl(s).pAi.reset();
         }
+        if (setup.person >= 0) pl(setup.person).cPort = 0;
         g.setting();
         g.init();
-        for (long s = 0; s < 2; ++s) {
+        for (long s = 0; s < players_; ++s) {
+            if (s == setup.person) {
+                pl(s).random.init_genrand(5489);
+                pl(s).random2.init_genrand(5489);
+                pl(s).swing_frames = 0;
+                pl(s).reset_key();
+                continue;
+            }
+            if (setup.ids[s] >= 0) ai_tactics::attach(&ai(s), ai(s).pTactics, setup.ids[s], 1);
+            out.tactics[s] = ai(s).pTactics->slType;
             ai(s).random.init_genrand(seed + static_cast<uint32_t>(s));
             pl(s).random.init_genrand(5489);
             pl(s).random2.init_genrand(5489);
@@ -89,11 +120,11 @@ protected:
         }
         events().clear();
         long served = -1;
-        long lastShots[2] = {0, 0};
+        long lastShots[4] = {0, 0, 0, 0};
         for (out.points = 0; out.points < kMAX_POINTS && !m().isMatch(); ++out.points) {
             g.restart(true);
             t.pPlayerManager_->setMove_ok();
-            for (long s = 0; s < 2; ++s) {
+            for (long s = 0; s < players_; ++s) {
                 pl(s).cServe_seq = 0;
                 lastShots[s] = pl(s).shots;
                 // The brains read the position at the start of the frame:
@@ -104,6 +135,7 @@ protected:
             served = -1;
             long judged = -1;
             long rally = 0;
+            int32_t side = setup.person >= 0 ? ai((setup.person + 2) & 3).pTactics->slSideX : 0;
             long f = 0;
             for (; f < kPOINT_FRAMES; ++f) {
                 const long server = m().getServer();
@@ -111,10 +143,11 @@ protected:
                 // server is ready to toss while the point waits for it, and
                 // once its serve is struck the ball no longer waits.
                 if (m().getStatus() == match::kSTATUS_READY && pl(server).cServe_seq < 2) pl(server).cServe_seq = 2;
+                if (setup.person >= 0) personPad(f);
                 game_.frame();
                 g.exec();
                 standInSwingFlags();
-                for (long s = 0; s < 2; ++s) {
+                for (long s = 0; s < players_; ++s) {
                     if (pl(s).shots == lastShots[s]) continue;
                     lastShots[s] = pl(s).shots;
                     const bool serve = served < 0 && s == server;
@@ -131,10 +164,21 @@ protected:
                          << " from " << pl(s).vPos.x << "," << pl(s).vPos.z << "\n";
                     out.log += line.str();
                 }
-                for (long s = 0; s < 2; ++s) {
+                for (long s = 0; s < players_; ++s) {
+                    if (!finite(pl(s).vPos)) out.nan = true;
+                    if (s == setup.person) continue;
                     const player_ai& a = ai(s);
-                    if (!finite(pl(s).vPos) || !finite(a.vMove) || !finite(a.vTarget) || !finite(a.key.vDir))
-                        out.nan = true;
+                    if (!finite(a.vMove) || !finite(a.vTarget) || !finite(a.key.vDir)) out.nan = true;
+                }
+                if (setup.person >= 0) {
+                    const long mate = (setup.person + 2) & 3;
+                    const ai_tactics& pt = *ai(mate).pTactics;
+                    if (ai(mate).mode == player_ai::kMODE_DEFENCE) ++out.defence;
+                    if (pt.slSideX != side) ++out.switches;
+                    side = pt.slSideX;
+                    if (ai(mate).mode == player_ai::kMODE_DEFENCE &&
+                        (pl(setup.person).vPos_old.x < 0.0f) == (pt.slSideX < 0) && pl(setup.person).vPos_old.x != 0.0f)
+                        ++out.sameHalf;
                 }
                 if (judged < 0 && rally >= kRALLY_CAP && !m().isStatus_judge()) {
                     ++out.capped;
@@ -159,6 +203,38 @@ protected:
         out.events = events();
         return out;
     }
+
+    // The person: serves with push switch 1 while the point waits, and
+    // walks the lever left and right across the centre line.
+    void personPad(long f) {
+        const bool press = m().getStatus() == match::kSTATUS_READY && f % 2 == 0;
+        game_.control(press ? "press 1 push1" : "release 1 push1");
+        const bool left = (f / 30) % 4 < 2;
+        game_.control(left ? "press 1 left" : "release 1 left");
+        game_.control(left ? "release 1 right" : "press 1 right");
+    }
+
+    void expectPlayedThrough(const Lineup& setup, uint32_t seed, const char* what) {
+        SCOPED_TRACE(what);
+        const Outcome first = play(seed, setup);
+        EXPECT_FALSE(first.stuck) << first.log;
+        EXPECT_FALSE(first.nan) << first.log;
+        EXPECT_TRUE(first.decided) << first.log;
+        for (long s = 0; s < setup.players; ++s)
+            if (setup.ids[s] >= 0) {
+                EXPECT_EQ(setup.ids[s], first.tactics[s]);
+            }
+        long returns = 0;
+        for (long r : first.returns) returns += r;
+        EXPECT_GT(returns, 0) << first.log;
+        const Outcome second = play(seed, setup);
+        EXPECT_EQ(first.log, second.log);
+        EXPECT_EQ(first.events, second.events);
+        last_ = first;
+    }
+
+    long players_ = 2;
+    Outcome last_;
 };
 
 TEST_F(MatchPlay, TwoBaseBrainsPlayASeededMatchToItsEndTheSameWayTwice) {
@@ -171,6 +247,58 @@ TEST_F(MatchPlay, TwoBaseBrainsPlayASeededMatchToItsEndTheSameWayTwice) {
     const Outcome second = play(2024);
     EXPECT_EQ(first.log, second.log);
     EXPECT_EQ(first.events, second.events);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MatchPlay, DoublesPairsOfEveryClassPlayTheirMatchesToTheEnd) {
+    for (long id = 7; id <= 10; ++id) {
+        Lineup setup{.type = 3, .players = 4};
+        for (long& i : setup.ids) i = id;
+        expectPlayedThrough(setup, 77 + static_cast<uint32_t>(id), ("pair " + std::to_string(id)).c_str());
+    }
+    // Unlike pairs against each other.
+    expectPlayedThrough({.type = 3, .players = 4, .ids = {7, 10, 7, 10}}, 9, "primer against boss");
+}
+
+TEST_F(MatchPlay, ThePartnerPlaysBesideAPersonOnScriptedSwitches) {
+    const Lineup setup{.type = 3, .players = 4, .ids = {-1, 9, 14, 9}, .person = 0};
+    expectPlayedThrough(setup, 31, "partner");
+    EXPECT_EQ(14, last_.tactics[2]);
+    // The partner keeps to the half the person leaves it: across the line
+    // at the latest one frame after the person.
+    EXPECT_GT(last_.switches, 0);
+    EXPECT_GT(last_.defence, 0);
+    EXPECT_LE(last_.sameHalf, last_.switches);
+}
+
+TEST_F(MatchPlay, TheChallengeOpponentsPlayTheirMissions) {
+    // Level and mission rows that name each class. The mission's judge is a
+    // stand-in that never ends a challenge match, so the match itself is
+    // played under the arcade's rules with the class the mission gave.
+    const struct {
+        long level, mission, id;
+    } missions[] = {{0, 0, 11}, {3, 1, 12}, {0, 7, 13}};
+    for (const auto& c : missions) {
+        pendingAiRun::challenge_level = c.level;
+        pendingAiRun::challenge_mission = c.mission;
+        start({.type = 0, .players = 2, .games = 1, .server = 0, .mode = 4});
+        pl(1).slPlayer = 4;
+        pl(1).pAi.reset();
+        g_pTennis->pGame_->setting();
+        g_pTennis->pGame_->init();
+        ASSERT_NE(nullptr, static_cast<player_ai*>(pl(1).pAi));
+        ASSERT_EQ(c.id, ai(1).pTactics->slType) << "the mission's row";
+        pendingAiRun::reset();
+        expectPlayedThrough({.type = 0, .players = 2, .ids = {c.id, c.id}}, 40 + static_cast<uint32_t>(c.id),
+                            ("challenge " + std::to_string(c.id)).c_str());
+    }
+}
+
+TEST_F(MatchPlay, TheLearningTacticsPlaysAgainstItself) {
+    expectPlayedThrough({.type = 0, .players = 2, .ids = {15, 15}}, 15, "learn");
 }
 
 }  // namespace

@@ -189,6 +189,10 @@ TEST_F(GameOpponent, TheLateSideGuessFiresOnlyAtTwentyFiveFramesAfterAnEarlyLook
         t(0).checkBaseTactics();
         EXPECT_TRUE(t(0).bAdvShotNoted);
         EXPECT_FLOAT_EQ(static_cast<float>(c.first), t(0).fAdvImpactFrames);
+        // The two side points of the adversary's reach, apart.
+        t(0).avAdvSnipe[1].x = 30.0f;
+        t(0).avAdvSnipe[4].x = -30.0f;
+        ai(0).vMove.x = 5.0f;
         const _sVector3d before = ai(0).vMove;
         adversarySwing(c.later);
         t(0).checkBaseTactics();

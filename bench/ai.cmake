@@ -1,0 +1,5 @@
+# The update phase of a four-computer doubles frame with and without the
+# brains, on the headless root.
+include(${PROJECT_SOURCE_DIR}/tests/support/headless_tennis.cmake)
+courtside_bench(bench_ai_update SOURCES AiUpdateBench.cpp ${PROJECT_SOURCE_DIR}/tests/src/system/Hooks.cpp
+  ${PROJECT_SOURCE_DIR}/tests/sceneframe/Procs.cpp LIBS test_headless_tennis game_ai game_player game_match)

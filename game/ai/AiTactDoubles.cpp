@@ -44,9 +44,7 @@ bool startPlaces(long mode, bool trailing, int32_t& rally, int32_t& start) {
 
 void ai_tact_acd_pair::initDetail() { strengthFromParam(*this); }
 
-void ai_tact_acd_pair::desideDoublesTactics() {
-    bNearNet = pPos != nullptr && pPartnerPos != nullptr && std::fabs(pPartnerPos->z) > std::fabs(pPos->z);
-}
+void ai_tact_acd_pair::desideDoublesTactics() { bNearNet = nearerNet(*this); }
 
 void ai_tact_acd_pair::initPerPoint() {
     if (pAI == nullptr || pPos == nullptr || pPlayer == nullptr) return;

@@ -49,9 +49,7 @@ player* opponentInSlot(player* a, player* b, long slot) {
 
 }  // namespace
 
-void ai_tact_acd_form::desideDoublesTactics() {
-    bNearNet = pPos != nullptr && pPartnerPos != nullptr && std::fabs(pPartnerPos->z) > std::fabs(pPos->z);
-}
+void ai_tact_acd_form::desideDoublesTactics() { bNearNet = nearerNet(*this); }
 
 void ai_tact_acd_form::initPerPoint() {
     ai_tactics* pt = partnerTactics();
@@ -117,7 +115,12 @@ void ai_tact_acd_form::desideBaseTactics() {
     bAdvShotNoted = false;
     ai_tactics* pt = partnerTactics();
     player_ai* other = brainOf(pPartner);
-    if (!bLeader || pt == nullptr || other == nullptr || pAI == nullptr || pPos == nullptr) return;
+    if (pt == nullptr || other == nullptr) {
+        // No computer partner to place: the own base position.
+        ai_tactics::desideBaseTactics();
+        return;
+    }
+    if (!bLeader || pAI == nullptr || pPos == nullptr) return;
     const uint32_t st = ballState();
     if ((st & kBALL_WAIT_SERVE) != 0) return;
     ai_tactics& TacF = bNearNet ? static_cast<ai_tactics&>(*this) : *pt;

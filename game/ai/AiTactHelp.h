@@ -3,6 +3,7 @@
 // opponent whose contact comes first. Internal to game_ai.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "game/ai/AiCourt.h"
@@ -80,6 +81,11 @@ inline const tnsSwingData* swingAnimData(player* p) {
 }  // namespace aitact
 
 namespace aitact {
+
+// The own player is nearer the net than the partner.
+inline bool nearerNet(const ai_tactics& t) {
+    return t.pPos != nullptr && t.pPartnerPos != nullptr && std::fabs(t.pPartnerPos->z) > std::fabs(t.pPos->z);
+}
 
 // The strength of the lower doubles classes and the partner from the class
 // parameter.

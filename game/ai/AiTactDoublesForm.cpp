@@ -120,7 +120,7 @@ void ai_tact_acd_form::desideBaseTactics() {
         ai_tactics::desideBaseTactics();
         return;
     }
-    if (!bLeader || pAI == nullptr || pPos == nullptr) return;
+    if (!bLeader || pAI == nullptr || pPos == nullptr || pAdversary == nullptr) return;
     const uint32_t st = ballState();
     if ((st & kBALL_WAIT_SERVE) != 0) return;
     ai_tactics& TacF = bNearNet ? static_cast<ai_tactics&>(*this) : *pt;

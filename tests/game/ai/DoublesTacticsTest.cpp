@@ -286,6 +286,41 @@ TEST_F(DoublesTactics, PrimerPoachAndAlleyCoverAtTwentyFiveFrames) {
     }
 }
 
+TEST_F(DoublesTactics, ElementaryPoachesOnAMissAndCoversTheAlleyOnAStrongWideShot) {
+    pair(8);
+    ai_tactics& tac = t(2);
+    place(2, {-20.0f, 0.0f, 40.0f});
+    pl(1).ulFlag |= 0x80u;
+    const struct {
+        float wx, power, missX, missZ;
+        long place;
+        float x;
+    } cases[] = {
+        {-30.0f, 0.5f, 0.0f, 1.0f, 3, 20.0f},         // a miss in depth: poach
+        {25.0f, 0.5f, 0.0f, 1.0f, 3, 20.0f},          // whichever side
+        {-30.0f, 0.5f, 1.0f, 0.0f, 3, 20.0f},         // a miss aside on the own side
+        {25.0f, 0.5f, 1.0f, 0.0f, 2, -30.0f},         // ...not on the other side
+        {-30.0f, 0.95f, 0.0f, 0.0f, 2, -41.15f * 0.8f},  // strong and wide: the alley
+        {-20.0f, 0.95f, 0.0f, 0.0f, 2, -30.0f},       // not wide enough
+        {-30.0f, 0.9f, 0.0f, 0.0f, 2, -30.0f},        // not strong enough
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.wx * 1000 + c.power);
+        tac.slSideX = -1;
+        tac.slFormationPosNext = 2;
+        tac.bAdvShotNoted = true;
+        tac.vWork = {c.wx, 20.0f, -100.0f};
+        pl(1).swingSearch.fPower = c.power;
+        pl(1).swingSearch.fMissX = c.missX;
+        pl(1).swingSearch.fMissZ = c.missZ;
+        contact(1, tac.vWork, 20);
+        ai(2).vMove = {-30.0f, 0.0f, 51.2f};
+        tac.checkBaseTactics();
+        EXPECT_EQ(c.place, tac.slFormationPosNext);
+        EXPECT_NEAR(c.x, ai(2).vMove.x, kNEAR);
+    }
+}
+
 TEST_F(DoublesTactics, ThePairPoachesOnlyFromItsPlaceAtTheNet) {
     for (long id : {9L, 10L}) {
         pair(id);

@@ -15,6 +15,7 @@
 #include "game/court/Field.h"
 #include "game/court/FieldLoad.h"
 #include "game/court/Camera.h"
+#include "game/court/Audience2DManager.h"
 #include "game/court/PendingCourt.h"
 #include "game/player/PlayerLoad.h"
 #include "game/hud/GameInfo.h"

@@ -70,8 +70,11 @@ Bytes block(const BlockOptions& options) {
         array->setVertexNumber(static_cast<uint32_t>(vertices));
         auto* v = static_cast<_sVertexPNT*>(array->getBuffer());
         for (int i = 0; i < vertices && v != nullptr; ++i) {
-            const float a = (i & 1) ? 1.0f : -1.0f;
-            const float y = (i & 2) ? -1.0f : 1.0f;
+            // Corners round the quad: top left, top right, bottom right,
+            // bottom left.
+            const int c = i % 4;
+            const float a = (c == 1 || c == 2 ? 1.0f : -1.0f) + options.quadStep * static_cast<float>(i / 4);
+            const float y = c < 2 ? 1.0f : -1.0f;
             if (options.facingX) {
                 v[i].position = {0.0f, y, a};
                 v[i].normal = {1.0f, 0.0f, 0.0f};
@@ -79,7 +82,7 @@ Bytes block(const BlockOptions& options) {
                 v[i].position = {a, y, 0.0f};
                 v[i].normal = {0.0f, 0.0f, 1.0f};
             }
-            v[i].texCoord0 = {(i & 1) ? 1.0f : 0.0f, (i & 2) ? 1.0f : 0.0f};
+            v[i].texCoord0 = {c == 1 || c == 2 ? 1.0f : 0.0f, c < 2 ? 0.0f : 1.0f};
         }
         geometry->setVertexArray(array);
         geometry->vertexDesc = 0x23;
@@ -120,6 +123,8 @@ Bytes block(const BlockOptions& options) {
     }
     for (int s = 0; s < states; ++s) {
         _sState* state = scenefixture::buildState(("crowd" + std::to_string(s)).c_str(), 0);
+        // Both faces: a group facing away is dropped by its indices alone.
+        if (state != nullptr) state->cullMode = 2;
         if (state != nullptr && !(s == 0 && options.firstUntextured)) {
             state->texture.setArraySize(1);
             state->texture.setByIndex(0, db->texture.data[s]);

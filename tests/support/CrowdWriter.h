@@ -25,8 +25,10 @@ struct BlockOptions {
     // texture when firstUntextured is set.
     int states = 3;
     bool firstUntextured = false;
-    // Each quad's corners in the plane x = 0 (facing +x) or z = 0.
+    // Each quad's corners in the plane x = 0 (facing +x) or z = 0; quad k
+    // moved by k x quadStep along that plane's horizontal axis.
     bool facingX = false;
+    float quadStep = 0.0f;
 };
 Bytes block(const BlockOptions& options = {});
 

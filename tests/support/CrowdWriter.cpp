@@ -95,19 +95,20 @@ Bytes block(const BlockOptions& options) {
     db->geometry.data[0] = geometry;
 
     auto* list = make<_sDisplayList>("crowd");
+    const int listed = options.listQuads > 0 ? options.listQuads : options.quads;
     if (list != nullptr) {
         list->geometry = geometry;
-        list->index.setArraySize(6 * options.quads);
+        list->index.setArraySize(6 * listed);
         static const uint16_t kQUAD[6] = {0, 1, 2, 0, 2, 3};
-        for (int k = 0; k < options.quads; ++k)
+        for (int k = 0; k < listed; ++k)
             for (int i = 0; i < 6; ++i) list->index.data[6 * k + i] = static_cast<uint16_t>(4 * k + kQUAD[i]);
-        list->polygonNumber = static_cast<uint32_t>(2 * options.quads);
+        list->polygonNumber = static_cast<uint32_t>(2 * listed);
         list->primitiveList.setArraySize(1);
         if (auto* run = make<_sPrimitiveList>("triangles")) {
             run->primitiveType = 3;
-            run->primitiveNumber = static_cast<uint32_t>(2 * options.quads);
+            run->primitiveNumber = static_cast<uint32_t>(2 * listed);
             run->indexStart = 0;
-            run->indexNumber = static_cast<uint32_t>(6 * options.quads);
+            run->indexNumber = static_cast<uint32_t>(6 * listed);
             list->primitiveList.data[0] = run;
         }
     }

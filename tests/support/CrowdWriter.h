@@ -21,6 +21,8 @@ struct BlockOptions {
     // Quads of the geometry (4 vertices each); the display list draws each
     // once (6 indices a quad).
     int quads = 8;
+    // Quads the display list indexes (0: all of them).
+    int listQuads = 0;
     // Render states, each with one texture of its own; the first has no
     // texture when firstUntextured is set.
     int states = 3;

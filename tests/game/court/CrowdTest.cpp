@@ -720,6 +720,17 @@ TEST_F(CrowdFiles, MakeWritesTheBlocksIndexBuffer) {
     EXPECT_EQ(1, m().billboardVariant[0][0]);
     EXPECT_EQ(4, ib[0]);
 
+    // A list shorter than the geometry: no more than it holds is written.
+    m().viewCamera = nullptr;
+    load().finish();
+    put("A_Ita3F_All_01.qfo", crowdwriter::block({.quads = 8, .listQuads = 1}));
+    ASSERT_TRUE(loadStage(2));
+    m().make(true, 0);
+    ASSERT_EQ(12, m().blockDatabases[0]->indexBytes());
+    const auto* shortList = static_cast<const uint16_t*>(m().blockDatabases[0]->lockIndexBuffer());
+    EXPECT_EQ(8, shortList[0]);
+    EXPECT_EQ(0, shortList[6]);
+
     // -1: only stored; nothing rebuilt or drawn.
     m().billboardVariant[0][0] = 2;
     m().make(false, M::kLEVEL_NONE);

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <string>
 
-#include "runtime/object/ClassObject.h"
 #include "src/serial/VertexArrays.h"
 
 namespace crowdwriter {
@@ -13,18 +12,9 @@ using namespace _sSerial;
 
 namespace {
 
-template <class T>
-T* make(const std::string& name) {
-    T* object = pelorin::createObject<T>();
-    if (object == nullptr) return nullptr;
-    object->name.set(name.c_str());
-    object->fullName.set(("|" + name).c_str());
-    return object;
-}
-
 // A 4 x 4 image and n textures over it, stored in the database.
 void addTextures(_sSceneDatabase* db, int n, const char* prefix) {
-    auto* image = make<_sTextureImage>("image");
+    auto* image = scenefixture::named<_sTextureImage>("image");
     const Bytes dds = scenefixture::makeDds(4, 4);
     if (image != nullptr) {
         image->readFileFromMemory(dds.data(), static_cast<uint32_t>(dds.size()));
@@ -34,7 +24,7 @@ void addTextures(_sSceneDatabase* db, int n, const char* prefix) {
     db->textureImage.data[0] = image;
     db->texture.setArraySize(n);
     for (int i = 0; i < n; ++i) {
-        auto* t = make<_sTexture>(prefix + std::to_string(i));
+        auto* t = scenefixture::named<_sTexture>(prefix + std::to_string(i));
         if (t == nullptr) continue;
         t->width = 4;
         t->height = 4;
@@ -56,7 +46,7 @@ Bytes written(_sSceneDatabase* db, const char* name) {
 }  // namespace
 
 Bytes block(const BlockOptions& options) {
-    auto* db = make<_sSceneDatabase>("crowd");
+    auto* db = scenefixture::named<_sSceneDatabase>("crowd");
     if (db == nullptr) return {};
     db->version = 0x04112904;
     db->platform = 1;
@@ -64,7 +54,7 @@ Bytes block(const BlockOptions& options) {
     addTextures(db, states, "crowd");
 
     const int vertices = 4 * options.quads;
-    auto* geometry = make<_sGeometry>("crowd");
+    auto* geometry = scenefixture::named<_sGeometry>("crowd");
     auto* array = pelorin::createObject<_sVertexArrayPNT>();
     if (geometry != nullptr && array != nullptr) {
         array->setVertexNumber(static_cast<uint32_t>(vertices));
@@ -94,7 +84,7 @@ Bytes block(const BlockOptions& options) {
     db->geometry.setArraySize(1);
     db->geometry.data[0] = geometry;
 
-    auto* list = make<_sDisplayList>("crowd");
+    auto* list = scenefixture::named<_sDisplayList>("crowd");
     const int listed = options.listQuads > 0 ? options.listQuads : options.quads;
     if (list != nullptr) {
         list->geometry = geometry;
@@ -104,7 +94,7 @@ Bytes block(const BlockOptions& options) {
             for (int i = 0; i < 6; ++i) list->index.data[6 * k + i] = static_cast<uint16_t>(4 * k + kQUAD[i]);
         list->polygonNumber = static_cast<uint32_t>(2 * listed);
         list->primitiveList.setArraySize(1);
-        if (auto* run = make<_sPrimitiveList>("triangles")) {
+        if (auto* run = scenefixture::named<_sPrimitiveList>("triangles")) {
             run->primitiveType = 3;
             run->primitiveNumber = static_cast<uint32_t>(2 * listed);
             run->indexStart = 0;
@@ -116,7 +106,7 @@ Bytes block(const BlockOptions& options) {
     db->displayList.data[0] = list;
 
     db->state.setArraySize(states);
-    auto* header = make<_sShapeHeader>("crowd");
+    auto* header = scenefixture::named<_sShapeHeader>("crowd");
     if (header != nullptr) {
         header->BSphere = {0.0f, 0.0f, 0.0f, 100.0f};
         header->BBoxSize = {2.0f, 2.0f, 2.0f};
@@ -132,7 +122,7 @@ Bytes block(const BlockOptions& options) {
         }
         db->state.data[s] = state;
         if (header == nullptr) continue;
-        if (auto* shape = make<_sShape>("crowd" + std::to_string(s))) {
+        if (auto* shape = scenefixture::named<_sShape>("crowd" + std::to_string(s))) {
             shape->state = state;
             shape->displayList = list;
             header->shape.data[s] = shape;
@@ -141,8 +131,8 @@ Bytes block(const BlockOptions& options) {
     db->shapeHeader.setArraySize(1);
     db->shapeHeader.data[0] = header;
 
-    auto* skeleton = make<_sSkeleton>("crowd");
-    auto* root = make<_sBone>("root");
+    auto* skeleton = scenefixture::named<_sSkeleton>("crowd");
+    auto* root = scenefixture::named<_sBone>("root");
     if (skeleton != nullptr && root != nullptr) {
         skeleton->blendBoneNumber = 1;
         root->parentIndex = -1;
@@ -160,7 +150,7 @@ Bytes block(const BlockOptions& options) {
 }
 
 Bytes animation(int count) {
-    auto* db = make<_sSceneDatabase>("audienceAnim");
+    auto* db = scenefixture::named<_sSceneDatabase>("audienceAnim");
     if (db == nullptr) return {};
     db->version = 0x04112904;
     db->platform = 1;

@@ -813,3 +813,30 @@ TEST_F(CrowdFiles, InitOverAHeldLoadReleasesIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// The ending's animation: fast when wide, left alone while one runs; its
+// stop winds every group down.
+TEST_F(CrowdCheerRoot, EndingAnimationStartsAndStops) {
+    const bool wide = tennis::bWide_;
+    tennis::bWide_ = true;
+    m().groupFrame[1] = 7;
+    m().setTextureAnimEnding();
+    tennis::bWide_ = wide;
+    EXPECT_EQ(1, m().animRunning);
+    for (int g = 0; g < 3; ++g) {
+        EXPECT_EQ(M::SPEED_FAST, m().groupSpeed[g]);
+        EXPECT_EQ(M::getTextureAnimLoop(g, M::SPEED_FAST), m().groupLoopLength[g]);
+    }
+    EXPECT_EQ(7, m().groupFrame[1]);
+    m().groupSpeed[0] = M::SPEED_SLOW;
+    m().setTextureAnimEnding();
+    EXPECT_EQ(M::SPEED_SLOW, m().groupSpeed[0]);
+    m().stopTextureAnimEnding();
+    EXPECT_EQ(0, m().animRunning);
+    EXPECT_EQ(1, m().animStopping);
+    for (int g = 0; g < 3; ++g) EXPECT_EQ(M::PHASE_STOPPING, m().groupPhase[g]);
+}
+
+}  // namespace

@@ -59,6 +59,10 @@ public:
     const _sSerial::_sTexture* getTexture(int stage) const {
         return stage >= 0 && stage < kStageNumber ? texture_[stage] : nullptr;
     }
+    // Game thread: swaps the texture a stage samples (animated crowds).
+    void setTexture(int stage, const _sSerial::_sTexture* t) {
+        if (stage >= 0 && stage < kStageNumber) texture_[stage] = t;
+    }
 
 private:
     _sSerial::_sVector4d directSpecular_;

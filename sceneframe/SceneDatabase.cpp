@@ -69,6 +69,8 @@ SceneDatabase::SceneDatabase(const char* file, bool, bool standAlone) : standAlo
     file_ = corvell::File::create();
     if (file_ == nullptr || file == nullptr || !file_->loadAutoRequest(file, &fileCallback, this, kLoadPriority)) {
         _sDebug::putConsole("SceneDatabase::SceneDatabase() : can't open file: %s", file != nullptr ? file : "");
+        // A read never started calls no callback: no database comes.
+        failed_.store(true, std::memory_order_release);
     }
 }
 

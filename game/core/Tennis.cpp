@@ -14,6 +14,8 @@
 #include "game/core/StartupLoop.h"
 #include "game/core/VkCardInfo.h"
 #include "game/core/Vs.h"
+#include "game/court/Audience2DLoad.h"
+#include "game/court/Audience2DManager.h"
 #include "game/court/Camera.h"
 #include "game/court/PendingCourt.h"
 #include "game/player/MotionLoad.h"

@@ -12,6 +12,8 @@
 #include "game/core/Vs.h"
 #include "game/core/Pad.h"
 #include "game/core/Tennis.h"
+#include "game/court/Audience2DLoad.h"
+#include "game/court/Audience2DManager.h"
 #include "game/court/Camera.h"
 #include "game/court/PendingCourt.h"
 #include "game/player/MotionLoad.h"

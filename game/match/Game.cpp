@@ -10,6 +10,8 @@
 #include "game/core/VkCardInfo.h"
 #include "game/court/Field.h"
 #include "game/court/FieldLoad.h"
+#include "game/court/Audience2DLoad.h"
+#include "game/court/Audience2DManager.h"
 #include "game/court/Camera.h"
 #include "game/court/PendingCourt.h"
 #include "game/player/MotionLoad.h"

@@ -174,11 +174,15 @@ TEST_F(SceneDatabases, FailedLoadsEndWithoutAnEngineDatabase) {
     }
 }
 
-TEST_F(SceneDatabases, AnUnopenableFileStaysLoadingAndIsDestroyedCleanly) {
+// A caller polling for it must learn that no database comes.
+TEST_F(SceneDatabases, AnUnopenableFileFailsAtOnceAndIsDestroyedCleanly) {
     std::string missing = dir.path() + "/missing.qfo";
     SceneDatabase* db = SceneDatabase::create(missing.c_str(), true, false);
+    EXPECT_TRUE(db->isFailed());
     for (int i = 0; i < 5; ++i) frame();
-    EXPECT_FALSE(db->isDeserialized());
+    EXPECT_TRUE(db->isFailed());
+    EXPECT_FALSE(db->isInitialized());
+    EXPECT_FALSE(db->isValid());
     EXPECT_EQ(db->getStateNumber(), -1);
     SceneDatabase::destroy(db);
     frame();

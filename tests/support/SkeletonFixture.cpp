@@ -11,16 +11,9 @@ namespace skeletonfixture {
 
 using namespace _sSerial;
 
-namespace {
+using scenefixture::named;
 
-template <class T>
-T* named(const std::string& name) {
-    T* object = pelorin::createObject<T>();
-    if (object == nullptr) return nullptr;
-    object->name.set(name.c_str());
-    object->fullName.set(("|" + name).c_str());
-    return object;
-}
+namespace {
 
 _sSkeleton* makeSkeleton(const Skeleton& spec, const std::vector<_sShapeHeader*>& headers) {
     auto* skeleton = named<_sSkeleton>(spec.name);

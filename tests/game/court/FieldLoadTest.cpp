@@ -239,7 +239,6 @@ protected:
 };
 
 TEST_F(MatchOnCourt, TheMatchLoadsTheStageForSinglesAndDoubles) {
-    g_pTennis->pAudienceLoad_->steps = 2;
     for (const long type : {0L, 2L}) {
         SCOPED_TRACE("game type " + std::to_string(type));
         ASSERT_TRUE(loadMatch(3, type));

@@ -15,6 +15,7 @@
 #include "game/court/Field.h"
 #include "game/court/FieldLoad.h"
 #include "game/court/Camera.h"
+#include "game/court/Audience2DManager.h"
 #include "game/court/PendingCourt.h"
 #include "game/player/PlayerLoad.h"
 #include "game/hud/GameInfo.h"
@@ -71,7 +72,8 @@ struct Ran {
     long clothExecs;
     long cameraSteps;
     long playerDraws;
-    long audienceDraws;
+    long audienceExecs;
+    long audienceLevel;
     long officialDraws;
     long debugDraws;
     long eventAge;
@@ -140,7 +142,8 @@ TEST_F(GameTest, AFrameWhileFrozenOrSlow) {
                        clothSteps(),
                        root().pCamera_->slFrame,
                        root().pPlayer_[0]->draws,
-                       root().pAudience_->draws,
+                       root().pAudience_->cheerFrame,
+                       static_cast<long>(root().pAudience_->crowdLevel),
                        root().pOfficialManager_->draws,
                        root().pAiLearn_->debug_draws,
                        h.eventAge,
@@ -149,6 +152,9 @@ TEST_F(GameTest, AFrameWhileFrozenOrSlow) {
         // A fault judged before the frame: its message shows in any frame.
         h.setEvent(match::kEVENT_FAULT);
         h.eventShown = false;
+        // The crowd's draw moves level 1 on by one step on stage 1.
+        root().pField_->stage = 1;
+        root().pAudience_->crowdLevel = 1;
         const Ran before = now();
         const long frame = g().getFrame();
         g().exec();
@@ -163,7 +169,8 @@ TEST_F(GameTest, AFrameWhileFrozenOrSlow) {
         // The camera and every draw run in every frame.
         EXPECT_EQ(before.cameraSteps + 1, after.cameraSteps);
         EXPECT_EQ(before.playerDraws + 1, after.playerDraws);
-        EXPECT_EQ(before.audienceDraws + 1, after.audienceDraws);
+        EXPECT_EQ(before.audienceExecs + step, after.audienceExecs);
+        EXPECT_EQ(2, after.audienceLevel);
         EXPECT_EQ(before.officialDraws + 1, after.officialDraws);
         EXPECT_EQ(before.debugDraws + 1, after.debugDraws);
         EXPECT_TRUE(h.eventShown);
@@ -204,12 +211,13 @@ TEST_F(GameTest, RestartLeavesCameraAndCrowdUnlessFull) {
         root().pCamera_->slMode = c.mode;
         // A reset starts the mode's frame count again.
         root().pCamera_->slFrame = 7;
-        const long makes = root().pAudience_->makes;
+        // make(true, 0) rebuilds the crowd at level 0.
+        root().pAudience_->crowdLevel = 5;
         root().pPlayer_[0]->slFrame = 99;
         root().pReplay_->setReplay_smash();
         g().restart(c.full);
         EXPECT_EQ(c.reset ? 0 : 7, root().pCamera_->slFrame);
-        EXPECT_EQ(makes + (c.reset ? 1 : 0), root().pAudience_->makes);
+        EXPECT_EQ(c.reset ? 0u : 5u, root().pAudience_->crowdLevel);
         // The rest of the point's start runs anyway.
         EXPECT_EQ(0, root().pPlayer_[0]->slFrame);
         EXPECT_FALSE(root().pReplay_->isSmash());
@@ -223,12 +231,13 @@ TEST_F(GameTest, InitSetsTheMatchUp) {
     g().setting();
     root().pCamera_->slMode = camera::kMODE_VK;
     root().pCamera_->slFrame = 7;
+    root().pAudience_->crowdLevel = 5;
     g().init();
     // In play and set up: the in-play camera's base view.
     EXPECT_EQ(camera::kMODE_GAME, root().pCamera_->slMode);
     EXPECT_EQ(0, root().pCamera_->slFrame);
     EXPECT_FLOAT_EQ(79.0f, root().pCamera_->vecPos.y);
-    EXPECT_EQ(1, root().pAudience_->makes);
+    EXPECT_EQ(0u, root().pAudience_->crowdLevel);
     EXPECT_EQ(1, root().pOfficialManager_->stages);
     EXPECT_NE(nullptr, root().pOfficialManager_->pOfficial_[0]);
     // A cloth for every player on court, all stopped, and hair stopped.
@@ -240,8 +249,9 @@ TEST_F(GameTest, InitSetsTheMatchUp) {
     // The how-to-play scene of the attract mode has no crowd.
     setMode(1);
     static_cast<usrAdvLoop*>(root().pLoop_[1])->slAdvdemo_ = 2;
+    root().pAudience_->crowdLevel = 5;
     g().init();
-    EXPECT_EQ(1, root().pAudience_->makes);
+    EXPECT_EQ(5u, root().pAudience_->crowdLevel);
 }
 
 // Without a stage the court's stage never completes; the other stages
@@ -250,18 +260,17 @@ TEST_F(GameTest, InitSetsTheMatchUp) {
 // read: its optional steps only).
 TEST_F(GameTest, LoaderStagesStepUntilDone) {
     root().pField_->stage = -1;
-    root().pAudienceLoad_->steps = 2;
     load().init();
     for (int i = 0; i < 4; ++i) root().pPlayer_[i]->bEntry = 0;
     EXPECT_EQ(0, load().getDone());
     EXPECT_EQ(8, root().getZrelk_collect());
-    const int32_t expected[] = {0, 0x4, 0xC, 0xE, 0xE};
+    // The crowd's models load in the background, in their own time.
+    const int32_t expected[] = {0, 0, 0x8, 0xA, 0xA};
     for (int f = 0; f < 5; ++f) {
         EXPECT_FALSE(load().exec()) << f;
-        EXPECT_EQ(expected[f], load().getDone()) << f;
+        EXPECT_EQ(expected[f], load().getDone() & ~gameload::kDONE_AUDIENCE) << f;
     }
     EXPECT_EQ(4, root().pPlayerLoad_->getStep());
-    EXPECT_EQ(2, root().pAudienceLoad_->execs);
     EXPECT_EQ(5, root().pOfficialLoad_->getStep());
     EXPECT_EQ(5, load().getFrame());
     load().finish();

@@ -15,7 +15,7 @@
 
 #include "game/data/Card.h"
 #include "game/model/GearModel.h"
-#include "game/player/PendingPlayer.h"
+#include "game/ball/SingleMotion.h"
 #include "game/player/PlayerEmotion.h"
 #include "game/player/PlayerRecords.h"
 #include "game/player/PlayerScore.h"

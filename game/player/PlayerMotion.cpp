@@ -75,7 +75,8 @@ void player::initMotionPerLoad() {
         disableHairDeform();
     bHairDeform = 1;
     motionload* m = motions();
-    pPropMotion.reset(new sa_motion(m != nullptr ? m->getAnimDB(motionload::kTROPHY) : nullptr, kPROP_BUFFERS));
+    pPropMotion.reset(
+        new sa_motion(m != nullptr ? m->getAnimDB(motionload::kTROPHY) : nullptr, kPROP_BUFFERS, mt_trophy::kCOUNT));
     // The rest pose as loaded: bone lengths and the hands' rest matrices.
     keepRestMatrices();
     initIK();

@@ -49,6 +49,7 @@ void player::initMotionConstructor() {
     slMoveMode = 1;
     slMorphIndex = -1;
     initHeadConstructor();
+    initFootPrintConstructor();
 }
 
 void player::initMotionPerLoad() {
@@ -105,6 +106,7 @@ void player::initMotionPerMatch() {
     resetEye();
     vDriftCache = {};
     slDriftFrame = -1;
+    initFootPrintPerPoint();
 }
 
 // A point starts with no motion: the buffers are emptied and the next
@@ -114,6 +116,7 @@ void player::initMotionPerPoint() {
     initHead();
     resetEye();
     clearAnimBufferAll();
+    initFootPrintPerPoint();
     resetIK();
     resetRacketFlip();
     slAnimTop = -1;

@@ -438,6 +438,33 @@ TEST_F(FootPrints, FootstepCuesBySurface) {
     EXPECT_EQ(0, played(4));
 }
 
+// The pose step hands each toe's world place to its foot: "Toes_R" to the
+// right, "Toes_L" to the left.
+TEST_F(Props, ThePoseStepTracksTheToes) {
+    loadMotions();
+    if (HasFatalFailure()) return;
+    player& p = pl(0);
+    p.setMotion(9, 0.0f, 1.0f, 0.0f, true, player::kKIND_STANCE);
+    for (float y : {-10.0f, 10.0f}) {
+        SCOPED_TRACE(y);
+        // Feet up; the model lowered under the court or raised over it.
+        p.aFootPrint[0] = p.aFootPrint[1] = player::FootPrintInfo{};
+        p.vPos = {3.0f, y, 40.0f};
+        p.execMotion();
+        for (long side : {0L, 1L}) {
+            const _sSceneNode* toe = p.apNode[player::aaslNodeID_[side][player::kIK_TOES]];
+            ASSERT_NE(nullptr, toe);
+            const player::FootPrintInfo& f = p.aFootPrint[side];
+            EXPECT_EQ(toe->mtxW.m[1][3] < 0.3f, f.bDown != 0) << side;
+            EXPECT_EQ(y < 0.0f, f.bDown != 0) << side;
+            if (f.bDown) {
+                EXPECT_EQ(toe->mtxW.m[0][3], f.mDown.m[0][3]) << side;
+                EXPECT_EQ(toe->mtxW.m[2][3], f.mDown.m[2][3]) << side;
+            }
+        }
+    }
+}
+
 // ------------------------------------------------------------ scripted events
 
 class SceneEvents : public Props {

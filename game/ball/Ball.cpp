@@ -193,12 +193,19 @@ void ball::draw() {
 
 void ball::initMotion() {
     ppMotionDatabase_ = nullptr;
+    slMotionDatabaseNum_ = 0;
     pMotion_ = nullptr;
     slMotion_owner_ = -1;
 }
 
 void ball::initMotionPerLoad() {
-    if (pMotion_ == nullptr) pMotion_ = new sa_motion(ppMotionDatabase_, kMOTION_BUFFERS);
+    if (pMotion_ == nullptr) {
+        pMotion_ = new sa_motion(ppMotionDatabase_, kMOTION_BUFFERS, slMotionDatabaseNum_);
+    } else {
+        // A later load may bring the file's databases anew.
+        pMotion_->ppDatabase = ppMotionDatabase_;
+        pMotion_->slDatabaseNum = ppMotionDatabase_ != nullptr ? slMotionDatabaseNum_ : 0;
+    }
 }
 
 void ball::copyState(const ball& from) {
@@ -228,11 +235,11 @@ void ball::stopMotion() {
 
 void ball::updateMotion() {
     if (pMotion_ == nullptr) return;
-    if (pMotion_->getUsed() > 0) pMotion_->update();
+    if (pMotion_->getPlayNum() > 0) pMotion_->update();
     pMotion_->backup(motionBackup_);
 }
 
-bool ball::isMotionPlaying() const { return pMotion_ != nullptr && pMotion_->getUsed() > 0; }
+bool ball::isMotionPlaying() const { return pMotion_ != nullptr && pMotion_->getPlayNum() > 0; }
 
 void ball::rehashMotion() {
     if (pMotion_ != nullptr) pMotion_->restore(motionBackup_);

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "game/player/PendingPlayer.h"
+#include "game/ball/SingleMotion.h"
 #include "game/player/PlayerRecords.h"
 #include "src/serial/Math.h"
 
@@ -125,7 +125,11 @@ public:
     static void calcShadow(float y, float& scale, float& alpha);
 
     void initMotion();
-    void setMotionDatabase(vrl::AnimDatabase* const* table) { ppMotionDatabase_ = table; }
+    // The ball motion file's databases, count entries.
+    void setMotionDatabase(vrl::AnimDatabase* const* table, long count) {
+        ppMotionDatabase_ = table;
+        slMotionDatabaseNum_ = table != nullptr ? count : 0;
+    }
     vrl::AnimDatabase* const* getMotionDatabase() const { return ppMotionDatabase_; }
     void initMotionPerLoad();
     void finishMotion();
@@ -209,9 +213,10 @@ public:
     _sSerial::_sMatrix34 mWorld_ = _sSerial::_sMatrix34::unit;
     // The ball motion file's databases (the motion loader's table).
     vrl::AnimDatabase* const* ppMotionDatabase_ = nullptr;
+    long slMotionDatabaseNum_ = 0;
     OwnedMotion pMotion_;
     long slMotion_owner_ = -1;
-    sa_motion::AnimBuff motionBackup_[sa_motion::kMAX_BUFFERS] = {};
+    sa_motion::AnimBuff motionBackup_[kMOTION_BUFFERS] = {};
     uint8_t ucBlur_ = 0;
     long slFrame_ = 0;
 

@@ -135,10 +135,12 @@ void player::leastRun() {
 void player::execMotion() {
     motion_frame += motion_speed;
     anim_frame = motion_frame;
+    execSceneEvent();
     // The buffers play once a motion has started on a bound model.
     if (animBuffer[0].pAnimation == nullptr) return;
     checkKeepEmotion();
     execMotionSimple();
+    execBallMotion();
     execMorph();
 }
 

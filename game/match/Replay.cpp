@@ -316,7 +316,7 @@ void replay::setMotion_slow_speed() {
     for (long i = 0; i < kPLAYERS; ++i)
         if (player* p = onCourt(i)) p->setSlowMotionForReplay();
     if (ball* b = ballInPlay())
-        if (b->pMotion_ != nullptr) b->pMotion_->setSlowForReplay(getSlow_speed());
+        if (b->pMotion_ != nullptr) b->pMotion_->setSlowForReplay();
     if (courtOfficialManager* m = officials())
         for (courtOfficial* o : m->pOfficial_)
             if (o != nullptr && o->getMotion() != nullptr) o->getMotion()->setSlowForReplay();

@@ -137,7 +137,7 @@ void player_motion_load::attachAfterLoad(long index) {
 void ball_motion_load::attachAfterLoad(long index) {
     if (g_pTennis == nullptr || g_pTennis->pBall_ == nullptr || index < 0 || index >= ballManager::kBALLS) return;
     ball& b = g_pTennis->pBall_[index];
-    b.setMotionDatabase(getAnimDB());
+    b.setMotionDatabase(getAnimDB(), getBinNum());
     b.initMotionPerLoad();
 }
 

@@ -15,7 +15,7 @@
 
 #include "game/data/Card.h"
 #include "game/model/GearModel.h"
-#include "game/player/PendingPlayer.h"
+#include "game/ball/SingleMotion.h"
 #include "game/player/PlayerEmotion.h"
 #include "game/player/PlayerRecords.h"
 #include "game/player/PlayerScore.h"
@@ -24,6 +24,7 @@
 #include "src/serial/Math.h"
 
 class mot_script;
+struct tnsScriptData;
 class player_ai;
 class ball;
 namespace KScene {
@@ -274,6 +275,36 @@ public:
     // The 56 records and the end record; the old table is the same.
     static const tnsRunData aRunData[kRUN_RECORDS + 1];
     void searchRunMotion();
+
+    // ---- player sounds (PlayerSound.cpp) ----
+    void playSe_racket(const tnsSwingData* swing);
+    void playSe_racket_serve();
+    void playSe_oh(const tnsSwingData* swing);
+    void playSe_ah(const tnsSwingData* swing);
+    // The lever or the held buttons changed since the previous frame.
+    bool isRevenge() const;
+
+    // ---- footprints (PlayerFootPrint.cpp): each foot's contact with the
+    // court; rows 0 right, 1 left ----
+    struct FootPrintInfo {
+        _sSerial::_sMatrix34 mDown = _sSerial::_sMatrix34::unit;
+        uint8_t bDown = 0;
+        uint32_t ulDownFrames = 0;
+        uint8_t bPrinted = 0;
+    };
+    void initFootPrintConstructor();
+    void initFootPrintPerPoint();
+    void setFootMatrix(const _sSerial::_sMatrix34& toeWorld, bool left);
+    void setFootPrint(const _sSerial::_sMatrix34& toeWorld, bool left, long kind);
+    void setFootPrintSE(long kind);
+    FootPrintInfo aFootPrint[2];
+
+    // ---- scripted events and objects in the hands (PlayerSceneEvent.cpp) ----
+    // The script's events due this frame for this player.
+    void execSceneEvent();
+    void execSceneEvent(const tnsScriptData& e, float frameStep);
+    void execBallMotion();
+    void execBindRHand();
 
     // ---- steps of later work (motion) ----
     void execMotion();

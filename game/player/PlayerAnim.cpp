@@ -11,7 +11,6 @@
 #include "game/match/MatchPeers.h"
 #include "game/match/Replay.h"
 #include "game/match/Match.h"
-#include "game/player/PendingStrokeCues.h"
 #include "game/player/Player.h"
 #include "sceneframe/SceneObj.h"
 
@@ -135,9 +134,9 @@ void player::setMotion(long motionId, float blend, float speed, float startFrame
             }
             b.scKind = kKIND_SWING;
             if (b.pSwingData->ulSoundFlag & kSOUND_FOOT_LEFT)
-                pendingStrokeCues::setFootPrintSE(*this, 0);
+                setFootPrintSE(0);
             else if (b.pSwingData->ulSoundFlag & kSOUND_FOOT_RIGHT)
-                pendingStrokeCues::setFootPrintSE(*this, 1);
+                setFootPrintSE(1);
             // Frame 150 of the impact face meets the impact.
             startMorph(kMORPH_IMPACT, 150.0f - static_cast<float>(swingSearch.slImpactFrames) * speed, speed);
         } else {

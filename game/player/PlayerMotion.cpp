@@ -49,6 +49,7 @@ void player::initMotionConstructor() {
     slMoveMode = 1;
     slMorphIndex = -1;
     initHeadConstructor();
+    initFootPrintConstructor();
 }
 
 void player::initMotionPerLoad() {
@@ -75,7 +76,8 @@ void player::initMotionPerLoad() {
         disableHairDeform();
     bHairDeform = 1;
     motionload* m = motions();
-    pPropMotion.reset(new sa_motion(m != nullptr ? m->getAnimDB(motionload::kTROPHY) : nullptr, kPROP_BUFFERS));
+    pPropMotion.reset(
+        new sa_motion(m != nullptr ? m->getAnimDB(motionload::kTROPHY) : nullptr, kPROP_BUFFERS, mt_trophy::kCOUNT));
     // The rest pose as loaded: bone lengths and the hands' rest matrices.
     keepRestMatrices();
     initIK();
@@ -104,6 +106,7 @@ void player::initMotionPerMatch() {
     resetEye();
     vDriftCache = {};
     slDriftFrame = -1;
+    initFootPrintPerPoint();
 }
 
 // A point starts with no motion: the buffers are emptied and the next
@@ -113,6 +116,7 @@ void player::initMotionPerPoint() {
     initHead();
     resetEye();
     clearAnimBufferAll();
+    initFootPrintPerPoint();
     resetIK();
     resetRacketFlip();
     slAnimTop = -1;

@@ -34,15 +34,6 @@ enum Node : long {
     kNODE_EYE_R = 17,
 };
 
-// Steps of the pose that the hand binding and footprint work
-// fill in; each is one empty call until it lands.
-enum class Join {
-    kBIND_RHAND,
-    kFOOT_R,
-    kFOOT_L,
-};
-void joinLater(player&, Join) {}
-
 float dot(const _sQuaternion& a, const _sQuaternion& b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
 _sQuaternion neg(const _sQuaternion& q) { return {-q.x, -q.y, -q.z, -q.w}; }
 _sQuaternion scaled(const _sQuaternion& q, float k) { return {q.x * k, q.y * k, q.z * k, q.w * k}; }
@@ -231,7 +222,7 @@ void player::assignMotionMatrix() {
     pTree->updateWorldMatrix();
     if (bLefty) calcRacketMatrix();
     execIK();
-    joinLater(*this, Join::kBIND_RHAND);
+    execBindRHand();
     pTree->updateWorldMatrix();
     calcFacePosition();
     calcHeadIK();
@@ -240,8 +231,8 @@ void player::assignMotionMatrix() {
     setRollWrist();
     pSceneObj->updateTree();
     updateBoneTranslation();
-    joinLater(*this, Join::kFOOT_R);
-    joinLater(*this, Join::kFOOT_L);
+    for (bool left : {false, true})
+        if (const _sSceneNode* toe = apNode[aaslNodeID_[left ? 1 : 0][kIK_TOES]]) setFootMatrix(toe->mtxW, left);
     player_model::setBSPos(pTree, ppBSWork, pBSCount);
     restoreRacketMatrix();
     if (apNode[kNODE_HEAD] != nullptr) apNode[kNODE_HEAD]->setLocalMatrix(&mHeadLocalSave);

@@ -6,7 +6,6 @@
 #include <cmath>
 
 #include "game/core/MtrMath.h"
-#include "game/player/PendingStrokeCues.h"
 #include "game/player/PlayerStrokes.h"
 
 using _sSerial::_sVector3d;
@@ -250,7 +249,7 @@ void player::searchRunMotion() {
     if (r.ulFlag & kRUN_LEAVE_BLEND) fRun_blend += 10.0f;
     if (r.slMotion == kSTAND_MOTION && (ulFlag & kFLAG_SWING2)) fRun_blend = 10.0f;
     const float start = q < 1.0f ? getTotalFrame(r.slMotion, r.scNext == -1) * q : 0.0f;
-    if (r.scKind == kSTART || r.scKind == kSTOP) pendingStrokeCues::setFootPrintSE(*this, 1);
-    if (r.scKind == kTURN) pendingStrokeCues::setFootPrintSE(*this, 0);
+    if (r.scKind == kSTART || r.scKind == kSTOP) setFootPrintSE(1);
+    if (r.scKind == kTURN) setFootPrintSE(0);
     setMotion(r.slMotion, 1.0f / (fRun_blend + 1.0f), speedOf * fRunSpeed_dir, start, r.scNext == -1, kKIND_STANCE);
 }

@@ -7,7 +7,6 @@
 #include <cmath>
 
 #include "game/match/MatchPeers.h"
-#include "game/player/PendingStrokeCues.h"
 #include "game/player/PlayerStrokes.h"
 #include "game/sound/Sound.h"
 
@@ -192,7 +191,7 @@ void player::playerServe() {
             if (b != nullptr) b->ulState_ = (b->ulState_ | kBALL_SERVED) & ~(kBALL_UNSERVED | kBALL_AWAITING);
             if (matchPeers::isChallengePlay())
                 if (ch_match* ch = matchPeers::challenge()) ch->calcSuccess_swing(nullptr, fServe_power, vPos, ulFlag);
-            pendingStrokeCues::playSe_racket_serve(*this);
+            playSe_racket_serve();
             if (b != nullptr) b->set_model_game();
         }
     } else if (cServe_seq == 5) {

@@ -8,7 +8,6 @@
 
 #include "game/match/MatchPeers.h"
 #include "game/match/Replay.h"
-#include "game/player/PendingStrokeCues.h"
 #include "game/player/PlayerStrokes.h"
 
 using _sSerial::_sVector3d;
@@ -186,7 +185,7 @@ void player::playerSwing() {
     if (swingSearch.slImpactFrames == 0 && !(ulFlag & kFLAG_CONTACT)) {
         const player* partner = matchPeers::playerAt(slPartner);
         if (matchPeers::playersOnCourt() <= 2 || (coming && std::fabs(partner->vPos.z) <= std::fabs(vPos.z)))
-            pendingStrokeCues::playSe_ah(*this, *rec);
+            playSe_ah(rec);
     }
     // 20. motion speed after the impact, a revenge faster
     const float frame = getMotionFrame();
@@ -194,7 +193,7 @@ void player::playerSwing() {
     if (frame > impact) {
         changeMotionSpeed(tu.fMotion_speed * k);
         if ((rec->ulFlag & kSW_REVENGE) && frame > impact + 5.0f) {
-            if (pendingStrokeCues::isRevenge(*this)) fSpeed_bonus = kREVENGE_SPEED;
+            if (isRevenge()) fSpeed_bonus = kREVENGE_SPEED;
             if (fSpeed_bonus > 0.0f) {
                 fSpeed_bonus = std::max(fSpeed_bonus - kREVENGE_DEC * k, 0.0f);
                 changeMotionSpeed(tu.fMotion_speed * k + fSpeed_bonus);
@@ -277,7 +276,7 @@ void player::shoot(ball& b, const tnsSwingData& rec) {
     if (ai_learn* l = matchPeers::learners()) l->execPerShot(slPlno, rec.fLearn);
     addScore();
     addSwing_swing();
-    pendingStrokeCues::playSe_racket(*this, rec);
+    playSe_racket(&rec);
     b.ulState_ &= ~kBALL_SERVED;
     ulFlag &= ~(kFLAG_CONTACT | kFLAG_DROP);
 }

@@ -105,6 +105,8 @@ public:
 // ---- players: the arcade ending's trophy motion, recorded ----
 class usrAcEndingLoop {
 public:
+    // The arcade manager's ending screen while the ending plays, else null.
+    static inline usrAcEndingLoop* current = nullptr;
     void setTrophyAnimation(long slot, long index, float speed) {
         last_slot = slot;
         last_index = index;

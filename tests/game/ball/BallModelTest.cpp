@@ -26,6 +26,7 @@
 #include "src/scene/Tree.h"
 #include "src/serial/ShapeHeader.h"
 #include "tests/game/ball/BallWorldRecorder.h"
+#include "tests/game/ball/MotionDatabases.h"
 #include "tests/runtime/file/FileFixture.h"
 #include "tests/sceneframe/DatabaseFrames.h"
 #include "tests/support/ScopedEnv.h"
@@ -301,6 +302,8 @@ TEST_F(BallModels, MotionsBlendOnlyForTheSameOwner) {
     ball& b = balls[0];
     b.startMotion(1, 2, 0.0f, 1.0f, false, 10.0f);
     EXPECT_FALSE(b.isMotionPlaying());
+    balltest::MotionDatabases files{{40, 40, 40, 40, 40}};
+    b.setMotionDatabase(files.table(), files.count());
     b.initMotionPerLoad();
     const sa_motion* player = b.pMotion_;
     b.initMotionPerLoad();
@@ -310,22 +313,22 @@ TEST_F(BallModels, MotionsBlendOnlyForTheSameOwner) {
     ASSERT_NE(b.ulState_ & ball::kST_LOCUS, 0u);
     b.startMotion(1, 2, 0.0f, 1.0f, false, 10.0f);
     EXPECT_EQ(b.ulState_ & ball::kST_LOCUS, 0u);
-    EXPECT_EQ(player->buffer(0).blend, 0.0f);
+    EXPECT_EQ(player->buffer(0).fBlendSpeed, 0.0f);
     b.startMotion(1, 3, 0.0f, 1.0f, false, 10.0f);
-    EXPECT_EQ(player->buffer(0).blend, 10.0f);
-    EXPECT_EQ(player->getUsed(), 2);
+    EXPECT_EQ(player->buffer(1).fBlendSpeed, 10.0f);
+    EXPECT_EQ(player->getPlayNum(), 2);
     b.startMotion(2, 4, 0.0f, 1.0f, false, 10.0f);
-    EXPECT_EQ(player->buffer(0).blend, 0.0f);
-    EXPECT_EQ(player->getUsed(), 1);
+    EXPECT_EQ(player->buffer(0).fBlendSpeed, 0.0f);
+    EXPECT_EQ(player->getPlayNum(), 1);
     EXPECT_EQ(b.slMotion_owner_, 2);
 
     b.updateMotion();
-    EXPECT_EQ(b.motionBackup_[0].frame, 1.0f);
+    EXPECT_EQ(b.motionBackup_[0].fFrame, 1.0f);
     // Moved on without a backup, then restored from the last one.
     b.pMotion_->update();
-    EXPECT_EQ(player->buffer(0).frame, 2.0f);
+    EXPECT_EQ(player->buffer(0).fFrame, 2.0f);
     b.rehashMotion();
-    EXPECT_EQ(player->buffer(0).frame, 1.0f);
+    EXPECT_EQ(player->buffer(0).fFrame, 1.0f);
     b.stopMotion();
     EXPECT_FALSE(b.isMotionPlaying());
     EXPECT_EQ(b.slMotion_owner_, -1);

@@ -14,6 +14,7 @@
 #include "game/player/Player.h"
 #include "game/player/PlayerManager.h"
 #include "sceneframe/Scene.h"
+#include "tests/game/ball/MotionDatabases.h"
 #include "tests/game/match/MatchFixture.h"
 
 namespace {
@@ -91,6 +92,8 @@ TEST_F(ReplayTest, SnapshotsRestoreTheBallAndTheOfficials) {
     officials.initPerStage();
     ASSERT_NE(nullptr, officials.pOfficial_[2]);
     ASSERT_EQ(nullptr, officials.pOfficial_[3]);
+    balltest::MotionDatabases files{{40, 40, 40, 40}};
+    b().setMotionDatabase(files.table(), files.count());
     b().initMotionPerLoad();
     b().startMotion(0, 3, 0.0f, 1.0f, true, 0.0f);
     // A motion player with one running buffer and no model: the snapshots
@@ -114,7 +117,7 @@ TEST_F(ReplayTest, SnapshotsRestoreTheBallAndTheOfficials) {
     r().start();
     EXPECT_EQ(0.0f, b().vPos_.x);
     EXPECT_EQ(own, static_cast<sa_motion*>(b().pMotion_));
-    EXPECT_EQ(3, b().pMotion_->buffer(0).index);
+    EXPECT_EQ(3, b().pMotion_->buffer(0).slIndex);
     ASSERT_NE(nullptr, officials.pOfficial_[1]);
     EXPECT_EQ(0.0f, officials.pOfficial_[0]->targetPos.x);
     EXPECT_EQ(0.0f, motion.animBuff[0].fFrame);
@@ -332,6 +335,8 @@ TEST_F(ReplayTest, SlowMotionAtTheEndOfTheTable) {
     official.animBuff[0].slIndex = 2;
     official.animBuff[0].fSpeed = 1.0f;
     official.animBuff[0].fBlendSpeed = 0.25f;
+    balltest::MotionDatabases files{{40, 40, 40, 40}};
+    b().setMotionDatabase(files.table(), files.count());
     b().initMotionPerLoad();
     b().startMotion(0, 3, 0.0f, 1.0f, true, 0.0f);
     // A player blending two buffers: both and their blend step slow down.
@@ -352,7 +357,7 @@ TEST_F(ReplayTest, SlowMotionAtTheEndOfTheTable) {
     EXPECT_FLOAT_EQ(0.5f, pl(0).animBuffer[0].fSpeed);
     EXPECT_FLOAT_EQ(0.6f, pl(0).animBuffer[1].fSpeed);
     EXPECT_FLOAT_EQ(0.125f, pl(0).animBuffer[1].fBlendSpeed);
-    EXPECT_EQ(0.5f, b().pMotion_->buffer(0).speed);
+    EXPECT_EQ(0.5f, b().pMotion_->buffer(0).fSpeed);
     EXPECT_FLOAT_EQ(0.5f, official.animBuff[0].fSpeed);
     EXPECT_FLOAT_EQ(0.125f, official.animBuff[0].fBlendSpeed);
     // Slow motion begins on a captured frame, which the afterimage blends.

@@ -20,7 +20,6 @@
 #include "game/match/Match.h"
 #include "game/model/GearModel.h"
 #include "game/player/MotionLoad.h"
-#include "game/player/PendingStrokeCues.h"
 #include "game/player/Player.h"
 #include "game/player/PlayerLoad.h"
 #include "game/player/PlayerManager.h"
@@ -31,6 +30,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/Wait.h"
 #include "tests/game/player/PlayerFiles.h"
+#include "tests/game/sound/SoundFixture.h"
 
 using _sSerial::_sVector3d;
 
@@ -47,12 +47,15 @@ _sVector3d turn(float a, const _sVector3d& v) {
 
 // The root with its players, match and ball 0; the swing and IK tables as
 // they were are put back after each test.
-class Strokes : public playerfiles::RootInFolder {
+class Strokes : public playerfiles::RootInFolder, public soundtest::CueLog {
 protected:
     Strokes() : RootInFolder("strokes") {}
     void SetUp() override {
+        // The cue sheets numbered as the root's sound numbers them.
+        emu::kit::reset();
         RootInFolder::SetUp();
         if (HasFatalFailure()) return;
+        ASSERT_TRUE(loadSheets(g_pTennis->pSound_));
         std::memcpy(swing_.data(), player::aSwingData, sizeof player::aSwingData);
         std::memcpy(ik_.data(), player::aSwingIKInfo, sizeof player::aSwingIKInfo);
         g_pTennis->slPlayerNum_ = 2;
@@ -70,6 +73,16 @@ protected:
     }
     static player& pl(long slot) { return *g_pTennis->pPlayer_[slot]; }
     static match& m() { return *g_pTennis->pMatch_; }
+    // Cues played on a sheet since the mark (cue -1: any).
+    long played(int32_t sheet, int32_t cue = -1) const {
+        long n = 0;
+        for (const soundtest::Call& c : plays()) n += c.sheet == sheet && (cue < 0 || c.cue == cue);
+        return n;
+    }
+    // The racket's cues (sheets 11 and 8) and the crowd's sighs (sheet 12,
+    // cues 8 and 9).
+    long rackets() const { return played(11) + played(8); }
+    long sighs() const { return played(12, 8) + played(12, 9); }
     static tnsPlayerTuning& tuning() { return g_pTennis->pPlayerManager_->tuning; }
     // The motion files and the models of players 0 and 1 (character 0,
     // singles), loaded; player 0's motions bound.
@@ -579,7 +592,7 @@ protected:
     void SetUp() override {
         SwingSearch::SetUp();
         if (HasFatalFailure()) return;
-        pendingStrokeCues::reset();
+        mark();
         pl(0).card_data.ulCard_flag |= player::kCARD_USE;  // the card counters count
         ball& bl = b();
         bl.ucHitter_ = 1;
@@ -592,7 +605,7 @@ protected:
         pl(0).setMotion(9, 0.0f, 1.0f, 0.0f, true, player::kKIND_STANCE);
     }
     void TearDown() override {
-        pendingStrokeCues::reset();
+        mark();
         SwingSearch::TearDown();
     }
     // One frame of the swing and the motion; the ball a frame on.
@@ -705,9 +718,9 @@ TEST_F(Swing, TheImpactHandsTheShotToTheBall) {
     EXPECT_LT(b().getBallInfo()->vec.z, 0.0f);
     EXPECT_EQ(1, p.slRally_count);       // the card's shot count
     EXPECT_EQ(1u, p.card_data.aulCount[7]);  // swings
-    EXPECT_EQ(1, pendingStrokeCues::rackets);
+    EXPECT_EQ(1, rackets());
     EXPECT_EQ(1, p.slRacketFlipFrame);
-    EXPECT_EQ(0, pendingStrokeCues::voices);
+    EXPECT_EQ(0, sighs());
     EXPECT_FALSE(p.ulFlag & player::kFLAG_CONTACT);
     EXPECT_FALSE(b().ulState_ & 0x20u);
     EXPECT_FLOAT_EQ(p.getTotalFrame() - p.getMotionFrame(), p.fRun_blend);
@@ -725,20 +738,21 @@ TEST_F(Swing, TheImpactHandsTheShotToTheBall) {
 }
 
 // Without expected contact the impact frame makes no shot, only the motion
-// bookkeeping; the voice sounds.
+// bookkeeping; the crowd sighs at a ball still short of the impact point.
 TEST_F(Swing, NoContactNoShot) {
     player& p = pl(0);
     p.key.cButton_a = 1;
     step();
     ASSERT_TRUE(swinging());
     p.ulFlag &= ~player::kFLAG_CONTACT;
+    b().vPos_.z = p.swingSearch.vImpact.z * 0.5f;
     const ball before = b();
     while (p.swingSearch.slImpactFrames > 0) p.playerSwing();
     EXPECT_EQ(1, b().ucHitter_);
     EXPECT_EQ(before.slShot_num_, b().slShot_num_);
     EXPECT_EQ(0, p.slRally_count);
-    EXPECT_EQ(0, pendingStrokeCues::rackets);
-    EXPECT_EQ(1, pendingStrokeCues::voices);
+    EXPECT_EQ(0, rackets());
+    EXPECT_GT(sighs(), 0);
     EXPECT_FLOAT_EQ(p.getTotalFrame() - p.getMotionFrame(), p.fRun_blend);
 }
 
@@ -827,11 +841,13 @@ TEST_F(Swing, ARevengeSpeedsTheFollowThrough) {
     p.swingSearch.pSwingData = &player::aSwingData[usable_[0]];
     p.swingSearch.slImpactFrames = -5;
     p.setMotion(player::aSwingData[usable_[0]].slMotion, 0.0f, 1.0f, 36.0f, false, player::kKIND_SWING);
-    pendingStrokeCues::revenge = true;
+    // The lever turned since the last frame.
+    p.keyPrev.vDir = {};
+    p.key.vDir = {1.0f, 0.0f, 0.0f};
     p.playerSwing();
     EXPECT_FLOAT_EQ(0.65f, p.fSpeed_bonus);
     EXPECT_FLOAT_EQ(1.65f, p.getMotionSpeed());
-    pendingStrokeCues::revenge = false;
+    p.keyPrev = p.key;
     p.playerSwing();
     EXPECT_FLOAT_EQ(0.55f, p.fSpeed_bonus);
     EXPECT_FLOAT_EQ(1.55f, p.getMotionSpeed());
@@ -885,7 +901,7 @@ protected:
     void SetUp() override {
         SwingSearch::SetUp();
         if (HasFatalFailure()) return;
-        pendingStrokeCues::reset();
+        mark();
         pl(0).card_data.ulCard_flag |= player::kCARD_USE;  // the card counters count
         g_pTennis->pPlayerManager_->bMove_all = 1;
         std::memcpy(table_, player::aServeData, sizeof table_);
@@ -903,7 +919,7 @@ protected:
         b().resetPos();
     }
     void TearDown() override {
-        pendingStrokeCues::reset();
+        mark();
         SwingSearch::TearDown();
     }
     void frame() {
@@ -1045,7 +1061,7 @@ TEST_F(Serve, AnUnfixedServeGoesAtTheImpact) {
     EXPECT_FALSE(b().ulState_ & 0x10u);
     EXPECT_FALSE(b().ulState_ & 0x400u);
     EXPECT_TRUE(b().ulState_ & ball::kST_LOCUS);
-    EXPECT_EQ(1, pendingStrokeCues::serves);
+    EXPECT_EQ(1, played(11));
     EXPECT_EQ(1u, p.card_data.aulCount[3]);  // serves
     EXPECT_LT(b().locus_[1].vec.z, 0.0f);
 }
@@ -1102,7 +1118,7 @@ protected:
     void SetUp() override {
         SwingSearch::SetUp();
         if (HasFatalFailure()) return;
-        pendingStrokeCues::reset();
+        mark();
         b().ulState_ &= ~0x10u;
         b().ucHitter_ = 1;
         player& p = pl(0);
@@ -1117,7 +1133,7 @@ protected:
         m().setStatus_ready();
     }
     void TearDown() override {
-        pendingStrokeCues::reset();
+        mark();
         SwingSearch::TearDown();
     }
     // Plays record i's motion as the only buffer, at the frame.
@@ -1154,7 +1170,7 @@ TEST_F(Run, StandAndStop) {
     p.searchRunMotion();
     EXPECT_EQ(19, p.slRun);
     EXPECT_EQ(18, top().slMotionID);
-    EXPECT_EQ(1, pendingStrokeCues::footprints[1]);
+    EXPECT_EQ(1, played(4));
     p.vMove_frame = {};
     // The lever is let go: no root travel moves the player on (the stop's
     // own travel would read as a new run).

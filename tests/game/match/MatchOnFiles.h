@@ -18,9 +18,15 @@ namespace testsupport {
 
 // The player file: the written set, with every run-table motion that moves
 // the body (starts, runs, stops, turns, side steps) travelling toward its
-// sector: sector k is k eighths of a turn counter-clockwise from ahead.
+// sector (sector k is k eighths of a turn counter-clockwise from ahead), and
+// serves long enough for the serve table's end frames (180).
 inline motionfile::Entries matchMotions() {
     motionfile::Entries e = motionfile::playerSet(mt_player::kCOUNT);
+    for (long id = 456; id <= 471; ++id) {
+        motionfile::Entries::value_type d = motionfile::serve(200, 111);
+        d.animationName = e[id].animationName;
+        e[id] = d;
+    }
     constexpr float kEIGHTH = 0.78539816f;
     for (long i = 0; i < player::kRUN_RECORDS; ++i) {
         const tnsRunData& r = player::aRunData[i];

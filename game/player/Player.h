@@ -138,8 +138,8 @@ public:
         kFLAG_LOB = 0x40,
         kFLAG_SWING_START = 0x80,
         kFLAG_MOVE = 0x100,
-        // The search found a swing that meets the ball (the least run
-        // shares the bit until the run search lands).
+        // The search found a swing that meets the ball (the same bit as
+        // kFLAG_MOVE, which the replay logs and the camera reads).
         kFLAG_CONTACT = 0x100,
         kFLAG_DROP = 0x400,
         kFLAG_SPEED_ADJUST = 0x800,

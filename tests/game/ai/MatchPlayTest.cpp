@@ -31,6 +31,7 @@ struct Outcome {
     std::vector<long> events;
     long points = 0;
     long returns[2] = {0, 0};
+    long runFrames[2] = {0, 0};  // frames in which the player's place changed
     bool nan = false;
     bool stuck = false;
     bool decided = false;
@@ -100,6 +101,7 @@ protected:
                     out.log += line.str();
                 }
                 for (long s = 0; s < 2; ++s) {
+                    if (pl(s).vMove_frame.x != 0.0f || pl(s).vMove_frame.z != 0.0f) ++out.runFrames[s];
                     const player_ai& a = ai(s);
                     if (!finite(pl(s).vPos) || !finite(a.vMove) || !finite(a.vTarget) || !finite(a.key.vDir))
                         out.nan = true;
@@ -131,6 +133,9 @@ TEST_F(MatchPlay, TwoBaseBrainsPlayASeededMatchToItsEndTheSameWayTwice) {
     EXPECT_TRUE(first.decided) << first.log;
     EXPECT_GT(first.returns[0], 0) << first.log;
     EXPECT_GT(first.returns[1], 0) << first.log;
+    // Both ran: the run search's motions carry them.
+    EXPECT_GT(first.runFrames[0], 0);
+    EXPECT_GT(first.runFrames[1], 0);
     const Outcome second = play(2024);
     EXPECT_EQ(first.log, second.log);
     EXPECT_EQ(first.events, second.events);

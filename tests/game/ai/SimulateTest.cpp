@@ -92,6 +92,37 @@ TEST_F(Simulate, MoveableArea) {
     EXPECT_EQ(0.0f, a.simulateMoveableArea(3, pos));
 }
 
+// A swing whose body travels 0.5 forward a frame: frozen until its release
+// frame, the player is expected where that travel leaves it, turned to the
+// court by its yaw.
+TEST_F(Simulate, TheMotionEndIsWhereTheSwingLeavesThePlayer) {
+    motionfile::Entries e = testsupport::matchMotions();
+    const long id = player::aSwingData[0].slMotion;
+    motionfile::Entries::value_type d = motionfile::run(80, {0.0f, 0.0f, 0.5f});
+    d.animationName = e[id].animationName;
+    e[id] = d;
+    loadMotions(2, {0, 1, 0, 1}, e);
+    ASSERT_FALSE(HasFatalFailure());
+    player_ai& a = ai(0);
+    player& p = pl(0);
+    tnsSwingData* s = swingAt(0, 10.0f);
+    ASSERT_NE(nullptr, s);
+    const float release = static_cast<float>(s->slEndFrame);
+    ASSERT_LT(10.0f, release);
+    const float side = p.vRot.y == 0.0f ? 1.0f : -1.0f;  // facing +z or -z
+    ASSERT_NEAR(0.0f, std::sin(p.vRot.y), 1e-6f);
+    const _sVector3d at = p.vPos;
+    _sVector3d pos{};
+    a.simulateMoveableArea(200, pos);
+    EXPECT_NEAR(at.x, pos.x, 1e-3f);
+    EXPECT_NEAR(at.z + side * 0.5f * (release - 10.0f), pos.z, 1e-3f);
+    // Past the release frame nothing freezes: the place is left alone.
+    p.newestBuffer().fFrame = release + 1.0f;
+    pos = {};
+    a.simulateMoveableArea(200, pos);
+    EXPECT_EQ(_sVector3d(), pos);
+}
+
 TEST_F(Simulate, AdversaryPosition) {
     player_ai& a = ai(0);
     player& A = pl(1);

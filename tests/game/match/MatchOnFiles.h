@@ -66,8 +66,10 @@ protected:
     }
     // The motion files and the first `players` players' models of the
     // characters, loaded; the built-in swing records under their motions.
-    void loadMotions(long players, const std::vector<long>& characters = {0, 1, 0, 1}) {
-        playerfiles::load(players, characters, matchMotions());
+    // `entries` in place of matchMotions() when given.
+    void loadMotions(long players, const std::vector<long>& characters = {0, 1, 0, 1},
+                     const motionfile::Entries& entries = {}) {
+        playerfiles::load(players, characters, entries.empty() ? matchMotions() : entries);
         if (HasFatalFailure()) return;
         loaded_ = true;
         player::memcpySwing_table_keep_ID(player::aSwingData, nullptr, player::kSWING_TABLE_SIZE);

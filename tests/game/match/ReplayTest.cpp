@@ -172,6 +172,19 @@ TEST_F(ReplayTest, ARestoreKeepsWhatTheLivePlayerOwns) {
     EXPECT_EQ(0.75f, pl(0).pPlayerData->fServe_aim_mod);
 }
 
+// A left-hander recorded while a motion forced its right hand plays on
+// left-handed from the restart.
+TEST_F(ReplayTest, TheRestartGivesALeftHanderItsHandBack) {
+    r().alloc_mem();
+    pl(0).slHand = -1;
+    pl(0).setRightyForced();
+    record(16);
+    r().start();
+    ASSERT_TRUE(r().isPlaying());
+    EXPECT_EQ(-1, pl(0).pPlayerData->slHand);
+    EXPECT_EQ(1, pl(0).bLefty);
+}
+
 TEST_F(ReplayTest, LogsSitAtTheRingFrameOfTheirFrame) {
     r().alloc_mem();
     r().reset();

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "game/ai/AiPlayerReads.h"
 #include "game/ai/AiCourt.h"
 #include "game/ai/AiScore.h"
 #include "game/ai/AiTactics.h"
@@ -79,7 +80,11 @@ void ai_tactics::simulateSwing(long k, unsigned long& flags, _sVector3d& pos) {
     k = kindIndex(k);
     SavedState saved(*pPlayer);
     uint32_t f = (pPlayer->ulFlag & ~kPL_SWING_KINDS) | (0x10u << k);
-    pendingSwingSearch::search(*pPlayer, f, pSearchBuff[k], pos);
+    // The search reads the trial flags as the player's own (put back by
+    // saved) and sets the contact bit in them.
+    pPlayer->ulFlag = f;
+    tnsSwingSearch scratch{};
+    pPlayer->searchSwingMotion(pSearchBuff[k], scratch, f, pos);
     flags = f;
 }
 
@@ -163,7 +168,7 @@ _sVector3d ai_tactics::getHitPos(player* p, long& frames) {
         frames = p->swingSearch.slImpactFrames;
         return p->swingSearch.vBall;
     }
-    const float z = (p->ulFlag & kPL_SWINGING) != 0 ? pendingPlayerWork::motionEndPos(*p).z : p->vPos_old.z;
+    const float z = (p->ulFlag & kPL_SWINGING) != 0 ? aiplayer::motionEndPos(*p).z : p->vPos_old.z;
     long t = b->getLocusTimeZLine(z);
     const long now = static_cast<long>(b->fCursor_);
     if (t < 0) {
@@ -218,7 +223,7 @@ void ai_tactics::simulateSnipeArea(player* p, long k, _sVector3d* out, bool from
         }
         p->slTarget_preset = 10;
         p->ulFlag = (p->ulFlag & ~kPL_SWING_KINDS) | 0x88u | (1u << auSwingFlag[kk]);
-        start = {pendingPlayerWork::targetSwingX(*p), 0.0f, pendingPlayerWork::targetSwingZ(*p)};
+        start = {p->setTarget_swing_x(true), 0.0f, p->setTarget_swing_z(true)};
     }
     if (frames > kMAX_STEER_FRAMES) frames = kMAX_STEER_FRAMES;
     const uint32_t flags = p->ulFlag;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "game/ai/AiPlayerReads.h"
 #include "game/ai/AiCourt.h"
 #include "game/ai/AiTactics.h"
 #include "game/ai/PendingAi.h"
@@ -136,9 +137,9 @@ void ai_tactics::execDefenceMove() {
             float frame = 0.0f;
             const tnsSwingData* sw = pAdversary != nullptr ? pAdversary->swingSearch.pSwingData : nullptr;
             if (pAdversary != nullptr && (pAdversary->ulFlag & kPL_SWINGING) != 0 && sw != nullptr &&
-                pendingPlayerWork::swingAnimFrame(*pAdversary, frame)) {
+                aiplayer::swingAnimFrame(*pAdversary, frame)) {
                 const float speed = pAdversary->getMotionSpeed();
-                if (speed > 0.0f) tt = (pendingPlayerWork::impactFrame(*sw) - frame) / speed;
+                if (speed > 0.0f) tt = (aiplayer::impactFrame(*sw) - frame) / speed;
             }
             const float az = std::fabs(d.z);
             if (az >= 30.0f || (az >= 10.0f && az <= tt)) press = false;

@@ -3,6 +3,7 @@
 // and serve target steering, the shot buttons and the short key commands.
 #include <cmath>
 
+#include "game/ai/AiPlayerReads.h"
 #include "game/ai/AiTactics.h"
 #include "game/ai/PendingAi.h"
 #include "game/ai/PlayerAi.h"
@@ -86,7 +87,7 @@ void player_ai::setKey_Move(bool) {
     const ball* b = theBall();
     const bool stopping = key.cButton_a != 0 || (b != nullptr && (b->ulState_ & kBALL_WAIT_SERVE) != 0);
     const float v = lengthXZ(pPlayer->vMove_frame);
-    const long run = pendingPlayerWork::runKind(*pPlayer);
+    const long run = aiplayer::runKind(*pPlayer);
     float r;
     if (stopping)
         r = 5.0f;
@@ -176,8 +177,10 @@ void player_ai::setKey_Target_Serve() {
         return;
     }
     d = d * (1.0f / len);
-    const _sVector3d A = pendingPlayerWork::targetMoveServe(*pPlayer, d);
-    const _sVector3d B = pendingPlayerWork::targetMoveServe(*pPlayer, l_vKeyLvN);
+    // Where one frame with the lever, and one without, would take it.
+    _sVector3d A = T, B = T;
+    pPlayer->execTargetMove_Serve(A, d);
+    pPlayer->execTargetMove_Serve(B, l_vKeyLvN);
     const float across = -signOf(pos().x) * A.x;
     if (across > 40.15f || across < 1.0f) d.x = 0.0f;
     if (std::fabs(B.x - vTarget.x) < std::fabs(A.x - vTarget.x)) d.x = 0.0f;
@@ -188,7 +191,7 @@ void player_ai::setKey_Target_Serve() {
 void player_ai::setCommand(long cmd, long arg) {
     if (slCommand != kCMD_NONE) return;
     const tnsSwingData* swing = pPlayer->swingSearch.pSwingData;
-    const uint32_t flags = swing != nullptr ? pendingPlayerWork::swingFlags(*swing) : 0;
+    const uint32_t flags = swing != nullptr ? swing->ulFlag : 0;
     if (flags & kSW_NO_COMMAND) return;
     if (cmd == kCMD_BACK_WAIT || cmd == kCMD_BACK_WAIT2 || cmd == kCMD_SIDE_WAIT) {
         const ball* b = theBall();
@@ -238,12 +241,12 @@ void player_ai::execCommand() {
         case kCMD_ALTERNATE: {
             const tnsSwingData* swing = pPlayer->swingSearch.pSwingData;
             float frame = 0.0f;
-            if (!pendingPlayerWork::swingAnimFrame(*pPlayer, frame) || (pPlayer->ulFlag & kPL_SWINGING) == 0 ||
-                swing == nullptr || (pendingPlayerWork::swingFlags(*swing) & kSW_ALTERNATE) == 0) {
+            if (!aiplayer::swingAnimFrame(*pPlayer, frame) || (pPlayer->ulFlag & kPL_SWINGING) == 0 ||
+                swing == nullptr || (swing->ulFlag & kSW_ALTERNATE) == 0) {
                 slCommand = kCMD_NONE;
                 break;
             }
-            if (frame < pendingPlayerWork::impactFrame(*swing) + 5.0f) break;
+            if (frame < aiplayer::impactFrame(*swing) + 5.0f) break;
             const bool even = (_sSystem::ulCount.load() & 1u) == 0;
             key.cButton_b = even ? 1 : 0;
             key.cButton_a = even ? 0 : 1;

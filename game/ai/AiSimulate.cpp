@@ -3,6 +3,7 @@
 // keeping its run) and how long a swing or serve motion still holds one.
 #include <cmath>
 
+#include "game/ai/AiPlayerReads.h"
 #include "game/ai/AiCourt.h"
 #include "game/ai/AiTactics.h"
 #include "game/ai/PendingAi.h"
@@ -20,9 +21,9 @@ long player_ai::getFreezeTime(player* p) {
     if (buf.slMotionID < 0) return 0;
     float end;
     if (buf.scKind == player::kKIND_SWING && buf.pSwingData != nullptr)
-        end = pendingPlayerWork::releaseFrame(*buf.pSwingData);
+        end = aiplayer::releaseFrame(*buf.pSwingData);
     else if (buf.scKind == player::kKIND_SERVE)
-        end = pendingPlayerWork::serveReleaseFrame(*p);
+        end = aiplayer::serveReleaseFrame(*p);
     else
         return 0;
     // A stopped motion releases nobody by running on.
@@ -39,7 +40,7 @@ float player_ai::simulateMoveableArea(long t, _sVector3d& pos, player* p) {
     const long f = getFreezeTime(p);
     if (f > 0) {
         free = t - f > 0 ? static_cast<float>(t - f) : 0.0f;
-        pos = pendingPlayerWork::motionEndPos(*p);
+        pos = aiplayer::motionEndPos(*p);
         speed = 0.0f;
     }
     if (speed < 1.0f) free -= (1.0f - speed) * 5.0f;
@@ -48,12 +49,12 @@ float player_ai::simulateMoveableArea(long t, _sVector3d& pos, player* p) {
 
 void player_ai::simulateAdvensaryPosition(const _sVector3d& ball, _sVector3d& pos, _sVector3d& vel, float t,
                                           float tFreeze) {
-    const player* A = pAdversary;
+    player* A = pAdversary;
     if (A == nullptr) return;
     const float T = t - tFreeze;
     _sVector3d S, V;
     if (tFreeze > 0.0f) {
-        S = pendingPlayerWork::motionEndPos(*A);
+        S = aiplayer::motionEndPos(*A);
         V = {};
     } else {
         S = A->vPos_old;
@@ -99,17 +100,17 @@ void player_ai::simulateMovePosition(player* p, const _sVector3d& ball, _sVector
     float s;
     const long f = getFreezeTime(p);
     if (f > 0) {
-        pos = pendingPlayerWork::motionEndPos(*p);
+        pos = aiplayer::motionEndPos(*p);
         d = C - pos;
         const float tt = t - f > 0 ? static_cast<float>(t - f) : 0.0f;
         s = tt < 60.0f ? tt * tt / 120.0f : tt - 30.0f;
     } else {
-        const long kind = pendingPlayerWork::runKind(*p);
+        const long kind = aiplayer::runKind(*p);
         float k;
         if (kind < 0) {
             k = 0.05f;
         } else if (kind == 1 || kind == 2 || kind == 4) {
-            const signed char r = static_cast<signed char>(pendingPlayerWork::runDir(*p) & 7);
+            const signed char r = static_cast<signed char>(aiplayer::runDir(*p) & 7);
             const int turn = player::subNo(r, n);
             k = (turn >= -2 && turn <= 2) ? 1.0f : 0.0f;
         } else if (kind == 0 || kind == 3) {
@@ -136,14 +137,14 @@ void player_ai::simulateNetPosition(player* p, _sVector3d& pos, _sVector3d& dir,
     const long f = getFreezeTime(p);
     if (f >= 1) {
         t = t - f > 0 ? t - f : 0;
-        pos = pendingPlayerWork::motionEndPos(*p);
+        pos = aiplayer::motionEndPos(*p);
     } else {
-        const long kind = pendingPlayerWork::runKind(*p);
+        const long kind = aiplayer::runKind(*p);
         if (kind == 1 || kind == 2 || kind == 4) {
-            r = pendingPlayerWork::runDir(*p);
+            r = aiplayer::runDir(*p);
             k = 1.0f;
         } else if (kind == 3) {
-            r = pendingPlayerWork::runDir(*p);
+            r = aiplayer::runDir(*p);
             k = 0.2f;
         }
     }

@@ -1,6 +1,7 @@
 // player_ai: construction, the per-match and per-point set-up, the frame
 // step with its gates (move-all, point over, out ball, give-up) and the
 // eight modes.
+#include "game/ai/AiPlayerReads.h"
 #include "game/ai/PlayerAi.h"
 
 #include <cmath>
@@ -276,9 +277,9 @@ namespace {
 bool meltCounter(int32_t& counter, const player& p, float margin) {
     if (counter <= 0) return false;
     float frame = 0.0f;
-    const bool held = (p.ulFlag & player_ai::kPL_SWINGING) != 0 && pendingPlayerWork::swingAnimFrame(p, frame) &&
+    const bool held = (p.ulFlag & player_ai::kPL_SWINGING) != 0 && aiplayer::swingAnimFrame(p, frame) &&
                       p.swingSearch.pSwingData != nullptr &&
-                      !(frame > pendingPlayerWork::releaseFrame(*p.swingSearch.pSwingData) - margin);
+                      !(frame > aiplayer::releaseFrame(*p.swingSearch.pSwingData) - margin);
     if (held) return true;
     return --counter > 0;
 }
@@ -336,7 +337,7 @@ void player_ai::execServe() {
             break;
         case 4:
             setKey_Target_Serve();
-            if (pPlayer->fServe_power + pendingPlayerWork::addServePower(*pPlayer) >= fServePower) pressHit();
+            if (pPlayer->fServe_power + pPlayer->getAddServePower() >= fServePower) pressHit();
             break;
         case 5:
             pTactics->desideSwingFreeze(0.5f);
@@ -369,7 +370,7 @@ void player_ai::execReceive() {
         case 1: break;
         case 2: receivingPlace(0.75f); break;
         case 4: {
-            const long left = aicourt::toFrames(pendingPlayerWork::lastServeFrame(*server));
+            const long left = aicourt::toFrames(server->getLastServeFrame());
             const long at = aicourt::toFrames(afChara[16]);
             if (left == at)
                 pTactics->desideReceiveMove();

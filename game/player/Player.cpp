@@ -136,11 +136,6 @@ void player::init(long slot) {
         pAi.create();
         pAi->init(this);
     }
-    // The least motion: the frame and speed from the start.
-    swing_frames = 0;
-    motion_frame = 0.0f;
-    motion_speed = 1.0f;
-    rehashMotion();
     setPosition();
     slFrame = 0;
 }
@@ -164,7 +159,6 @@ void player::ready() {
     const float angle = std::atan2(vDir.x, vDir.z);
     swingSearch = tnsSwingSearch::empty(angle);
     swingSearch_alt = tnsSwingSearch::empty(angle);
-    swing_frames = 0;
     reset_key();
     ulFlag_next = 0;
     ulFlag = 0;
@@ -185,9 +179,9 @@ void player::exec() {
         }
         if (act) {
             moveTarget(vTarget, key.vDir);
-            // The least swing serves and returns until the run search lands;
-            // playerServe and playerSwing join here when it goes.
-            if (m == nullptr || !m->isHit_after_point()) leastSwing();
+            playerServe();
+            // A ball struck after the point is over is no shot.
+            if (m == nullptr || !m->isHit_after_point()) playerSwing();
             playerMove();
         }
     }

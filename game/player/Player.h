@@ -139,8 +139,8 @@ public:
         kFLAG_LOB = 0x40,
         kFLAG_SWING_START = 0x80,
         kFLAG_MOVE = 0x100,
-        // The search found a swing that meets the ball (the least run
-        // shares the bit until the run search lands).
+        // The search found a swing that meets the ball (the same bit as
+        // kFLAG_MOVE, which the replay logs and the camera reads).
         kFLAG_CONTACT = 0x100,
         kFLAG_DROP = 0x400,
         kFLAG_SPEED_ADJUST = 0x800,
@@ -306,7 +306,8 @@ public:
     void execBallMotion();
     void execBindRHand();
 
-    // ---- steps of later work (motion) ----
+    // ---- the motion step, the replay's restart and slow motion
+    // (PlayerAnim.cpp, PlayerMorph.cpp) ----
     void execMotion();
     void rehashMotion();
     void setSlowMotionForReplay();
@@ -935,25 +936,8 @@ public:
     bool tag = false;
     long tag_state = 0;
 
-    // ---- the least swing and motion until their work lands (defined with
-    // the match update): frames left to the impact of the swing under way,
-    // the motion frame and speed and the animation state built from them,
-    // shots handed to the ball ----
-    static constexpr float kREACH = 6.0f;
-    static constexpr float kRUN_SPEED = 1.2f;
-    // The least swing and walk the frame step plays until the run search
-    // lands.
-    void leastSwing();
-    void leastRun();
-    void impact();
-    long swing_frames = 0;
-    float motion_frame = 0.0f;
-    float motion_speed = 1.0f;
-    float anim_frame = 0.0f;
-    float anim_speed = 1.0f;
-    long shots = 0;
+    // Drawing calls, counted until the scene object is queued.
     long draws = 0;
-    long rehashes = 0;
 
     // ---- inverse kinematics of a swing, feet, racket and arm rolls
     // (PlayerIK.cpp: allocation, curves, chest, arms and wrist;

@@ -225,8 +225,10 @@ void player::updateMotionFrame() {
 void player::checkKeepEmotion() {
     if (keepEmotion.slMotionID < 0) return;
     const tnsAnimBuffer& top = newestBuffer();
-    // Run records are not built yet: only a swing's end lets it start.
-    if (top.scKind != kKIND_SWING || !isSwingEnd()) return;
+    const bool swingOver = top.scKind == kKIND_SWING && isSwingEnd();
+    const bool running = top.scKind == kKIND_STANCE && slRun >= 0 && slRun < kRUN_RECORDS &&
+                         aRunData[slRun].scKind != kRUN_LOOK_BACK;
+    if (!swingOver && !running) return;
     const tnsAnimBuffer k = keepEmotion;
     keepEmotion.slMotionID = -1;
     setMotion(k.slMotionID, k.fBlendSpeed, k.fSpeed, k.fFrame, k.bLoop != 0, k.scKind);
@@ -237,6 +239,34 @@ void player::calcMotionBlend() {
     pSceneObj->addAnimBlend(animBuffer[0].pAnimation, 1.0f, animBuffer[0].fFrame, 0);
     for (long i = 1; i <= slAnimTop; ++i)
         pSceneObj->addAnimBlend(animBuffer[i].pAnimation, animBuffer[i].fBlend, animBuffer[i].fFrame, 0);
+}
+
+void player::execMotion() {
+    execSceneEvent();
+    if (animBuffer[0].pAnimation == nullptr) return;
+    checkKeepEmotion();
+    execMotionSimple();
+    execBallMotion();
+    execMorph();
+}
+
+void player::setSlowMotionForReplay() {
+    const replay* r = slowReplay();
+    if (r == nullptr) return;
+    const float k = r->getSlow_speed();
+    for (long i = 0; i <= slAnimTop; ++i) {
+        tnsAnimBuffer& b = animBuffer[i];
+        b.fSpeed *= k;
+        if (b.pAnimation != nullptr) b.pAnimation->_speed = b.fSpeed;
+        if (b.pSwingData != nullptr) fIKSpeed = b.fSpeed;
+        b.fBlendSpeed *= k;
+    }
+    // The running face slows with the body.
+    if (slMorphIndex >= 0 && pMorphBuffer != nullptr) {
+        tnsMorphBuffer& m = pMorphBuffer[slMorphIndex];
+        m.fSpeed *= k;
+        if (m.pAnimation != nullptr) m.pAnimation->_speed = m.fSpeed;
+    }
 }
 
 void player::execMotionSimple() {
@@ -294,8 +324,6 @@ bool player::isMotionBlend() const {
 }
 
 bool player::isSwingEnd() const {
-    // No motion plays yet: the least swing's own count decides.
-    if (animBuffer[0].pAnimation == nullptr) return swing_frames == 0;
     const tnsAnimBuffer& b = newestBuffer();
     if (b.pSwingData == nullptr) return true;
     return b.fFrame >= static_cast<float>(b.pSwingData->slEndFrame);

@@ -87,8 +87,20 @@ void player::resetMorph() {
     bMorphReset = 0;
 }
 
-// After a replay put a saved record back: the running morph plays on from
-// its record's frame and speed.
+// After a replay put a saved record back: every buffer and the running
+// morph play on from their stored frames and speeds.
+void player::rehashMotion() {
+    restoreRightyForced();
+    if (pSceneObj != nullptr) pSceneObj->stopAnimation();
+    for (long i = 0; i <= slAnimTop; ++i) {
+        tnsAnimBuffer& b = animBuffer[i];
+        if (b.pAnimation == nullptr) continue;
+        b.pAnimation->start(vrl::Animation::kLOOP, b.fFrame);
+        b.pAnimation->_speed = b.fSpeed;
+    }
+    rehashMorph();
+}
+
 void player::rehashMorph() {
     if (slMorphIndex < 0 || pMorphBuffer == nullptr) return;
     tnsMorphBuffer& r = pMorphBuffer[slMorphIndex];

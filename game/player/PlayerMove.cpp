@@ -31,7 +31,7 @@ void player::playerMove() {
     if (ulFlag & kFLAG_SERVE) return;
     if (std::fabs(vPos.z) < kNET_NEAR_LIMIT) vPos.z = vPos.z < 0.0f ? -kNET_NEAR_LIMIT : kNET_NEAR_LIMIT;
     if (((ulFlag & kFLAG_SWING) == 0 || isSwingEnd()) && vRot.y != fAngle_base) changeAngle(fAngle_base);
-    if ((ulFlag & kFLAG_SWING) == 0) leastRun();
+    if ((ulFlag & kFLAG_SWING) == 0) searchRunMotion();
 }
 
 void player::movePlayer(_sVector3d& local) {

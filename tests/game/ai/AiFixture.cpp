@@ -65,14 +65,33 @@ void ScriptedTactics::desideDoublesTactics() {
     for (long s = 0; s < 4; ++s) framesSeen.push_back(g_pTennis->pPlayer_[s]->slFrame);
 }
 
-void AiTest::SetUp() {
-    MatchTest::SetUp();
-    pendingPlayerWork::reset();
+void AiTest::SetUp() { MatchOnFiles::SetUp(); }
+
+void AiTest::TearDown() { MatchOnFiles::TearDown(); }
+
+void AiTest::runRecord(long slot, long kind, long sector) {
+    player& p = pl(slot);
+    p.slAnimTop = 0;
+    p.animBuffer[0].scKind = player::kKIND_STANCE;
+    p.slRun_table = 0;
+    p.slRun = -1;
+    for (long i = 0; kind >= 0 && i < player::kRUN_RECORDS; ++i) {
+        const tnsRunData& r = player::aRunData[i];
+        const long dir = r.scKind == 3 ? r.scDir : r.scDir2;
+        if (r.scKind == kind && dir == sector) {
+            p.slRun = static_cast<int32_t>(i);
+            break;
+        }
+    }
 }
 
-void AiTest::TearDown() {
-    pendingPlayerWork::reset();
-    MatchTest::TearDown();
+tnsSwingData* AiTest::swingAt(long slot, float frame) {
+    player& p = pl(slot);
+    if (p.apAnimation == nullptr) p.initMotionPerMatch();
+    p.setMotion(player::aSwingData[0].slMotion, 0.0f, 1.0f, frame, false, player::kKIND_SWING);
+    if (p.slAnimTop < 0) return nullptr;
+    p.newestBuffer().fFrame = frame;
+    return p.newestBuffer().pSwingData;
 }
 
 playerManager& AiTest::pm() { return *g_pTennis->pPlayerManager_; }

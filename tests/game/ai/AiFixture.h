@@ -9,7 +9,7 @@
 #include "game/ai/AiScore.h"
 #include "game/ai/AiTactics.h"
 #include "game/ai/PlayerAi.h"
-#include "tests/game/match/MatchFixture.h"
+#include "tests/game/match/MatchOnFiles.h"
 
 class playerManager;
 
@@ -78,7 +78,7 @@ private:
     }
 };
 
-class AiTest : public MatchTest {
+class AiTest : public MatchOnFiles {
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -98,6 +98,12 @@ protected:
     void ballToward(long slot, bool toSlot = true);
     // Singles; the receiver's brain has judged the ball coming to it out.
     long outBallReceiver();
+    // The slot's newest buffer plays a run-table motion of the kind (-1: no
+    // run record) moving toward the sector.
+    void runRecord(long slot, long kind, long sector = 0);
+    // The slot plays the motion of the built-in swing record 0 as a swing,
+    // at the frame (the motion files loaded first); its swing record.
+    tnsSwingData* swingAt(long slot, float frame);
 };
 
 }  // namespace testsupport

@@ -1,6 +1,6 @@
 // A brain on court: a person serves from pad 1, the computer in slot 1,
-// driven by a tactics that runs to where the ball crosses its depth and
-// swings once the ball is near, returns it through the least swing. The
+// driven by a tactics that runs beside where the ball crosses its depth and
+// swings once its search meets the ball, returns it on the real strokes. The
 // brain acts only through its key record: every frame the key the replay
 // logged for its player is the key the brain wrote.
 #include <gtest/gtest.h>
@@ -16,23 +16,24 @@
 #include "game/player/Player.h"
 #include "game/player/PlayerManager.h"
 #include "tests/game/ai/AiFixture.h"
+#include "tests/game/match/MatchOnFiles.h"
 
 namespace {
 
 using _sSerial::_sVector3d;
-using testsupport::MatchTest;
 using testsupport::ScriptedTactics;
 
-// Chases the crossing of its depth and swings when the ball is at most 40
-// frames from it.
+// Chases the crossing of its depth, standing a forehand's reach beside it,
+// and swings as soon as its swing search meets the ball.
 class CrossingTactics : public ScriptedTactics {
 public:
     void desideChasePos() override { toCrossing(); }
     void checkChasePos() override { toCrossing(); }
     bool isStartSwing() override {
-        const ball& b = *g_pTennis->pFirstBall_;
-        const long t = b.getLocusTimeZLine(pPlayer->vPos_old.z);
-        return t >= 0 && t - static_cast<long>(b.fCursor_) <= 40;
+        unsigned long flags = 0;
+        _sVector3d at{};
+        simulateSwing(0, flags, at);
+        return (flags & player_ai::kPL_CONTACT) != 0;
     }
     void desideAim() override {
         pAI->score.slSwing = 0;
@@ -41,16 +42,24 @@ public:
     }
 
 private:
-    void toCrossing() { pAI->setMove(g_pTennis->pFirstBall_->getLocusPosZLine(pPlayer->vPos_old.z)->pos); }
+    // The forehand meets the ball about 13 to the racket side: +x for a
+    // right-hander facing +z.
+    void toCrossing() {
+        _sVector3d at = g_pTennis->pFirstBall_->getLocusPosZLine(pPlayer->vPos_old.z)->pos;
+        at.x += 13.0f * pPlayer->vDir.z * static_cast<float>(pPlayer->pPlayerData->slHand);
+        pAI->setMove(at);
+    }
 };
 
-class BrainOnCourt : public MatchTest {};
+class BrainOnCourt : public testsupport::MatchOnFiles {};
 
 TEST_F(BrainOnCourt, AComputerReceiverReturnsTheServeThroughItsKeys) {
     tennis& t = *g_pTennis;
     game& g = *t.pGame_;
     replay& r = *t.pReplay_;
     start({.type = 0, .players = 2, .server = 0});
+    loadMotions(2);
+    ASSERT_FALSE(HasFatalFailure());
     r.alloc_mem();
     pl(0).cPort = 0;
     pl(1).slPlayer = 4;
@@ -69,20 +78,14 @@ TEST_F(BrainOnCourt, AComputerReceiverReturnsTheServeThroughItsKeys) {
 
     bool served = false;
     long returned = -1;
-    for (long f = 0; f < 300 && returned < 0; ++f) {
+    for (long f = 0; f < 900 && returned < 0; ++f) {
         // The person serves with push switch 1, pressed every other frame.
         const bool press = m().getStatus() == match::kSTATUS_READY && f >= 2 && f % 2 == 0;
         game_.control(press ? "press 1 push1" : "release 1 push1");
         game_.frame();
+        holdToss();
         g.exec();
-        // Stands in for the serve states of the serve that has not landed:
-        // once struck, the server's serve is over and the ball no longer
-        // waits for it.
-        if (!served && pl(0).shots > 0) {
-            served = true;
-            pl(0).cServe_seq = 5;
-            ball0().ulState_ &= ~player_ai::kBALL_WAIT_SERVE;
-        }
+        if (pl(0).cServe_seq == 5) served = true;
         const tnsKeyRecord* logged = r.getKey(r.getRec_count(), 1);
         ASSERT_NE(nullptr, logged);
         ASSERT_EQ(brain.key.vDir, logged->vDir) << "frame " << f;
@@ -90,7 +93,7 @@ TEST_F(BrainOnCourt, AComputerReceiverReturnsTheServeThroughItsKeys) {
         ASSERT_EQ(brain.key.cButton_b, logged->cButton_b) << "frame " << f;
         ASSERT_EQ(brain.key.cButton_c, logged->cButton_c) << "frame " << f;
         r.rec();
-        if (pl(1).shots > 0) returned = f;
+        if (served && ball0().ucHitter_ == 1) returned = f;
     }
     EXPECT_TRUE(served);
     ASSERT_GE(returned, 0) << "mode " << brain.mode;

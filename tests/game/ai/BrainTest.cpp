@@ -358,11 +358,12 @@ TEST_F(AiTest, ServeTossesWhenTheTimerRunsOutAndHitsAtThePower) {
         a.exec();
         EXPECT_EQ(k.kind == 3 ? back : _sVector3d{}, a.key.vDir);
         pl(s).cServe_seq = 4;
-        pl(s).fServe_power = 0.5f;
-        pendingPlayerWork::add_serve_power = 0.05f;
+        // The gauge adds power x 0.05882 a frame: 0.56 + 0.0329 stays short
+        // of the brain's 0.6, 0.57 + 0.0335 reaches it.
+        pl(s).fServe_power = 0.56f;
         a.exec();
         EXPECT_EQ(0, a.key.cButton_a + a.key.cButton_b + a.key.cButton_c);
-        pendingPlayerWork::add_serve_power = 0.1f;
+        pl(s).fServe_power = 0.57f;
         a.exec();
         EXPECT_EQ(k.hit[0], a.key.cButton_a);
         EXPECT_EQ(k.hit[1], a.key.cButton_b);
@@ -427,7 +428,9 @@ TEST_F(AiTest, ReceiveWaitsPlacesAndDecidesByTheServersState) {
     } frames[] = {{12.0f, "desideReceiveMove"}, {11.9f, "checkReceiveMove"}, {13.0f, nullptr}};
     for (const auto& f : frames) {
         t.calls.clear();
-        pendingPlayerWork::last_serve_frame = f.left;
+        // The serve motion stands f.left frames before its impact frame.
+        pl(s).slAnimTop = 0;
+        pl(s).animBuffer[0].fFrame = static_cast<float>(pl(s).serveData()[9]) - f.left;
         a.exec();
         EXPECT_EQ(f.call == nullptr ? std::string("desideDoublesTactics") : std::string("desideDoublesTactics ") + f.call,
                   t.joined());

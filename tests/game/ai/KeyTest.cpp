@@ -98,7 +98,7 @@ TEST_F(KeyTest, StoppingRadius) {
         SCOPED_TRACE(c.name);
         for (const float off : {-0.01f, 0.01f}) {
             player_ai& a = brainAt(100.0f);
-            pendingPlayerWork::run_kind = c.run;
+            runRecord(1, c.run);
             pl(1).vMove_frame = {c.speed * 0.6f, 0.0f, c.speed * 0.8f};
             if (c.ballWaits)
                 ball0().ulState_ |= player_ai::kBALL_WAIT_SERVE;
@@ -160,7 +160,6 @@ TEST_F(KeyTest, TargetLeverByKind) {
 }
 
 TEST_F(KeyTest, ServeTargetLeverKeepsTheTargetInTheBoxAndCloser) {
-    pendingPlayerWork::serve_target_step = 1.0f;
     const struct {
         float playerX;
         _sVector3d target, want;
@@ -238,8 +237,8 @@ TEST_F(KeyTest, CommandEightAlternatesByTheFrameCountFromFiveAfterTheImpact) {
     swing.ulFlag = player_ai::kSW_ALTERNATE;
     pl(1).swingSearch.pSwingData = &swing;
     pl(1).ulFlag |= player_ai::kPL_SWINGING;
-    pendingPlayerWork::swing_anim = true;
-    pendingPlayerWork::impact_frame = 20.0f;
+    swing.slImpactFrame = 20;
+    loadMotions(2);
     const uint32_t saved = _sSystem::ulCount.load();
     a.slCommand = 8;
     const struct {
@@ -248,7 +247,8 @@ TEST_F(KeyTest, CommandEightAlternatesByTheFrameCountFromFiveAfterTheImpact) {
         uint8_t a, b;
     } frames[] = {{24.9f, 10, 0, 0}, {25.0f, 10, 0, 1}, {26.0f, 11, 1, 0}, {27.0f, 12, 0, 1}};
     for (const auto& f : frames) {
-        pendingPlayerWork::swing_anim_frame = f.frame;
+        ASSERT_NE(nullptr, swingAt(1, f.frame));
+        pl(1).swingSearch.pSwingData = &swing;
         _sSystem::ulCount = f.count;
         a.key = tnsKeyRecord{};
         a.execCommand();

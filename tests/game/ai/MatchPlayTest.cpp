@@ -1,9 +1,9 @@
-// Brains play seeded matches on the headless root, through their keys only:
-// two base-tactics brains in singles, the doubles pairs, the person's
-// partner beside a person on scripted pad switches, the challenge opponents
-// in their missions and the learning tactics against itself. Every point
-// ends, nothing turns NaN, and a second run with the same seeds gives the
-// same event log.
+// Brains play seeded matches on the headless root on the real serve, swing
+// and run motions, through their keys only: two base-tactics brains in
+// singles, the doubles pairs, the person's partner beside a person on
+// scripted pad switches, the challenge opponents in their missions and the
+// learning tactics against itself. Every point ends by itself, nothing turns
+// NaN, and a second run with the same seeds gives the same event log.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -45,6 +45,7 @@ struct Outcome {
     std::vector<long> events;
     long points = 0;
     long returns[4] = {0, 0, 0, 0};
+    long runFrames[4] = {0, 0, 0, 0};  // frames in which the player's place changed
     long tactics[4] = {-1, -1, -1, -1};
     // Frames the person's partner spent on the person's half of the court
     // while in defence.
@@ -54,7 +55,6 @@ struct Outcome {
     bool nan = false;
     bool stuck = false;
     bool decided = false;
-    long capped = 0;
 };
 
 class MatchPlay : public AiTest {
@@ -64,34 +64,14 @@ protected:
     // Frames the judged point stands before the next, as the arcade loop
     // would show it.
     static constexpr long kJUDGE_FRAMES = 30;
-    // The least swing returns every ball it reaches to the same places, so
-    // a rally can last for ever; past this many returns the harness lets
-    // the last hitter's ball bounce twice.
-    static constexpr long kRALLY_CAP = 24;
-
-    // Stands in for the state flags of the swing that has not landed: the
-    // least run marks a moving player with 0x100, the bit a swing search
-    // sets for an expected contact, and the least swing sets none. After
-    // each frame the players carry what the brains read of a real swing:
-    // 0x08 while a swing runs, 0x100 while it is a return on its way to
-    // the ball.
-    void standInSwingFlags() {
-        for (long s = 0; s < players_; ++s) {
-            player& p = pl(s);
-            p.ulFlag &= ~(player_ai::kPL_SWINGING | player_ai::kPL_CONTACT);
-            if (p.swing_frames > 0) {
-                p.ulFlag |= player_ai::kPL_SWINGING;
-                if (p.swingSearch.slSwing == 2) p.ulFlag |= player_ai::kPL_CONTACT;
-            }
-        }
-    }
-
     Outcome play(uint32_t seed, const Lineup& setup = {}) {
         Outcome out;
         tennis& t = *g_pTennis;
         game& g = *t.pGame_;
         players_ = setup.players;
         start({.type = setup.type, .players = setup.players, .games = 1, .server = 0, .mode = setup.mode});
+        if (!loaded_) loadMotions(players_);
+        if (HasFatalFailure()) return out;
         for (long s = 0; s < players_; ++s) {
             pl(s).slPlayer = s == setup.person ? 0 : 4;
             // Fresh brains: a brain keeps its last keys from match to match.
@@ -104,7 +84,6 @@ protected:
             if (s == setup.person) {
                 pl(s).random.init_genrand(5489);
                 pl(s).random2.init_genrand(5489);
-                pl(s).swing_frames = 0;
                 pl(s).reset_key();
                 continue;
             }
@@ -113,58 +92,47 @@ protected:
             ai(s).random.init_genrand(seed + static_cast<uint32_t>(s));
             pl(s).random.init_genrand(5489);
             pl(s).random2.init_genrand(5489);
-            // What the least swing and the key scan carry over from an
-            // earlier match.
-            pl(s).swing_frames = 0;
+            // What the key scan carries over from an earlier match.
             pl(s).reset_key();
+            // Serves below full power: a full-power serve doubles the
+            // receiver's wait, and the built-in tuning serves every ball at
+            // full power (an ace each point).
+            ai(s).afCharaBase[11] = 0.6f;
         }
         events().clear();
-        long served = -1;
-        long lastShots[4] = {0, 0, 0, 0};
         for (out.points = 0; out.points < kMAX_POINTS && !m().isMatch(); ++out.points) {
             g.restart(true);
             t.pPlayerManager_->setMove_ok();
-            for (long s = 0; s < players_; ++s) {
-                pl(s).cServe_seq = 0;
-                lastShots[s] = pl(s).shots;
-                // The brains read the position at the start of the frame:
-                // where the point placed the player, not where the last
-                // point left it.
-                pl(s).vPos_old = pl(s).vPos;
-            }
-            served = -1;
+            // The brains read the position at the start of the frame: where
+            // the point placed the player, not where the last point left it.
+            for (long s = 0; s < players_; ++s) pl(s).vPos_old = pl(s).vPos;
+            const long server = m().getServer();
+            long served = -1;
             long judged = -1;
-            long rally = 0;
+            long shots = ball0().slShot_num_;
             int32_t side = setup.person >= 0 ? ai((setup.person + 2) & 3).pTactics->slSideX : 0;
             long f = 0;
             for (; f < kPOINT_FRAMES; ++f) {
-                const long server = m().getServer();
-                // Stands in for the serve states until the serve lands: the
-                // server is ready to toss while the point waits for it, and
-                // once its serve is struck the ball no longer waits.
-                if (m().getStatus() == match::kSTATUS_READY && pl(server).cServe_seq < 2) pl(server).cServe_seq = 2;
                 if (setup.person >= 0) personPad(f);
                 game_.frame();
+                holdToss();
                 g.exec();
-                standInSwingFlags();
-                for (long s = 0; s < players_; ++s) {
-                    if (pl(s).shots == lastShots[s]) continue;
-                    lastShots[s] = pl(s).shots;
+                // A new flight is a shot of the ball's last hitter.
+                if (ball0().slShot_num_ != shots && judged < 0) {
+                    shots = ball0().slShot_num_;
+                    const long s = static_cast<long>(ball0().ucHitter_) % players_;
                     const bool serve = served < 0 && s == server;
-                    if (serve) {
+                    if (serve)
                         served = f;
-                        pl(s).cServe_seq = 5;
-                        ball0().ulState_ &= ~player_ai::kBALL_WAIT_SERVE;
-                    } else {
+                    else
                         ++out.returns[s];
-                        ++rally;
-                    }
                     std::ostringstream line;
                     line << "point " << out.points << " frame " << f << " slot " << s << (serve ? " serves" : " returns")
                          << " from " << pl(s).vPos.x << "," << pl(s).vPos.z << "\n";
                     out.log += line.str();
                 }
                 for (long s = 0; s < players_; ++s) {
+                    if (pl(s).vMove_frame.x != 0.0f || pl(s).vMove_frame.z != 0.0f) ++out.runFrames[s];
                     if (!finite(pl(s).vPos)) out.nan = true;
                     if (s == setup.person) continue;
                     const player_ai& a = ai(s);
@@ -179,11 +147,6 @@ protected:
                     if (ai(mate).mode == player_ai::kMODE_DEFENCE &&
                         (pl(setup.person).vPos_old.x < 0.0f) == (pt.slSideX < 0) && pl(setup.person).vPos_old.x != 0.0f)
                         ++out.sameHalf;
-                }
-                if (judged < 0 && rally >= kRALLY_CAP && !m().isStatus_judge()) {
-                    ++out.capped;
-                    out.log += "point " + std::to_string(out.points) + " capped\n";
-                    m().checkBallEvent(match::kBALL_SECOND_BOUND);
                 }
                 if (judged < 0 && m().isStatus_judge()) judged = f;
                 if (judged >= 0 && f - judged >= kJUDGE_FRAMES) break;
@@ -244,6 +207,9 @@ TEST_F(MatchPlay, TwoBaseBrainsPlayASeededMatchToItsEndTheSameWayTwice) {
     EXPECT_TRUE(first.decided) << first.log;
     EXPECT_GT(first.returns[0], 0) << first.log;
     EXPECT_GT(first.returns[1], 0) << first.log;
+    // Both ran: the run search's motions carry them.
+    EXPECT_GT(first.runFrames[0], 0);
+    EXPECT_GT(first.runFrames[1], 0);
     const Outcome second = play(2024);
     EXPECT_EQ(first.log, second.log);
     EXPECT_EQ(first.events, second.events);

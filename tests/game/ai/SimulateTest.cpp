@@ -52,8 +52,8 @@ TEST_F(Simulate, OffensiveOnlyForTheOtherSidesBallComingIn) {
 
 TEST_F(Simulate, FreezeTime) {
     player_ai& a = ai(0);
-    pendingPlayerWork::release_frame = 30.0f;
-    pendingPlayerWork::serve_release_frame = 50.0f;
+    swing.slEndFrame = 30;
+    ASSERT_EQ(180, pl(0).serveData()[10]);  // the serve row's end frame
     const struct {
         signed char kind;
         float frame, speed;
@@ -62,7 +62,7 @@ TEST_F(Simulate, FreezeTime) {
         {player::kKIND_STANCE, 0.0f, 1.0f, 0},   // running: free
         {player::kKIND_SWING, 10.0f, 2.0f, 10},  // (30 - 10) / 2
         {player::kKIND_SWING, 35.0f, 1.0f, 0},   // past the release: 0, not negative
-        {player::kKIND_SERVE, 20.0f, 1.0f, 30},
+        {player::kKIND_SERVE, 150.0f, 1.0f, 30},  // 180 - 150
         {player::kKIND_SWING, 10.0f, 0.0f, 0},   // a stopped motion
     };
     for (const auto& c : cases) {
@@ -83,13 +83,44 @@ TEST_F(Simulate, MoveableArea) {
     EXPECT_EQ(27.5f, a.simulateMoveableArea(30, pos));
     pl(0).vMove = {3.0f, 0.0f, 4.0f};
     EXPECT_EQ(30.0f, a.simulateMoveableArea(30, pos));
-    pendingPlayerWork::release_frame = 10.0f;
-    pendingPlayerWork::motion_end_set = true;
-    pendingPlayerWork::motion_end = {7.0f, 0.0f, 9.0f};
+    swing.slEndFrame = 10;
+    pl(0).vPos = {7.0f, 0.0f, 9.0f};
     motion(0, player::kKIND_SWING, 0.0f, 1.0f);
     EXPECT_EQ(15.0f, a.simulateMoveableArea(30, pos));  // 20 free frames standing
+    // No animation carries the body on: where it stands.
     EXPECT_EQ(_sVector3d(7.0f, 0.0f, 9.0f), pos);
     EXPECT_EQ(0.0f, a.simulateMoveableArea(3, pos));
+}
+
+// A swing whose body travels 0.5 forward a frame: frozen until its release
+// frame, the player is expected where that travel leaves it, turned to the
+// court by its yaw.
+TEST_F(Simulate, TheMotionEndIsWhereTheSwingLeavesThePlayer) {
+    motionfile::Entries e = testsupport::matchMotions();
+    const long id = player::aSwingData[0].slMotion;
+    motionfile::Entries::value_type d = motionfile::run(80, {0.0f, 0.0f, 0.5f});
+    d.animationName = e[id].animationName;
+    e[id] = d;
+    loadMotions(2, {0, 1, 0, 1}, e);
+    ASSERT_FALSE(HasFatalFailure());
+    player_ai& a = ai(0);
+    player& p = pl(0);
+    tnsSwingData* s = swingAt(0, 10.0f);
+    ASSERT_NE(nullptr, s);
+    const float release = static_cast<float>(s->slEndFrame);
+    ASSERT_LT(10.0f, release);
+    const float side = p.vRot.y == 0.0f ? 1.0f : -1.0f;  // facing +z or -z
+    ASSERT_NEAR(0.0f, std::sin(p.vRot.y), 1e-6f);
+    const _sVector3d at = p.vPos;
+    _sVector3d pos{};
+    a.simulateMoveableArea(200, pos);
+    EXPECT_NEAR(at.x, pos.x, 1e-3f);
+    EXPECT_NEAR(at.z + side * 0.5f * (release - 10.0f), pos.z, 1e-3f);
+    // Past the release frame nothing freezes: the place is left alone.
+    p.newestBuffer().fFrame = release + 1.0f;
+    pos = {};
+    a.simulateMoveableArea(200, pos);
+    EXPECT_EQ(_sVector3d(), pos);
 }
 
 TEST_F(Simulate, AdversaryPosition) {
@@ -126,9 +157,8 @@ TEST_F(Simulate, AdversaryPosition) {
 TEST_F(Simulate, MovePositionAfterAFreezeAcceleratesOverSixtyFrames) {
     player_ai& a = ai(0);
     player& p = pl(0);
-    pendingPlayerWork::release_frame = 10.0f;
-    pendingPlayerWork::motion_end_set = true;
-    pendingPlayerWork::motion_end = p.vPos_old;
+    swing.slEndFrame = 10;
+    p.vPos = p.vPos_old;
     motion(0, player::kKIND_SWING, 0.0f, 1.0f);
     _sVector3d pos;
     // A ball far to the side: 30 frames of running after 10 of freeze.
@@ -138,7 +168,6 @@ TEST_F(Simulate, MovePositionAfterAFreezeAcceleratesOverSixtyFrames) {
     // Without a run record a player drifts at 0.05 a frame; a crossing
     // straight ahead gives no NaN.
     p.slAnimTop = -1;
-    pendingPlayerWork::run_kind = -1;
     p.vPos_old = {0.0f, 0.0f, p.vPos_old.z};
     a.simulateMovePosition(&p, {0.0f, 0.0f, 0.0f}, pos, 40);
     EXPECT_TRUE(finite(pos));
@@ -149,9 +178,7 @@ TEST_F(Simulate, NetPositionStaysFifteenFromTheNet) {
     player& p = pl(0);
     const float w = p.vDir.z;
     ASSERT_NE(0.0f, w);
-    p.slAnimTop = -1;
-    pendingPlayerWork::run_kind = 1;
-    pendingPlayerWork::run_dir = 0;  // straight ahead, toward the net
+    runRecord(0, 1, 0);  // a start straight ahead, toward the net
     _sVector3d pos, dir;
     for (long t : {0L, 50L, 100L, 400L}) {
         a.simulateNetPosition(&p, pos, dir, t);
@@ -159,7 +186,7 @@ TEST_F(Simulate, NetPositionStaysFifteenFromTheNet) {
         EXPECT_NE(w, pos.z < 0.0f ? -1.0f : 1.0f) << t;
         EXPECT_EQ(_sVector3d(0.0f, 0.0f, w), dir);
     }
-    pendingPlayerWork::run_kind = 0;  // standing: no run, no direction
+    runRecord(0, 0);  // standing: no run, no direction
     a.simulateNetPosition(&p, pos, dir, 100);
     EXPECT_EQ(_sVector3d(), dir);
     EXPECT_EQ(p.vPos_old.z, pos.z);

@@ -162,17 +162,30 @@ TEST_F(ReplayTest, ARestoreKeepsWhatTheLivePlayerOwns) {
     r().alloc_mem();
     const tnsPlayerData* roster = pl(0).pPlayerData;
     const ch_base* challenge = pl(0).pCh_base;
-    pl(0).pPlayerData->slHand = -1;
+    pl(0).pPlayerData->fServe_aim_mod = 0.25f;
     record(16);
-    pl(0).pPlayerData->slHand = 1;
+    pl(0).pPlayerData->fServe_aim_mod = 0.75f;
     r().start();
     ASSERT_TRUE(r().isPlaying());
     EXPECT_EQ(roster, pl(0).pPlayerData.get());
     EXPECT_EQ(challenge, pl(0).pCh_base.get());
-    EXPECT_EQ(-1, pl(0).pPlayerData->slHand);
+    EXPECT_EQ(0.25f, pl(0).pPlayerData->fServe_aim_mod);
     r().restore();
     EXPECT_EQ(roster, pl(0).pPlayerData.get());
-    EXPECT_EQ(1, pl(0).pPlayerData->slHand);
+    EXPECT_EQ(0.75f, pl(0).pPlayerData->fServe_aim_mod);
+}
+
+// A left-hander recorded while a motion forced its right hand plays on
+// left-handed from the restart.
+TEST_F(ReplayTest, TheRestartGivesALeftHanderItsHandBack) {
+    r().alloc_mem();
+    pl(0).slHand = -1;
+    pl(0).setRightyForced();
+    record(16);
+    r().start();
+    ASSERT_TRUE(r().isPlaying());
+    EXPECT_EQ(-1, pl(0).pPlayerData->slHand);
+    EXPECT_EQ(1, pl(0).bLefty);
 }
 
 TEST_F(ReplayTest, LogsSitAtTheRingFrameOfTheirFrame) {
@@ -352,8 +365,6 @@ TEST_F(ReplayTest, SlowMotionAtTheEndOfTheTable) {
     ASSERT_TRUE(r().isSlow());
     EXPECT_EQ(0.5f, r().getSlow_speed());
     // Every motion on court plays at half speed.
-    EXPECT_EQ(0.5f, pl(0).motion_speed);
-    EXPECT_EQ(0.5f, pl(1).motion_speed);
     EXPECT_FLOAT_EQ(0.5f, pl(0).animBuffer[0].fSpeed);
     EXPECT_FLOAT_EQ(0.6f, pl(0).animBuffer[1].fSpeed);
     EXPECT_FLOAT_EQ(0.125f, pl(0).animBuffer[1].fBlendSpeed);

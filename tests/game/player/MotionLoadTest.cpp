@@ -664,6 +664,29 @@ TEST_F(MotionPlay, AReactionWaitsForTheSwingsEnd) {
     EXPECT_GE(frames, static_cast<long>(end));
 }
 
+// A reaction asked during a look-back run waits; it starts at the next
+// motion step once the run record is one that is not a look-back.
+TEST_F(MotionPlay, AReactionWaitsOutALookBackRun) {
+    player& p = ready();
+    long look = -1, run = -1;
+    for (long i = 0; i < player::kRUN_RECORDS; ++i) {
+        if (player::aRunData[i].scKind == 8 && look < 0) look = i;
+        if (player::aRunData[i].scKind == 2 && run < 0) run = i;
+    }
+    ASSERT_GE(look, 0);
+    ASSERT_GE(run, 0);
+    p.setMotion(player::aRunData[look].slMotion, 0.0f, 1.0f, 0.0f, true, player::kKIND_STANCE);
+    p.slRun = static_cast<int32_t>(look);
+    p.setMotion(472, 0.5f, 1.0f, 0.0f, false, player::kKIND_REACTION);
+    EXPECT_EQ(472, p.keepEmotion.slMotionID);
+    p.execMotion();
+    EXPECT_EQ(472, p.keepEmotion.slMotionID);  // still looking back
+    p.slRun = static_cast<int32_t>(run);
+    p.execMotion();
+    EXPECT_EQ(-1, p.keepEmotion.slMotionID);
+    EXPECT_EQ(472, p.newestBuffer().slMotionID);
+}
+
 // Two of three: each toe below 1.0, the root nearer the toes' midpoint than
 // half the right toe's distance from it. A swinging player whose record may
 // be cut at its end asks the swing's end instead.

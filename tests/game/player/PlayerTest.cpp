@@ -631,11 +631,9 @@ TEST_F(PlayerTest, OffCourtAPlayerScansAndCountsButNeverActs) {
     p.bPut = 0;
     p.vMoveDest = p.vPos + _sVector3d{10.0f, 0.0f, 0.0f};
     const _sVector3d at = p.vPos;
-    const float frame = p.motion_frame;
     p.exec();
     EXPECT_EQ(at.x, p.vPos.x);
     EXPECT_EQ(1, p.slFrame);
-    EXPECT_LT(frame, p.motion_frame);
     // Its key scan ran: without a lever the destination is its place.
     EXPECT_EQ(at.x, p.vMoveDest.x);
 }

@@ -313,6 +313,12 @@ void vk_gameefx::addBallMark(const _sSerial::_sMatrix34& placement, float alpha)
 
 void vk_gameefx::addFootPrint(const tag_tex_fp_efx_data& footprint) { footprints_.push_front(footprint); }
 
+namespace {
+template <typename List> void trimOldest(List& list, int limit) {
+    while (list.size() >= static_cast<size_t>(limit)) list.pop_back();
+}
+}  // namespace
+
 void vk_gameefx::exec() {
     for (int i = 0; i < efx_num_max_; ++i)
         if (pAge_[i] > 0) ++pAge_[i];
@@ -320,11 +326,15 @@ void vk_gameefx::exec() {
     if (g_pTennis != nullptr && g_pTennis->pFirstBall_ != nullptr) strip_.add(g_pTennis->pFirstBall_->vPos_);
 
     board_.clear();
+    // A full list makes room by dropping its oldest entries (the back), so a
+    // new mark always shows.
+    trimOldest(ball_marks_, kLIST_LIMIT);
+    trimOldest(footprints_, kLIST_LIMIT);
     for (auto it = ball_marks_.begin(); it != ball_marks_.end();) {
         // Drawn with the alpha it had before this update's fade.
         const uint32_t colour = alphaByte(it->alpha, 255.0f) << 24 | 0xFFFFFFu;
         it->alpha -= 0.02f;
-        if (it->alpha < 0.0f || ball_marks_.size() >= static_cast<size_t>(kLIST_LIMIT)) {
+        if (it->alpha < 0.0f) {
             it = ball_marks_.erase(it);
             continue;
         }
@@ -336,7 +346,7 @@ void vk_gameefx::exec() {
         const float f = static_cast<float>(fp.frame);
         const uint32_t frame = fp.frame;
         ++fp.frame;
-        if (fp.frame >= fp.total || footprints_.size() >= static_cast<size_t>(kLIST_LIMIT)) {
+        if (fp.frame >= fp.total) {
             it = footprints_.erase(it);
             continue;
         }

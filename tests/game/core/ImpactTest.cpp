@@ -161,7 +161,8 @@ TEST_F(Impact, BallMarksFadeFromTheAlphaTheyHadAndKeepFewerThanFifty) {
     efx->exec();
     EXPECT_EQ(efx->getBallMarks().size(), 49u);
     EXPECT_EQ(efx->getBoard().getCount(), 49);
-    EXPECT_EQ(efx->getBallMarks().front().placement.m[0][3], 48.0f) << "the newest went";
+    EXPECT_EQ(efx->getBallMarks().front().placement.m[0][3], 49.0f) << "the newest stays";
+    EXPECT_EQ(efx->getBallMarks().back().placement.m[0][3], 1.0f) << "the oldest went";
 }
 
 TEST_F(Impact, FootprintsFadeInHoldFadeOutAndUseTheirAtlasCell) {
@@ -197,10 +198,15 @@ TEST_F(Impact, FootprintsFadeInHoldFadeOutAndUseTheirAtlasCell) {
     EXPECT_TRUE(efx->getFootPrints().empty());
 
     fp.total = 100;
-    for (int i = 0; i < 55; ++i) efx->addFootPrint(fp);
+    for (uint32_t i = 0; i < 55; ++i) {
+        fp.cell = i;
+        efx->addFootPrint(fp);
+    }
     efx->exec();
     EXPECT_EQ(efx->getFootPrints().size(), 49u);
     EXPECT_EQ(efx->getBoard().getCount(), 49);
+    EXPECT_EQ(efx->getFootPrints().front().cell, 54u) << "the newest stays";
+    EXPECT_EQ(efx->getFootPrints().back().cell, 6u) << "the oldest went";
 }
 
 TEST_F(Impact, ABatchTakesNoMoreQuadsThanItHoldsAndHandsOverItsBuffer) {

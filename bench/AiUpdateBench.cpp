@@ -4,6 +4,8 @@
 // core; mean and worst over 3,000 frames, in the thread's processor time. Beside it the same frames with the
 // brains off and the players fed the keys the brains wrote in a first run:
 // the difference is the brains' own cost. The goal is under 2 ms a frame.
+// The players serve, swing and run on the motion files the match tests
+// write, loaded in a working folder of the benchmark's own.
 #include <benchmark/benchmark.h>
 #include <sched.h>
 
@@ -26,7 +28,10 @@
 #include "game/player/Player.h"
 #include "game/player/PlayerManager.h"
 #include "src/scene/Random.h"
+#include "game/player/PlayerLoad.h"
+#include "tests/game/match/MatchOnFiles.h"
 #include "tests/support/HeadlessTennis.h"
+#include "tests/support/RootInFolder.h"
 
 namespace {
 
@@ -59,6 +64,7 @@ double threadMs() {
 
 player& pl(long s) { return *g_pTennis->pPlayer_[s]; }
 
+
 // Readies a seeded doubles match of four computer players.
 void readyMatch(testsupport::HeadlessTennis& root) {
     _sRandom::initRandMT(5489);
@@ -76,6 +82,8 @@ void readyMatch(testsupport::HeadlessTennis& root) {
     t.pLoopManager_->setMode(3);
     t.pLoopManager_->exec();
     t.pMatch_->init();
+    playerfiles::load(4, {0, 1, 0, 1}, testsupport::matchMotions());
+    player::memcpySwing_table_keep_ID(player::aSwingData, nullptr, player::kSWING_TABLE_SIZE);
     for (long s = 0; s < 4; ++s) {
         pl(s).slPlno = static_cast<int32_t>(s);
         pl(s).slPlayer = 4;
@@ -87,6 +95,9 @@ void readyMatch(testsupport::HeadlessTennis& root) {
         pl(s).pAi->random.init_genrand(100 + static_cast<uint32_t>(s));
         pl(s).random.init_genrand(5489);
         pl(s).random2.init_genrand(5489);
+        // Serves below full power, as in the match tests: at full power
+        // every point is an ace.
+        pl(s).pAi->afCharaBase[11] = 0.6f;
     }
 }
 
@@ -102,6 +113,8 @@ struct Timing {
 // Runs kFRAMES update phases; with brains, records their keys, else feeds
 // the recorded ones. Only game::exec is timed.
 Timing run(bool brains) {
+    testsupport::FilesFolder folder;
+    if (!testsupport::FilesFolder::startFrames() || !folder.enter("bench_ai_update")) return {};
     testsupport::HeadlessTennis root;
     emu::kit::reset();
     readyMatch(root);
@@ -126,18 +139,14 @@ Timing run(bool brains) {
         } else if (out.points < static_cast<long>(g_starts.size())) {
             for (long s = 0; s < 4; ++s) pl(s).vPos = g_starts[out.points][s];
         }
-        for (long s = 0; s < 4; ++s) {
-            pl(s).cServe_seq = 0;
-            pl(s).vPos_old = pl(s).vPos;
-        }
-        long served = -1, judged = -1;
-        long shots[4] = {pl(0).shots, pl(1).shots, pl(2).shots, pl(3).shots};
+        for (long s = 0; s < 4; ++s) pl(s).vPos_old = pl(s).vPos;
+        long judged = -1;
+        long shots = t.pFirstBall_->slShot_num_;
         for (long f = 0; f < kPOINT_FRAMES && frame < kFRAMES; ++f, ++frame) {
-            const long server = m.getServer();
-            if (m.getStatus() == match::kSTATUS_READY && pl(server).cServe_seq < 2) pl(server).cServe_seq = 2;
             if (!brains)
                 for (long s = 0; s < 4; ++s) pl(s).setKey(g_keys[frame][s]);
             root.frame();
+            testsupport::holdTossAboveServer();
             const double t0 = threadMs();
             g.exec();
             const double ms = threadMs() - t0;
@@ -151,24 +160,9 @@ Timing run(bool brains) {
                     const player_ai& a = *pl(s).pAi;
                     g_keys[frame][s] = {a.key.vDir, a.key.cButton_a, a.key.cButton_b, a.key.cButton_c, a.key.cButton_d};
                 }
-            // The swing flags and serve states of the strokes that have not
-            // landed, as the headless matches carry them.
-            for (long s = 0; s < 4; ++s) {
-                player& p = pl(s);
-                p.ulFlag &= ~(player_ai::kPL_SWINGING | player_ai::kPL_CONTACT);
-                if (p.swing_frames > 0) {
-                    p.ulFlag |= player_ai::kPL_SWINGING;
-                    if (p.swingSearch.slSwing == 2) p.ulFlag |= player_ai::kPL_CONTACT;
-                }
-                if (p.shots != shots[s]) {
-                    shots[s] = p.shots;
-                    ++out.shots;
-                    if (served < 0 && s == server) {
-                        served = f;
-                        p.cServe_seq = 5;
-                        t.pFirstBall_->ulState_ &= ~player_ai::kBALL_WAIT_SERVE;
-                    }
-                }
+            if (t.pFirstBall_->slShot_num_ != shots) {
+                shots = t.pFirstBall_->slShot_num_;
+                ++out.shots;
             }
             if (judged < 0 && m.isStatus_judge()) judged = f;
             if (judged >= 0 && f - judged >= kJUDGE_FRAMES) {
@@ -183,8 +177,11 @@ Timing run(bool brains) {
         }
     }
     out.mean = total / static_cast<double>(kFRAMES);
+    t.pPlayerLoad_->finish();
+    player::removeSwingMap();
     root.stop();
     emu::kit::reset();
+    folder.leave();
     return out;
 }
 

@@ -20,6 +20,7 @@
 #include "game/match/Match.h"
 #include "game/player/Player.h"
 #include "game/player/PlayerManager.h"
+#include "src/scene/Random.h"
 #include "tests/game/ai/AiFixture.h"
 
 namespace {
@@ -38,6 +39,7 @@ struct Lineup {
     long mode = 3;
     long ids[4] = {-1, -1, -1, -1};
     long person = -1;
+    long games = 1;
 };
 
 struct Outcome {
@@ -48,7 +50,7 @@ struct Outcome {
     long runFrames[4] = {0, 0, 0, 0};  // frames in which the player's place changed
     long tactics[4] = {-1, -1, -1, -1};
     // Frames the person's partner spent on the person's half of the court
-    // while in defence.
+    // while in defence, neither offensive nor frozen.
     long sameHalf = 0;
     long defence = 0;
     long switches = 0;
@@ -69,11 +71,15 @@ protected:
         tennis& t = *g_pTennis;
         game& g = *t.pGame_;
         players_ = setup.players;
-        start({.type = setup.type, .players = setup.players, .games = 1, .server = 0, .mode = setup.mode});
+        // The shared draws (voices, formations, cheers) start over as well.
+        _sRandom::initRandMT(5489);
+        start({.type = setup.type, .players = setup.players, .games = setup.games, .server = 0, .mode = setup.mode});
         if (!loaded_) loadMotions(players_);
         if (HasFatalFailure()) return out;
         for (long s = 0; s < players_; ++s) {
             pl(s).slPlayer = s == setup.person ? 0 : 4;
+            // Where each served in the last match, as a new credit forgets it.
+            pl(s).resetServe_pos_x();
             // Fresh brains: a brain keeps its last keys from match to match.
             pl(s).pAi.reset();
         }
@@ -144,7 +150,11 @@ protected:
                     if (ai(mate).mode == player_ai::kMODE_DEFENCE) ++out.defence;
                     if (pt.slSideX != side) ++out.switches;
                     side = pt.slSideX;
-                    if (ai(mate).mode == player_ai::kMODE_DEFENCE &&
+                    // The partner looks at the person's half in the defence
+                    // frames that are neither offensive nor frozen by its
+                    // own swing.
+                    const player_ai& b = ai(mate);
+                    if (b.mode == player_ai::kMODE_DEFENCE && !b.isOffensive() && b.swingFreeze <= 0 &&
                         (pl(setup.person).vPos_old.x < 0.0f) == (pt.slSideX < 0) && pl(setup.person).vPos_old.x != 0.0f)
                         ++out.sameHalf;
                 }
@@ -190,10 +200,20 @@ protected:
         long returns = 0;
         for (long r : first.returns) returns += r;
         EXPECT_GT(returns, 0) << first.log;
+        // The second run on a fresh root: what a match leaves in the
+        // players and the root is not what this test compares.
+        restartRoot();
+        if (HasFatalFailure()) return;
         const Outcome second = play(seed, setup);
         EXPECT_EQ(first.log, second.log);
         EXPECT_EQ(first.events, second.events);
         last_ = first;
+    }
+
+    void restartRoot() {
+        TearDown();
+        loaded_ = false;
+        SetUp();
     }
 
     long players_ = 2;
@@ -221,12 +241,12 @@ namespace {
 
 TEST_F(MatchPlay, DoublesPairsOfEveryClassPlayTheirMatchesToTheEnd) {
     for (long id = 7; id <= 10; ++id) {
-        Lineup setup{.type = 3, .players = 4};
+        Lineup setup{.type = 3, .players = 4, .games = 2};
         for (long& i : setup.ids) i = id;
         expectPlayedThrough(setup, 77 + static_cast<uint32_t>(id), ("pair " + std::to_string(id)).c_str());
     }
     // Unlike pairs against each other.
-    expectPlayedThrough({.type = 3, .players = 4, .ids = {7, 10, 7, 10}}, 9, "primer against boss");
+    expectPlayedThrough({.type = 3, .players = 4, .ids = {7, 10, 7, 10}, .games = 2}, 9, "primer against boss");
 }
 
 TEST_F(MatchPlay, ThePartnerPlaysBesideAPersonOnScriptedSwitches) {

@@ -49,6 +49,15 @@ inline motionfile::Entries matchMotions() {
     return e;
 }
 
+// The written ball motions stand still: while a serve's swing runs, the ball
+// is held where the toss would have put it, above the server.
+inline void holdTossAboveServer() {
+    for (long s = 0; s < 4; ++s) {
+        const player& p = *g_pTennis->pPlayer_[s];
+        if (p.bEntry != 0 && p.cServe_seq == 4) g_pTennis->pFirstBall_->vPos_ = p.vPos + _sSerial::_sVector3d{0.0f, 25.0f, 0.0f};
+    }
+}
+
 class MatchOnFiles : public MatchTest {
 protected:
     static void SetUpTestSuite() { serialtest::startObjectSystem(); }
@@ -78,12 +87,7 @@ protected:
     // The written ball motions stand still: while a serve's swing runs, the
     // ball is held where the toss would have put it, above the server. Call
     // before each frame of the match update.
-    void holdToss() {
-        for (long s = 0; s < 4; ++s) {
-            const player& p = pl(s);
-            if (p.bEntry != 0 && p.cServe_seq == 4) ball0().vPos_ = p.vPos + _sSerial::_sVector3d{0.0f, 25.0f, 0.0f};
-        }
-    }
+    void holdToss() { holdTossAboveServer(); }
     bool loaded_ = false;
 
 private:

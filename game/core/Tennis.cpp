@@ -15,6 +15,8 @@
 #include "game/core/VkCardInfo.h"
 #include "game/core/Vs.h"
 #include "game/court/Camera.h"
+#include "game/court/CourtOfficialLoad.h"
+#include "game/court/CourtOfficialManager.h"
 #include "game/court/PendingCourt.h"
 #include "game/player/MotionLoad.h"
 #include "game/player/PlayerLoad.h"

@@ -13,6 +13,8 @@
 #include "game/core/Pad.h"
 #include "game/core/Tennis.h"
 #include "game/court/Camera.h"
+#include "game/court/CourtOfficialLoad.h"
+#include "game/court/CourtOfficialManager.h"
 #include "game/court/PendingCourt.h"
 #include "game/player/MotionLoad.h"
 #include "game/player/PlayerLoad.h"
@@ -132,6 +134,8 @@ void tennis::terminate() {
     release(pErrorStrCheckLoad_);
     if (pVkCardInfo_ != nullptr) pVkCardInfo_->finish();
     release(pVkCardInfo_);
+    // The officials go before the models they wear.
+    if (pOfficialManager_ != nullptr) pOfficialManager_->finish();
     release(pOfficialLoad_);
     release(pSoundLoad_);
     release(pClothLoad_);

@@ -11,6 +11,8 @@
 #include "game/court/Field.h"
 #include "game/court/FieldLoad.h"
 #include "game/court/Camera.h"
+#include "game/court/CourtOfficialLoad.h"
+#include "game/court/CourtOfficialManager.h"
 #include "game/court/PendingCourt.h"
 #include "game/player/MotionLoad.h"
 #include "game/player/PlayerLoad.h"

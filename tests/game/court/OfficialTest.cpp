@@ -19,7 +19,7 @@
 #include "game/court/Field.h"
 #include "game/court/MotionPlayer.h"
 #include "game/court/OfficialTables.h"
-#include "game/court/PendingCourt.h"
+#include "game/court/CourtOfficialManager.h"
 #include "game/match/Replay.h"
 #include "src/scene/Node.h"
 #include "src/scene/Tree.h"
@@ -41,6 +41,14 @@ constexpr float kPI = 3.14159265f;
 constexpr float kPI2 = kPI * 0.5f;
 
 // ---- tables ----
+
+// The manager's attached officials in visiting order.
+std::vector<courtOfficial*> attached(courtOfficialManager& m) {
+    std::vector<courtOfficial*> out;
+    for (long i = 0; i < courtOfficialManager::kOFFICIALS; ++i)
+        if (m.slot(i) != nullptr) out.push_back(m.slot(i));
+    return out;
+}
 
 const OfficialPosData& rec(long stage, long block, long index) { return officialpos::l_aaaDefaultPos[stage][block][index]; }
 
@@ -609,27 +617,32 @@ TEST_F(OfficialFiles, TheLoaderOnWrittenFiles) {
 }
 
 // Chair M, net N, line umpires L, ball persons by shadow alone; the
-// shadowed places of stage 3 lie at end -1.
+// shadowed places of stage 3 lie at end -1. Stage 3 has no net umpire.
 TEST_F(OfficialFiles, EachOfficialWearsItsSkeleton) {
     putMotions();
+    putModels(4);
     putModels(3);
     loadMotions();
-    ASSERT_TRUE(loadModels(3));
+    ASSERT_TRUE(loadModels(4));
     g_pTennis->slPlayerNum_ = 2;
-    m().present = courtOfficialManager::kOFFICIALS;
     m().initPerStage();
     EXPECT_EQ(17, m().officialCount);
-    EXPECT_TRUE(hasNode(m().pOfficial_[0], "mark_U_UP_M"));
-    EXPECT_TRUE(hasNode(m().pOfficial_[1], "mark_U_UP_N"));
+    EXPECT_TRUE(hasNode(m().slot(1), "mark_U_UP_N"));
+    m().finish();
+    ASSERT_TRUE(loadModels(3));
+    m().initPerStage();
+    EXPECT_EQ(16, m().officialCount);
+    EXPECT_TRUE(hasNode(m().slot(0), "mark_U_UP_M"));
+    EXPECT_EQ(nullptr, m().slot(1));
     // Back line umpire 0 at end -1 (record 3): shadowed.
-    EXPECT_TRUE(hasNode(m().pOfficial_[2], "mark_U_UP_LPLoff"));
+    EXPECT_TRUE(hasNode(m().slot(2), "mark_U_UP_LPLoff"));
     // Back line umpire 1 at end +1: in the light.
-    EXPECT_TRUE(hasNode(m().pOfficial_[3], "mark_U_UP_L"));
-    EXPECT_TRUE(hasNode(m().pOfficial_[8], "mark_U_UP_L"));
-    EXPECT_TRUE(hasNode(m().pOfficial_[11], "mark_U_BP_APLoff"));
-    EXPECT_TRUE(hasNode(m().pOfficial_[12], "mark_U_BP_A"));
-    EXPECT_TRUE(hasNode(m().pOfficial_[15], "mark_U_BP_A"));
-    for (courtOfficial* o : m().pOfficial_) {
+    EXPECT_TRUE(hasNode(m().slot(3), "mark_U_UP_L"));
+    EXPECT_TRUE(hasNode(m().slot(8), "mark_U_UP_L"));
+    EXPECT_TRUE(hasNode(m().slot(11), "mark_U_BP_APLoff"));
+    EXPECT_TRUE(hasNode(m().slot(12), "mark_U_BP_A"));
+    EXPECT_TRUE(hasNode(m().slot(15), "mark_U_BP_A"));
+    for (courtOfficial* o : attached(m())) {
         ASSERT_NE(nullptr, o);
         ASSERT_NE(nullptr, o->getMotion());
         EXPECT_NE(nullptr, o->neckNode);
@@ -646,7 +659,8 @@ TEST_F(OfficialFiles, EachOfficialWearsItsSkeleton) {
         m().draw();
     }
     m().finish();
-    for (courtOfficial* o : m().pOfficial_) EXPECT_EQ(nullptr, o);
+    EXPECT_TRUE(attached(m()).empty());
+    EXPECT_EQ(nullptr, m().press);
 }
 
 // A ball person turns toward its face point within the running motion's
@@ -657,9 +671,8 @@ TEST_F(OfficialFiles, BallPersonSteering) {
     putModels(0);
     loadMotions();
     ASSERT_TRUE(loadModels(0));
-    m().present = courtOfficialManager::kOFFICIALS;
     m().initPerStage();
-    courtOfficial& o = *m().pOfficial_[15];
+    courtOfficial& o = *m().slot(15);
     ma_motion& mo = *o.getMotion();
     mo.vPos = {0.0f, 0.0f, 0.0f};
     mo.fRotation = 0.0f;
@@ -688,10 +701,9 @@ TEST_F(OfficialFiles, MissingModelsDoNotHoldTheMatch) {
     ASSERT_TRUE(loadModels(5));
     EXPECT_EQ(nullptr, load().getSceneDatabase(0));
     EXPECT_EQ(nullptr, load().getSceneDatabase(1));
-    m().present = 3;
     m().initPerStage();
-    ASSERT_NE(nullptr, m().pOfficial_[0]);
-    EXPECT_EQ(nullptr, m().pOfficial_[0]->getMotion());
+    ASSERT_NE(nullptr, m().slot(0));
+    EXPECT_EQ(nullptr, m().slot(0)->getMotion());
     m().initPerPoint();
     m().exec();
     m().execMotion();
@@ -704,9 +716,8 @@ TEST_F(OfficialFiles, AModelWithoutMotionSets) {
     putModels(0);
     ASSERT_TRUE(loadModels(0));
     EXPECT_EQ(nullptr, m().umpireAnims);
-    m().present = 2;
     m().initPerStage();
-    courtOfficial& o = *m().pOfficial_[0];
+    courtOfficial& o = *m().slot(0);
     ASSERT_NE(nullptr, o.getMotion());
     EXPECT_EQ(nullptr, o.getMotion()->apAnimation[0]);
     o.getMotion()->set(0, 0.0f, 1.0f, true, 0.0f, 0.0f);
@@ -725,9 +736,8 @@ protected:
         putModels(0);
         loadMotions();
         ASSERT_TRUE(loadModels(0));
-        m().present = 1;
         m().initPerStage();
-        o = m().pOfficial_[0];
+        o = m().slot(0);
         ASSERT_NE(nullptr, o);
         ASSERT_NE(nullptr, o->neckNode);
         o->spineNode->mtxW = skeletonfixture::move(0, 5, 0);
@@ -819,7 +829,7 @@ struct OfficialSnap {
 
 std::vector<OfficialSnap> snap(courtOfficialManager& m) {
     std::vector<OfficialSnap> out;
-    for (courtOfficial* o : m.pOfficial_) {
+    for (courtOfficial* o : attached(m)) {
         if (o == nullptr) continue;
         _sRandomObject r = o->random;
         ma_motion& mo = *o->getMotion();
@@ -850,11 +860,10 @@ TEST_F(OfficialFiles, ReplayRestoresAndRerunsEqually) {
     putModels(0);
     loadMotions();
     ASSERT_TRUE(loadModels(0));
-    m().present = courtOfficialManager::kOFFICIALS;
     m().initPerStage();
     m().initPerPoint();
     b().ulState_ = 0;
-    for (courtOfficial* o : m().pOfficial_) {
+    for (courtOfficial* o : attached(m())) {
         o->getMotion()->set(0, 0.0f, 1.0f, true, 0.0f, 0.0f);
         o->headMode = 2;
         o->lookTarget = {0.0f, 0.0f, -100.0f};
@@ -889,7 +898,7 @@ TEST_F(OfficialFiles, ReplayRestoresAndRerunsEqually) {
         m().exec();
         m().draw();
     }
-    for (courtOfficial* o : m().pOfficial_) EXPECT_TRUE(o->ownsModel());
+    for (courtOfficial* o : attached(m())) EXPECT_TRUE(o->ownsModel());
 }
 
 }  // namespace

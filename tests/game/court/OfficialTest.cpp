@@ -20,7 +20,12 @@
 #include "game/court/MotionPlayer.h"
 #include "game/court/OfficialTables.h"
 #include "game/court/CourtOfficialManager.h"
+#include "game/court/CourtPress.h"
+#include "game/core/MtrLoop.h"
+#include "game/match/Match.h"
 #include "game/match/Replay.h"
+#include "game/player/MotScript.h"
+#include "sceneframe/SceneObj.h"
 #include "src/scene/Node.h"
 #include "src/scene/Tree.h"
 #include "tests/sceneframe/DatabaseFrames.h"
@@ -694,6 +699,114 @@ TEST_F(OfficialFiles, BallPersonSteering) {
     EXPECT_EQ(5, mo.getID());
 }
 
+// A press model: one skeleton of one bone per name.
+motionfile::Bytes pressModel(const std::vector<std::string>& names) {
+    skeletonfixture::Scene scene;
+    scene.name = "press";
+    for (const std::string& n : names) {
+        skeletonfixture::Skeleton k;
+        k.name = n;
+        k.bones = {{n, -1, -1, -1, skeletonfixture::move(0, 0, 0)}};
+        scene.skeletons.push_back(k);
+    }
+    _sSerial::_sSceneDatabase* db = skeletonfixture::build(scene);
+    if (db == nullptr) return {};
+    motionfile::Bytes out = scenefixture::writeScene(db, "qfo", "press");
+    db->unlink();
+    return out;
+}
+
+// The indices of the draw list in photographers (0..) and the ending press
+// (100..).
+std::vector<int> drawn(const courtPress& p) {
+    std::vector<KScene::SceneObj*> list(static_cast<size_t>(p.photographerCount + p.endingPressCount + 1));
+    const long n = p.getDrawList(list.data());
+    std::vector<int> out;
+    for (long i = 0; i < n; ++i) {
+        for (int k = 0; k < p.photographerCount; ++k)
+            if (p.photographers[k] == list[static_cast<size_t>(i)]) out.push_back(k);
+        for (int k = 0; k < p.endingPressCount; ++k)
+            if (p.endingPress[k] == list[static_cast<size_t>(i)]) out.push_back(100 + k);
+    }
+    return out;
+}
+
+// The photographers' ends come from their root names; the in-play camera
+// hides those at its own end; a playing script shows only the ending press,
+// switched by its type-10 events.
+TEST_F(OfficialFiles, PressPhotographersAndTheEndingPress) {
+    put(press::l_astrModelFile[0], pressModel({"cam_N", "cam_S", "cam_N_S", "cam"}));
+    put(press::l_astrEndModelFile[1], pressModel({"end_A", "end_B"}));
+    // The arcade singles final loads the second ending press.
+    g_pTennis->pLoopManager_->setMode(3);
+    g_pTennis->pLoopManager_->exec();
+    g_pTennis->slGameType_ = 0;
+    g_pTennis->pMatch_->setRound(6);
+    ASSERT_TRUE(loadModels(0));
+    m().initPerStage();
+    ASSERT_NE(nullptr, m().press);
+    courtPress& p = *m().press;
+    ASSERT_EQ(4, p.photographerCount);
+    EXPECT_EQ(-1, p.photographerEnd[0]);
+    EXPECT_EQ(1, p.photographerEnd[1]);
+    EXPECT_EQ(1, p.photographerEnd[2]);
+    EXPECT_EQ(0, p.photographerEnd[3]);
+    EXPECT_EQ(2, p.endingPressCount);
+    EXPECT_EQ(0, p.showEndingPress);
+
+    camera& c = *g_pTennis->pCamera_;
+    const struct {
+        int mode;
+        float eyeZ;
+        std::vector<int> shown;
+    } views[] = {
+        {camera::kMODE_GAME, 250.0f, {0, 3}},     {camera::kMODE_GAME, 0.0f, {0, 3}},
+        {camera::kMODE_GAME2, -250.0f, {1, 2, 3}}, {camera::kMODE_GAME_ALT, 250.0f, {0, 1, 2, 3}},
+        {camera::kMODE_NORMAL, -250.0f, {0, 1, 2, 3}}, {camera::kMODE_REPLAY, 250.0f, {0, 1, 2, 3}},
+    };
+    for (const auto& v : views) {
+        c.slMode = v.mode;
+        c.pCamera->vEye.z = v.eyeZ;
+        EXPECT_EQ(v.shown, drawn(p)) << v.mode << " " << v.eyeZ;
+    }
+
+    static const tnsScriptData script[] = {
+        {0, -1, tnsScriptData::kBODY, -1, -1, 0, 1.0f, 0.0f, -1},
+        {2, -1, tnsScriptData::kPRESS, -1, -1, 1, 1.0f, 0.0f, -1},
+        {4, -1, tnsScriptData::kPRESS, -1, -1, 1, 1.0f, 0.0f, -1},
+        {4, -1, tnsScriptData::kPRESS, -1, -1, 0, 1.0f, 0.0f, -1},
+        {9, -1, tnsScriptData::kBODY, -1, -1, 0, 1.0f, 0.0f, -1},
+        {-1, 0, 0, 0, 0, 0, 0.0f, 0.0f, 0},
+    };
+    mot_script& s = *g_pTennis->pMotScript_;
+    s.pScript = script;
+    s.start();
+    // Frame by frame: switched on at 2, off again by the last event of 4.
+    const int shown[] = {0, 0, 1, 1, 0, 0};
+    for (int f = 0; f < 6; ++f) {
+        if (f > 0) s.exec();
+        m().draw();
+        EXPECT_EQ(shown[f], p.showEndingPress) << f;
+        EXPECT_EQ(shown[f] ? std::vector<int>({100, 101}) : std::vector<int>(), drawn(p)) << f;
+    }
+    s.pScript = nullptr;
+    EXPECT_EQ(4u, drawn(p).size());
+    m().finish();
+    EXPECT_EQ(nullptr, m().press);
+}
+
+// A press model without skeletons gives no photographers.
+TEST_F(OfficialFiles, APressModelWithoutSkeletons) {
+    put(press::l_astrModelFile[0], pressModel({}));
+    ASSERT_TRUE(loadModels(0));
+    m().initPerStage();
+    ASSERT_NE(nullptr, m().press);
+    EXPECT_EQ(0, m().press->photographerCount);
+    EXPECT_EQ(0, m().press->endingPressCount);
+    EXPECT_TRUE(drawn(*m().press).empty());
+    m().draw();
+}
+
 // Model files that never give a database (one damaged, one missing) end
 // their steps without them.
 TEST_F(OfficialFiles, MissingModelsDoNotHoldTheMatch) {
@@ -704,6 +817,10 @@ TEST_F(OfficialFiles, MissingModelsDoNotHoldTheMatch) {
     m().initPerStage();
     ASSERT_NE(nullptr, m().slot(0));
     EXPECT_EQ(nullptr, m().slot(0)->getMotion());
+    // Neither press model: no objects.
+    ASSERT_NE(nullptr, m().press);
+    EXPECT_EQ(0, m().press->photographerCount);
+    EXPECT_EQ(nullptr, m().press->endingPress);
     m().initPerPoint();
     m().exec();
     m().execMotion();

@@ -16,6 +16,7 @@
 #include "game/court/MotionPlayer.h"
 #include "game/data/Backup.h"
 #include "game/match/Match.h"
+#include "game/player/MotScript.h"
 #include "game/screen/PendingScreens.h"
 #include "tests/support/CourtState.h"
 
@@ -176,6 +177,37 @@ TEST_F(OfficialManager, TheAttractIntroductionHasNoOfficials) {
         m().execMotion();
         m().draw();
     }
+}
+
+// Scripted scenes switch the officials off and on through their events of
+// type 11, the last of a frame winning; while off nothing else runs.
+TEST_F(OfficialManager, ScriptEventsSwitchTheOfficials) {
+    onStage(0);
+    serverAt(20.0f, 118.0f);
+    m().initPerPoint();
+    static const tnsScriptData script[] = {
+        {0, -1, tnsScriptData::kOFFICIALS, -1, -1, 0, 1.0f, 0.0f, -1},
+        {2, -1, tnsScriptData::kOFFICIALS, -1, -1, 0, 1.0f, 0.0f, -1},
+        {2, -1, tnsScriptData::kOFFICIALS, -1, -1, 1, 1.0f, 0.0f, -1},
+        {3, -1, tnsScriptData::kPRESS, -1, -1, 0, 1.0f, 0.0f, -1},
+        {5, -1, tnsScriptData::kOFFICIALS, -1, -1, 1, 1.0f, 0.0f, -1},
+        {5, -1, tnsScriptData::kOFFICIALS, -1, -1, 0, 1.0f, 0.0f, -1},
+        {-1, 0, 0, 0, 0, 0, 0.0f, 0.0f, 0},
+    };
+    mot_script& s = *g_pTennis->pMotScript_;
+    s.pScript = script;
+    s.start();
+    flight(10, {0.0f, 0.0f, 50.0f}, 0x20);
+    const bool active[] = {false, false, true, true, true, false, false};
+    for (int f = 0; f < 7; ++f) {
+        SCOPED_TRACE(f);
+        if (f > 0) s.exec();
+        m().exec();
+        EXPECT_EQ(active[f], m().active);
+        // The ball's events are taken only while on.
+        EXPECT_EQ(f >= 2, !m().noPointEvent);
+    }
+    s.pScript = nullptr;
 }
 
 // A change of ends without a rest after the first game of a set and in a

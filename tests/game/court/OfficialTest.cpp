@@ -548,7 +548,7 @@ class OfficialFiles : public testsupport::RootInFolder {
 protected:
     OfficialFiles() : RootInFolder("officials") {}
     void TearDown() override {
-        m().finish();
+        if (g_pTennis != nullptr) m().finish();
         RootInFolder::TearDown();
     }
     static courtOfficialManager& m() { return *g_pTennis->pOfficialManager_; }
@@ -793,6 +793,21 @@ TEST_F(OfficialFiles, PressPhotographersAndTheEndingPress) {
     EXPECT_EQ(4u, drawn(p).size());
     m().finish();
     EXPECT_EQ(nullptr, m().press);
+}
+
+// The game ends with the officials and the press still on court: they go
+// before the models they wear.
+TEST_F(OfficialFiles, TheGameEndsWithOfficialsOnCourt) {
+    putMotions();
+    putModels(0);
+    put(press::l_astrModelFile[0], pressModel({"cam_N"}));
+    loadMotions();
+    ASSERT_TRUE(loadModels(0));
+    m().initPerStage();
+    ASSERT_NE(nullptr, m().slot(0)->getMotion());
+    ASSERT_EQ(1, m().press->photographerCount);
+    game_.stop();
+    EXPECT_EQ(nullptr, g_pTennis);
 }
 
 // A press model without skeletons gives no photographers.

@@ -61,7 +61,8 @@ public:
                            _sSerial::_sVector3d&) {
         return false;
     }
-    virtual bool isNet_umpire() { return true; }
+    // The stage has a net umpire (the root's world asks the officials).
+    virtual bool isNet_umpire() { return false; }
 
     // ---- the replay ----
     virtual bool isReplay() { return false; }

@@ -11,7 +11,7 @@
 #include "game/core/Tennis.h"
 #include "game/core/VkCardInfo.h"
 #include "game/core/Vs.h"
-#include "game/court/PendingCourt.h"
+#include "game/court/CourtOfficialLoad.h"
 #include "game/player/MotionLoad.h"
 #include "game/player/PlayerLoad.h"
 #include "game/data/Backup.h"

@@ -9,6 +9,7 @@
 #include "game/ball/PendingBallWorld.h"
 #include "game/core/Impact.h"
 #include "game/core/Tennis.h"
+#include "game/court/CourtOfficialManager.h"
 #include "game/court/Field.h"
 #include "game/hud/Hud.h"
 #include "game/match/Match.h"
@@ -58,6 +59,9 @@ public:
     }
     float getCourt_net_width() override {
         return root_.pMatch_ != nullptr ? root_.pMatch_->getCourt_net_width() : ballWorld::getCourt_net_width();
+    }
+    bool isNet_umpire() override {
+        return root_.pOfficialManager_ != nullptr && root_.pOfficialManager_->hasNetUmpire();
     }
     // The replay: it re-simulates while playing; a serve's bounce is judged
     // against the server's position of the live serve.

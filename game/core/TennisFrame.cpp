@@ -11,7 +11,6 @@
 #include "game/core/Tennis.h"
 #include "game/core/Vs.h"
 #include "game/court/Camera.h"
-#include "game/court/PendingCourt.h"
 #include "game/data/Backup.h"
 #include "game/data/CardManager.h"
 #include "game/screen/PendingScreens.h"

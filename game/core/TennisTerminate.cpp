@@ -15,7 +15,8 @@
 #include "game/court/Audience2DLoad.h"
 #include "game/court/Audience2DManager.h"
 #include "game/court/Camera.h"
-#include "game/court/PendingCourt.h"
+#include "game/court/CourtOfficialLoad.h"
+#include "game/court/CourtOfficialManager.h"
 #include "game/player/MotionLoad.h"
 #include "game/player/PlayerLoad.h"
 #include "game/court/Field.h"
@@ -134,6 +135,8 @@ void tennis::terminate() {
     release(pErrorStrCheckLoad_);
     if (pVkCardInfo_ != nullptr) pVkCardInfo_->finish();
     release(pVkCardInfo_);
+    // The officials go before the models they wear.
+    if (pOfficialManager_ != nullptr) pOfficialManager_->finish();
     release(pOfficialLoad_);
     release(pSoundLoad_);
     release(pClothLoad_);

@@ -117,6 +117,21 @@ public:
     // ---- mode routines ----
     void initNormal();
     void normal();
+    // The top-down view of the entrance; the mode word stays.
+    void setLook_down();
+    // The court drift again (no mode selects it), and the orbit around a
+    // player (neither).
+    void initPlayerintro() { initHowtoplay(); }
+    void playerintro() { howtoplay(); }
+    void initEnding();
+    void ending() { calc_ending(); }
+    void calc_ending();
+    // The animation camera: finished without an animation or at its last
+    // frame; frames 0.0 without one.
+    bool isVreelFinished() const;
+    float getVreelFrame() const;
+    float getLastFrame() const;
+    void setVreelSpeed(float speed) { fVreel_speed = speed; }
     void initGameRoutine();
     void gameRoutine();
     // The goal of one in-play frame: eye E and target T after the fit loop;
@@ -141,8 +156,8 @@ public:
     // Routines of the modes still to come: each runs nothing yet.
     void initGameRoutineAlt() {}
     void gameRoutineAlt() {}
-    void initVreel(int32_t) {}
-    void vreel() {}
+    void initVreel(int32_t entry);
+    void vreel();
     void initReady() {}
     void ready() {}
     void initReplay() {}
@@ -151,12 +166,12 @@ public:
     void winlose() {}
     void initMatch() {}
     void match() {}
-    void initContinue_cam(int32_t) {}
-    void continue_cam() {}
-    void initHowtoplay() {}
-    void howtoplay() {}
-    void initVk() {}
-    void vk() {}
+    void initContinue_cam(int32_t entry);
+    void continue_cam();
+    void initHowtoplay();
+    void howtoplay();
+    void initVk();
+    void vk();
 
     // ---- fields, in declaration order ----
     _sCamera* pCamera = nullptr;

@@ -9,7 +9,7 @@
 #include "game/court/CourtOfficialLoad.h"
 #include "game/court/Field.h"
 #include "game/court/MotionPlayer.h"
-#include "game/court/PendingCourt.h"
+#include "game/court/CourtOfficialManager.h"
 #include "sceneframe/SceneDatabase.h"
 #include "sceneframe/SceneObj.h"
 #include "src/scene/Node.h"

@@ -4,7 +4,7 @@
 #include "game/core/Tennis.h"
 #include "game/court/Field.h"
 #include "game/court/OfficialTables.h"
-#include "game/court/PendingCourt.h"
+#include "game/court/CourtOfficialManager.h"
 #include "game/match/Match.h"
 #include "sceneframe/SceneDatabase.h"
 
@@ -145,8 +145,19 @@ void courtOfficialLoad::finish() {
     loading = false;
 }
 
-KScene::SceneDatabase* courtOfficialLoad::getSceneDatabase(long which) const {
-    const modelLoadCommon* m = which == 0 ? &umpireModel : which == 1 ? &ballPersonModel : nullptr;
+namespace {
+
+KScene::SceneDatabase* usable(const modelLoadCommon* m) {
     KScene::SceneDatabase* db = m != nullptr ? m->getSceneDatabase() : nullptr;
     return db != nullptr && db->isInitialized() ? db : nullptr;
+}
+
+}  // namespace
+
+KScene::SceneDatabase* courtOfficialLoad::getSceneDatabase(long which) const {
+    return usable(which == 0 ? &umpireModel : which == 1 ? &ballPersonModel : nullptr);
+}
+
+KScene::SceneDatabase* courtOfficialLoad::getPressDatabase(bool ending) const {
+    return usable(ending ? &pressEndModel : &pressModel);
 }

@@ -52,6 +52,9 @@ public:
     // 0 the umpires' model, 1 the ball persons'; null for anything else or
     // a model not (or not usably) loaded.
     KScene::SceneDatabase* getSceneDatabase(long which) const;
+    // The stage's press model, or the ending press model; null when not
+    // (or not usably) loaded.
+    KScene::SceneDatabase* getPressDatabase(bool ending) const;
 
     long getStep() const { return step; }
     // Which optional models this match loads: the press-ending entry (-1

@@ -8,7 +8,6 @@
 #include "game/core/MtrLoop.h"
 #include "game/core/Tennis.h"
 #include "game/court/Camera.h"
-#include "game/court/PendingCourt.h"
 #include "game/screen/PendingScreens.h"
 
 class field;

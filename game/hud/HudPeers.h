@@ -3,7 +3,6 @@
 #pragma once
 
 #include "game/court/Camera.h"
-#include "game/court/PendingCourt.h"
 #include "game/match/Match.h"
 #include "game/match/MatchPeers.h"
 #include "game/sound/Sound.h"

@@ -6,7 +6,9 @@
 #include "game/core/MtrLoop.h"
 #include "game/core/Tennis.h"
 #include "game/court/Camera.h"
-#include "game/court/PendingCourt.h"
+#include "game/court/CourtOfficial.h"
+#include "game/court/CourtOfficialManager.h"
+#include "game/court/MotionPlayer.h"
 #include "game/match/Match.h"
 #include "game/player/Player.h"
 #include "game/player/PlayerManager.h"
@@ -110,7 +112,7 @@ void replay::snapshot(long slot) {
     if (courtOfficialManager* m = officials()) {
         pOfficialManager_[slot] = *m;
         for (long i = 0; i < kOFFICIALS; ++i) {
-            courtOfficial* o = m->pOfficial_[i];
+            courtOfficial* o = m->slot(i);
             if (o == nullptr) continue;
             pOfficial_[slot * kOFFICIALS + i] = *o;
             if (ma_motion* mo = o->getMotion()) pOfficialMotion_[slot * kOFFICIALS + i] = *mo;
@@ -235,7 +237,7 @@ void replay::restoreSlot(long slot) {
     if (courtOfficialManager* m = officials()) {
         *m = pOfficialManager_[slot];
         for (long i = 0; i < kOFFICIALS; ++i) {
-            courtOfficial* o = m->pOfficial_[i];
+            courtOfficial* o = m->slot(i);
             if (o == nullptr) continue;
             *o = pOfficial_[slot * kOFFICIALS + i];
             if (ma_motion* mo = o->getMotion()) {
@@ -318,8 +320,9 @@ void replay::setMotion_slow_speed() {
     if (ball* b = ballInPlay())
         if (b->pMotion_ != nullptr) b->pMotion_->setSlowForReplay();
     if (courtOfficialManager* m = officials())
-        for (courtOfficial* o : m->pOfficial_)
-            if (o != nullptr && o->getMotion() != nullptr) o->getMotion()->setSlowForReplay();
+        for (long i = 0; i < courtOfficialManager::kOFFICIALS; ++i)
+            if (courtOfficial* o = m->slot(i); o != nullptr && o->getMotion() != nullptr)
+                o->getMotion()->setSlowForReplay();
 }
 
 void replay::resetSlow() {

@@ -77,3 +77,14 @@ const tnsScriptData* mot_script::getEventType(long type, long& cursor) const {
         }
     return nullptr;
 }
+
+bool mot_script::getLastEventValue(long type, uint8_t& value) const {
+    if (!isSelected() || !isEvent()) return false;
+    bool found = false;
+    long cursor = -1;
+    while (const tnsScriptData* e = getEventType(type, cursor)) {
+        value = e->bFlag != 0 ? 1 : 0;
+        found = true;
+    }
+    return found;
+}

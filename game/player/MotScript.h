@@ -55,6 +55,9 @@ public:
     const tnsScriptData* getEvent(long slot, long& cursor) const;
     // The current frame's records of one type, whoever they are for.
     const tnsScriptData* getEventType(long type, long& cursor) const;
+    // The flag of the last record of one type due this frame (the officials'
+    // and the press's switches); false when a selected script has none.
+    bool getLastEventValue(long type, uint8_t& value) const;
 
     const tnsScriptData* pScript = nullptr;
     int32_t slClock = -1;

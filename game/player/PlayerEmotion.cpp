@@ -6,7 +6,7 @@
 
 #include "game/ball/Ball.h"
 #include "game/cloth/ClothManager.h"
-#include "game/court/PendingCourt.h"
+#include "game/court/CourtOfficialManager.h"
 #include "game/player/PlayerManager.h"
 
 #include "game/core/MtrLoop.h"

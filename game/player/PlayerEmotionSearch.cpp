@@ -11,7 +11,7 @@
 #include "game/core/MtrLoop.h"
 #include "game/core/Tennis.h"
 #include "game/court/Field.h"
-#include "game/court/PendingCourt.h"
+#include "game/court/CourtOfficialManager.h"
 #include "game/match/Match.h"
 #include "game/player/Player.h"
 #include "game/player/PlayerManager.h"

@@ -12,7 +12,6 @@
 #include "game/core/Vs.h"
 #include "game/court/Field.h"
 #include "game/court/Camera.h"
-#include "game/court/PendingCourt.h"
 #include "game/data/Backup.h"
 #include "game/match/Match.h"
 #include "game/player/Player.h"

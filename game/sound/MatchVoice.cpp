@@ -5,6 +5,7 @@
 
 #include "game/core/MtrLoop.h"
 #include "game/core/Tennis.h"
+#include "game/court/CourtOfficialManager.h"
 #include "game/match/Match.h"
 #include "game/sound/Sound.h"
 
@@ -20,6 +21,12 @@ constexpr long kSCORE[4][4] = {
     {39, 40, 42, 41},
     {43, 44, 45, kNO_CALL},
 };
+
+// The net umpire calls the let when the stage has one.
+bool netUmpireOnCourt() {
+    return g_pTennis != nullptr && g_pTennis->pOfficialManager_ != nullptr &&
+           g_pTennis->pOfficialManager_->hasNetUmpire();
+}
 
 bool isTopMode(long mode) {
     return g_pTennis != nullptr && g_pTennis->pLoopManager_ != nullptr && g_pTennis->pLoopManager_->checkMode(mode);
@@ -76,7 +83,7 @@ void matchVoice::playVoice(match& m, sound& s) {
         case 7: s.playSe(5, 133, false, false); break;
         case 3: {
             const bool fault = m.isFault();
-            if (s.pendingGame().netUmpire) {
+            if (netUmpireOnCourt()) {
                 s.playSe(5, 135, false, false);
                 s.playSe_reserve(2, fault ? 5 : 3, kCALL_LET_DELAY, false, false);
             } else {

@@ -11,8 +11,6 @@ struct PendingSoundGame {
 
     // usrAdvLoop::getAdvdemo: the attract scene now running.
     long advdemo = 0;
-    // courtOfficialManager: whether the stage has a net umpire.
-    bool netUmpire = true;
     // ch_match::playVoice_challenge: its calls are counted.
     long challengeVoices = 0;
 };

@@ -7,6 +7,8 @@
 #include "game/ball/BallManager.h"
 #include "game/ball/PendingBallWorld.h"
 #include "game/core/Tennis.h"
+#include "game/court/CourtOfficialManager.h"
+#include "game/court/Field.h"
 #include "game/match/Match.h"
 #include "game/player/Player.h"
 #include "game/player/PlayerManager.h"
@@ -61,4 +63,23 @@ TEST(BallOnRoot, TheRootOwnsThirtyTwoBallsAndTheirWorld) {
     }
     EXPECT_EQ(&ballWorld::get(), &least);
     emu::kit::reset();
+}
+
+// The root's world has a net umpire only while the officials of a stage
+// with one are on court (stage 0 has one, stage 3 none).
+TEST(BallOnRoot, TheNetUmpireIsTheOfficialsAnswer) {
+    testsupport::HeadlessTennis game;
+    ASSERT_TRUE(game.start());
+    courtOfficialManager& officials = *g_pTennis->pOfficialManager_;
+    ballWorld& world = ballWorld::get();
+    EXPECT_FALSE(world.isNet_umpire());
+    for (int stage : {0, 3, 4, 5}) {
+        officials.finish();
+        g_pTennis->pField_->stage = stage;
+        officials.initPerStage();
+        EXPECT_EQ(stage == 0 || stage == 4, world.isNet_umpire()) << stage;
+    }
+    officials.finish();
+    EXPECT_FALSE(world.isNet_umpire());
+    game.stop();
 }

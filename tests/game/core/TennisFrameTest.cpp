@@ -10,7 +10,6 @@
 #include "game/core/MtrLoop.h"
 #include "game/core/Tennis.h"
 #include "game/court/Camera.h"
-#include "game/court/PendingCourt.h"
 #include "game/data/Backup.h"
 #include "game/data/CardManager.h"
 #include "src/scene/Camera.h"

@@ -12,7 +12,6 @@
 #include "game/court/Field.h"
 #include "game/court/FieldLoad.h"
 #include "game/court/Camera.h"
-#include "game/court/PendingCourt.h"
 #include "game/court/StageLight.h"
 #include "game/match/Game.h"
 #include "game/match/Replay.h"

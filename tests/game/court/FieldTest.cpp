@@ -13,7 +13,6 @@
 #include "game/core/Tennis.h"
 #include "game/court/Field.h"
 #include "game/court/Camera.h"
-#include "game/court/PendingCourt.h"
 #include "game/court/StageLight.h"
 #include "game/screen/PendingScreens.h"
 #include "sceneframe/Scene.h"

@@ -19,8 +19,13 @@
 #include "game/court/Field.h"
 #include "game/court/MotionPlayer.h"
 #include "game/court/OfficialTables.h"
-#include "game/court/PendingCourt.h"
+#include "game/court/CourtOfficialManager.h"
+#include "game/court/CourtPress.h"
+#include "game/core/MtrLoop.h"
+#include "game/match/Match.h"
 #include "game/match/Replay.h"
+#include "game/player/MotScript.h"
+#include "sceneframe/SceneObj.h"
 #include "src/scene/Node.h"
 #include "src/scene/Tree.h"
 #include "tests/sceneframe/DatabaseFrames.h"
@@ -41,6 +46,14 @@ constexpr float kPI = 3.14159265f;
 constexpr float kPI2 = kPI * 0.5f;
 
 // ---- tables ----
+
+// The manager's attached officials in visiting order.
+std::vector<courtOfficial*> attached(courtOfficialManager& m) {
+    std::vector<courtOfficial*> out;
+    for (long i = 0; i < courtOfficialManager::kOFFICIALS; ++i)
+        if (m.slot(i) != nullptr) out.push_back(m.slot(i));
+    return out;
+}
 
 const OfficialPosData& rec(long stage, long block, long index) { return officialpos::l_aaaDefaultPos[stage][block][index]; }
 
@@ -535,7 +548,7 @@ class OfficialFiles : public testsupport::RootInFolder {
 protected:
     OfficialFiles() : RootInFolder("officials") {}
     void TearDown() override {
-        m().finish();
+        if (g_pTennis != nullptr) m().finish();
         RootInFolder::TearDown();
     }
     static courtOfficialManager& m() { return *g_pTennis->pOfficialManager_; }
@@ -609,27 +622,32 @@ TEST_F(OfficialFiles, TheLoaderOnWrittenFiles) {
 }
 
 // Chair M, net N, line umpires L, ball persons by shadow alone; the
-// shadowed places of stage 3 lie at end -1.
+// shadowed places of stage 3 lie at end -1. Stage 3 has no net umpire.
 TEST_F(OfficialFiles, EachOfficialWearsItsSkeleton) {
     putMotions();
+    putModels(4);
     putModels(3);
     loadMotions();
-    ASSERT_TRUE(loadModels(3));
+    ASSERT_TRUE(loadModels(4));
     g_pTennis->slPlayerNum_ = 2;
-    m().present = courtOfficialManager::kOFFICIALS;
     m().initPerStage();
     EXPECT_EQ(17, m().officialCount);
-    EXPECT_TRUE(hasNode(m().pOfficial_[0], "mark_U_UP_M"));
-    EXPECT_TRUE(hasNode(m().pOfficial_[1], "mark_U_UP_N"));
+    EXPECT_TRUE(hasNode(m().slot(1), "mark_U_UP_N"));
+    m().finish();
+    ASSERT_TRUE(loadModels(3));
+    m().initPerStage();
+    EXPECT_EQ(16, m().officialCount);
+    EXPECT_TRUE(hasNode(m().slot(0), "mark_U_UP_M"));
+    EXPECT_EQ(nullptr, m().slot(1));
     // Back line umpire 0 at end -1 (record 3): shadowed.
-    EXPECT_TRUE(hasNode(m().pOfficial_[2], "mark_U_UP_LPLoff"));
+    EXPECT_TRUE(hasNode(m().slot(2), "mark_U_UP_LPLoff"));
     // Back line umpire 1 at end +1: in the light.
-    EXPECT_TRUE(hasNode(m().pOfficial_[3], "mark_U_UP_L"));
-    EXPECT_TRUE(hasNode(m().pOfficial_[8], "mark_U_UP_L"));
-    EXPECT_TRUE(hasNode(m().pOfficial_[11], "mark_U_BP_APLoff"));
-    EXPECT_TRUE(hasNode(m().pOfficial_[12], "mark_U_BP_A"));
-    EXPECT_TRUE(hasNode(m().pOfficial_[15], "mark_U_BP_A"));
-    for (courtOfficial* o : m().pOfficial_) {
+    EXPECT_TRUE(hasNode(m().slot(3), "mark_U_UP_L"));
+    EXPECT_TRUE(hasNode(m().slot(8), "mark_U_UP_L"));
+    EXPECT_TRUE(hasNode(m().slot(11), "mark_U_BP_APLoff"));
+    EXPECT_TRUE(hasNode(m().slot(12), "mark_U_BP_A"));
+    EXPECT_TRUE(hasNode(m().slot(15), "mark_U_BP_A"));
+    for (courtOfficial* o : attached(m())) {
         ASSERT_NE(nullptr, o);
         ASSERT_NE(nullptr, o->getMotion());
         EXPECT_NE(nullptr, o->neckNode);
@@ -646,7 +664,8 @@ TEST_F(OfficialFiles, EachOfficialWearsItsSkeleton) {
         m().draw();
     }
     m().finish();
-    for (courtOfficial* o : m().pOfficial_) EXPECT_EQ(nullptr, o);
+    EXPECT_TRUE(attached(m()).empty());
+    EXPECT_EQ(nullptr, m().press);
 }
 
 // A ball person turns toward its face point within the running motion's
@@ -657,9 +676,8 @@ TEST_F(OfficialFiles, BallPersonSteering) {
     putModels(0);
     loadMotions();
     ASSERT_TRUE(loadModels(0));
-    m().present = courtOfficialManager::kOFFICIALS;
     m().initPerStage();
-    courtOfficial& o = *m().pOfficial_[15];
+    courtOfficial& o = *m().slot(15);
     ma_motion& mo = *o.getMotion();
     mo.vPos = {0.0f, 0.0f, 0.0f};
     mo.fRotation = 0.0f;
@@ -681,6 +699,129 @@ TEST_F(OfficialFiles, BallPersonSteering) {
     EXPECT_EQ(5, mo.getID());
 }
 
+// A press model: one skeleton of one bone per name.
+motionfile::Bytes pressModel(const std::vector<std::string>& names) {
+    skeletonfixture::Scene scene;
+    scene.name = "press";
+    for (const std::string& n : names) {
+        skeletonfixture::Skeleton k;
+        k.name = n;
+        k.bones = {{n, -1, -1, -1, skeletonfixture::move(0, 0, 0)}};
+        scene.skeletons.push_back(k);
+    }
+    _sSerial::_sSceneDatabase* db = skeletonfixture::build(scene);
+    if (db == nullptr) return {};
+    motionfile::Bytes out = scenefixture::writeScene(db, "qfo", "press");
+    db->unlink();
+    return out;
+}
+
+// The indices of the draw list in photographers (0..) and the ending press
+// (100..).
+std::vector<int> drawn(const courtPress& p) {
+    std::vector<KScene::SceneObj*> list(static_cast<size_t>(p.photographerCount + p.endingPressCount + 1));
+    const long n = p.getDrawList(list.data());
+    std::vector<int> out;
+    for (long i = 0; i < n; ++i) {
+        for (int k = 0; k < p.photographerCount; ++k)
+            if (p.photographers[k] == list[static_cast<size_t>(i)]) out.push_back(k);
+        for (int k = 0; k < p.endingPressCount; ++k)
+            if (p.endingPress[k] == list[static_cast<size_t>(i)]) out.push_back(100 + k);
+    }
+    return out;
+}
+
+// The photographers' ends come from their root names; the in-play camera
+// hides those at its own end; a playing script shows only the ending press,
+// switched by its type-10 events.
+TEST_F(OfficialFiles, PressPhotographersAndTheEndingPress) {
+    put(press::l_astrModelFile[0], pressModel({"cam_N", "cam_S", "cam_N_S", "cam"}));
+    put(press::l_astrEndModelFile[1], pressModel({"end_A", "end_B"}));
+    // The arcade singles final loads the second ending press.
+    g_pTennis->pLoopManager_->setMode(3);
+    g_pTennis->pLoopManager_->exec();
+    g_pTennis->slGameType_ = 0;
+    g_pTennis->pMatch_->setRound(6);
+    ASSERT_TRUE(loadModels(0));
+    m().initPerStage();
+    ASSERT_NE(nullptr, m().press);
+    courtPress& p = *m().press;
+    ASSERT_EQ(4, p.photographerCount);
+    EXPECT_EQ(-1, p.photographerEnd[0]);
+    EXPECT_EQ(1, p.photographerEnd[1]);
+    EXPECT_EQ(1, p.photographerEnd[2]);
+    EXPECT_EQ(0, p.photographerEnd[3]);
+    EXPECT_EQ(2, p.endingPressCount);
+    EXPECT_EQ(0, p.showEndingPress);
+
+    camera& c = *g_pTennis->pCamera_;
+    const struct {
+        int mode;
+        float eyeZ;
+        std::vector<int> shown;
+    } views[] = {
+        {camera::kMODE_GAME, 250.0f, {0, 3}},     {camera::kMODE_GAME, 0.0f, {0, 3}},
+        {camera::kMODE_GAME2, -250.0f, {1, 2, 3}}, {camera::kMODE_GAME_ALT, 250.0f, {0, 1, 2, 3}},
+        {camera::kMODE_NORMAL, -250.0f, {0, 1, 2, 3}}, {camera::kMODE_REPLAY, 250.0f, {0, 1, 2, 3}},
+    };
+    for (const auto& v : views) {
+        c.slMode = v.mode;
+        c.pCamera->vEye.z = v.eyeZ;
+        EXPECT_EQ(v.shown, drawn(p)) << v.mode << " " << v.eyeZ;
+    }
+
+    static const tnsScriptData script[] = {
+        {0, -1, tnsScriptData::kBODY, -1, -1, 0, 1.0f, 0.0f, -1},
+        {2, -1, tnsScriptData::kPRESS, -1, -1, 1, 1.0f, 0.0f, -1},
+        {4, -1, tnsScriptData::kPRESS, -1, -1, 1, 1.0f, 0.0f, -1},
+        {4, -1, tnsScriptData::kPRESS, -1, -1, 0, 1.0f, 0.0f, -1},
+        {9, -1, tnsScriptData::kBODY, -1, -1, 0, 1.0f, 0.0f, -1},
+        {-1, 0, 0, 0, 0, 0, 0.0f, 0.0f, 0},
+    };
+    mot_script& s = *g_pTennis->pMotScript_;
+    s.pScript = script;
+    s.start();
+    // Frame by frame: switched on at 2, off again by the last event of 4.
+    const int shown[] = {0, 0, 1, 1, 0, 0};
+    for (int f = 0; f < 6; ++f) {
+        if (f > 0) s.exec();
+        m().draw();
+        EXPECT_EQ(shown[f], p.showEndingPress) << f;
+        EXPECT_EQ(shown[f] ? std::vector<int>({100, 101}) : std::vector<int>(), drawn(p)) << f;
+    }
+    s.pScript = nullptr;
+    EXPECT_EQ(4u, drawn(p).size());
+    m().finish();
+    EXPECT_EQ(nullptr, m().press);
+}
+
+// The game ends with the officials and the press still on court: they go
+// before the models they wear.
+TEST_F(OfficialFiles, TheGameEndsWithOfficialsOnCourt) {
+    putMotions();
+    putModels(0);
+    put(press::l_astrModelFile[0], pressModel({"cam_N"}));
+    loadMotions();
+    ASSERT_TRUE(loadModels(0));
+    m().initPerStage();
+    ASSERT_NE(nullptr, m().slot(0)->getMotion());
+    ASSERT_EQ(1, m().press->photographerCount);
+    game_.stop();
+    EXPECT_EQ(nullptr, g_pTennis);
+}
+
+// A press model without skeletons gives no photographers.
+TEST_F(OfficialFiles, APressModelWithoutSkeletons) {
+    put(press::l_astrModelFile[0], pressModel({}));
+    ASSERT_TRUE(loadModels(0));
+    m().initPerStage();
+    ASSERT_NE(nullptr, m().press);
+    EXPECT_EQ(0, m().press->photographerCount);
+    EXPECT_EQ(0, m().press->endingPressCount);
+    EXPECT_TRUE(drawn(*m().press).empty());
+    m().draw();
+}
+
 // Model files that never give a database (one damaged, one missing) end
 // their steps without them.
 TEST_F(OfficialFiles, MissingModelsDoNotHoldTheMatch) {
@@ -688,10 +829,13 @@ TEST_F(OfficialFiles, MissingModelsDoNotHoldTheMatch) {
     ASSERT_TRUE(loadModels(5));
     EXPECT_EQ(nullptr, load().getSceneDatabase(0));
     EXPECT_EQ(nullptr, load().getSceneDatabase(1));
-    m().present = 3;
     m().initPerStage();
-    ASSERT_NE(nullptr, m().pOfficial_[0]);
-    EXPECT_EQ(nullptr, m().pOfficial_[0]->getMotion());
+    ASSERT_NE(nullptr, m().slot(0));
+    EXPECT_EQ(nullptr, m().slot(0)->getMotion());
+    // Neither press model: no objects.
+    ASSERT_NE(nullptr, m().press);
+    EXPECT_EQ(0, m().press->photographerCount);
+    EXPECT_EQ(nullptr, m().press->endingPress);
     m().initPerPoint();
     m().exec();
     m().execMotion();
@@ -704,9 +848,8 @@ TEST_F(OfficialFiles, AModelWithoutMotionSets) {
     putModels(0);
     ASSERT_TRUE(loadModels(0));
     EXPECT_EQ(nullptr, m().umpireAnims);
-    m().present = 2;
     m().initPerStage();
-    courtOfficial& o = *m().pOfficial_[0];
+    courtOfficial& o = *m().slot(0);
     ASSERT_NE(nullptr, o.getMotion());
     EXPECT_EQ(nullptr, o.getMotion()->apAnimation[0]);
     o.getMotion()->set(0, 0.0f, 1.0f, true, 0.0f, 0.0f);
@@ -725,9 +868,8 @@ protected:
         putModels(0);
         loadMotions();
         ASSERT_TRUE(loadModels(0));
-        m().present = 1;
         m().initPerStage();
-        o = m().pOfficial_[0];
+        o = m().slot(0);
         ASSERT_NE(nullptr, o);
         ASSERT_NE(nullptr, o->neckNode);
         o->spineNode->mtxW = skeletonfixture::move(0, 5, 0);
@@ -819,7 +961,7 @@ struct OfficialSnap {
 
 std::vector<OfficialSnap> snap(courtOfficialManager& m) {
     std::vector<OfficialSnap> out;
-    for (courtOfficial* o : m.pOfficial_) {
+    for (courtOfficial* o : attached(m)) {
         if (o == nullptr) continue;
         _sRandomObject r = o->random;
         ma_motion& mo = *o->getMotion();
@@ -850,11 +992,10 @@ TEST_F(OfficialFiles, ReplayRestoresAndRerunsEqually) {
     putModels(0);
     loadMotions();
     ASSERT_TRUE(loadModels(0));
-    m().present = courtOfficialManager::kOFFICIALS;
     m().initPerStage();
     m().initPerPoint();
     b().ulState_ = 0;
-    for (courtOfficial* o : m().pOfficial_) {
+    for (courtOfficial* o : attached(m())) {
         o->getMotion()->set(0, 0.0f, 1.0f, true, 0.0f, 0.0f);
         o->headMode = 2;
         o->lookTarget = {0.0f, 0.0f, -100.0f};
@@ -889,7 +1030,7 @@ TEST_F(OfficialFiles, ReplayRestoresAndRerunsEqually) {
         m().exec();
         m().draw();
     }
-    for (courtOfficial* o : m().pOfficial_) EXPECT_TRUE(o->ownsModel());
+    for (courtOfficial* o : attached(m())) EXPECT_TRUE(o->ownsModel());
 }
 
 }  // namespace

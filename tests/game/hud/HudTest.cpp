@@ -16,7 +16,6 @@
 #include "game/core/Tennis.h"
 #include "game/core/Vs.h"
 #include "game/court/Camera.h"
-#include "game/court/PendingCourt.h"
 #include "game/court/Field.h"
 #include "game/data/Backup.h"
 #include "game/hud/GameInfo.h"

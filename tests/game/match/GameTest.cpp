@@ -16,7 +16,10 @@
 #include "game/court/FieldLoad.h"
 #include "game/court/Camera.h"
 #include "game/court/Audience2DManager.h"
-#include "game/court/PendingCourt.h"
+#include "game/court/CourtOfficial.h"
+#include "game/court/CourtOfficialLoad.h"
+#include "game/court/CourtOfficialManager.h"
+#include "game/court/MotionPlayer.h"
 #include "game/player/PlayerLoad.h"
 #include "game/hud/GameInfo.h"
 #include "game/hud/Hud.h"
@@ -68,13 +71,12 @@ struct Ran {
     long ballFrames;
     long playerExecs;
     long officialExecs;
-    long officialMotions;
+    float officialMotions;
     long clothExecs;
     long cameraSteps;
     long playerDraws;
     long audienceExecs;
     long audienceLevel;
-    long officialDraws;
     long debugDraws;
     long eventAge;
     uint32_t footprintFrame;
@@ -97,6 +99,7 @@ TEST_F(GameTest, AFrameWhileFrozenOrSlow) {
     };
     start({.type = 0, .players = 2});
     g().setting();
+    root().pField_->stage = 0;
     g().init();
     g().restart(true);
     root().pGameInfo_->setEnable(true);
@@ -105,6 +108,13 @@ TEST_F(GameTest, AFrameWhileFrozenOrSlow) {
     tag_tex_fp_efx_data print;
     print.total = 1000;
     efx.addFootPrint(print);
+    // The chair umpire's mode frames count its steps, a bare motion player
+    // its motion steps.
+    courtOfficial& chair = *root().pOfficialManager_->slot(0);
+    chair.motion = new ma_motion();
+    chair.motion->slPlayNum = 1;
+    chair.motion->animBuff[0].fSpeed = 1.0f;
+    chair.motion->animBuff[0].fLastFrame = 1.0e6f;
     replay& r = *root().pReplay_;
     r.alloc_mem();
     for (int f = 0; f < 16; ++f) r.rec();
@@ -137,14 +147,13 @@ TEST_F(GameTest, AFrameWhileFrozenOrSlow) {
             return Ran{m().getJudge_timer(),
                        root().pBallManager_->getFrame(),
                        root().pPlayerManager_->slFrame,
-                       root().pOfficialManager_->execs,
-                       root().pOfficialManager_->motion_execs,
+                       static_cast<long>(chair.modeFrame),
+                       chair.motion->animBuff[0].fFrame,
                        clothSteps(),
                        root().pCamera_->slFrame,
                        root().pPlayer_[0]->draws,
                        root().pAudience_->cheerFrame,
                        static_cast<long>(root().pAudience_->crowdLevel),
-                       root().pOfficialManager_->draws,
                        root().pAiLearn_->debug_draws,
                        h.eventAge,
                        efx.getFootPrints().front().frame};
@@ -164,14 +173,17 @@ TEST_F(GameTest, AFrameWhileFrozenOrSlow) {
         EXPECT_EQ(before.ballFrames + step, after.ballFrames);
         EXPECT_EQ(before.playerExecs + step, after.playerExecs);
         EXPECT_EQ(before.officialExecs + step, after.officialExecs);
-        EXPECT_EQ(before.officialMotions + (c.slow ? 1 : 0), after.officialMotions);
+        // A played frame steps the motions too; the slow replay at its speed.
+        if (c.plays || c.slow)
+            EXPECT_GT(after.officialMotions, before.officialMotions);
+        else
+            EXPECT_EQ(before.officialMotions, after.officialMotions);
         EXPECT_EQ(before.clothExecs + (c.plays || c.slow ? 1 : 0), after.clothExecs);
         // The camera and every draw run in every frame.
         EXPECT_EQ(before.cameraSteps + 1, after.cameraSteps);
         EXPECT_EQ(before.playerDraws + 1, after.playerDraws);
         EXPECT_EQ(before.audienceExecs + step, after.audienceExecs);
         EXPECT_EQ(2, after.audienceLevel);
-        EXPECT_EQ(before.officialDraws + 1, after.officialDraws);
         EXPECT_EQ(before.debugDraws + 1, after.debugDraws);
         EXPECT_TRUE(h.eventShown);
         EXPECT_EQ(match::kEVENT_FAULT, h.shownEvent);
@@ -229,6 +241,7 @@ TEST_F(GameTest, RestartLeavesCameraAndCrowdUnlessFull) {
 TEST_F(GameTest, InitSetsTheMatchUp) {
     start({.type = 0, .players = 2});
     g().setting();
+    root().pField_->stage = 0;
     root().pCamera_->slMode = camera::kMODE_VK;
     root().pCamera_->slFrame = 7;
     root().pAudience_->crowdLevel = 5;
@@ -238,8 +251,8 @@ TEST_F(GameTest, InitSetsTheMatchUp) {
     EXPECT_EQ(0, root().pCamera_->slFrame);
     EXPECT_FLOAT_EQ(79.0f, root().pCamera_->vecPos.y);
     EXPECT_EQ(0u, root().pAudience_->crowdLevel);
-    EXPECT_EQ(1, root().pOfficialManager_->stages);
-    EXPECT_NE(nullptr, root().pOfficialManager_->pOfficial_[0]);
+    EXPECT_FALSE(root().pOfficialManager_->idle);
+    EXPECT_NE(nullptr, root().pOfficialManager_->slot(0));
     // A cloth for every player on court, all stopped, and hair stopped.
     ASSERT_EQ(2, root().pClothManager_->clothCount);
     for (const auto& cloth : root().pClothManager_->cloths) EXPECT_FALSE(cloth->isEnable);
@@ -293,13 +306,15 @@ TEST_F(GameTest, AnErrorAbandonsTheLoad) {
 TEST_F(GameTest, FinishAndReleaseForNext) {
     start({.type = 0, .players = 2});
     g().setting();
+    root().pField_->stage = 0;
     g().init();
+    ASSERT_NE(nullptr, root().pOfficialManager_->slot(0));
     root().pReplay_->alloc_mem();
     root().pGameEfx_->addBallMark(_sSerial::_sMatrix34::unit, 1.0f);
     g().release_for_next();
     EXPECT_TRUE(root().pGameEfx_->getBallMarks().empty());
     EXPECT_EQ(1, root().pPlayer_[0]->bEntry);
-    EXPECT_EQ(nullptr, root().pOfficialManager_->pOfficial_[0]);
+    EXPECT_EQ(nullptr, root().pOfficialManager_->slot(0));
     EXPECT_TRUE(root().pReplay_->isAlloc());
     g().finish();
     EXPECT_FALSE(root().pReplay_->isAlloc());

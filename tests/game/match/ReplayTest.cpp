@@ -9,7 +9,10 @@
 #include "game/ball/Ball.h"
 #include "game/core/Tennis.h"
 #include "game/court/Camera.h"
-#include "game/court/PendingCourt.h"
+#include "game/court/CourtOfficial.h"
+#include "game/court/CourtOfficialManager.h"
+#include "game/court/Field.h"
+#include "game/court/MotionPlayer.h"
 #include "game/match/Replay.h"
 #include "game/player/Player.h"
 #include "game/player/PlayerManager.h"
@@ -89,37 +92,38 @@ TEST_F(ReplayTest, StartPicksTheOldestSnapshotAndTheLastFrame) {
 
 TEST_F(ReplayTest, SnapshotsRestoreTheBallAndTheOfficials) {
     courtOfficialManager& officials = *g_pTennis->pOfficialManager_;
+    g_pTennis->pField_->stage = 0;
     officials.initPerStage();
-    ASSERT_NE(nullptr, officials.pOfficial_[2]);
-    ASSERT_EQ(nullptr, officials.pOfficial_[3]);
+    ASSERT_NE(nullptr, officials.slot(5));
+    ASSERT_EQ(nullptr, officials.slot(6));
     balltest::MotionDatabases files{{40, 40, 40, 40}};
     b().setMotionDatabase(files.table(), files.count());
     b().initMotionPerLoad();
     b().startMotion(0, 3, 0.0f, 1.0f, true, 0.0f);
     // A motion player with one running buffer and no model: the snapshots
     // copy its records.
-    officials.pOfficial_[0]->motion = new ma_motion();
-    ma_motion& motion = *officials.pOfficial_[0]->getMotion();
+    officials.slot(0)->motion = new ma_motion();
+    ma_motion& motion = *officials.slot(0)->getMotion();
     motion.slPlayNum = 1;
     motion.animBuff[0].slIndex = 4;
     r().alloc_mem();
     r().reset();
     for (long f = 0; f < 16; ++f) {
         b().vPos_.x = static_cast<float>(f);
-        officials.pOfficial_[0]->targetPos.x = static_cast<float>(f);
+        officials.slot(0)->targetPos.x = static_cast<float>(f);
         motion.animBuff[0].fFrame = static_cast<float>(f);
         r().rec();
         if (f == 0) b().stopMotion();
     }
-    officials.pOfficial_[1] = nullptr;
+    officials.slot(1) = nullptr;
     sa_motion* own = b().pMotion_;
 
     r().start();
     EXPECT_EQ(0.0f, b().vPos_.x);
     EXPECT_EQ(own, static_cast<sa_motion*>(b().pMotion_));
     EXPECT_EQ(3, b().pMotion_->buffer(0).slIndex);
-    ASSERT_NE(nullptr, officials.pOfficial_[1]);
-    EXPECT_EQ(0.0f, officials.pOfficial_[0]->targetPos.x);
+    ASSERT_NE(nullptr, officials.slot(1));
+    EXPECT_EQ(0.0f, officials.slot(0)->targetPos.x);
     EXPECT_EQ(0.0f, motion.animBuff[0].fFrame);
     EXPECT_EQ(4, motion.getID());
     EXPECT_EQ(1, motion.getPlayNum());
@@ -341,9 +345,10 @@ TEST_F(ReplayTest, StepBackAndTheForcedEnd) {
 TEST_F(ReplayTest, SlowMotionAtTheEndOfTheTable) {
     KScene::Scene::initialize(nullptr);
     KScene::Scene& scene = *KScene::Scene::instance_;
+    g_pTennis->pField_->stage = 0;
     g_pTennis->pOfficialManager_->initPerStage();
-    g_pTennis->pOfficialManager_->pOfficial_[0]->motion = new ma_motion();
-    ma_motion& official = *g_pTennis->pOfficialManager_->pOfficial_[0]->getMotion();
+    g_pTennis->pOfficialManager_->slot(0)->motion = new ma_motion();
+    ma_motion& official = *g_pTennis->pOfficialManager_->slot(0)->getMotion();
     official.slPlayNum = 1;
     official.animBuff[0].slIndex = 2;
     official.animBuff[0].fSpeed = 1.0f;

@@ -7,7 +7,7 @@
 #include "anim/Animation.h"
 #include "game/core/Tennis.h"
 #include "game/court/Field.h"
-#include "game/court/PendingCourt.h"
+#include "game/court/CourtOfficialManager.h"
 #include "game/player/Player.h"
 #include "game/player/PlayerManager.h"
 #include "tests/game/player/MotionFixture.h"

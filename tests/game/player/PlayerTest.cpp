@@ -16,7 +16,7 @@
 #include "game/core/Tennis.h"
 #include "game/court/Field.h"
 #include "game/court/Camera.h"
-#include "game/court/PendingCourt.h"
+#include "game/court/CourtOfficialManager.h"
 #include "game/match/Match.h"
 #include "game/player/Player.h"
 #include "game/player/PlayerManager.h"

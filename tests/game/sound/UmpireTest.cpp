@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "game/court/CourtOfficialManager.h"
+#include "game/court/Field.h"
 #include "game/match/Match.h"
 #include "game/player/Player.h"
 #include "game/screen/PendingScreens.h"
@@ -126,7 +128,12 @@ TEST_F(Umpire, ALetAfterAFaultWithAndWithoutTheNetUmpire) {
                  {false, false, {{2, 4, 0}}}};
     for (const auto& c : cases) {
         begin(kDeuceOff);
-        s->pendingGame().netUmpire = c.netUmpire;
+        // Stage 0 has a net umpire, stage 3 none.
+        courtOfficialManager& officials = *g_pTennis->pOfficialManager_;
+        officials.finish();
+        g_pTennis->pField_->stage = c.netUmpire ? 0 : 3;
+        officials.initPerStage();
+        ASSERT_EQ(c.netUmpire, officials.hasNetUmpire());
         if (c.fault) {
             m().ready();
             m().serve();

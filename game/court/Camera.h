@@ -76,16 +76,17 @@ public:
     virtual _sCamera* getCamera() { return pCamera; }
     virtual void procMain();
     virtual void reset();
-    // The debug orbit's eye, and the debug free camera's input; filled in
-    // with the debug camera.
-    virtual void calcParameter() {}
+    // The debug orbit's eye around pCamera's target.
+    virtual void calcParameter();
     virtual void setupCamera_for_calc(_sCamera* cam);
     virtual void setupCamera(_sCamera* cam);
     virtual void KeyAction();
-    virtual void DXPCAction() {}
-    virtual void XBOXAction() {}
-    virtual void PXAction() {}
-    virtual void DOLPHINAction() {}
+    // The debug free camera's input: buttons of port 1 and the mouse; the
+    // pads on port 1 (with heading) and on port 2.
+    virtual void DXPCAction();
+    virtual void XBOXAction();
+    virtual void PXAction();
+    virtual void DOLPHINAction();
     virtual _sCamera* getCamera2() { return pCamera2; }
     virtual void setupCamera2(_sCamera* cam);
 
@@ -139,8 +140,8 @@ public:
     static int32_t framingPlayers();
 
     // Routines of the modes still to come: each runs nothing yet.
-    void initGameRoutineAlt() {}
-    void gameRoutineAlt() {}
+    void initGameRoutineAlt();
+    void gameRoutineAlt();
     void initVreel(int32_t) {}
     void vreel() {}
     void initReady() {}

@@ -14,6 +14,7 @@
 #include "game/core/MtrMath.h"
 #include "game/core/Tennis.h"
 #include "game/court/Camera.h"
+#include "game/court/CameraAlt.h"
 #include "game/match/Match.h"
 #include "game/player/Player.h"
 #include "src/scene/Math2.h"
@@ -118,27 +119,29 @@ void camera::initGameRoutineAlt() {
     fTilt = kAltTilt;
 }
 
-void camera::gameRoutineAlt() {
-    const bool first = bAltFirst != 0;
+void camera::gameRoutineAlt() { cameraAltStep(*this, nullptr); }
+
+void cameraAltStep(camera& c, cameraAltFrame* out) {
+    const bool first = c.bAltFirst != 0;
     const int32_t n = g_pTennis != nullptr && g_pTennis->slPlayerNum_ == 2 ? 2 : 4;
     Box box;
     Extents scr;
 
     if (first) {
-        vecAltAim = vecAltFollow = {};
-        fAltDist = 0.0f;
+        c.vecAltAim = c.vecAltFollow = {};
+        c.fAltDist = 0.0f;
         for (int h = 0; h < 2; ++h) {
-            slHoldTimer[h] = 0;
-            bHoldSet[h] = 0;
-            slHoldSign[h] = 0;
-            fHoldLimit[h] = 0.0f;
-            vecHoldPos[h] = {};
-            vecHoldVel[h] = {};
+            c.slHoldTimer[h] = 0;
+            c.bHoldSet[h] = 0;
+            c.slHoldSign[h] = 0;
+            c.fHoldLimit[h] = 0.0f;
+            c.vecHoldPos[h] = {};
+            c.vecHoldVel[h] = {};
         }
-        vecAltDir = vecPos * (1.0f / std::sqrt(vecPos.getLengthSq()));
-        slFrame = 0;
+        c.vecAltDir = c.vecPos * (1.0f / std::sqrt(c.vecPos.getLengthSq()));
+        c.slFrame = 0;
     }
-    const bool nearPositive = vecPos.z > 0.0f;
+    const bool nearPositive = c.vecPos.z > 0.0f;
     const float side = nearPositive ? 1.0f : -1.0f;
     const bool inAttract = !first && attract();
 
@@ -169,13 +172,13 @@ void camera::gameRoutineAlt() {
 
     // The tilt under which last frame's eye looked at last frame's aim.
     if (first)
-        fTilt = kAltTilt;
+        c.fTilt = kAltTilt;
     else
-        fTilt = std::atan2(vecPos.y - vecAltAim.y, std::fabs(vecPos.z - vecAltAim.z));
+        c.fTilt = std::atan2(c.vecPos.y - c.vecAltAim.y, std::fabs(c.vecPos.z - c.vecAltAim.z));
 
-    const float a = (fFov / 2.0f - kEdgeMargin) * kDegToRad;
-    float tA = std::tan(fTilt + a);  // lower edge
-    float tB = std::tan(fTilt - a);  // upper edge
+    const float a = (c.fFov / 2.0f - kEdgeMargin) * kDegToRad;
+    float tA = std::tan(c.fTilt + a);  // lower edge
+    float tB = std::tan(c.fTilt - a);  // upper edge
     if (!nearPositive) {
         tA = -tA;
         tB = -tB;
@@ -196,11 +199,11 @@ void camera::gameRoutineAlt() {
     // placement then sits where the upper edge meets the net.
     float Zc = 0.0f, Yc = A0;
     crossEdges(B0, tA, A0, tB, &Zc, &Yc);
-    _sVector3d d{0.0f, -std::sin(fTilt), -std::cos(fTilt)};
+    _sVector3d d{0.0f, -std::sin(c.fTilt), -std::cos(c.fTilt)};
     if (!nearPositive) d.z = -d.z;
     // A level view meets no ground: the distance then holds.
     const bool level = d.y == 0.0f;
-    float L0 = level ? fAltDist : std::fabs(Yc / d.y);
+    float L0 = level ? c.fAltDist : std::fabs(Yc / d.y);
     if (n == 4) L0 = std::min(L0, kDoublesLength);
 
     // The far end of the box.
@@ -239,20 +242,20 @@ void camera::gameRoutineAlt() {
             auto take = [&](int h, _sVector3d& corner, float limit) {
                 corner.y = B.y;
                 corner.z = B.z;
-                bHoldSet[h] = 1;
-                vecHoldPos[h] = {corner.x, B.y, B.z};
-                fHoldLimit[h] = limit;
-                slHoldTimer[h] = kHoldFrames;
-                slHoldSign[h] = static_cast<int32_t>(sgn(v.z));
-                vecHoldVel[h] = v;
+                c.bHoldSet[h] = 1;
+                c.vecHoldPos[h] = {corner.x, B.y, B.z};
+                c.fHoldLimit[h] = limit;
+                c.slHoldTimer[h] = kHoldFrames;
+                c.slHoldSign[h] = static_cast<int32_t>(sgn(v.z));
+                c.vecHoldVel[h] = v;
             };
             if (y > scr.top + 5) {
                 scr.top = y;
                 if (!calling) {
                     if (nearPositive) {
-                        if (bHoldSet[1] == 0 || fHoldLimit[1] > B.z - reach) take(1, box.lo, B.z - reach);
+                        if (c.bHoldSet[1] == 0 || c.fHoldLimit[1] > B.z - reach) take(1, box.lo, B.z - reach);
                     } else {
-                        if (bHoldSet[0] == 0 || B.z - reach > fHoldLimit[0]) take(0, box.hi, B.z - reach);
+                        if (c.bHoldSet[0] == 0 || B.z - reach > c.fHoldLimit[0]) take(0, box.hi, B.z - reach);
                     }
                 }
             }
@@ -260,9 +263,9 @@ void camera::gameRoutineAlt() {
                 scr.bottom = y;
                 if (!calling) {
                     if (nearPositive) {
-                        if (bHoldSet[0] == 0 || B.z > fHoldLimit[0]) take(0, box.hi, B.z);
+                        if (c.bHoldSet[0] == 0 || B.z > c.fHoldLimit[0]) take(0, box.hi, B.z);
                     } else {
-                        if (bHoldSet[1] == 0 || fHoldLimit[1] > B.z) take(1, box.lo, B.z);
+                        if (c.bHoldSet[1] == 0 || c.fHoldLimit[1] > B.z) take(1, box.lo, B.z);
                     }
                 }
             }
@@ -276,30 +279,30 @@ void camera::gameRoutineAlt() {
                 _sVector3d& corner = h == 0 ? box.hi : box.lo;
                 corner.z = h == 0 ? 123.0f : -123.0f;
                 corner.y = 40.0f;
-                vecHoldPos[h] = {corner.x, 40.0f, corner.z};
-                slHoldTimer[h] = kHoldFrames;
-                slHoldSign[h] = kServeSign;
+                c.vecHoldPos[h] = {corner.x, 40.0f, corner.z};
+                c.slHoldTimer[h] = kHoldFrames;
+                c.slHoldSign[h] = kServeSign;
                 scr.extend({10.0f, 40.0f, 40.0f * sgn(serverZ)});
             }
         }
 
         // Across the net the holds re-arm.
         if (sgn(bp.z) != sgn(b->getBall_pos_old().z)) {
-            bHoldSet[0] = bHoldSet[1] = 0;
-            fHoldLimit[0] = fHoldLimit[1] = 0.0f;
+            c.bHoldSet[0] = c.bHoldSet[1] = 0;
+            c.fHoldLimit[0] = c.fHoldLimit[1] = 0.0f;
         }
 
         // Running holds ease their corners out.
         for (int h = 0; h < 2; ++h) {
-            const int32_t t = slHoldTimer[h];
+            const int32_t t = c.slHoldTimer[h];
             if (t < 1 || t > kHoldFrames) continue;
             _sVector3d& corner = h == 0 ? box.hi : box.lo;
-            corner = corner + (vecHoldPos[h] - corner) * (static_cast<float>(t) / 60.0f);
+            corner = corner + (c.vecHoldPos[h] - corner) * (static_cast<float>(t) / 60.0f);
             scr.extend(corner);
         }
         for (int h = 0; h < 2; ++h) {
-            if (slHoldTimer[h] == 0 || slHoldSign[h] == 0) continue;
-            if (slHoldSign[h] == kServeSign || static_cast<float>(slHoldSign[h]) != v.z) --slHoldTimer[h];
+            if (c.slHoldTimer[h] == 0 || c.slHoldSign[h] == 0) continue;
+            if (c.slHoldSign[h] == kServeSign || static_cast<float>(c.slHoldSign[h]) != v.z) --c.slHoldTimer[h];
         }
     }
 
@@ -317,7 +320,7 @@ void camera::gameRoutineAlt() {
     // Edges that do not cross keep the base placement.
     crossEdges(b1, tA, b2, tB, &Zc, &Yc);
 
-    float L1 = level ? fAltDist : std::fabs(Yc / d.y);
+    float L1 = level ? c.fAltDist : std::fabs(Yc / d.y);
     const float z0 = level ? Zc : Zc - Yc * d.z / d.y;
     float L2 = L1;
     if (!first) {
@@ -328,32 +331,46 @@ void camera::gameRoutineAlt() {
     // The aim: centred a little toward the box, never deep into the far half.
     _sVector3d G{(box.lo.x + box.hi.x) * 0.125f, 0.0f, z0};
     if (sgn(z0) != side && std::fabs(z0) > kAimFarDepth) G.z = sgn(z0) * kAimFarDepth;
-    const _sVector3d w = G - vecAltFollow;
+    const _sVector3d w = G - c.vecAltFollow;
     const float wl = std::sqrt(w.getLengthSq());
-    if (wl <= kAimSnap || first || countdown == 0 || slFrame <= 1)
-        vecTar = G;
+    if (wl <= kAimSnap || first || countdown == 0 || c.slFrame <= 1)
+        c.vecTar = G;
     else
-        vecTar = vecAltFollow + w * (kAimStep / wl);
-    vecAltFollow = vecTar;
+        c.vecTar = c.vecAltFollow + w * (kAimStep / wl);
+    c.vecAltFollow = c.vecTar;
 
     // The distance: out fast, in slowly; held while a call is made.
-    float Dg = fAltDist;
-    if (first || slFrame <= 1)
+    float Dg = c.fAltDist;
+    if (first || c.slFrame <= 1)
         Dg = Lg;
     else if (countdown < 0)
-        Dg = fAltDist <= Lg ? fAltDist + (Lg - fAltDist) / 10.0f : fAltDist - (fAltDist - Lg) / 200.0f;
-    if (countdown >= 0 && fAltDist != 0.0f) {
-        Dg = fAltDist;
+        Dg = c.fAltDist <= Lg ? c.fAltDist + (Lg - c.fAltDist) / 10.0f : c.fAltDist - (c.fAltDist - Lg) / 200.0f;
+    if (countdown >= 0 && c.fAltDist != 0.0f) {
+        Dg = c.fAltDist;
     } else {
         if (attract()) Dg = kShortestDistance;
         Dg = std::min(Dg, L0);
         Dg = std::max(Dg, kShortestDistance);
     }
 
-    fAltDist = Dg;
-    vecPos = {vecTar.x / 10.0f, Dg * vecAltDir.y, Dg * vecAltDir.z};
-    if (!first) vecAltAim = G;
-    bAltFirst = 0;
-    pCamera->vTarget = vecTar;
-    pCamera->vEye = vecPos;
+    c.fAltDist = Dg;
+    c.vecPos = {c.vecTar.x / 10.0f, Dg * c.vecAltDir.y, Dg * c.vecAltDir.z};
+    if (!first) c.vecAltAim = G;
+    c.bAltFirst = 0;
+    c.pCamera->vTarget = c.vecTar;
+    c.pCamera->vEye = c.vecPos;
+    if (out != nullptr) {
+        out->lo = box.lo;
+        out->hi = box.hi;
+        out->top = scr.top;
+        out->bottom = scr.bottom;
+        out->right = scr.right;
+        out->left = scr.left;
+        out->L0 = L0;
+        out->Lg = Lg;
+        out->Dg = Dg;
+        out->Zc = Zc;
+        out->Yc = Yc;
+        out->aim = G;
+    }
 }

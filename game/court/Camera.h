@@ -76,16 +76,17 @@ public:
     virtual _sCamera* getCamera() { return pCamera; }
     virtual void procMain();
     virtual void reset();
-    // The debug orbit's eye, and the debug free camera's input; filled in
-    // with the debug camera.
-    virtual void calcParameter() {}
+    // The debug orbit's eye around pCamera's target.
+    virtual void calcParameter();
     virtual void setupCamera_for_calc(_sCamera* cam);
     virtual void setupCamera(_sCamera* cam);
     virtual void KeyAction();
-    virtual void DXPCAction() {}
-    virtual void XBOXAction() {}
-    virtual void PXAction() {}
-    virtual void DOLPHINAction() {}
+    // The debug free camera's input: buttons of port 1 and the mouse; the
+    // pads on port 1 (with heading) and on port 2.
+    virtual void DXPCAction();
+    virtual void XBOXAction();
+    virtual void PXAction();
+    virtual void DOLPHINAction();
     virtual _sCamera* getCamera2() { return pCamera2; }
     virtual void setupCamera2(_sCamera* cam);
 
@@ -153,11 +154,20 @@ public:
     // Players on court, as the root counts them (0 without a root).
     static int32_t framingPlayers();
 
-    // Routines of the modes still to come: each runs nothing yet.
-    void initGameRoutineAlt() {}
-    void gameRoutineAlt() {}
+    // The other modes' routines: the alternate in-play camera
+    // (CameraAlt.cpp), the animation, continue, how-to-play and fixed
+    // cameras (CameraModes.cpp).
+    void initGameRoutineAlt();
+    void gameRoutineAlt();
     void initVreel(int32_t entry);
     void vreel();
+    void initContinue_cam(int32_t entry);
+    void continue_cam();
+    void initHowtoplay();
+    void howtoplay();
+    void initVk();
+    void vk();
+    // Routines of the modes still to come: each runs nothing yet.
     void initReady() {}
     void ready() {}
     void initReplay() {}
@@ -166,12 +176,6 @@ public:
     void winlose() {}
     void initMatch() {}
     void match() {}
-    void initContinue_cam(int32_t entry);
-    void continue_cam();
-    void initHowtoplay();
-    void howtoplay();
-    void initVk();
-    void vk();
 
     // ---- fields, in declaration order ----
     _sCamera* pCamera = nullptr;

@@ -43,7 +43,33 @@ const _sInterface::__sDevInfo& portRecord(_sInterface::PORT_NUMBER port) {
 
 bool key(uint32_t keysym) { return g_ucX11KeyTrgList[keysym & 0xFFFF] != 0; }
 
+class WindowPointer final : public PointerAccess {
+public:
+    bool ready() override { return g_pDisplay != nullptr && g_hWin != 0; }
+    bool query(int32_t* x, int32_t* y) override {
+        Window root = 0, child = 0;
+        int rootX = 0, rootY = 0, wx = 0, wy = 0;
+        unsigned int buttons = 0;
+        XLockDisplay(g_pDisplay);
+        Bool on = XQueryPointer(g_pDisplay, g_hWin, &root, &child, &rootX, &rootY, &wx, &wy, &buttons);
+        XUnlockDisplay(g_pDisplay);
+        if (!on) return false;
+        *x = wx;
+        *y = wy;
+        return true;
+    }
+};
+
+PointerAccess* g_pointer = &xPointer();
+
 }  // namespace
+
+PointerAccess& xPointer() {
+    static WindowPointer pointer;
+    return pointer;
+}
+
+void MouseSetPointerAccess(PointerAccess* access) { g_pointer = access != nullptr ? access : &xPointer(); }
 
 void _sInterface::initialize() {
     for (__sDevInfo& d : devList) resetRecord(d);
@@ -84,15 +110,11 @@ void _sInterface::execute() {
     }
     if (g_isUse_Keyboard) getKeyboardStatus();
     if (g_isUse_Mouse) {
-        if ((_sSystem::ulFlags.load() & _sSystem::FLAG_WINDOW_ALIVE) && g_pDisplay != nullptr && g_hWin != 0) {
-            Window root = 0, child = 0;
-            int rootX = 0, rootY = 0, x = 0, y = 0;
-            unsigned int buttons = 0;
-            XLockDisplay(g_pDisplay);
-            Bool on = XQueryPointer(g_pDisplay, g_hWin, &root, &child, &rootX, &rootY, &x, &y, &buttons);
-            XUnlockDisplay(g_pDisplay);
-            if (!on) {
-                // The pointer is on another screen: no position relative to the window.
+        if ((_sSystem::ulFlags.load() & _sSystem::FLAG_WINDOW_ALIVE) && g_pointer->ready()) {
+            int32_t x = g_slMouseSX, y = g_slMouseSY;
+            // The pointer on another screen has no position relative to the
+            // window: it stands still.
+            if (!g_pointer->query(&x, &y)) {
                 x = g_slMouseSX;
                 y = g_slMouseSY;
             }

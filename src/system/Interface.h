@@ -27,6 +27,24 @@ extern bool g_isUse_Keyboard;
 extern bool g_isUse_Mouse;
 extern bool g_isUse_Joystick;
 
+// The mouse's seam: where the pointer stands in the game window, asked once
+// per input sample. The real one asks the X server about the engine's
+// window; tests set their own.
+class PointerAccess {
+public:
+    virtual ~PointerAccess() = default;
+    // False while there is no window to ask: no movement this sample.
+    virtual bool ready() = 0;
+    // The pointer's position in the window; false while it is on another
+    // screen.
+    virtual bool query(int32_t* x, int32_t* y) = 0;
+};
+
+// The X server's pointer over the engine's window.
+PointerAccess& xPointer();
+// Null puts the X server's back.
+void MouseSetPointerAccess(PointerAccess* access);
+
 class _sInterface {
 public:
     enum DEVICE_KIND : uint32_t {

@@ -8,6 +8,7 @@
 #include "src/system/Joystick.h"
 #include "src/system/System.h"
 #include "tests/src/system/JoystickFake.h"
+#include "tests/src/system/PointerFake.h"
 
 namespace {
 
@@ -260,6 +261,54 @@ TEST_F(Input, KeyboardQueriesReadTheTable) {
     EXPECT_TRUE(K::checkKeyboardTrg(0xFFFF));
     EXPECT_FALSE(K::checkKeyboardSts(0x1FFFF));
     EXPECT_FALSE(K::checkKeyboardTrg(0x10000));
+}
+
+// The mouse movement is the pointer's travel between two samples; off the
+// window's screen the pointer stands still, and without a window (or with
+// the mouse switched off) nothing moves.
+TEST_F(Input, MouseMovementIsThePointersTravelBetweenSamples) {
+    inputtest::FakePointer pointer;
+    MouseSetPointerAccess(&pointer);
+    g_isUse_Mouse = true;
+    pointer.x = 100;
+    pointer.y = 50;
+    K::execute();
+    pointer.moveBy(3, -7);
+    K::execute();
+    EXPECT_EQ(3, K::getMouseVecX());
+    EXPECT_EQ(-7, K::getMouseVecY());
+    EXPECT_EQ(103, K::getMousePosX());
+    EXPECT_EQ(43, K::getMousePosY());
+    K::execute();
+    EXPECT_EQ(0, K::getMouseVecX());
+
+    pointer.onScreen = false;
+    pointer.moveBy(40, 40);
+    K::execute();
+    EXPECT_EQ(0, K::getMouseVecX());
+    EXPECT_EQ(0, K::getMouseVecY());
+    EXPECT_EQ(103, K::getMousePosX());
+    pointer.onScreen = true;
+    K::execute();
+    EXPECT_EQ(40, K::getMouseVecX());
+
+    pointer.window = false;
+    pointer.moveBy(5, 5);
+    const int32_t asked = pointer.queries;
+    K::execute();
+    EXPECT_EQ(0, K::getMouseVecX());
+    EXPECT_EQ(0, K::getMouseVecY());
+    EXPECT_EQ(asked, pointer.queries);
+    pointer.window = true;
+    _sSystem::ulFlags &= ~_sSystem::FLAG_WINDOW_ALIVE;
+    K::execute();
+    EXPECT_EQ(0, K::getMouseVecX());
+    EXPECT_EQ(asked, pointer.queries);
+    _sSystem::ulFlags |= _sSystem::FLAG_WINDOW_ALIVE;
+    g_isUse_Mouse = false;
+    K::execute();
+    EXPECT_EQ(asked, pointer.queries);
+    MouseSetPointerAccess(nullptr);
 }
 
 }  // namespace

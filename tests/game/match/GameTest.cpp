@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "game/ai/PendingAi.h"
+#include "game/ai/AiLearn.h"
 #include "game/ball/Ball.h"
 #include "game/ball/BallManager.h"
 #include "game/cloth/ClothManager.h"
@@ -73,7 +73,6 @@ struct Ran {
     long playerDraws;
     long audienceDraws;
     long officialDraws;
-    long debugDraws;
     long eventAge;
     uint32_t footprintFrame;
 };
@@ -142,7 +141,6 @@ TEST_F(GameTest, AFrameWhileFrozenOrSlow) {
                        root().pPlayer_[0]->draws,
                        root().pAudience_->draws,
                        root().pOfficialManager_->draws,
-                       root().pAiLearn_->debug_draws,
                        h.eventAge,
                        efx.getFootPrints().front().frame};
         };
@@ -165,7 +163,6 @@ TEST_F(GameTest, AFrameWhileFrozenOrSlow) {
         EXPECT_EQ(before.playerDraws + 1, after.playerDraws);
         EXPECT_EQ(before.audienceDraws + 1, after.audienceDraws);
         EXPECT_EQ(before.officialDraws + 1, after.officialDraws);
-        EXPECT_EQ(before.debugDraws + 1, after.debugDraws);
         EXPECT_TRUE(h.eventShown);
         EXPECT_EQ(match::kEVENT_FAULT, h.shownEvent);
         EXPECT_STREQ("FAULT", root().pGameInfo_->text(1));

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "game/ai/AiScore.h"
+#include "game/ai/AiTactSingles.h"
 #include "game/ai/PlayerAi.h"
 #include "game/player/Player.h"
 
@@ -29,11 +30,28 @@ ai_tactics::~ai_tactics() {
     delete[] pSearchNum;
 }
 
+namespace {
+
+ai_tactics* build(long id) {
+    switch (id) {
+        case 0: return new ai_tact_ac_primer();
+        case 1: return new ai_tact_ac_elementary();
+        case 2: return new ai_tact_ac_high_elementary();
+        case 3: return new ai_tact_ac_intermediate();
+        case 4: return new ai_tact_ac_advanced();
+        case 5: return new ai_tact_ac_king();
+        case 6: return new ai_tact_ac_duke();
+        // An id without a class of its own, or outside 0..15, plays the
+        // base tactics.
+        default: return new ai_tactics();
+    }
+}
+
+}  // namespace
+
 void ai_tactics::attach(player_ai* ai, ai_tactics*& slot, long id, long param) {
     detach(slot);
-    // Every id builds the base class until the tactics classes land; an id
-    // outside 0..15 builds it too.
-    ai_tactics* t = new ai_tactics();
+    ai_tactics* t = build(id);
     t->setAI(ai);
     slot = t;
     t->slType = static_cast<int32_t>(id);

@@ -66,7 +66,9 @@ protected:
         }
     }
 
-    Outcome play(uint32_t seed) {
+    // Slot 0 plays the tactics of id with param 3 when id is 0 or more;
+    // slot 1 keeps the base tactics.
+    Outcome play(uint32_t seed, long id = -1) {
         Outcome out;
         tennis& t = *g_pTennis;
         game& g = *t.pGame_;
@@ -78,6 +80,7 @@ protected:
         }
         g.setting();
         g.init();
+        if (id >= 0) ai_tactics::attach(&ai(0), ai(0).pTactics, id, 3);
         for (long s = 0; s < 2; ++s) {
             ai(s).random.init_genrand(seed + static_cast<uint32_t>(s));
             pl(s).random.init_genrand(5489);
@@ -172,5 +175,24 @@ TEST_F(MatchPlay, TwoBaseBrainsPlayASeededMatchToItsEndTheSameWayTwice) {
     EXPECT_EQ(first.log, second.log);
     EXPECT_EQ(first.events, second.events);
 }
+
+// Each singles tactics of the arcade run plays a whole seeded match against
+// the base tactics, the same way twice.
+class SinglesMatchPlay : public MatchPlay, public ::testing::WithParamInterface<long> {};
+
+TEST_P(SinglesMatchPlay, PlaysASeededMatchAgainstTheBaseTacticsTheSameWayTwice) {
+    const long id = GetParam();
+    const Outcome first = play(77, id);
+    ASSERT_EQ(id, ai(0).pTactics->slType);
+    EXPECT_FALSE(first.stuck) << first.log;
+    EXPECT_FALSE(first.nan) << first.log;
+    EXPECT_TRUE(first.decided) << first.log;
+    EXPECT_GT(first.returns[0], 0) << first.log;
+    const Outcome second = play(77, id);
+    EXPECT_EQ(first.log, second.log);
+    EXPECT_EQ(first.events, second.events);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ids, SinglesMatchPlay, ::testing::Values(0L, 1L, 2L, 3L, 4L, 5L, 6L));
 
 }  // namespace

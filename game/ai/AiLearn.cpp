@@ -18,11 +18,12 @@ using namespace aicourt;
 
 namespace {
 
-constexpr float kCOLUMN_EDGE = 0.7f * kHALF_WIDTH;   // 28.805
-constexpr float kROW_EDGE = 0.9f * kBASELINE;        // 106.965
-constexpr float kSIDE_CENTRE = 0.3f * kHALF_WIDTH;   // 12.345
-constexpr float kSIDE_WIDE = 0.65f * kHALF_WIDTH;    // 26.7475
-constexpr float kSIDE_CELL = kHALF_WIDTH / 3.0f;     // 13.716667
+// Fractions of the singles half-width and of the half-length.
+constexpr float kCOLUMN_EDGE = 28.805f;   // 0.7 of the half-width
+constexpr float kROW_EDGE = 106.965f;     // 0.9 of the half-length
+constexpr float kSIDE_CENTRE = 12.345f;   // 0.3 of the half-width
+constexpr float kSIDE_WIDE = 26.7475f;    // 0.65 of the half-width
+constexpr float kSIDE_CELL = 13.716667f;  // a third of the half-width
 constexpr long kNX = 6;
 constexpr long kNZ = 4;
 constexpr long kBLOCK = kNX * kNZ;

@@ -39,7 +39,7 @@ float gamesAhead(const player& p) {
 // The slot that won the point just played; -1 before any point.
 long lastWinner() {
     const match* m = theMatch();
-    const long w = m != nullptr ? m->getPoint_player() : -1;
+    const long w = m != nullptr ? m->getLast_point_player() : -1;
     return w >= 0 && w <= 3 ? w : -1;
 }
 

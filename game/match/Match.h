@@ -125,6 +125,8 @@ public:
     long getWinner() const;
     long getLoser() const;
     long getPoint_player() const { return scPoint_player_; }
+    // The slot that won the point before the one being readied; -1 before any.
+    long getLast_point_player() const { return scLast_point_player_; }
     long getMiss_player() const { return scMiss_player_; }
     long getPoint_server() const { return ucPoint_server_; }
     long getPoint_receiver() const { return ucPoint_receiver_; }

@@ -226,6 +226,39 @@ TEST_F(Singles, TheBeginnerAimsBackAtTheAdversaryByItsDepthBand) {
     }
 }
 
+TEST_F(Singles, TheMiddleClassesProposeEachAreaPointOfBothSwingKindsOnce) {
+    for (const bool advanced : {true, false}) {
+        SCOPED_TRACE(advanced ? "advanced" : "intermediate");
+        ai_tactics& t = advanced ? static_cast<ai_tactics&>(install<Recording<ai_tact_ac_advanced>>(3))
+                                 : static_cast<ai_tactics&>(install<Recording<ai_tact_ac_intermediate>>(3));
+        const std::vector<AIScore>& seen =
+            advanced ? static_cast<Recording<ai_tact_ac_advanced>&>(t).seen
+                     : static_cast<Recording<ai_tact_ac_intermediate>&>(t).seen;
+        // Scoring that lets every candidate through.
+        float* P = ai(0).afChara;
+        for (int i = 26; i <= 52; ++i) P[i] = 1.0f;
+        P[53] = P[54] = 10.0f;
+        ball0().slLocus_num_ = 60;
+        for (long k = 0; k < 2; ++k) {
+            t.pSearchBuff[k].slSwing = static_cast<int32_t>(k);
+            t.pSearchBuff[k].slImpactFrames = 10;
+            t.pSearchBuff[k].vBall = {5.0f, 20.0f, 100.0f};
+        }
+        t.desideAim();
+        ASSERT_EQ(12u, seen.size());
+        for (size_t n = 0; n < seen.size(); ++n) {
+            EXPECT_EQ(static_cast<int32_t>(n / 6), seen[n].slSwing) << n;
+            const long kind = seen[n].slTargetKind;
+            EXPECT_TRUE(kind == static_cast<long>(n % 6) || kind == (advanced ? -2 : -1)) << n << " " << kind;
+        }
+        // Without a usable search nothing is proposed.
+        const size_t before = seen.size();
+        t.pSearchBuff[0].slSwing = t.pSearchBuff[1].slSwing = -1;
+        t.desideAim();
+        EXPECT_EQ(before, seen.size());
+    }
+}
+
 // ---- starting a swing ----
 
 TEST_F(Singles, EachClassStartsItsSwingByItsOwnLimits) {

@@ -10,7 +10,6 @@
 #include "game/ai/AiCourt.h"
 #include "game/ai/AiScore.h"
 #include "game/ai/AiTactics.h"
-#include "game/ai/PendingAi.h"
 #include "game/ai/PlayerAi.h"
 #include "game/ball/Ball.h"
 #include "game/core/Tennis.h"

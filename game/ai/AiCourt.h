@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "game/ball/Ball.h"
+#include "game/player/Player.h"
 #include "src/serial/Math.h"
 
 namespace aicourt {
@@ -64,5 +65,12 @@ inline long toFrames(float v) {
 
 // Length in x and z.
 inline float lengthXZ(const _sSerial::_sVector3d& v) { return std::sqrt(v.x * v.x + v.z * v.z); }
+
+// The run record a player plays; null while it runs none.
+inline const tnsRunData* currentRun(const player& p) {
+    if (p.slRun < 0 || p.slRun >= player::kRUN_RECORDS) return nullptr;
+    const tnsRunData* t = p.apRunData[p.slRun_table & 1];
+    return &(t != nullptr ? t : player::aRunData)[p.slRun];
+}
 
 }  // namespace aicourt

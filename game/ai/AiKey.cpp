@@ -5,7 +5,6 @@
 
 #include "game/ai/AiPlayerReads.h"
 #include "game/ai/AiTactics.h"
-#include "game/ai/PendingAi.h"
 #include "game/ai/PlayerAi.h"
 #include "game/ball/Ball.h"
 #include "game/core/Tennis.h"

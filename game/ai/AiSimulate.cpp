@@ -6,7 +6,6 @@
 #include "game/ai/AiPlayerReads.h"
 #include "game/ai/AiCourt.h"
 #include "game/ai/AiTactics.h"
-#include "game/ai/PendingAi.h"
 #include "game/ai/PlayerAi.h"
 #include "game/player/Player.h"
 #include "src/scene/Math.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "game/ai/AiTactics.h"
-#include "game/ai/PendingAi.h"
+#include "game/screen/PendingScreens.h"
 #include "game/ai/PlayerAi.h"
 #include "game/core/Tennis.h"
 #include "game/data/Backup.h"
@@ -178,8 +178,11 @@ void player_ai::assignArcade() {
 }
 
 void player_ai::assignChallenge() {
-    const long level = clampIndex(pendingAiRun::challenge_level, kCHALLENGE_LEVELS);
-    const long mission = clampIndex(pendingAiRun::challenge_mission, kMISSIONS);
+    // The current mission record starts with the challenge level and the
+    // mission.
+    const ch_match* ch = g_pTennis != nullptr ? g_pTennis->pChMatch_ : nullptr;
+    const long level = clampIndex(ch != nullptr ? ch->mission[0] : 0, kCHALLENGE_LEVELS);
+    const long mission = clampIndex(ch != nullptr ? ch->mission[1] : 0, kMISSIONS);
     const SD& row = l_aChallengeDifficulty[level * kMISSIONS + mission];
     std::memcpy(afChara, l_aCharaDataChallenge[clampIndex(row.level, kCHALLENGES)], sizeof afChara);
     std::memcpy(afCharaBase, afChara, sizeof afCharaBase);
@@ -221,7 +224,7 @@ bool player_ai::execLoadDatabase() {
             slSeq_ = 2;
             return false;
         case 2: {
-            if (pendingAiRun::load_hold) return false;
+            if (g_pTennis != nullptr && g_pTennis->bLoadHold_) return false;
             // A file that ended without bytes, or shorter than its table,
             // leaves the built-in table.
             copyCharaData(slLoadNum_, pData_d_, pFile_ != nullptr ? pFile_->getSize() : 0);

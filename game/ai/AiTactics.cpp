@@ -13,6 +13,7 @@
 #include "game/ai/AiTactDoubles.h"
 #include "game/ai/AiTactLearn.h"
 #include "game/ai/AiTactPartner.h"
+#include "game/ai/AiTactSingles.h"
 #include "game/ai/PlayerAi.h"
 #include "game/player/Player.h"
 
@@ -35,10 +36,17 @@ ai_tactics::~ai_tactics() {
 
 namespace {
 
-// The class of a tactics id; the base class for an id that has none. The
+// The class of a tactics id; the base class for an id outside 0..15. The
 // learning tactics binds itself.
 ai_tactics* makeTactics(player_ai* ai, long id) {
     switch (id) {
+    case 0: return new ai_tact_ac_primer();
+    case 1: return new ai_tact_ac_elementary();
+    case 2: return new ai_tact_ac_high_elementary();
+    case 3: return new ai_tact_ac_intermediate();
+    case 4: return new ai_tact_ac_advanced();
+    case 5: return new ai_tact_ac_king();
+    case 6: return new ai_tact_ac_duke();
     case 7: return new ai_tact_acd_primer();
     case 8: return new ai_tact_acd_elementary();
     case 9: return new ai_tact_acd_intermediate();

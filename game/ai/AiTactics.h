@@ -152,6 +152,13 @@ public:
     const tnsSwingData* pAdvSwingData = nullptr;
     float fAdvImpactFrames = 0.0f;
     _sSerial::_sVector3d vWork{};
+    // The boss tactics' reading of the adversary's shot.
+    float fAdvPower = 0.0f;
+    float fAdvMissX = 0.0f;
+    float fAdvMissZ = 0.0f;
+    _sSerial::_sVector3d vAdvTarget{};
+    _sSerial::_sVector3d vAdvPosBase{};
+    _sSerial::_sVector3d vAdvMoveBase{};
 
     // The partner's tactics when the partner is computer-controlled.
     ai_tactics* partnerTactics() const;

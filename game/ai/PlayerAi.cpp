@@ -9,7 +9,7 @@
 
 #include "game/ai/AiCourt.h"
 #include "game/ai/AiTactics.h"
-#include "game/ai/PendingAi.h"
+#include "game/ai/AiLearn.h"
 #include "game/ball/Ball.h"
 #include "game/core/MtrMath.h"
 #include "game/core/Tennis.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "game/ai/PendingAi.h"
+#include "game/ai/AiLearn.h"
 #include "game/ball/BallLoad.h"
 #include "game/cloth/ClothManager.h"
 #include "game/core/Fade.h"

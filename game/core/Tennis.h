@@ -180,6 +180,8 @@ public:
     long slPlayerNum_ = 0;
     player** pPlayer_ = nullptr;
     ai_learn* pAiLearn_ = nullptr;
+    // While set, the AI tuning loader holds back its copy step.
+    bool bLoadHold_ = false;
     ch_match* pChMatch_ = nullptr;
     long slGameType_ = 0;
     bool bInterlude_ = false;

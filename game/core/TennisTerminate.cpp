@@ -1,6 +1,6 @@
 // The error screen, the orderly shutdown and the deletion of every game
 // object.
-#include "game/ai/PendingAi.h"
+#include "game/ai/AiLearn.h"
 #include "game/ball/BallLoad.h"
 #include "game/cloth/ClothManager.h"
 #include "game/core/Fade.h"

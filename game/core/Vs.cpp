@@ -1,6 +1,6 @@
 #include "game/core/Vs.h"
 
-#include "game/ai/PendingAi.h"
+#include "game/ai/AiLearn.h"
 #include "game/core/Credit.h"
 #include "game/core/Tennis.h"
 #include "game/data/Backup.h"

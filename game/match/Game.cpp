@@ -1,6 +1,6 @@
 #include "game/match/Game.h"
 
-#include "game/ai/PendingAi.h"
+#include "game/ai/AiLearn.h"
 #include "game/ball/BallManager.h"
 #include "game/cloth/ClothManager.h"
 #include "game/core/Impact.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "game/ai/PendingAi.h"
+#include "game/ai/AiLearn.h"
 #include "game/core/Vs.h"
 #include "game/core/RandGen.h"
 #include "game/core/Tennis.h"

@@ -125,6 +125,8 @@ public:
     long getWinner() const;
     long getLoser() const;
     long getPoint_player() const { return scPoint_player_; }
+    // The slot that won the point before the one being readied; -1 before any.
+    long getLast_point_player() const { return scLast_point_player_; }
     long getMiss_player() const { return scMiss_player_; }
     long getPoint_server() const { return ucPoint_server_; }
     long getPoint_receiver() const { return ucPoint_receiver_; }
@@ -160,8 +162,6 @@ public:
     bool isReceiver_received() const { return (ulFlag_ & kFLAG_RECEIVED) != 0; }
     bool isHit_after_point() const;
     long getPrev_hitter() const { return ucPrev_hitter_; }
-    // The previous point's winner; -1 before the match's first point.
-    long getLast_point_player() const { return scLast_point_player_; }
 
     // ---- events ----
     void setEvent(long n);

@@ -4,7 +4,7 @@
 // a tool or a test): a spare player or ball, no settings, no mode, no sound.
 #pragma once
 
-#include "game/ai/PendingAi.h"
+#include "game/ai/AiLearn.h"
 #include "game/ball/Ball.h"
 #include "game/core/MtrLoop.h"
 #include "game/core/Vs.h"

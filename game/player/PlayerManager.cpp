@@ -1,7 +1,7 @@
 // playerManager: the four players as a group.
 #include "game/player/PlayerManager.h"
 
-#include "game/ai/PendingAi.h"
+#include "game/ai/AiLearn.h"
 #include "game/ai/PlayerAi.h"
 #include "game/cloth/ClothManager.h"
 #include "game/core/Credit.h"

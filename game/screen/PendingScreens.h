@@ -120,6 +120,14 @@ public:
 };
 // ---- end of the players' block ----
 
+// ---- the brain's difficulty: the arcade run's stage, until the arcade
+// screens carry it. Tests set it ----
+struct pendingAiRun {
+    static inline long stage = 0;
+    static void reset() { stage = 0; }
+};
+// ---- end of the difficulty block ----
+
 class errorStrCheckLoad {
 public:
     void init() {}

@@ -1,6 +1,5 @@
 #include "tests/game/ai/AiFixture.h"
 
-#include "game/ai/PendingAi.h"
 #include "game/ball/Ball.h"
 #include "game/core/Tennis.h"
 #include "game/player/Player.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "game/ai/PendingAi.h"
+#include "game/ai/AiLearn.h"
 #include "game/ball/Ball.h"
 #include "game/core/Tennis.h"
 #include "game/data/Backup.h"
@@ -70,8 +70,8 @@ TEST_F(AiTest, InitFindsTheOtherPlayersBySlotAndAssignsTheDifficultyRow) {
         EXPECT_EQ(row.tactics, a.pTactics->slType);
         EXPECT_EQ(row.param, a.pTactics->slParam);
     }
-    // The learners heard of each brain's slot, the last one last.
-    EXPECT_EQ(3, g_pTennis->pAiLearn_->last_credit_plno);
+    // Doubles versus switches learning off.
+    EXPECT_TRUE(g_pTennis->pAiLearn_->bLearnOff);
 }
 
 TEST_F(AiTest, ABrainIsZeroedAndKeepsNoTacticsWhenDestroyed) {

@@ -5,7 +5,6 @@
 
 #include <cmath>
 
-#include "game/ai/PendingAi.h"
 #include "game/ball/Ball.h"
 #include "game/core/Tennis.h"
 #include "game/player/Player.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "game/ai/AiTactics.h"
-#include "game/ai/PendingAi.h"
+#include "game/screen/PendingScreens.h"
 #include "game/ai/PlayerAi.h"
 #include "game/ball/Ball.h"
 #include "game/core/Tennis.h"
@@ -40,6 +40,7 @@ struct Lineup {
     long ids[4] = {-1, -1, -1, -1};
     long person = -1;
     long games = 1;
+    long param = 1;  // the tactics' parameter for the ids given
 };
 
 struct Outcome {
@@ -93,7 +94,7 @@ protected:
                 pl(s).reset_key();
                 continue;
             }
-            if (setup.ids[s] >= 0) ai_tactics::attach(&ai(s), ai(s).pTactics, setup.ids[s], 1);
+            if (setup.ids[s] >= 0) ai_tactics::attach(&ai(s), ai(s).pTactics, setup.ids[s], setup.param);
             out.tactics[s] = ai(s).pTactics->slType;
             ai(s).random.init_genrand(seed + static_cast<uint32_t>(s));
             pl(s).random.init_genrand(5489);
@@ -235,6 +236,18 @@ TEST_F(MatchPlay, TwoBaseBrainsPlayASeededMatchToItsEndTheSameWayTwice) {
     EXPECT_EQ(first.events, second.events);
 }
 
+// Each singles tactics of the arcade run plays a whole seeded match against
+// the base tactics and returns balls, the same way twice.
+class SinglesMatchPlay : public MatchPlay, public ::testing::WithParamInterface<long> {};
+
+TEST_P(SinglesMatchPlay, PlaysASeededMatchAgainstTheBaseTacticsTheSameWayTwice) {
+    const long id = GetParam();
+    expectPlayedThrough({.ids = {id, -1, -1, -1}, .param = 3}, 77, ("singles " + std::to_string(id)).c_str());
+    EXPECT_GT(last_.returns[0], 0) << last_.log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Ids, SinglesMatchPlay, ::testing::Values(0L, 1L, 2L, 3L, 4L, 5L, 6L));
+
 }  // namespace
 
 namespace {
@@ -268,8 +281,9 @@ TEST_F(MatchPlay, TheChallengeOpponentsPlayTheirMissions) {
         long level, mission, id;
     } missions[] = {{0, 0, 11}, {3, 1, 12}, {0, 7, 13}};
     for (const auto& c : missions) {
-        pendingAiRun::challenge_level = c.level;
-        pendingAiRun::challenge_mission = c.mission;
+        // The mission record starts with the level and the mission.
+        g_pTennis->pChMatch_->mission[0] = static_cast<int32_t>(c.level);
+        g_pTennis->pChMatch_->mission[1] = static_cast<int32_t>(c.mission);
         start({.type = 0, .players = 2, .games = 1, .server = 0, .mode = 4});
         pl(1).slPlayer = 4;
         pl(1).pAi.reset();
@@ -277,7 +291,7 @@ TEST_F(MatchPlay, TheChallengeOpponentsPlayTheirMissions) {
         g_pTennis->pGame_->init();
         ASSERT_NE(nullptr, static_cast<player_ai*>(pl(1).pAi));
         ASSERT_EQ(c.id, ai(1).pTactics->slType) << "the mission's row";
-        pendingAiRun::reset();
+        g_pTennis->pChMatch_->mission[0] = g_pTennis->pChMatch_->mission[1] = 0;
         expectPlayedThrough({.type = 0, .players = 2, .ids = {c.id, c.id}}, 40 + static_cast<uint32_t>(c.id),
                             ("challenge " + std::to_string(c.id)).c_str());
     }

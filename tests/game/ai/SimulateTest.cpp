@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "game/ai/AiTactics.h"
-#include "game/ai/PendingAi.h"
 #include "game/ai/PlayerAi.h"
 #include "game/ball/Ball.h"
 #include "game/player/Player.h"

@@ -12,7 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "game/ai/PendingAi.h"
+#include "game/screen/PendingScreens.h"
 #include "game/core/Tennis.h"
 #include "game/data/Backup.h"
 #include "game/match/Match.h"
@@ -147,9 +147,10 @@ TEST_F(Tuning, ChallengeRowsTakeTheChallengeTableAsItIs) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.row);
-        pendingAiRun::challenge_level = c.level;
-        pendingAiRun::challenge_mission = c.mission;
         start({.type = 0, .players = 2, .mode = 4});
+        // The mission record starts with the level and the mission.
+        g_pTennis->pChMatch_->mission[0] = static_cast<int32_t>(c.level);
+        g_pTennis->pChMatch_->mission[1] = static_cast<int32_t>(c.mission);
         ASSERT_TRUE(g_pTennis->isChallenge());
         pl(1).slPlayer = 4;
         pl(1).slChara = 14;
@@ -264,7 +265,7 @@ TEST_F(TuningLoad, AShortOrMissingFileLeavesTheBuiltInTable) {
 
 TEST_F(TuningLoad, TheCopyWaitsWhileTheLoadIsHeld) {
     write(0, player_ai::l_aCharaSize[0]);
-    pendingAiRun::load_hold = true;
+    g_pTennis->bLoadHold_ = true;
     player_ai::initLoadDatabase();
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (player_ai::slSeq_ != 2 && std::chrono::steady_clock::now() < end) {
@@ -275,7 +276,7 @@ TEST_F(TuningLoad, TheCopyWaitsWhileTheLoadIsHeld) {
     for (int i = 0; i < 50; ++i) ASSERT_FALSE(player_ai::execLoadDatabase());
     EXPECT_EQ(20.0f, player_ai::l_aCharaDataPlayer[0][0]);  // still built in
     EXPECT_EQ(0, player_ai::slLoadNum_);
-    pendingAiRun::load_hold = false;
+    g_pTennis->bLoadHold_ = false;
     EXPECT_FALSE(player_ai::execLoadDatabase());
     EXPECT_EQ(0.0f, player_ai::l_aCharaDataPlayer[0][0]);
     EXPECT_EQ(2.0f, player_ai::l_aCharaDataPlayer[0][2]);

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "cabinet/amCredit.h"
-#include "game/ai/PendingAi.h"
+#include "game/ai/AiLearn.h"
 #include "game/core/Credit.h"
 #include "game/core/MtrLoop.h"
 #include "game/core/StartupLoop.h"
@@ -446,7 +446,8 @@ TEST_F(Credit, AVersusJoinAndItsForcedGame) {
     sides_->setVs_forced();
     EXPECT_EQ(g_pTennis->getGameType(), 1);
     EXPECT_EQ(g_pTennis->pPlayer_[1]->slPlayer, 1);
-    EXPECT_EQ(g_pTennis->pAiLearn_->last_credit_plno, 1);
+    // The versus game switches learning on.
+    EXPECT_FALSE(g_pTennis->pAiLearn_->bLearnOff);
     sides_->setVs_stop(0);
     EXPECT_TRUE(sides_->isVs_stop());
     EXPECT_TRUE(sides_->isGameplaying(0));

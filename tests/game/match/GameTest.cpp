@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "game/ai/PendingAi.h"
+#include "game/ai/AiLearn.h"
 #include "game/ball/Ball.h"
 #include "game/ball/BallManager.h"
 #include "game/cloth/ClothManager.h"
@@ -77,7 +77,6 @@ struct Ran {
     long playerDraws;
     long audienceExecs;
     long audienceLevel;
-    long debugDraws;
     long eventAge;
     uint32_t footprintFrame;
 };
@@ -154,7 +153,6 @@ TEST_F(GameTest, AFrameWhileFrozenOrSlow) {
                        root().pPlayer_[0]->draws,
                        root().pAudience_->cheerFrame,
                        static_cast<long>(root().pAudience_->crowdLevel),
-                       root().pAiLearn_->debug_draws,
                        h.eventAge,
                        efx.getFootPrints().front().frame};
         };
@@ -184,7 +182,6 @@ TEST_F(GameTest, AFrameWhileFrozenOrSlow) {
         EXPECT_EQ(before.playerDraws + 1, after.playerDraws);
         EXPECT_EQ(before.audienceExecs + step, after.audienceExecs);
         EXPECT_EQ(2, after.audienceLevel);
-        EXPECT_EQ(before.debugDraws + 1, after.debugDraws);
         EXPECT_TRUE(h.eventShown);
         EXPECT_EQ(match::kEVENT_FAULT, h.shownEvent);
         EXPECT_STREQ("FAULT", root().pGameInfo_->text(1));

@@ -12,7 +12,7 @@
 #include "game/player/MotionLoad.h"
 #include "runtime/object/System.h"
 #include "tests/fuzz/FuzzSupport.h"
-#include "tests/support/MotionFileBuilder.h"
+#include "tools/writers/MotionFileBuilder.h"
 
 using fuzz::require;
 

@@ -17,7 +17,7 @@
 #include "runtime/object/Serializer.h"
 #include "runtime/object/System.h"
 #include "src/serial/SceneDatabase.h"
-#include "tests/support/SceneFixture.h"
+#include "tools/writers/SceneFixture.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 
 #include "tests/support/Display.h"
 #include "tests/support/FrameCount.h"
-#include "tests/support/ResourceTree.h"
+#include "tools/writers/ResourceTree.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/X11Window.h"
 

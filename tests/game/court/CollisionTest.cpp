@@ -14,7 +14,7 @@
 #include "runtime/object/Serializer.h"
 #include "tests/game/court/CollisionFixture.h"
 #include "tests/src/serial/SerialTestSupport.h"
-#include "tests/support/SceneFixture.h"
+#include "tools/writers/SceneFixture.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tests/support/ClothFixture.h"
+#include "tools/writers/ClothFixture.h"
 
 #include <cstring>
 #include <type_traits>

@@ -1,4 +1,4 @@
-#include "tests/support/SceneFixture.h"
+#include "tools/writers/SceneFixture.h"
 
 #include <algorithm>
 #include <cmath>

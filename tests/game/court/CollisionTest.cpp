@@ -12,7 +12,7 @@
 
 #include "game/court/FieldCollision.h"
 #include "runtime/object/Serializer.h"
-#include "tests/game/court/CollisionFixture.h"
+#include "tools/writers/CollisionFixture.h"
 #include "tests/src/serial/SerialTestSupport.h"
 #include "tools/writers/SceneFixture.h"
 

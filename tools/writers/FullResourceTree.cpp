@@ -37,8 +37,10 @@ constexpr float kPI = 3.14159265358979f;
 
 // ---- writing ------------------------------------------------------------------
 
-// "./resource/x" -> "resource/x".
-std::string relative(const std::string& path) { return path.rfind("./", 0) == 0 ? path.substr(2) : path; }
+// "./resource/x" -> "resource/x"; "a//b" (a gear folder left empty) -> "a/b".
+std::string relative(const std::string& path) {
+    return std::filesystem::path(path).lexically_normal().generic_string();
+}
 
 struct Out {
     std::string root;
@@ -212,11 +214,6 @@ _sQuaternion product(const _sQuaternion& a, const _sQuaternion& b) {
             a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
 }
 
-float smooth(float t) {
-    t = std::clamp(t, 0.0f, 1.0f);
-    return t * t * (3 - 2 * t);
-}
-
 Database restPose(const std::string& name, int32_t frames) {
     Database d;
     d.animationName = name;
@@ -304,7 +301,7 @@ Database idle(const std::string& name) {
 }
 
 // The racket arm raised sideways sweeps round from behind to across the
-// front; it passes the side (the hit) at the impact frame. The trunk turns
+// front, fastest as it passes the side (the hit) at the impact frame. The trunk turns
 // with it. Backhands (the arc reversed) are told by name.
 Database swing(const std::string& name, int32_t impact, int32_t end, bool overhead) {
     impact = std::max(impact, 1);
@@ -313,10 +310,15 @@ Database swing(const std::string& name, int32_t impact, int32_t end, bool overhe
     const bool back = name.find("_B") != std::string::npos && name.find("_BUP") == std::string::npos;
     const float from = back ? 1.6f : -1.5f, hit = back ? -0.1f : 0.15f, to = back ? -1.9f : 1.9f;
     const float lift = overhead ? -2.7f : -1.25f;
+    const float speed = 2 * (hit - from) / static_cast<float>(impact);
+    const int32_t stop = std::clamp(static_cast<int32_t>(2 * (to - hit) / speed), 1, frames - 1 - impact);
     std::vector<_sQuaternion> arm, trunk;
     for (int32_t f = 0; f < frames; ++f) {
-        const float sweep = f <= impact ? from + (hit - from) * smooth(static_cast<float>(f) / impact)
-                                        : hit + (to - hit) * smooth(static_cast<float>(f - impact) / (frames - 1 - impact));
+        // Speeding up into the hit, then slowing down from that speed to a
+        // stop at most at the end of the follow-through.
+        const float in = static_cast<float>(f) / static_cast<float>(impact);
+        const float t = static_cast<float>(std::min(f - impact, stop));
+        const float sweep = f <= impact ? from + (hit - from) * in * in : hit + speed * t - speed * t * t / (2 * stop);
         arm.push_back(product(axisAngle({0, 1, 0}, sweep), axisAngle({0, 0, 1}, lift)));
         trunk.push_back(axisAngle({0, 1, 0}, 0.35f * sweep));
     }

@@ -92,16 +92,22 @@ uint32_t hue(float h, float s = 0.85f, float v = 0.95f) {
     }
 }
 
-// One scheme per character: shirt hues spread round the wheel (odd steps,
-// so neighbours differ most), shorts of another hue, three skin tones.
+// One scheme per character, told apart at a glance: fifteen shirt colours
+// far apart in hue or lightness, shorts of a darker contrasting colour,
+// three skin tones, four hair colours.
 struct Scheme {
     uint32_t shirt, shorts, skin, hair, shoe;
 };
+const uint32_t kSHIRTS[15] = {0xFFD82020u, 0xFFF0D820u, 0xFFD020D0u, 0xFF80E020u, 0xFFF08010u,
+                              0xFF20D0E0u, 0xFF7030C0u, 0xFFF4F4F4u, 0xFF202020u, 0xFF2040E0u,
+                              0xFF805020u, 0xFFF090B0u, 0xFF182860u, 0xFF108070u, 0xFF909090u};
 Scheme scheme(long chara) {
-    const float h = static_cast<float>((chara * 7) % 15) / 15.0f;
     static const uint32_t skins[3] = {0xFFF0C8A0u, 0xFFC89870u, 0xFF8C6040u};
     static const uint32_t hairs[4] = {0xFF302018u, 0xFFD8B060u, 0xFF803020u, 0xFF101010u};
-    return {hue(h), hue(h + 0.5f, 0.6f, 0.35f), skins[chara % 3], hairs[chara % 4], 0xFFF4F4F4u};
+    const long c = chara >= 0 && chara < 15 ? chara : 0;
+    const uint32_t shirt = kSHIRTS[c];
+    const uint32_t shorts = c == 8 || c == 12 ? 0xFFE8E8E8u : 0xFF1A1A2Cu;
+    return {shirt, shorts, skins[c % 3], hairs[c % 4], 0xFFF4F4F4u};
 }
 
 // ---- the figure -----------------------------------------------------------------
@@ -348,7 +354,7 @@ std::string stem(const char* file) {
 constexpr float kBASE = 118.85f, kSINGLES = 41.15f, kDOUBLES = 54.85f, kSERVICE = 64.01f;
 constexpr float kWALL_X = 100.0f, kWALL_Z = 190.0f, kWALL_H = 12.0f;
 
-uint32_t surfaceColour(int type) {
+uint32_t surfaceOf(int type) {
     switch (type) {
     case 0: return 0xFFB8582Eu;  // clay
     case 1: return 0xFF3C8C38u;  // grass
@@ -388,11 +394,13 @@ meshwriter::Skeleton courtSkeleton(int stage) {
     meshwriter::Bone& ground = s.bones.emplace_back();
     ground.name = "court_ground";
     meshwriter::box(ground.mesh, surroundColour(type), {-kWALL_X, -1.0f, -kWALL_Z}, {kWALL_X, 0.0f, kWALL_Z});
-    meshwriter::quad(ground.mesh, surfaceColour(type), {-kDOUBLES - 6, 0.02f, -kBASE - 20}, {-kDOUBLES - 6, 0.02f, kBASE + 20},
+    meshwriter::quad(ground.mesh, surfaceOf(type), {-kDOUBLES - 6, 0.02f, -kBASE - 20}, {-kDOUBLES - 6, 0.02f, kBASE + 20},
                      {kDOUBLES + 6, 0.02f, kBASE + 20}, {kDOUBLES + 6, 0.02f, -kBASE - 20});
     lines(ground.mesh);
+    // Under the ground bone: a tree is made from the skeleton's first root.
     meshwriter::Bone& net = s.bones.emplace_back();
     net.name = "court_net";
+    net.parent = 0;
     const float post = kDOUBLES + 9.14f;
     meshwriter::box(net.mesh, 0xFF1E1E22u, {-post, 0.3f, -0.08f}, {post, 9.2f, 0.08f});
     meshwriter::box(net.mesh, 0xFFF4F4F4u, {-post, 9.2f, -0.15f}, {post, 9.9f, 0.15f});
@@ -527,6 +535,10 @@ Bytes textureFile(const char* name) {
 }
 
 }  // namespace
+
+uint32_t shirtColour(long chara) { return scheme(chara).shirt; }
+
+uint32_t surfaceColour(int stage) { return surfaceOf(field::surface_type_[stage >= 0 && stage < field::kSTAGES ? stage : 0]); }
 
 _sVector3d restOffset(const std::string& node) {
     for (const Part& p : figure())

@@ -30,7 +30,10 @@ bool writeFull(const std::string& root, std::vector<std::string>* files = nullpt
 // Character 0..14; version as meshwriter::Model.
 meshwriter::Model playerModel(long chara, uint32_t version = 0x04112904);
 meshwriter::Model stageModel(int stage, bool doubles, uint32_t version = 0x04112904);
-// Collision walls of a stage as positions and strip indices.
+// A character's shirt colour and a stage's court surface colour
+// (0xAARRGGBB), by which pictures tell them.
+uint32_t shirtColour(long chara);
+uint32_t surfaceColour(int stage);
 std::string cameraText(int stage);
 std::string sceneText(int stage);
 // The player motion of one entry of the player motion table.

@@ -50,7 +50,8 @@ void sphere(Mesh& mesh, uint32_t argb, _sVector3d centre, float radius, int slic
 
 struct Bone {
     std::string name = {};
-    // An earlier bone of the skeleton, -1 for a root.
+    // An earlier bone of the skeleton, -1 for the root (the first bone:
+    // scene objects take only the first root's hierarchy).
     int32_t parent = -1;
     // The rest translation in the parent's space (no rotation).
     _sVector3d offset{};

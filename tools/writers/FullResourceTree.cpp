@@ -451,7 +451,7 @@ std::vector<meshwriter::Skeleton> stadium(int stage) {
     return out;
 }
 
-Bytes collisionModel() {
+Bytes collisionModel(uint32_t version) {
     // The four walls' inner faces, facing the court.
     const float x = kWALL_X - 1, z = kWALL_Z - 1, h = kWALL_H;
     const std::vector<_sVector3d> p = {{-x, 0, -z}, {x, 0, -z}, {x, h, -z}, {-x, h, -z},
@@ -459,6 +459,7 @@ Bytes collisionModel() {
     const std::vector<uint16_t> tri = {0, 1, 2, 0, 2, 3, 5, 4, 7, 5, 7, 6, 4, 0, 3, 4, 3, 7, 1, 5, 6, 1, 6, 2};
     _sSerial::_sSceneDatabase* db = collisionfixture::build(p, collisionfixture::stripOf(tri));
     if (db == nullptr) return {};
+    db->version = version;
     Bytes out = scenefixture::writeScene(db, "qfo", "collision");
     db->unlink();
     return out;
@@ -521,8 +522,9 @@ meshwriter::Model blockModel(const std::string& name, uint32_t colour, _sVector3
 }
 
 // A texture-only file: the wear and pants files change textures by name.
-Bytes textureFile(const char* name) {
+Bytes textureFile(const char* name, uint32_t version) {
     scenefixture::SceneOptions o;
+    o.version = version;
     o.shapes = false;
     o.skeleton = false;
     o.translucent = false;
@@ -614,7 +616,11 @@ animfixture::Database playerMotion(long index) {
     return idle(name);
 }
 
-bool writeFull(const std::string& root, std::vector<std::string>* files) {
+bool writeFull(const std::string& root, std::vector<std::string>* files, uint32_t version) {
+    const auto write = [version](meshwriter::Model model) {
+        model.version = version;
+        return meshwriter::write(model);
+    };
     if (pelorin::System::_nInstance == 0) pelorin::System::initializeSystem(0);
     Out out{root, {}, true};
     // The start-up tree first; what follows replaces its stand-ins.
@@ -622,36 +628,36 @@ bool writeFull(const std::string& root, std::vector<std::string>* files) {
     for (const std::string& f : testsupport::resourceTreeFiles()) out.files.insert(relative(f));
 
     // Stages.
-    const Bytes collision = collisionModel();
+    const Bytes collision = collisionModel(version);
     for (int s = 0; s < field::kSTAGES; ++s) {
         const char* const* f = field::file_set_[s];
         const std::string dir = fieldload::root_path_;
-        out.put(dir + f[0], meshwriter::write(stageModel(s, false)));
-        out.put(dir + f[1], meshwriter::write(stageModel(s, true)));
+        out.put(dir + f[0], write(stageModel(s, false)));
+        out.put(dir + f[1], write(stageModel(s, true)));
         out.put(dir + f[2], cameraText(s));
         out.put(dir + f[3], sceneText(s));
         out.put(dir + f[4], collision);
         out.put(dir + f[5], collision);
-        if (f[6] != nullptr) out.put(dir + f[6], meshwriter::write(passageModel()));
+        if (f[6] != nullptr) out.put(dir + f[6], write(passageModel()));
         if (f[7] != nullptr) out.put(dir + f[7], sceneText(s));
     }
 
     // Balls, officials, press, trophies.
-    out.put(ballload::kFILE, meshwriter::write(ballModel()));
+    out.put(ballload::kFILE, write(ballModel()));
     for (int s = 0; s < 8; ++s) {
-        out.put(umpire::l_astrModelFile[s], meshwriter::write(officialModel("umpire", 0xFF1C2C5Au, false)));
-        out.put(ballperson::l_astrModelFile[s], meshwriter::write(officialModel("ballperson", 0xFF6A2A6Au, true)));
-        out.put(press::l_astrModelFile[s], meshwriter::write(officialModel("press", 0xFF5A5A5Au, false)));
+        out.put(umpire::l_astrModelFile[s], write(officialModel("umpire", 0xFF1C2C5Au, false)));
+        out.put(ballperson::l_astrModelFile[s], write(officialModel("ballperson", 0xFF6A2A6Au, true)));
+        out.put(press::l_astrModelFile[s], write(officialModel("press", 0xFF5A5A5Au, false)));
     }
-    for (const char* f : press::l_astrEndModelFile) out.put(f, meshwriter::write(officialModel("press", 0xFF5A5A5Au, false)));
-    out.put(trophy::l_astrModelFile[0], meshwriter::write(blockModel("trophy", 0xFFE0B838u, {-1, 0, -1}, {1, 4, 1})));
-    out.put(trophy::l_astrModelFile[1], meshwriter::write(blockModel("dish", 0xFFD8D8E0u, {-2.5f, 0, -0.2f}, {2.5f, 5, 0.2f})));
+    for (const char* f : press::l_astrEndModelFile) out.put(f, write(officialModel("press", 0xFF5A5A5Au, false)));
+    out.put(trophy::l_astrModelFile[0], write(blockModel("trophy", 0xFFE0B838u, {-1, 0, -1}, {1, 4, 1})));
+    out.put(trophy::l_astrModelFile[1], write(blockModel("dish", 0xFFD8D8E0u, {-2.5f, 0, -0.2f}, {2.5f, 5, 0.2f})));
 
     // Players: base figures, body variants, rackets, wear and pants.
     for (long c = 0; c < playerload::kCHARAS; ++c) {
-        out.put(player_model::getName(c, 0, false), meshwriter::write(playerModel(c)));
+        out.put(player_model::getName(c, 0, false), write(playerModel(c)));
         const meshwriter::Model body = emptyModel("body", {"body", "base", "wear_M1", "wear_M2", "wear_M3", "wear_M4"}, 0x04112904);
-        const Bytes bodyFile = meshwriter::write(body);
+        const Bytes bodyFile = write(body);
         for (long v = 1; v < 5; ++v) out.put(player_model::getName(c, v, false), bodyFile);
         out.put(player_model::getName(c, 1, true), bodyFile);
     }
@@ -672,9 +678,9 @@ bool writeFull(const std::string& root, std::vector<std::string>* files) {
         meshwriter::Bone& b = s.bones.emplace_back();
         b.name = "racket_model";
         racketMesh(b.mesh, hue(static_cast<float>(rackets.size() % 7) / 7.0f, 0.5f, 0.6f));
-        out.put(r, meshwriter::write(m));
+        out.put(r, write(m));
     }
-    const Bytes textures = textureFile("gear");
+    const Bytes textures = textureFile("gear", version);
     for (const std::string& w : wear) out.put(w, textures);
     for (const std::string& p : pants)
         if (!p.empty()) out.put(p, textures);  // gear without pants names none

@@ -23,8 +23,10 @@
 namespace resourcetree {
 
 // False when a file could not be made or written. The relative paths
-// written go to files, sorted, each once.
-bool writeFull(const std::string& root, std::vector<std::string>* files = nullptr);
+// written go to files, sorted, each once. The scene files are written at
+// `version` (0x04112904, brought up on GL as the game does; 0x04112905 for
+// tests without a GL context); only their version word differs.
+bool writeFull(const std::string& root, std::vector<std::string>* files = nullptr, uint32_t version = 0x04112904);
 
 // The pieces, for tests that want one of them.
 // Character 0..14; version as meshwriter::Model.

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/inotify.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -14,7 +13,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -23,6 +21,7 @@
 
 #include "tests/support/Display.h"
 #include "tests/support/FrameCount.h"
+#include "tests/support/OpenedFiles.h"
 #include "tools/writers/FullResourceTree.h"
 #include "tools/writers/ResourceTree.h"
 #include "tests/support/TempDir.h"
@@ -274,46 +273,6 @@ TEST_F(CourtsideOnDisplay, WithoutATreeTheLoadingScreenStaysWithTheMissingTasksO
     x_.waitExit();
 }
 
-// Files opened under a folder, watched from before the program starts:
-// inotify's open events on every folder of the tree.
-class OpenedFiles {
-public:
-    explicit OpenedFiles(const std::string& root) : root_(root), fd_(inotify_init1(IN_NONBLOCK)) {
-        if (fd_ < 0) return;
-        watch(root);
-        for (const auto& e : std::filesystem::recursive_directory_iterator(root))
-            if (e.is_directory()) watch(e.path().string());
-    }
-    ~OpenedFiles() {
-        if (fd_ >= 0) close(fd_);
-    }
-    bool ok() const { return fd_ >= 0 && !folders_.empty(); }
-    // Relative paths of the files opened so far.
-    const std::set<std::string>& read() {
-        alignas(inotify_event) char buffer[1 << 16];
-        for (ssize_t n; (n = ::read(fd_, buffer, sizeof buffer)) > 0;)
-            for (char* p = buffer; p < buffer + n;) {
-                const auto* e = reinterpret_cast<const inotify_event*>(p);
-                p += sizeof(inotify_event) + e->len;
-                if ((e->mask & IN_ISDIR) != 0 || e->len == 0 || !folders_.count(e->wd)) continue;
-                opened_.insert(folders_[e->wd] + e->name);
-            }
-        return opened_;
-    }
-
-private:
-    void watch(const std::string& dir) {
-        const int wd = inotify_add_watch(fd_, dir.c_str(), IN_OPEN);
-        if (wd < 0) return;
-        std::string rel = std::filesystem::relative(dir, root_).generic_string();
-        folders_[wd] = rel == "." ? "" : rel + "/";
-    }
-    std::string root_;
-    int fd_;
-    std::map<int, std::string> folders_;
-    std::set<std::string> opened_;
-};
-
 // On the project's own tree the start-up finishes, names no file as missing
 // or unusable, and opens only files of the tree: every file of the start-up
 // tree, and among the rest the players' base figures.
@@ -321,7 +280,7 @@ TEST_F(CourtsideOnDisplay, OnTheProjectsOwnTreeTheStartUpOpensItsFilesAndNamesNo
     std::vector<std::string> written;
     ASSERT_TRUE(resourcetree::writeFull(tree_, &written));
     written_ = true;
-    OpenedFiles opened(tree_);
+    testsupport::OpenedFiles opened(tree_);
     ASSERT_TRUE(opened.ok());
     ASSERT_NE(start(), 0u);
     EXPECT_TRUE(untilCardScreen()) << dumpText();

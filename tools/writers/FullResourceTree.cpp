@@ -257,22 +257,6 @@ void travel(Database& d, _sVector3d step) {
     root.curves[2] = animfixture::ramp(d.frameNumber, 0.0f, step.z);
 }
 
-// The direction token after the kind ("ZUE_RUN_BR_KIW" -> "BR"), as a unit
-// step on the ground: forward +z, left +x.
-_sVector3d direction(const std::string& name, const std::string& kind) {
-    const size_t at = name.find(kind);
-    std::string token = at == std::string::npos ? "" : name.substr(at + kind.size());
-    token = token.substr(0, token.find('_'));
-    static const std::pair<const char*, _sVector3d> table[] = {
-        {"F", {0, 0, 1}},          {"FR", {-0.7071f, 0, 0.7071f}}, {"FL", {0.7071f, 0, 0.7071f}},
-        {"R", {-1, 0, 0}},         {"L", {1, 0, 0}},               {"BR", {-0.7071f, 0, -0.7071f}},
-        {"BL", {0.7071f, 0, -0.7071f}}, {"BBR", {-0.3827f, 0, -0.9239f}}, {"BBL", {0.3827f, 0, -0.9239f}},
-        {"B", {0, 0, -1}}};
-    for (const auto& [t, v] : table)
-        if (token == t) return v;
-    return {0, 0, 1};
-}
-
 // Legs and arms swinging in opposition over the cycle; the root travelling.
 Database cycle(const std::string& name, int32_t frames, _sVector3d step, float stride) {
     Database d = restPose(name, frames);
@@ -337,6 +321,16 @@ Database swing(const std::string& name, int32_t impact, int32_t end, bool overhe
 const tnsSwingData* swingRecord(long motion) {
     for (long i = 0; i < player::kSWING_RECORDS; ++i) {
         const tnsSwingData& r = player::aSwingData[i];
+        if (r.slMotion < 0) break;
+        if (r.slMotion == motion) return &r;
+    }
+    return nullptr;
+}
+
+// The run table's first record of a motion, or null.
+const tnsRunData* runRecord(long motion) {
+    for (long i = 0; i < player::kRUN_RECORDS; ++i) {
+        const tnsRunData& r = player::aRunData[i];
         if (r.slMotion < 0) break;
         if (r.slMotion == motion) return &r;
     }
@@ -597,21 +591,21 @@ animfixture::Database playerMotion(long index) {
     const std::string name = stem(file);
     if (const tnsSwingData* r = swingRecord(index))
         return swing(name, r->slImpactFrame, r->slEndFrame, name.find("SV") != std::string::npos);
-    if (name.find("_RUN_") != std::string::npos) {
-        const _sVector3d d = direction(name, "_RUN_");
-        return cycle(name, 30, {d.x * 1.1f, 0, d.z * 1.1f}, 0.6f);
-    }
-    if (name.find("_ST_") != std::string::npos) {
-        const _sVector3d d = direction(name, "_ST_");
-        return cycle(name, 12, {d.x * 0.6f, 0, d.z * 0.6f}, 0.35f);
-    }
-    if (name.find("_END_") != std::string::npos) {
-        const _sVector3d d = direction(name, "_END_");
-        return cycle(name, 12, {d.x * 0.3f, 0, d.z * 0.3f}, 0.25f);
-    }
-    if (name.find("_SS") != std::string::npos) {
-        const _sVector3d d = direction(name, "_SS_");
-        return cycle(name, 20, {d.x * 0.6f, 0, 0}, 0.3f);
+    if (const tnsRunData* r = runRecord(index)) {
+        // The run table's kind, direction sector and steps a cycle.
+        const int8_t sector = r->scMove >= 0 ? r->scMove : r->scDir;
+        const float a = static_cast<float>(sector) * kPI / 4;
+        const _sVector3d d{std::sin(a), 0.0f, std::cos(a)};
+        const int32_t steps = std::max<int32_t>(r->scCycle, 1);
+        const float speed = player::kRUN_SPEED;
+        switch (r->scKind) {
+        case 1: return cycle(name, 12, {d.x * speed * 0.5f, 0, d.z * speed * 0.5f}, 0.35f);  // start
+        case 2: return cycle(name, 15 * steps, {d.x * speed, 0, d.z * speed}, 0.6f);         // run
+        case 3: return cycle(name, 12, {d.x * speed * 0.25f, 0, d.z * speed * 0.25f}, 0.25f);  // stop
+        case 4: return cycle(name, 12, {0, 0, 0}, 0.2f);                                      // turn
+        case 5: return cycle(name, 20 * steps, {d.x * speed * 0.6f, 0, d.z * speed * 0.6f}, 0.3f);  // side step
+        default: return idle(name);
+        }
     }
     return idle(name);
 }

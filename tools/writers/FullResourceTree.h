@@ -4,8 +4,9 @@
 // officials, trophies and gear models, the players (a jointed figure in one
 // colour scheme per character, with every node the motion, IK, racket, head
 // and face code names, and a racket), packed motion files with an entry for
-// every name of the motion tables (procedural idle, run and side-step cycles;
-// swings whose racket arm sweeps through the swing table's impact frame), and
+// every name of the motion tables (procedural idle, start, run, stop and
+// side-step cycles by the run table's kind, direction and steps; swings whose
+// racket arm sweeps through the swing table's impact frame), and
 // on top of the smallest start-up tree (tools/writers/ResourceTree.h), whose
 // files it writes with the same code. Deterministic: the same bytes on every
 // run. The object system is started if it is not running.

@@ -37,14 +37,7 @@ Piece& pieceOf(Mesh& mesh, uint32_t argb) {
     return mesh.emplace_back(Piece{argb, {}});
 }
 
-template <class T>
-T* named(const std::string& name) {
-    T* object = pelorin::createObject<T>();
-    if (object == nullptr) return nullptr;
-    object->name.set(name.c_str());
-    object->fullName.set(("|" + name).c_str());
-    return object;
-}
+using scenefixture::named;
 
 // Fills a table whose elements each carry their creation reference.
 template <class Table, class T>

@@ -25,8 +25,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
+#include "runtime/object/ClassObject.h"
 #include "runtime/object/Object.h"
 #include "src/serial/Parameter.h"
 #include "src/serial/SceneDatabase.h"
@@ -96,6 +98,17 @@ struct ShadowSceneOptions {
     uint32_t floorDiffuse = 0xFFB0B0B0u;
 };
 _sSerial::_sSceneDatabase* buildShadowScene(const ShadowSceneOptions& options = {});
+
+// A new object of the scene library named `name`, full name "|name"; one
+// reference for the caller, null when its class is not registered.
+template <class T>
+T* named(const std::string& name) {
+    T* object = pelorin::createObject<T>();
+    if (object == nullptr) return nullptr;
+    object->name.set(name.c_str());
+    object->fullName.set(("|" + name).c_str());
+    return object;
+}
 
 // The scene with one reference for the caller; null when the scene library's
 // classes are not registered (the object system is not running).

@@ -13,14 +13,7 @@ using namespace _sSerial;
 
 namespace {
 
-template <class T>
-T* named(const std::string& name) {
-    T* object = pelorin::createObject<T>();
-    if (object == nullptr) return nullptr;
-    object->name.set(name.c_str());
-    object->fullName.set(("|" + name).c_str());
-    return object;
-}
+using scenefixture::named;
 
 _sSkeleton* makeSkeleton(const Skeleton& spec, const std::vector<_sShapeHeader*>& headers) {
     auto* skeleton = named<_sSkeleton>(spec.name);

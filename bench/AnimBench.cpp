@@ -13,8 +13,8 @@
 #include "runtime/object/System.h"
 #include "src/scene/Camera.h"
 #include "src/scene/SceneManager.h"
-#include "tests/support/AnimFixture.h"
-#include "tests/support/SkeletonFixture.h"
+#include "tools/writers/AnimFixture.h"
+#include "tools/writers/SkeletonFixture.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "game/court/FieldCollision.h"
-#include "tests/game/court/CollisionFixture.h"
+#include "tools/writers/CollisionFixture.h"
 #include "tests/src/serial/SerialTestSupport.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "src/scene/SceneManager.h"
 #include "src/system/System.h"
 #include "tests/src/serial/SceneLoadSupport.h"
-#include "tests/support/MotionFileBuilder.h"
+#include "tools/writers/MotionFileBuilder.h"
 
 namespace {
 

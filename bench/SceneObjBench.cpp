@@ -16,7 +16,7 @@
 #include "src/scene/SceneManager.h"
 #include "src/system/System.h"
 #include "tests/src/serial/SceneLoadSupport.h"
-#include "tests/support/SkeletonFixture.h"
+#include "tools/writers/SkeletonFixture.h"
 
 namespace {
 

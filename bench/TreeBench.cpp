@@ -15,7 +15,7 @@
 #include "src/scene/Tree.h"
 #include "src/serial/Bone.h"
 #include "src/serial/Skeleton.h"
-#include "tests/support/SkeletonFixture.h"
+#include "tools/writers/SkeletonFixture.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "runtime/object/ObjectSystem.h"
 #include "runtime/object/Serializer.h"
 #include "tests/src/serial/SerialTestSupport.h"
-#include "tests/support/AnimFixture.h"
+#include "tools/writers/AnimFixture.h"
 #include "tests/support/ChunkBuilder.h"
 #include "tests/support/Created.h"
 #include "tests/support/SchemaCheck.h"

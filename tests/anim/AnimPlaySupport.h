@@ -13,9 +13,9 @@
 #include "anim/SceneObject.h"
 #include "src/serial/SceneDatabase.h"
 #include "tests/src/serial/SerialTestSupport.h"
-#include "tests/support/AnimFixture.h"
+#include "tools/writers/AnimFixture.h"
 #include "tests/support/PacketQueue.h"
-#include "tests/support/SkeletonFixture.h"
+#include "tools/writers/SkeletonFixture.h"
 
 namespace animplay {
 

@@ -19,7 +19,7 @@
 #include "runtime/object/ObjectSystem.h"
 #include "runtime/object/Serializer.h"
 #include "tests/src/serial/SerialTestSupport.h"
-#include "tests/support/AnimFixture.h"
+#include "tools/writers/AnimFixture.h"
 
 using namespace vrl;
 using serialtest::Bytes;

@@ -10,7 +10,7 @@
 
 #include "anim/Animator.h"
 #include "tests/src/serial/SerialTestSupport.h"
-#include "tests/support/AnimFixture.h"
+#include "tools/writers/AnimFixture.h"
 
 using namespace vrl;
 using _sSerial::_sMatrix34;

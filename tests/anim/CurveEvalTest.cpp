@@ -11,7 +11,7 @@
 
 #include "anim/AnimDatabase.h"
 #include "tests/src/serial/SerialTestSupport.h"
-#include "tests/support/AnimFixture.h"
+#include "tools/writers/AnimFixture.h"
 #include "tests/support/Created.h"
 
 using namespace vrl;

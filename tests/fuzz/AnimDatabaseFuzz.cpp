@@ -12,7 +12,7 @@
 #include "runtime/object/Serializer.h"
 #include "runtime/object/System.h"
 #include "tests/fuzz/FuzzSupport.h"
-#include "tests/support/AnimFixture.h"
+#include "tools/writers/AnimFixture.h"
 
 namespace {
 

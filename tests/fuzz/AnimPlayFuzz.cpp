@@ -13,9 +13,9 @@
 #include "anim/SceneObject.h"
 #include "runtime/object/System.h"
 #include "tests/fuzz/FuzzSupport.h"
-#include "tests/support/AnimFixture.h"
+#include "tools/writers/AnimFixture.h"
 #include "tests/support/PacketQueue.h"
-#include "tests/support/SkeletonFixture.h"
+#include "tools/writers/SkeletonFixture.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "game/court/FieldCollision.h"
 #include "tests/fuzz/FuzzSupport.h"
-#include "tests/game/court/CollisionFixture.h"
+#include "tools/writers/CollisionFixture.h"
 #include "tests/src/serial/SerialTestSupport.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "device/kit/Kit.h"
 #include "emu/kit/Kit.h"
 #include "tests/fuzz/FuzzSupport.h"
-#include "tests/support/CueSheetWriter.h"
+#include "tools/writers/CueSheetWriter.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     emu::kit::activate();

@@ -15,7 +15,7 @@
 #include "effect/core/iz_chunk_adr.h"
 #include "effect/core/vkk_chunk.h"
 #include "tests/fuzz/FuzzSupport.h"
-#include "tests/support/EffectBuilder.h"
+#include "tools/writers/EffectBuilder.h"
 
 namespace {
 

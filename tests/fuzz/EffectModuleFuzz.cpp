@@ -23,7 +23,7 @@
 #include "effect/runtime/vkk_leaf.h"
 #include "effect/runtime/vkk_mom_base.h"
 #include "tests/fuzz/EffectFuzzCamera.h"
-#include "tests/support/EffectBuilder.h"
+#include "tools/writers/EffectBuilder.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "effect/runtime/vkk_data_instance.h"
 #include "effect/runtime/vkk_leaf.h"
 #include "tests/fuzz/EffectFuzzCamera.h"
-#include "tests/support/EffectBuilder.h"
+#include "tools/writers/EffectBuilder.h"
 
 namespace {
 

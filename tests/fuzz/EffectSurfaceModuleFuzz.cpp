@@ -22,7 +22,7 @@
 #include "src/serial/SceneDatabase.h"
 #include "tests/fuzz/FuzzSupport.h"
 #include "tests/src/serial/SerialTestSupport.h"
-#include "tests/support/EffectBuilder.h"
+#include "tools/writers/EffectBuilder.h"
 
 namespace {
 

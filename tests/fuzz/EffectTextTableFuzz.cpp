@@ -14,7 +14,7 @@
 #include "runtime/object/Serializer.h"
 #include "runtime/object/System.h"
 #include "tests/fuzz/FuzzSupport.h"
-#include "tests/support/SceneFixture.h"
+#include "tools/writers/SceneFixture.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "game/lang/LanguageLoad.h"
 #include "game/lang/LanguageReplaceManager.h"
 #include "tests/fuzz/FuzzSupport.h"
-#include "tests/support/LanguageTableWriter.h"
+#include "tools/writers/LanguageTableWriter.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;

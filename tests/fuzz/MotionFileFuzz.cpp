@@ -12,7 +12,8 @@
 #include "game/player/MotionLoad.h"
 #include "runtime/object/System.h"
 #include "tests/fuzz/FuzzSupport.h"
-#include "tests/support/MotionFileBuilder.h"
+#include "tools/writers/FullResourceTree.h"
+#include "tools/writers/MotionFileBuilder.h"
 
 using fuzz::require;
 
@@ -73,5 +74,12 @@ extern "C" void courtsideFuzzSeeds(std::vector<std::string>* seeds) {
     two += std::string(run.begin(), run.end());
     two += std::string(run.begin(), run.end());
     seeds->push_back(two);
+    // The project's own tree's entries: a run, an idle and a swing.
+    std::string own(1, '\x03');
+    for (long index : {0L, 40L, 45L}) {
+        const motionfile::Bytes e = motionfile::entry(resourcetree::playerMotion(index));
+        own += std::string(e.begin(), e.end());
+    }
+    seeds->push_back(own);
     seeds->push_back(std::string("\x05PELX\x01\x00\x00\x00\xff\xff\xff\x7f\x00\x00\x00\x00", 17));
 }

@@ -17,7 +17,8 @@
 #include "runtime/object/Serializer.h"
 #include "runtime/object/System.h"
 #include "src/serial/SceneDatabase.h"
-#include "tests/support/SceneFixture.h"
+#include "tools/writers/MeshWriter.h"
+#include "tools/writers/SceneFixture.h"
 
 namespace {
 
@@ -141,4 +142,14 @@ extern "C" void courtsideFuzzSeeds(std::vector<std::string>* seeds) {
         }
         db->unlink();
     }
+    // A coloured model as the project's own tree writes them: two bones,
+    // one carrying two colours.
+    meshwriter::Model model{"seed", {}, 0x04112905};
+    meshwriter::Skeleton& s = model.skeletons.emplace_back();
+    s.bones.push_back({"root", -1, {0, 1, 0}, {}});
+    s.bones.push_back({"arm", 0, {1, 0, 0}, {}});
+    meshwriter::box(s.bones[1].mesh, 0xFFD82020u, {0, 0, 0}, {1, 1, 1});
+    meshwriter::quad(s.bones[1].mesh, 0xFF2040E0u, {0, 0, 0}, {0, 0, 1}, {1, 0, 1}, {1, 0, 0});
+    const Bytes file = meshwriter::write(model);
+    seeds->push_back(std::string(1, '\0') + std::string(file.begin(), file.end()));
 }

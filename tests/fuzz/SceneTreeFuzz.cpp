@@ -15,7 +15,7 @@
 #include "src/serial/Skeleton.h"
 #include "tests/fuzz/FuzzSupport.h"
 #include "tests/support/PacketQueue.h"
-#include "tests/support/SkeletonFixture.h"
+#include "tools/writers/SkeletonFixture.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "game/core/Tennis.h"
 #include "game/court/StageText.h"
 #include "tests/fuzz/FuzzSupport.h"
+#include "tools/writers/FullResourceTree.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The first byte picks the planar-shadow lights; the rest is the text.
@@ -45,4 +46,7 @@ extern "C" void courtsideFuzzSeeds(std::vector<std::string>* seeds) {
                      "VECTOR:0,3,4\nBEGIN:2\nCOLOR:1,0,0\nAMBIENT:1,1,1\nEND\nSUB_POS:1,2,3\nSUB_POS:4,5,6\n"
                      "SUB_INTENSITY:80\nSUB_COLOR:1,1,1\nBLUR:2\nGLARE_SCALE:2\nGLARE_BIAS:0.5\n");
     seeds->push_back(std::string("\x02") + "#\x82\xa0\nBEGIN:1\x82\nCOLOR:1:2,3,4,5\x90");
+    // The project's own tree's texts.
+    seeds->push_back(std::string("\x03") + resourcetree::cameraText(3));
+    seeds->push_back(std::string("\x02") + resourcetree::sceneText(7));
 }

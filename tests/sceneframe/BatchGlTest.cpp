@@ -22,7 +22,7 @@
 #include "tests/src/serial/SceneLoadSupport.h"
 #include "tests/support/Display.h"
 #include "tests/support/GlContext.h"
-#include "tests/support/SceneFixture.h"
+#include "tools/writers/SceneFixture.h"
 // Last: X11 defines macros that clash with gtest.
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>

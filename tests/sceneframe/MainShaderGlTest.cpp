@@ -30,7 +30,7 @@
 #include "tests/src/scene/GlSpy.h"
 #include "tests/src/serial/SerialTestSupport.h"
 #include "tests/src/system/WindowFixture.h"
-#include "tests/support/SceneFixture.h"
+#include "tools/writers/SceneFixture.h"
 
 // Last: GL after gtest (X11 macros).
 #include <GL/gl.h>

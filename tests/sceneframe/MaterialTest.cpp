@@ -14,7 +14,7 @@
 #include "src/serial/State.h"
 #include "src/serial/Texture.h"
 #include "tests/src/serial/SceneLoadSupport.h"
-#include "tests/support/SceneFixture.h"
+#include "tools/writers/SceneFixture.h"
 
 namespace {
 

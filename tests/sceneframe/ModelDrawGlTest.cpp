@@ -27,7 +27,7 @@
 #include "tests/src/serial/SerialTestSupport.h"
 #include "tests/src/system/WindowFixture.h"
 #include "tests/support/ScopedEnv.h"
-#include "tests/support/SceneFixture.h"
+#include "tools/writers/SceneFixture.h"
 
 namespace {
 

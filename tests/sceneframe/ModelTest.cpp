@@ -16,7 +16,7 @@
 #include "src/serial/ShapeHeader.h"
 #include "tests/src/serial/SceneLoadSupport.h"
 #include "tests/support/ScopedEnv.h"
-#include "tests/support/SceneFixture.h"
+#include "tools/writers/SceneFixture.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "sceneframe/Morphing.h"
 #include "tests/sceneframe/FakeBatch.h"
 #include "tests/src/serial/SerialTestSupport.h"
-#include "tests/support/AnimFixture.h"
+#include "tools/writers/AnimFixture.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "src/scene/Camera.h"
 #include "tests/sceneframe/HubValues.h"
 #include "tests/src/serial/SerialTestSupport.h"
-#include "tests/support/AnimFixture.h"
+#include "tools/writers/AnimFixture.h"
 
 namespace {
 

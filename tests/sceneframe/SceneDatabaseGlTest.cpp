@@ -13,7 +13,7 @@
 #include "tests/src/serial/SceneLoadSupport.h"
 #include "tests/support/Display.h"
 #include "tests/support/GlContext.h"
-#include "tests/support/SceneFixture.h"
+#include "tools/writers/SceneFixture.h"
 #include "tests/support/Wait.h"
 
 // Last: X11 defines macros that clash with gtest.

@@ -20,7 +20,7 @@
 #include "tests/runtime/file/FileFixture.h"
 #include "tests/sceneframe/DatabaseFrames.h"
 #include "tests/src/serial/SceneLoadSupport.h"
-#include "tests/support/SceneFixture.h"
+#include "tools/writers/SceneFixture.h"
 #include "tests/support/Wait.h"
 
 namespace {

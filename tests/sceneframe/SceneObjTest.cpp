@@ -26,10 +26,10 @@
 #include "src/serial/Skeleton.h"
 #include "src/system/System.h"
 #include "tests/src/serial/SceneLoadSupport.h"
-#include "tests/support/AnimFixture.h"
+#include "tools/writers/AnimFixture.h"
 #include "tests/support/ScopedEnv.h"
-#include "tests/support/SceneFixture.h"
-#include "tests/support/SkeletonFixture.h"
+#include "tools/writers/SceneFixture.h"
+#include "tools/writers/SkeletonFixture.h"
 #include "tests/support/Wait.h"
 
 namespace {

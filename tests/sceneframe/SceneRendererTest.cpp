@@ -29,7 +29,7 @@
 #include "src/serial/Texture.h"
 #include "tests/runtime/file/FileFixture.h"
 #include "tests/src/serial/SerialTestSupport.h"
-#include "tests/support/SceneFixture.h"
+#include "tools/writers/SceneFixture.h"
 #include "tests/support/ScopedEnv.h"
 
 namespace {

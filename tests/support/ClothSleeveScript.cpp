@@ -33,7 +33,7 @@
 #include "src/scene/Tree.h"
 #include "src/serial/State.h"
 #include "src/system/System.h"
-#include "tests/support/ClothFixture.h"
+#include "tools/writers/ClothFixture.h"
 #include "tests/support/WindowScript.h"
 
 namespace {

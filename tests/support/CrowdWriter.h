@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/SceneFixture.h"
+#include "tools/writers/SceneFixture.h"
 
 namespace crowdwriter {
 

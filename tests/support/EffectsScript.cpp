@@ -17,8 +17,8 @@
 #include "sceneframe/TexList.h"
 #include "sceneframe/VkManager.h"
 #include "src/scene/FontDef.h"
-#include "tests/support/EffectBuilder.h"
-#include "tests/support/SceneFixture.h"
+#include "tools/writers/EffectBuilder.h"
+#include "tools/writers/SceneFixture.h"
 
 namespace {
 

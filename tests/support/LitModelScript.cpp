@@ -42,7 +42,7 @@
 #include "src/serial/Skeleton.h"
 #include "src/scene/SceneManager.h"
 #include "src/system/System.h"
-#include "tests/support/SceneFixture.h"
+#include "tools/writers/SceneFixture.h"
 #include "tests/support/WindowScript.h"
 
 namespace {

@@ -27,7 +27,7 @@
 #include "src/scene/Camera.h"
 #include "src/scene/SceneManager.h"
 #include "src/system/System.h"
-#include "tests/support/SceneFixture.h"
+#include "tools/writers/SceneFixture.h"
 #include "tests/support/WindowScript.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "sceneframe/RenderConfig.h"
-#include "tests/support/SceneFixture.h"
+#include "tools/writers/SceneFixture.h"
 
 class _sCamera;
 class _sSceneManager;

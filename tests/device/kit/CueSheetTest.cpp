@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "device/kit/CueSheet.h"
-#include "tests/support/CueSheetWriter.h"
+#include "tools/writers/CueSheetWriter.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "device/kit/Cue.h"
 #include "device/kit/Players.h"
 #include "device/kit/Setup.h"
-#include "tests/support/CueSheetWriter.h"
+#include "tools/writers/CueSheetWriter.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/SoundFiles.h"
 #include "tests/support/StderrLog.h"

@@ -12,7 +12,7 @@
 #include "effect/core/iz_chunk_adr.h"
 #include "effect/core/vkk_chunk.h"
 #include "tests/support/Capture.h"
-#include "tests/support/EffectBuilder.h"
+#include "tools/writers/EffectBuilder.h"
 
 namespace {
 

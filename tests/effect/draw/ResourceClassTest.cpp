@@ -16,7 +16,7 @@
 #include "runtime/object/PrimitiveField.h"
 #include "runtime/object/Serializer.h"
 #include "tests/src/serial/SerialTestSupport.h"
-#include "tests/support/SceneFixture.h"
+#include "tools/writers/SceneFixture.h"
 
 namespace {
 

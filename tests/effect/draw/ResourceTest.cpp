@@ -18,7 +18,7 @@
 #include "src/system/System.h"
 #include "tests/effect/draw/DrawFixture.h"
 #include "tests/src/serial/SerialTestSupport.h"
-#include "tests/support/SkeletonFixture.h"
+#include "tools/writers/SkeletonFixture.h"
 
 namespace {
 

@@ -19,10 +19,10 @@
 #include "effect/runtime/vkk_trunk.h"
 #include "tests/effect/module/RibbonFixture.h"
 #include "tests/src/serial/SerialTestSupport.h"
-#include "tests/support/AnimFixture.h"
-#include "tests/support/EffectBuilder.h"
+#include "tools/writers/AnimFixture.h"
+#include "tools/writers/EffectBuilder.h"
 #include "tests/support/PacketQueue.h"
-#include "tests/support/SkeletonFixture.h"
+#include "tools/writers/SkeletonFixture.h"
 
 using effectbuilder::Param;
 using ribbontest::raw;

@@ -22,8 +22,8 @@
 #include "tests/effect/module/RibbonFixture.h"
 #include "tests/src/serial/SerialTestSupport.h"
 #include "src/system/System.h"
-#include "tests/support/SceneFixture.h"
-#include "tests/support/SkeletonFixture.h"
+#include "tools/writers/SceneFixture.h"
+#include "tools/writers/SkeletonFixture.h"
 
 using effectbuilder::Param;
 using modulerig::Rig;

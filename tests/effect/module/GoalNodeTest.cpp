@@ -10,7 +10,7 @@
 #include "tests/effect/draw/DrawFixture.h"
 #include "tests/effect/module/ModuleRig.h"
 #include "tests/src/scene/TextFixture.h"
-#include "tests/support/SkeletonFixture.h"
+#include "tools/writers/SkeletonFixture.h"
 
 using effectbuilder::Param;
 using modulerig::Rig;

@@ -14,7 +14,7 @@
 #include "effect/runtime/vkk_data_instance.h"
 #include "effect/runtime/vkk_leaf.h"
 #include "effect/runtime/vkk_mom_server.h"
-#include "tests/support/EffectBuilder.h"
+#include "tools/writers/EffectBuilder.h"
 
 namespace leafrig {
 

@@ -9,7 +9,7 @@
 
 #include "effect/runtime/vkk_data_instance.h"
 #include "effect/runtime/vkk_mom_base.h"
-#include "tests/support/EffectBuilder.h"
+#include "tools/writers/EffectBuilder.h"
 
 namespace modulerig {
 

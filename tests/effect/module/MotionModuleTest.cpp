@@ -18,7 +18,7 @@
 #include "tests/effect/draw/DrawFixture.h"
 #include "tests/effect/module/ModuleRig.h"
 #include "tests/effect/runtime/RuntimeFixture.h"
-#include "tests/support/SkeletonFixture.h"
+#include "tools/writers/SkeletonFixture.h"
 
 using effectbuilder::Param;
 using modulerig::Rig;

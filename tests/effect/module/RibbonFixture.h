@@ -9,8 +9,8 @@
 #include "effect/draw/hy_resource.h"
 #include "tests/effect/draw/DrawFixture.h"
 #include "tests/src/serial/SerialTestSupport.h"
-#include "tests/support/EffectBuilder.h"
-#include "tests/support/SkeletonFixture.h"
+#include "tools/writers/EffectBuilder.h"
+#include "tools/writers/SkeletonFixture.h"
 
 namespace ribbontest {
 

@@ -12,8 +12,8 @@
 #include "effect/runtime/vkk_mom_server.h"
 #include "src/scene/SceneManager.h"
 #include "tests/src/serial/SerialTestSupport.h"
-#include "tests/support/EffectBuilder.h"
-#include "tests/support/SceneFixture.h"
+#include "tools/writers/EffectBuilder.h"
+#include "tools/writers/SceneFixture.h"
 
 using namespace effectbuilder;
 

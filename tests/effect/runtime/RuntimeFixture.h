@@ -17,9 +17,9 @@
 #include "src/scene/Scene.h"
 #include "tests/src/serial/SceneLoadSupport.h"
 #include "tests/src/serial/SerialTestSupport.h"
-#include "tests/support/AnimFixture.h"
-#include "tests/support/EffectBuilder.h"
-#include "tests/support/SceneFixture.h"
+#include "tools/writers/AnimFixture.h"
+#include "tools/writers/EffectBuilder.h"
+#include "tools/writers/SceneFixture.h"
 
 namespace runtimefixture {
 

@@ -18,7 +18,7 @@
 #include "effect/runtime/vkk_trunk.h"
 #include "src/scene/Random.h"
 #include "tests/effect/draw/DrawFixture.h"
-#include "tests/support/EffectBuilder.h"
+#include "tools/writers/EffectBuilder.h"
 
 using namespace effectbuilder;
 

@@ -25,8 +25,8 @@
 #include "src/serial/SceneDatabase.h"
 #include "tests/src/serial/SerialTestSupport.h"
 #include "tests/src/system/WindowFixture.h"
-#include "tests/support/EffectBuilder.h"
-#include "tests/support/SceneFixture.h"
+#include "tools/writers/EffectBuilder.h"
+#include "tools/writers/SceneFixture.h"
 
 // Last: GL after gtest (X11 macros).
 #include "tests/effect/draw/DrawGlSupport.h"

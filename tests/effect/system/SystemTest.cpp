@@ -38,7 +38,7 @@
 #include "src/system/Fix.h"
 #include "src/system/System.h"
 #include "tests/effect/runtime/RuntimeFixture.h"
-#include "tests/support/EffectBuilder.h"
+#include "tools/writers/EffectBuilder.h"
 #include "tests/support/ScopedEnv.h"
 
 namespace {

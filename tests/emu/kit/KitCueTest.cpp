@@ -8,7 +8,7 @@
 #include "device/kit/Cue.h"
 #include "device/kit/Players.h"
 #include "emu/kit/Kit.h"
-#include "tests/support/CueSheetWriter.h"
+#include "tools/writers/CueSheetWriter.h"
 
 namespace {
 

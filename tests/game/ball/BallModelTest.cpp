@@ -30,7 +30,7 @@
 #include "tests/runtime/file/FileFixture.h"
 #include "tests/sceneframe/DatabaseFrames.h"
 #include "tests/support/ScopedEnv.h"
-#include "tests/support/SkeletonFixture.h"
+#include "tools/writers/SkeletonFixture.h"
 #include "tests/support/Wait.h"
 
 using _sSerial::_sVector3d;

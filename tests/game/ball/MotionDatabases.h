@@ -9,7 +9,7 @@
 
 #include "anim/AnimDatabase.h"
 #include "tests/src/serial/SerialTestSupport.h"
-#include "tests/support/AnimFixture.h"
+#include "tools/writers/AnimFixture.h"
 
 namespace balltest {
 

@@ -26,7 +26,7 @@
 #include "tests/game/cloth/ClothTestSupport.h"
 #include "tests/sceneframe/FakeBatch.h"
 #include "tests/src/serial/SerialTestSupport.h"
-#include "tests/support/ClothFixture.h"
+#include "tools/writers/ClothFixture.h"
 
 namespace {
 

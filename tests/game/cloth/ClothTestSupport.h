@@ -12,7 +12,7 @@
 #include "src/serial/SceneDatabase.h"
 #include "src/serial/ShapeHeader.h"
 #include "tests/sceneframe/FakeBatch.h"
-#include "tests/support/ClothFixture.h"
+#include "tools/writers/ClothFixture.h"
 
 class _sModel;
 

@@ -33,7 +33,7 @@
 #include "tests/game/effect/EffectManagerOn.h"
 #include "tests/support/CardBuilder.h"
 #include "tests/support/HeadlessTennis.h"
-#include "tests/support/LanguageTableWriter.h"
+#include "tools/writers/LanguageTableWriter.h"
 #include "tests/support/WallTime.h"
 
 namespace {

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -20,7 +21,9 @@
 
 #include "tests/support/Display.h"
 #include "tests/support/FrameCount.h"
-#include "tests/support/ResourceTree.h"
+#include "tests/support/OpenedFiles.h"
+#include "tools/writers/FullResourceTree.h"
+#include "tools/writers/ResourceTree.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/X11Window.h"
 
@@ -268,6 +271,30 @@ TEST_F(CourtsideOnDisplay, WithoutATreeTheLoadingScreenStaysWithTheMissingTasksO
     // It would never end by itself.
     ASSERT_TRUE(x_.sendSignal(SIGKILL));
     x_.waitExit();
+}
+
+// On the project's own tree the start-up finishes, names no file as missing
+// or unusable, and opens only files of the tree: every file of the start-up
+// tree, and among the rest the players' base figures.
+TEST_F(CourtsideOnDisplay, OnTheProjectsOwnTreeTheStartUpOpensItsFilesAndNamesNone) {
+    std::vector<std::string> written;
+    ASSERT_TRUE(resourcetree::writeFull(tree_, &written));
+    written_ = true;
+    testsupport::OpenedFiles opened(tree_);
+    ASSERT_TRUE(opened.ok());
+    ASSERT_NE(start(), 0u);
+    EXPECT_TRUE(untilCardScreen()) << dumpText();
+    EXPECT_TRUE(tapTestUntil("25 5 7 PLEASE WAIT..."));
+    expectEnd(9);
+    const std::string err = x_.standardError();
+    EXPECT_EQ(err.find("resource/"), std::string::npos) << err;
+    const std::set<std::string>& seen = opened.read();
+    const std::set<std::string> tree(written.begin(), written.end());
+    for (const std::string& f : seen) EXPECT_TRUE(tree.count(f)) << f << " is opened and is not of the tree";
+    for (const std::string& f : testsupport::resourceTreeFiles()) {
+        const std::string rel = std::filesystem::path(f).lexically_normal().generic_string();
+        EXPECT_TRUE(seen.count(rel)) << rel << " is never opened at start-up";
+    }
 }
 
 }  // namespace

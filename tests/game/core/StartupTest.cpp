@@ -25,7 +25,7 @@
 #include "tests/game/effect/EffectManagerOn.h"
 #include "game/effect/StartupFileList.h"
 #include "tests/support/HeadlessTennis.h"
-#include "tests/support/ResourceTree.h"
+#include "tools/writers/ResourceTree.h"
 #include "tests/support/TempDir.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "sceneframe/Loader.h"
 #include "sceneframe/SceneAnim.h"
 #include "tests/src/serial/SerialTestSupport.h"
-#include "tests/support/AnimFixture.h"
+#include "tools/writers/AnimFixture.h"
 #include "tests/support/CourtState.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Wait.h"

@@ -12,9 +12,9 @@
 
 #include "game/court/FieldCollision.h"
 #include "runtime/object/Serializer.h"
-#include "tests/game/court/CollisionFixture.h"
+#include "tools/writers/CollisionFixture.h"
 #include "tests/src/serial/SerialTestSupport.h"
-#include "tests/support/SceneFixture.h"
+#include "tools/writers/SceneFixture.h"
 
 namespace {
 

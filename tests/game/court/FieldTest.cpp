@@ -22,7 +22,7 @@
 #include "src/scene/Camera.h"
 #include "src/serial/Geometry.h"
 #include "src/serial/VertexArrays.h"
-#include "tests/game/court/CollisionFixture.h"
+#include "tools/writers/CollisionFixture.h"
 #include "tests/game/court/StageFixture.h"
 #include "tests/support/HeadlessTennis.h"
 

@@ -31,9 +31,9 @@
 #include "tests/sceneframe/DatabaseFrames.h"
 #include "tests/src/serial/SerialTestSupport.h"
 #include "tests/support/HeadlessTennis.h"
-#include "tests/support/MotionFileBuilder.h"
+#include "tools/writers/MotionFileBuilder.h"
 #include "tests/support/RootInFolder.h"
-#include "tests/support/SkeletonFixture.h"
+#include "tools/writers/SkeletonFixture.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Wait.h"
 

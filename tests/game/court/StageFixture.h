@@ -11,8 +11,8 @@
 #include "src/serial/SceneDatabase.h"
 #include "tests/runtime/file/FileFixture.h"
 #include "tests/sceneframe/DatabaseFrames.h"
-#include "tests/support/SceneFixture.h"
-#include "tests/support/SkeletonFixture.h"
+#include "tools/writers/SceneFixture.h"
+#include "tools/writers/SkeletonFixture.h"
 #include "tests/support/Wait.h"
 
 namespace stagefixture {

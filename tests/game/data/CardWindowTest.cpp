@@ -16,7 +16,7 @@
 #include "sceneframe/VkManager.h"
 #include "tests/game/data/BackupFixture.h"
 #include "tests/game/effect/EffectManagerOn.h"
-#include "tests/support/LanguageTableWriter.h"
+#include "tools/writers/LanguageTableWriter.h"
 
 namespace {
 

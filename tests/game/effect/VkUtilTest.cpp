@@ -24,9 +24,9 @@
 #include "src/scene/Camera.h"
 #include "src/system/InterfaceJvs.h"
 #include "tests/game/effect/EffectManagerOn.h"
-#include "tests/support/AnimFixture.h"
+#include "tools/writers/AnimFixture.h"
 #include "tests/support/HeadlessTennis.h"
-#include "tests/support/LanguageTableWriter.h"
+#include "tools/writers/LanguageTableWriter.h"
 #include "tests/support/TempDir.h"
 
 namespace {

@@ -30,7 +30,7 @@
 #include "src/system/System.h"
 #include "tests/game/effect/EffectManagerOn.h"
 #include "tests/game/match/MatchFixture.h"
-#include "tests/support/LanguageTableWriter.h"
+#include "tools/writers/LanguageTableWriter.h"
 
 namespace {
 

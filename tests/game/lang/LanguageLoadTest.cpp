@@ -10,7 +10,7 @@
 #include "game/lang/LanguageLoad.h"
 #include "game/lang/LanguageReplaceManager.h"
 #include "sceneframe/Loader.h"
-#include "tests/support/LanguageTableWriter.h"
+#include "tools/writers/LanguageTableWriter.h"
 #include "tests/support/RandomBytes.h"
 #include "tests/support/TempDir.h"
 

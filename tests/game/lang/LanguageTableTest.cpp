@@ -6,7 +6,7 @@
 
 #include "game/lang/LanguageLoad.h"
 #include "game/lang/LanguageReplaceManager.h"
-#include "tests/support/LanguageTableWriter.h"
+#include "tools/writers/LanguageTableWriter.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "src/serial/Math.h"
-#include "tests/support/SkeletonFixture.h"
+#include "tools/writers/SkeletonFixture.h"
 
 namespace humanoid {
 

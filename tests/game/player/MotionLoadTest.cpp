@@ -29,7 +29,7 @@
 #include "tests/support/HeadlessTennis.h"
 #include "tests/src/serial/SerialTestSupport.h"
 #include "tests/support/Capture.h"
-#include "tests/support/MotionFileBuilder.h"
+#include "tools/writers/MotionFileBuilder.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Wait.h"
 #include "tests/game/player/PlayerFiles.h"

@@ -13,7 +13,7 @@
 #include "anim/Animation.h"
 #include "game/player/Player.h"
 #include "tests/game/player/MotionFixture.h"
-#include "tests/support/MotionFileBuilder.h"
+#include "tools/writers/MotionFileBuilder.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "tests/src/serial/SerialTestSupport.h"
 #include "tests/support/PacketQueue.h"
 #include "tests/game/player/HumanoidSkeleton.h"
-#include "tests/support/SkeletonFixture.h"
+#include "tools/writers/SkeletonFixture.h"
 
 using _sSerial::_sMatrix34;
 using _sSerial::_sVector3d;

@@ -17,7 +17,7 @@
 #include "game/screen/PendingScreens.h"
 #include "game/sound/Sound.h"
 #include "tests/game/match/MatchFixture.h"
-#include "tests/support/CueSheetWriter.h"
+#include "tools/writers/CueSheetWriter.h"
 #include "tests/support/SoundFiles.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "emu/kit/Kit.h"
 #include "game/core/Tennis.h"
 #include "game/sound/Sound.h"
-#include "tests/support/CueSheetWriter.h"
+#include "tools/writers/CueSheetWriter.h"
 #include "tests/support/HeadlessTennis.h"
 
 namespace soundtest {

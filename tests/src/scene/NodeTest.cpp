@@ -15,7 +15,7 @@
 #include "src/serial/Skeleton.h"
 #include "tests/src/serial/SerialTestSupport.h"
 #include "tests/support/Created.h"
-#include "tests/support/SkeletonFixture.h"
+#include "tools/writers/SkeletonFixture.h"
 
 using namespace _sSerial;
 

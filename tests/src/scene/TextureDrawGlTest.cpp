@@ -44,7 +44,7 @@
 #include "tests/src/scene/ShaderTestSupport.h"
 #include "tests/src/serial/SerialTestSupport.h"
 #include "tests/src/system/WindowFixture.h"
-#include "tests/support/SceneFixture.h"
+#include "tools/writers/SceneFixture.h"
 #include "tools/DdsWriter.h"
 
 // Last: GL after gtest (X11 macros).

@@ -16,7 +16,7 @@
 #include "src/serial/Skeleton.h"
 #include "tests/src/serial/SerialTestSupport.h"
 #include "tests/support/PacketQueue.h"
-#include "tests/support/SkeletonFixture.h"
+#include "tools/writers/SkeletonFixture.h"
 
 using namespace _sSerial;
 using skeletonfixture::Bone;

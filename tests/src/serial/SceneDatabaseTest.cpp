@@ -5,7 +5,7 @@
 #include "runtime/object/ClassObject.h"
 #include "src/serial/SceneDatabase.h"
 #include "tests/src/serial/SerialTestSupport.h"
-#include "tests/support/SceneFixture.h"
+#include "tools/writers/SceneFixture.h"
 
 using namespace _sSerial;
 

@@ -16,7 +16,7 @@
 #include "tests/src/serial/SceneTestSupport.h"
 #include "tests/src/serial/SerialTestSupport.h"
 #include "tests/support/Capture.h"
-#include "tests/support/SceneFixture.h"
+#include "tools/writers/SceneFixture.h"
 
 using namespace _sSerial;
 using scenetest::Bytes;

@@ -5,7 +5,7 @@
 
 #include "runtime/object/Serializer.h"
 #include "runtime/object/System.h"
-#include "tests/support/SceneFixture.h"
+#include "tools/writers/SceneFixture.h"
 
 int main(int argc, char** argv) {
     pelorin::System::initializeSystem(0);

@@ -17,7 +17,7 @@
 #include "tests/support/Capture.h"
 #include "tests/support/Display.h"
 #include "tests/support/GlContext.h"
-#include "tests/support/SceneFixture.h"
+#include "tools/writers/SceneFixture.h"
 #include "tests/support/ScopedEnv.h"
 
 // Last: X11 defines macros (None, Bool, Status) that clash with gtest.

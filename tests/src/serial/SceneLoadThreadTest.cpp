@@ -13,7 +13,7 @@
 #include "src/scene/Scene.h"
 #include "src/system/System.h"
 #include "tests/src/serial/SceneLoadSupport.h"
-#include "tests/support/SceneFixture.h"
+#include "tools/writers/SceneFixture.h"
 #include "tests/support/Wait.h"
 
 using namespace _sSerial;

@@ -1,4 +1,4 @@
-#include "tests/support/SceneFixture.h"
+#include "tools/writers/SceneFixture.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,12 +31,7 @@ bool allMade(pelorin::Object* (&parts)[N]) {
 
 template <class T>
 T* make(const char* name) {
-    T* object = pelorin::createObject<T>();
-    if (object == nullptr) return nullptr;
-    object->name.set(name);
-    std::string full = std::string("|") + name;
-    object->fullName.set(full.c_str());
-    return object;
+    return named<T>(name);
 }
 
 // Stores the new element (with its creation reference) in the next slot.

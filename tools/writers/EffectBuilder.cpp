@@ -1,4 +1,4 @@
-#include "tests/support/EffectBuilder.h"
+#include "tools/writers/EffectBuilder.h"
 
 #include <algorithm>
 #include <cstdlib>

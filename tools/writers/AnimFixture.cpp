@@ -1,4 +1,4 @@
-#include "tests/support/AnimFixture.h"
+#include "tools/writers/AnimFixture.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "tests/support/SkeletonFixture.h"
+#include "tools/writers/SkeletonFixture.h"
 
 #include <cmath>
 

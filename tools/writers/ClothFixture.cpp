@@ -1,4 +1,4 @@
-#include "tests/support/ClothFixture.h"
+#include "tools/writers/ClothFixture.h"
 
 #include <cstring>
 #include <type_traits>
@@ -21,11 +21,7 @@ namespace {
 
 template <class T>
 T* make(const std::string& name) {
-    T* object = pelorin::createObject<T>();
-    if (object == nullptr) return nullptr;
-    object->name.set(name.c_str());
-    object->fullName.set(("|" + name).c_str());
-    return object;
+    return scenefixture::named<T>(name);
 }
 
 // An array of the layout whose records are stride bytes, filled with them.

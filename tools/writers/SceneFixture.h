@@ -99,6 +99,17 @@ struct ShadowSceneOptions {
 };
 _sSerial::_sSceneDatabase* buildShadowScene(const ShadowSceneOptions& options = {});
 
+// A new object of the scene library named `name`, full name "|name"; one
+// reference for the caller, null when its class is not registered.
+template <class T>
+T* named(const std::string& name) {
+    T* object = pelorin::createObject<T>();
+    if (object == nullptr) return nullptr;
+    object->name.set(name.c_str());
+    object->fullName.set(("|" + name).c_str());
+    return object;
+}
+
 // The scene with one reference for the caller; null when the scene library's
 // classes are not registered (the object system is not running).
 _sSerial::_sSceneDatabase* buildScene(const SceneOptions& options = {});
@@ -111,17 +122,6 @@ _sSerial::_sState* buildState(const char* name, uint8_t fillType);
 _sSerial::_sTexture* buildTexture(const char* name, uint8_t textureType, uint8_t uvSetIndex = 0);
 // Appends a user parameter to a state's or a bone's list.
 void addParameter(pelorin::Vector<_sSerial::_sParameter>& list, const char* name, const _sSerial::_sVariant& value);
-
-// A new element of a scene class named name, its full name "|name"; one
-// reference for the caller, null when it cannot be made.
-template <class T>
-T* named(const std::string& name) {
-    T* object = pelorin::createObject<T>();
-    if (object == nullptr) return nullptr;
-    object->name.set(name.c_str());
-    object->fullName.set(("|" + name).c_str());
-    return object;
-}
 
 // A DDS file of width x height A8R8G8B8 texels in a checker of two colours
 // (six faces for a cube map), without mipmaps.

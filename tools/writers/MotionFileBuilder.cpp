@@ -1,4 +1,4 @@
-#include "tests/support/MotionFileBuilder.h"
+#include "tools/writers/MotionFileBuilder.h"
 
 #include <cmath>
 

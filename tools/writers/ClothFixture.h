@@ -26,7 +26,7 @@
 
 #include "src/serial/Math.h"
 #include "src/serial/SceneDatabase.h"
-#include "tests/support/SceneFixture.h"
+#include "tools/writers/SceneFixture.h"
 
 namespace clothfixture {
 

@@ -1,4 +1,4 @@
-#include "tests/support/CueSheetWriter.h"
+#include "tools/writers/CueSheetWriter.h"
 
 #include <algorithm>
 

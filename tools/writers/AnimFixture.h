@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "anim/AnimDatabase.h"
-#include "tests/support/SceneFixture.h"
+#include "tools/writers/SceneFixture.h"
 
 namespace animfixture {
 

@@ -1,7 +1,7 @@
 // Packed motion files and a skeleton-only player model, for the tests of the
 // motion loader and of what plays the players' motions. A packed file is
 // animation database files one after the other; the kinds of entry a test
-// needs are built from the animation fixture (tests/support/AnimFixture.h):
+// needs are built from the animation fixture (tools/writers/AnimFixture.h):
 //
 //     motionfile::Entries e = motionfile::playerSet(682);   // every id
 //     e[3] = motionfile::run(40, {0, 0, 2});
@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "src/serial/Math.h"
-#include "tests/support/AnimFixture.h"
-#include "tests/support/SkeletonFixture.h"
+#include "tools/writers/AnimFixture.h"
+#include "tools/writers/SkeletonFixture.h"
 
 namespace motionfile {
 

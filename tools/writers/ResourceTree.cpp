@@ -1,4 +1,4 @@
-#include "tests/support/ResourceTree.h"
+#include "tools/writers/ResourceTree.h"
 
 #include <filesystem>
 #include <fstream>
@@ -16,15 +16,15 @@
 #include "game/player/PlayerLoad.h"
 #include "game/sound/CriAu.h"
 #include "effect/runtime/vkk_leaf.h"
-#include "tests/support/AnimFixture.h"
-#include "tests/support/ClothFixture.h"
-#include "tests/support/CueSheetWriter.h"
-#include "tests/support/EffectBuilder.h"
-#include "tests/support/LanguageTableWriter.h"
-#include "tests/support/MotionFileBuilder.h"
-#include "tests/support/SceneFixture.h"
-#include "tests/support/SkeletonFixture.h"
-#include "tests/src/serial/SerialTestSupport.h"
+#include "runtime/object/System.h"
+#include "tools/writers/AnimFixture.h"
+#include "tools/writers/ClothFixture.h"
+#include "tools/writers/CueSheetWriter.h"
+#include "tools/writers/EffectBuilder.h"
+#include "tools/writers/LanguageTableWriter.h"
+#include "tools/writers/MotionFileBuilder.h"
+#include "tools/writers/SceneFixture.h"
+#include "tools/writers/SkeletonFixture.h"
 #include "tools/DdsWriter.h"
 
 namespace testsupport {
@@ -121,7 +121,8 @@ std::vector<std::string> resourceTreeFiles() {
 }
 
 bool writeResourceTree(const std::string& root) {
-    serialtest::startObjectSystem();
+    // Started once and left running, as the tests do.
+    if (pelorin::System::_nInstance == 0) pelorin::System::initializeSystem(0);
     bool ok = true;
     // The player database files: images of the built-in tables, so the
     // game plays as it would without them.

@@ -1,9 +1,0 @@
-# The motion-file builder (tests/support/MotionFileBuilder.h): packed motion
-# files and a skeleton-only player model. Included by the test folders that
-# use it; the target is made once.
-include(${PROJECT_SOURCE_DIR}/tests/support/anim_fixture.cmake)
-include(${PROJECT_SOURCE_DIR}/tests/support/skeleton_fixture.cmake)
-if(NOT TARGET motion_file_builder)
-  add_library(motion_file_builder STATIC ${PROJECT_SOURCE_DIR}/tests/support/MotionFileBuilder.cpp)
-  target_link_libraries(motion_file_builder PUBLIC anim_fixture skeleton_fixture)
-endif()

@@ -107,8 +107,10 @@ void player_ai::initPerPoint() {
 
     if (m != nullptr && !(m->isStatus_judge() && m->isStatus_demo()) && !m->isFault()) ++pointCount;
 
-    if (mode == kMODE_RECEIVE && m != nullptr)
+    if (mode == kMODE_RECEIVE && m != nullptr) {
         pPlayer->vPos.x = receiverX(m->getPlayerPosition(server), m->getPlayerPosition(slot), 0.8f);
+        pPlayer->vPos_old.x = pPlayer->vPos.x;
+    }
 
     pTactics->desideFormation();
     pTactics->initPerPoint();

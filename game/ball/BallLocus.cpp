@@ -516,6 +516,9 @@ void ball::resetPos() {
     vShot_vec_ = {};
     vShot_pos_ = {};
     slShot_num_ = 0;
+    // The last shot's attributes go with the point: a new point's return
+    // answers the serve, not the smash that ended the last point or match.
+    ulAttr_ = 0;
     ucImpact_ = 0;
     for (long& m : slLandmark_) m = -1;
     recalc_ = Recalc{};

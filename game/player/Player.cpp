@@ -225,15 +225,21 @@ void player::setPosition() {
     const match* m = theMatch();
     if (m != nullptr) vPos = m->getPlayerPosition(slPlno);
     placeFacing();
-    if (m == nullptr || m->getServer() != slPlno) return;
-    setServe_court();
-    if (abServe_pos_set[slServe_court & 1] == 0) return;
-    float lo, hi;
-    getServe_pos_min_max(lo, hi);
-    const float x = afServe_pos_x[slServe_court & 1];
-    vPos.x = vPos.z < 0.0f ? -x : x;
-    if (vPos.x < lo) vPos.x = lo;
-    if (vPos.x > hi) vPos.x = hi;
+    if (m != nullptr && m->getServer() == slPlno) {
+        setServe_court();
+        if (abServe_pos_set[slServe_court & 1] != 0) {
+            float lo, hi;
+            getServe_pos_min_max(lo, hi);
+            const float x = afServe_pos_x[slServe_court & 1];
+            vPos.x = vPos.z < 0.0f ? -x : x;
+            if (vPos.x < lo) vPos.x = lo;
+            if (vPos.x > hi) vPos.x = hi;
+        }
+    }
+    // The brain's point set-up reads the start-of-frame position: the
+    // placement, not where the last point (or match, before a change of
+    // ends) left the player.
+    vPos_old = vPos;
 }
 
 void player::changePosition(const _sVector3d& pos) {

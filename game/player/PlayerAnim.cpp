@@ -171,10 +171,16 @@ void player::clearAnimBufferAll() {
     resetIK();
 }
 
+// A match starts with no pose of the last match: the run search's first
+// blend reads the body's yaw.
 void player::initAnimBuffer() {
     for (tnsAnimBuffer& b : animBuffer) resetAnimBuffer(b);
     resetAnimBuffer(keepEmotion);
-    slAnimTop = -1;
+    slAnimTop = 0;
+    fAngle_motion = 0.0f;
+    initEmoMotion();
+    pEmotion = nullptr;
+    if (pSceneObj != nullptr) pSceneObj->stopAnimation();
 }
 
 void player::shiftAnimBuff(long to, long from) {

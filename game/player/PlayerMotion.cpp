@@ -98,14 +98,16 @@ void player::finishMotionPerLoad() {
 
 void player::initMotionPerMatch() {
     attachAnimation();
-    resetIK();
+    vDriftCache = {};
+    slDriftFrame = -1;
+    pEmotion = nullptr;
     slMoveMode = 1;
+    initAnimBuffer();
+    resetIK();
     slMorphIndex = -1;
     resetMorph();
     initHead();
     resetEye();
-    vDriftCache = {};
-    slDriftFrame = -1;
     initFootPrintPerPoint();
 }
 

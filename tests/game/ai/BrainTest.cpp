@@ -161,6 +161,24 @@ TEST_F(AiTest, TheReceiverStandsBetweenTheTwoCrossingsBeforeTheTacticsRun) {
     EXPECT_EQ(S.x, pl(server()).vPos.x);
 }
 
+TEST_F(AiTest, APointStartsWhereThePlayersArePlacedNotWhereTheLastPointLeftThem) {
+    setUpMatch(4);
+    // The last point (or match, before a change of ends) left everybody on
+    // the other half.
+    for (long s = 0; s < 4; ++s) {
+        const _sVector3d p = pl(s).vPos;
+        place(s, {-p.x, 0.0f, -p.z});
+    }
+    pm().ready();
+    for (long s = 0; s < 4; ++s) {
+        SCOPED_TRACE(s);
+        EXPECT_EQ(pl(s).vPos, pl(s).vPos_old);
+        // A place on the own half stays on the own half.
+        ai(s).setMove({3.0f, 0.0f, 50.0f});
+        EXPECT_EQ(pl(s).vPos.z < 0.0f, ai(s).vMove.z < 0.0f);
+    }
+}
+
 // ---- the frame's gates ----
 
 TEST_F(AiTest, GatesLeaveTheKeyNeutralAndTheModesUnrun) {

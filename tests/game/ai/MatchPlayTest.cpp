@@ -51,7 +51,7 @@ struct Outcome {
     long runFrames[4] = {0, 0, 0, 0};  // frames in which the player's place changed
     long tactics[4] = {-1, -1, -1, -1};
     // Frames the person's partner spent on the person's half of the court
-    // while in defence, neither offensive nor frozen.
+    // while in defence in a live point, neither offensive nor frozen.
     long sameHalf = 0;
     long defence = 0;
     long switches = 0;
@@ -110,9 +110,6 @@ protected:
         for (out.points = 0; out.points < kMAX_POINTS && !m().isMatch(); ++out.points) {
             g.restart(true);
             t.pPlayerManager_->setMove_ok();
-            // The brains read the position at the start of the frame: where
-            // the point placed the player, not where the last point left it.
-            for (long s = 0; s < players_; ++s) pl(s).vPos_old = pl(s).vPos;
             const long server = m().getServer();
             long served = -1;
             long judged = -1;
@@ -148,14 +145,18 @@ protected:
                 if (setup.person >= 0) {
                     const long mate = (setup.person + 2) & 3;
                     const ai_tactics& pt = *ai(mate).pTactics;
-                    if (ai(mate).mode == player_ai::kMODE_DEFENCE) ++out.defence;
+                    const player_ai& b = ai(mate);
+                    // Once the point is over (or the ball judged out or given
+                    // up) the brain runs no mode, so its defence is not asked.
+                    const bool defending =
+                        b.mode == player_ai::kMODE_DEFENCE && !b.bPointOver && !b.bBallOut && !b.bGiveUp;
+                    if (defending) ++out.defence;
                     if (pt.slSideX != side) ++out.switches;
                     side = pt.slSideX;
                     // The partner looks at the person's half in the defence
                     // frames that are neither offensive nor frozen by its
                     // own swing.
-                    const player_ai& b = ai(mate);
-                    if (b.mode == player_ai::kMODE_DEFENCE && !b.isOffensive() && b.swingFreeze <= 0 &&
+                    if (defending && !b.isOffensive() && b.swingFreeze <= 0 &&
                         (pl(setup.person).vPos_old.x < 0.0f) == (pt.slSideX < 0) && pl(setup.person).vPos_old.x != 0.0f)
                         ++out.sameHalf;
                 }

@@ -168,6 +168,35 @@ TEST_F(BallShot, AfterFiftyFlightsEveryShotIsFlatter) {
     EXPECT_NEAR(vy[0] - vy[1], 1.0f, 1.0e-3f);
 }
 
+// A return of a smash climbs more; a new point's first return answers the
+// serve, whatever ended the last point.
+TEST_F(BallShot, OnlyTheRallysOwnSmashLiftsTheReturn) {
+    const _sVector3d from{0.0f, 10.0f, -100.0f}, in{0.0f, 0.0f, 1.0f};
+    auto plainReturn = [&](bool newPoint) {
+        _sVector3d target{0.0f, 0.0f, 90.0f};
+        if (newPoint) {
+            incoming(from, in);
+        } else {
+            b->vPos_ = from;
+            b->locus_[0].vec = in;
+            b->fCursor_ = 0.0f;
+            b->slLocus_num_ = 1;
+        }
+        b->setGrav(0.0f);
+        b->calcTargetVectorHigh(target, 20.0f, 0, swing(), 0, roster(), 1.0f, from.z, from.x, false, 0.0f, 0, 0);
+        return b->locus_[0].vec.y;
+    };
+    auto smash = [&] {
+        _sVector3d target{0.0f, 0.0f, -90.0f};
+        hit({0.0f, 20.0f, 100.0f}, {0.0f, 0.0f, -1.0f}, target, swing(20.0f, 0x1000000), 0, 1.0f);
+    };
+    const float plain = plainReturn(true);
+    smash();
+    EXPECT_GT(plainReturn(false), plain + 0.01f / 60.0f);
+    smash();
+    EXPECT_EQ(plain, plainReturn(true));
+}
+
 TEST_F(BallShot, ACordBallClearsTheNetTopOnlyWithGoodTiming) {
     for (float timing : {1.0f, 0.5f}) {
         SCOPED_TRACE(timing);

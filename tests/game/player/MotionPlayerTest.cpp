@@ -218,6 +218,21 @@ TEST_F(MotionPlayer, AFirstBlendedStartTakesBufferZeroAndDrivesTheModel) {
     EXPECT_FLOAT_EQ(1.0f, m_.pTree->mtxBase.m[2][3]);
 }
 
+// A match starts from no pose: the run search's first blend reads the
+// body's yaw, which must not be where the last match left it.
+TEST_F(MotionPlayer, ANewMatchForgetsTheLastMatchsPose) {
+    player& p = pl();
+    p.fAngle_motion = 2.0f;
+    p.animBuffer[3].slMotionID = 7;
+    p.keepEmotion.slMotionID = 5;
+    p.slAnimTop = 3;
+    p.initMotionPerMatch();
+    EXPECT_EQ(0.0f, p.fAngle_motion);
+    EXPECT_EQ(-1, p.animBuffer[3].slMotionID);
+    EXPECT_EQ(-1, p.keepEmotion.slMotionID);
+    EXPECT_EQ(0, p.slAnimTop);
+}
+
 // Travel turns with the yaw; the end turn comes after the move.
 TEST_F(MotionPlayer, RootTravelFollowsTheYawThenTheEndTurnApplies) {
     m_.fRotation = 1.5707964f;

@@ -238,12 +238,13 @@ TEST_F(MatchPlay, TwoBaseBrainsPlayASeededMatchToItsEndTheSameWayTwice) {
 }
 
 // Each singles tactics of the arcade run plays a whole seeded match against
-// the base tactics and returns balls, the same way twice.
+// the base tactics and returns balls, the same way twice: two games, so that
+// each side also receives.
 class SinglesMatchPlay : public MatchPlay, public ::testing::WithParamInterface<long> {};
 
 TEST_P(SinglesMatchPlay, PlaysASeededMatchAgainstTheBaseTacticsTheSameWayTwice) {
     const long id = GetParam();
-    expectPlayedThrough({.ids = {id, -1, -1, -1}, .param = 3}, 77, ("singles " + std::to_string(id)).c_str());
+    expectPlayedThrough({.ids = {id, -1, -1, -1}, .games = 2, .param = 3}, 78, ("singles " + std::to_string(id)).c_str());
     EXPECT_GT(last_.returns[0], 0) << last_.log;
 }
 

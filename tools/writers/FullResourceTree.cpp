@@ -597,7 +597,8 @@ animfixture::Database playerMotion(long index) {
         const float a = static_cast<float>(sector) * kPI / 4;
         const _sVector3d d{std::sin(a), 0.0f, std::cos(a)};
         const int32_t steps = std::max<int32_t>(r->scCycle, 1);
-        const float speed = player::kRUN_SPEED;
+        // A run's travel a frame: about a player's top speed on court.
+        constexpr float speed = 1.2f;
         switch (r->scKind) {
         case 1: return cycle(name, 12, {d.x * speed * 0.5f, 0, d.z * speed * 0.5f}, 0.35f);  // start
         case 2: return cycle(name, 15 * steps, {d.x * speed, 0, d.z * speed}, 0.6f);         // run

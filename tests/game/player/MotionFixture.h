@@ -4,6 +4,8 @@
 // ready to play motions.
 #pragma once
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -65,7 +67,7 @@ using playerfiles::putPieces;
 class MotionSetUp : public MotionLoad {
 protected:
     void load(long players, const std::vector<long>& characters, const motionfile::Entries& entries = {},
-              void (*pieces)(const player&) = putPieces) {
+              const std::function<void(const player&)>& pieces = [](const player& p) { putPieces(p); }) {
         playerfiles::load(players, characters, entries, pieces);
     }
     player& pl(long slot) { return *g_pTennis->pPlayer_[slot]; }

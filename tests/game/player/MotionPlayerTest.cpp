@@ -25,6 +25,7 @@
 #include "src/scene/Node.h"
 #include "src/scene/Tree.h"
 #include "tests/game/player/HumanoidSkeleton.h"
+#include "tests/game/player/PlayerFiles.h"
 #include "tests/sceneframe/DatabaseFrames.h"
 #include "tests/src/serial/SerialTestSupport.h"
 #include "tests/support/HeadlessTennis.h"
@@ -45,8 +46,6 @@ constexpr long kSTAND = 20;   // 30 frames, still
 constexpr long kSTAND2 = 21;
 constexpr long kSTAND3 = 22;
 
-void put(const std::string& path, const motionfile::Bytes& bytes) { testsupport::putFile(path, bytes); }
-
 // One player's model and animations on the headless root, from motion
 // entries and a model the test chooses.
 class MotionRig : public testsupport::RootInFolder {
@@ -58,40 +57,8 @@ protected:
         RootInFolder::TearDown();
     }
     void load(const motionfile::Entries& entries, const motionfile::Bytes& model) {
-        put(mt_player::l_strFileName, motionfile::pack(entries));
-        put(mt_ball::l_strFileName, motionfile::pack(motionfile::standSet(mt_ball::kCOUNT)));
-        put(mt_morph::l_strFileName, motionfile::pack(motionfile::standSet(mt_morph::kCOUNT)));
-        put(mt_trophy::l_strFileName, motionfile::pack(motionfile::standSet(mt_trophy::kCOUNT)));
-        g_pTennis->slPlayerNum_ = 2;
-        for (long i = 0; i < 4; ++i) {
-            player& p = *g_pTennis->pPlayer_[i];
-            p.slPlno = static_cast<int32_t>(i);
-            p.slChara = 0;
-            p.bEntry = i == 0 ? 1 : 0;
-            p.setPlayerData();
-            if (i != 0) continue;
-            const long type = player_model::getWearModelType(p.slChara, &p.card_data);
-            for (const std::string& name :
-                 {player_model::getName(p.slChara, 0, false),
-                  player_model::getName(p.slChara, type, playerload::isSleeveless(p)),
-                  change_racket::getName(&p.card_data.racket), change_wear::getName(p.slChara, &p.card_data.wear),
-                  change_pants::getName(p.slChara, &p.card_data.wear)})
-                put(name, model);
-        }
-        motionload& m = *g_pTennis->pMotionLoad_;
-        playerload& pl = *g_pTennis->pPlayerLoad_;
-        m.initLoadBin();
-        pl.initLoadBin();
-        ASSERT_TRUE(testsupport::waitUntil([&] {
-            scenetest::databaseFrame();
-            const bool models = pl.execLoadBin();
-            return m.execLoadBin() && models;
-        }));
-        pl.init();
-        ASSERT_TRUE(testsupport::waitUntil([&] {
-            scenetest::databaseFrame();
-            return pl.exec();
-        }));
+        playerfiles::load(1, {0, 0, 0, 0}, entries, [&model](const player& p) { playerfiles::putPieces(p, model); });
+        if (HasFatalFailure()) return;
         player& p = *g_pTennis->pPlayer_[0];
         p.initMotionPerMatch();
         ASSERT_NE(nullptr, p.pSceneObj.get());

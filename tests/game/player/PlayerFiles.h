@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -27,9 +28,8 @@ namespace playerfiles {
 
 inline void put(const std::string& path, const motionfile::Bytes& bytes) { testsupport::putFile(path, bytes); }
 
-// The five pieces of a player as files: each a skeleton-only model.
-inline void putPieces(const player& p) {
-    const motionfile::Bytes model = motionfile::playerModel();
+// The five pieces of a player as files, each the given model.
+inline void putPieces(const player& p, const motionfile::Bytes& model) {
     const long type = player_model::getWearModelType(p.slChara, &p.card_data);
     for (const std::string& name :
          {player_model::getName(p.slChara, 0, false), player_model::getName(p.slChara, type, playerload::isSleeveless(p)),
@@ -38,11 +38,14 @@ inline void putPieces(const player& p) {
         put(name, model);
 }
 
+// The five pieces of a player as files: each a skeleton-only model.
+inline void putPieces(const player& p) { putPieces(p, motionfile::playerModel()); }
+
 // The motion files (the player file from `entries`, every id when empty)
 // and the players of the characters, the first `players` entered, loaded
 // and their models set up; `pieces` writes each player's model pieces.
 inline void load(long players, const std::vector<long>& characters, const motionfile::Entries& entries = {},
-                 void (*pieces)(const player&) = putPieces) {
+                 const std::function<void(const player&)>& pieces = [](const player& p) { putPieces(p); }) {
     put(mt_player::l_strFileName, motionfile::pack(entries.empty() ? motionfile::playerSet(mt_player::kCOUNT) : entries));
     put(mt_ball::l_strFileName, motionfile::pack(motionfile::standSet(mt_ball::kCOUNT)));
     put(mt_morph::l_strFileName, motionfile::pack(motionfile::standSet(mt_morph::kCOUNT)));

@@ -447,7 +447,7 @@ void ch_match::calcSuccess_point() {
         // 5.
         if (slPoint_index_ < kRESULT_NUM) ++slPoint_index_;
         slSuccess_num_ = static_cast<int32_t>(std::count(std::begin(aucResult_), std::end(aucResult_), 1));
-        if (slSuccess_num_ >= getRequired_num()) {
+        if (slSuccess_num_ >= getRequired_num() && ucFinished_ == 0) {
             ucFinished_ = ucSuccess_ = 1;
             resultBall(4);
             commitResult();

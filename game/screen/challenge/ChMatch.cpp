@@ -211,8 +211,10 @@ bool ch_match::swingCondition(const tnsSwingData& s) const {
     const uint32_t a = s.ulFlag;
     const bool smash = (a & kSW_SMASH) != 0;
     switch (getType()) {
-    case 1: return (ulSwing_bits_ & kCMD_40) != 0;
-    case 3: return (a & kSW_SLICE) != 0 || ((ulSwing_bits_ & kCMD_20) != 0 && ucVolley_shot_ == 0);
+    case 1:
+    case 9: return (ulSwing_bits_ & kCMD_40) != 0;
+    case 3:
+    case 54: return (a & kSW_SLICE) != 0 || ((ulSwing_bits_ & kCMD_20) != 0 && ucVolley_shot_ == 0);
     case 5:
     case 6:
     case 39: return ucVolley_shot_ != 0 && !smash;
@@ -221,10 +223,10 @@ bool ch_match::swingCondition(const tnsSwingData& s) const {
     case 49: return (a & kSW_FOREHAND) != 0;
     case 8:
     case 52: return (a & kSW_BACKHAND) != 0 && !smash;
-    case 9: return (ulSwing_bits_ & kCMD_40) != 0;
     case 10:
     case 18: return smash;
-    case 11: return (a & kSW_GROUND) != 0;
+    case 11:
+    case 58: return (a & kSW_GROUND) != 0;
     case 12:
     case 13: return (ulSwing_bits_ & kCMD_400) != 0;
     case 24: return ucAngle_shot_ != 0;
@@ -236,8 +238,6 @@ bool ch_match::swingCondition(const tnsSwingData& s) const {
         const player* m = playerAt(masterSlot());
         return m != nullptr && m->slServe_kind == 2;
     }
-    case 54: return (a & kSW_SLICE) != 0 || ((ulSwing_bits_ & kCMD_20) != 0 && ucVolley_shot_ == 0);
-    case 58: return (a & kSW_GROUND) != 0;
     default: return false;
     }
 }

@@ -48,6 +48,69 @@ inline uint32_t bitsOf(const std::string& name) {
     return it != bits.end() ? it->second : 0;
 }
 
+// Player 1's (or another player's) switches on the panel, and frames of the
+// root with an optional step before each (the database frames of a root
+// that loads files).
+class Panel {
+public:
+    explicit Panel(testsupport::HeadlessTennis& game, void (*step)() = nullptr) : game_(game), step_(step) {}
+
+    void frame() {
+        if (step_ != nullptr) step_();
+        game_.frame();
+    }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) frame();
+    }
+    // Presses the switches together and runs frames until the pad sees
+    // them: the last frame run is the one in which the page saw the
+    // trigger. Then lets go and runs frames until the pad is clear.
+    void tap(const std::vector<std::string>& names, int player = 1) {
+        pressTogether(names, player);
+        releaseAll(names, player);
+    }
+    void tap(const char* name, int player = 1) { tap(std::vector<std::string>{name}, player); }
+    void pressTogether(const std::vector<std::string>& names, int player = 1) {
+        uint32_t want = 0;
+        for (const std::string& n : names) {
+            ASSERT_EQ(game_.control("press " + std::to_string(player) + " " + n), nullptr) << n;
+            want |= bitsOf(n);
+        }
+        const pad& p = *g_pTennis->pPad_[player - 1];
+        for (int i = 0; i < 8; ++i) {
+            frame();
+            if ((p.getTrigger() & want) == want) return;
+        }
+        ADD_FAILURE() << "the pad never saw " << names.front();
+    }
+    void releaseAll(const std::vector<std::string>& names, int player = 1) {
+        for (const std::string& n : names)
+            ASSERT_EQ(game_.control("release " + std::to_string(player) + " " + n), nullptr) << n;
+        const pad& p = *g_pTennis->pPad_[player - 1];
+        for (int i = 0; i < 8 && p.getHold() != 0; ++i) frame();
+        EXPECT_EQ(p.getHold(), 0u);
+    }
+    // Frames until the option page id runs; false after limit frames.
+    bool untilPage(long id, int limit = 60) {
+        for (int i = 0; i < limit; ++i) {
+            if (onPage(id)) return true;
+            frame();
+        }
+        return onPage(id);
+    }
+    // From the option menu into child line + 1 (line 6: child 7).
+    void open(int line) {
+        ASSERT_TRUE(onPage(0));
+        for (int i = 0; i < line; ++i) tap("DOWN");
+        tap("PUSH1");
+        ASSERT_TRUE(untilPage(line == 6 ? 7 : line + 1)) << line;
+    }
+
+private:
+    testsupport::HeadlessTennis& game_;
+    void (*step_)();
+};
+
 class OnRoot : public ::testing::Test, public soundtest::CueLog {
 protected:
     void SetUp() override {
@@ -62,49 +125,10 @@ protected:
         emu::kit::reset();
     }
 
-    // Presses the switches of a player together and runs frames until the
-    // pad sees them: the last frame run is the one in which the page saw
-    // the trigger. Then lets go and runs frames until the pad is clear.
-    void tap(const std::vector<std::string>& names, int player = 1) {
-        pressTogether(names, player);
-        releaseAll(names, player);
-    }
-    void tap(const char* name, int player = 1) { tap(std::vector<std::string>{name}, player); }
-    void pressTogether(const std::vector<std::string>& names, int player = 1) {
-        uint32_t want = 0;
-        for (const std::string& n : names) {
-            ASSERT_EQ(game_.control("press " + std::to_string(player) + " " + n), nullptr) << n;
-            want |= bitsOf(n);
-        }
-        const pad& p = *g_pTennis->pPad_[player - 1];
-        for (int i = 0; i < 8; ++i) {
-            game_.frame();
-            if ((p.getTrigger() & want) == want) return;
-        }
-        ADD_FAILURE() << "the pad never saw " << names.front();
-    }
-    void releaseAll(const std::vector<std::string>& names, int player = 1) {
-        for (const std::string& n : names)
-            ASSERT_EQ(game_.control("release " + std::to_string(player) + " " + n), nullptr) << n;
-        const pad& p = *g_pTennis->pPad_[player - 1];
-        for (int i = 0; i < 8 && p.getHold() != 0; ++i) game_.frame();
-        EXPECT_EQ(p.getHold(), 0u);
-    }
-    // Frames until the option page id runs; false after limit frames.
-    bool untilPage(long id, int limit = 60) {
-        for (int i = 0; i < limit; ++i) {
-            if (onPage(id)) return true;
-            game_.frame();
-        }
-        return onPage(id);
-    }
-    // From the option menu into child line + 1 (line 6: child 7).
-    void open(int line) {
-        ASSERT_TRUE(onPage(0));
-        for (int i = 0; i < line; ++i) tap("DOWN");
-        tap("PUSH1");
-        ASSERT_TRUE(untilPage(line == 6 ? 7 : line + 1)) << line;
-    }
+    void tap(const std::vector<std::string>& names, int player = 1) { panel_.tap(names, player); }
+    void tap(const char* name, int player = 1) { panel_.tap(name, player); }
+    bool untilPage(long id, int limit = 60) { return panel_.untilPage(id, limit); }
+    void open(int line) { panel_.open(line); }
     bool shows(const std::string& line) const { return game_.shows(line); }
     // The cue plays since the mark of one sheet and cue.
     int playsOf(int sheet, int cue) const {
@@ -119,6 +143,7 @@ protected:
     }
 
     testsupport::HeadlessTennis game_;
+    Panel panel_{game_};
 };
 
 }  // namespace optiontest

@@ -127,12 +127,6 @@ struct pendingAiRun {
 };
 // ---- end of the difficulty block ----
 
-class errorStrCheckLoad {
-public:
-    void init() {}
-    bool exec() { return true; }
-};
-
 class usrIdleLoop : public mtrLoop {
 public:
     void init() override {}

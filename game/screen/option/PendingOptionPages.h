@@ -47,10 +47,3 @@ class usrTestmodeLoop : public usrOpPendingPage {
 public:
     explicit usrTestmodeLoop(mtrLoopManager* pages) : usrOpPendingPage(pages, "GAME TEST MODE") {}
 };
-
-// ---- the player model viewer, until it lands on the costume model ----
-class usrPlayerModelTestLoop : public usrOpPendingPage {
-public:
-    explicit usrPlayerModelTestLoop(mtrLoopManager* pages) : usrOpPendingPage(pages, "PLAYER_MODEL_TEST") {}
-};
-// ---- end of the viewer's block ----

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "game/core/Vs.h"
+#include "game/effect/StartupFileList.h"
 #include "game/court/Camera.h"
 #include "game/court/Field.h"
 #include "game/screen/option/AudienceTestLoop.h"
@@ -15,7 +16,9 @@
 #include "game/screen/option/VkTestLoop.h"
 #include "game/sound/CriAu.h"
 #include "game/sound/Sound.h"
+#include "sceneframe/VkManager.h"
 #include "src/scene/Camera.h"
+#include "tests/game/effect/EffectManagerOn.h"
 #include "tests/game/screen/option/OptionFixture.h"
 
 namespace {
@@ -354,3 +357,35 @@ TEST_F(Viewers, TheEffectViewerLeavesOnAPushWithAMove) {
 }
 
 }  // namespace
+
+// ---- the effect viewer with the game's effect manager (no renderer) ----
+
+class EffectViewer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(game_.start());
+        optiontest::enterOptionMode(game_);
+    }
+    void TearDown() override { game_.stop(); }
+
+    effecttest::EffectManagerOn effects_;
+    testsupport::HeadlessTennis game_;
+    optiontest::Panel panel_{game_};
+};
+
+TEST_F(EffectViewer, PlaysEntryFiftyEightWithBranchFiftyOnListTwenty) {
+    // The root's own handles (the credit caption and its kin).
+    const size_t others = effects_.manager()->handles().size();
+    panel_.open(4);
+    const KScene::VkHandle* h = page<usrVkTestLoop>(5)->getHandle();
+    ASSERT_NE(h, nullptr);
+    EXPECT_TRUE(h->running);
+    ASSERT_NE(h->resource(), nullptr);
+    EXPECT_EQ(h->resource()->name(), g_startup_file_list[58]);
+    EXPECT_TRUE(effecttest::has(effecttest::calls(h, KScene::VkHandle::kSetCurrentMomentumId), {50, -1, 20}));
+    EXPECT_EQ(effects_.manager()->handles().size(), others + 1);
+    panel_.tap("PUSH1");
+    ASSERT_TRUE(panel_.untilPage(0));
+    EXPECT_EQ(page<usrVkTestLoop>(5)->getHandle(), nullptr);
+    EXPECT_EQ(effects_.manager()->handles().size(), others);
+}

@@ -304,7 +304,8 @@ private:
     // unless stiffness is negative.
     void placeShot(const V3& T, float fovGoal, float dofStrength, float stiffness, float damping);
     // The stage camera search of the searched replay shots: list family
-    // (kFAMILY_*), the facing limit and side; the near-official flag.
+    // (camshot::kFAMILY_*), the facing limit and side; the near-official
+    // flag.
     bool searchReplayPosition(int family, float limit, int side);
     // One of a fixed list drawn: the entry drawn, or the next one the stage
     // has; the eye stays where it was when the stage has none of them.

@@ -166,7 +166,7 @@ void camera::replay() {
         pPhysics->setTargetGoal(goal);
     }
 
-    const float s = r != nullptr && r->isSlow_seq() ? r->getSlow_speed() : 1.0f;
+    const float s = camshot::slowSpeed(true);
     pPhysics->exec(s / 60.0f);
     pPhysics->calcTarget(vecTar);
     fFov = pPhysics->fovSpring.value * kRadToDeg;

@@ -18,9 +18,6 @@ using camshot::Numbers;
 
 namespace {
 
-// List families of the searched shots.
-enum { kFAMILY_A, kFAMILY_B, kFAMILY_CUT, kFAMILY_BEHIND };
-
 // cos(0.5 pi) in single precision: the eye in the player's front half.
 const float kFrontHalf = std::cos(0.5f * 3.14159265f);
 // cos(0.25 pi): within 45 degrees of the facing axis.
@@ -37,45 +34,6 @@ constexpr float kOfficialNear = 15.0f;
 
 uint32_t draw100() { return _sRandom::getRandMT_U32() % 100; }
 
-bool inStages(int32_t s, std::initializer_list<int32_t> stages) {
-    for (int32_t t : stages)
-        if (s == t) return true;
-    return false;
-}
-
-// The list of a family for the group (1: r 0 to 49, 2: r 50 to 99) and the
-// stage; a stage without lists of its own takes 15 to 34.
-Numbers familyList(int family, int group, int32_t stage) {
-    Numbers l;
-    if (family == kFAMILY_BEHIND) {
-        l = group == 1 ? Numbers{35, 39, 40, 44} : Numbers{45, 48, 49, 52};
-        return l;
-    }
-    if (!camshot::hasStageList(stage)) {
-        camshot::append(l, 15, 34);
-        return l;
-    }
-    if (family == kFAMILY_CUT) {
-        if (group == 1) {
-            camshot::append(l, 15, 34);
-            if (inStages(stage, {0, 2, 3, 5})) l.push_back(53);
-        } else {
-            camshot::append(l, 35, 44);
-            if (inStages(stage, {1, 6, 7})) l.push_back(53);
-            if (stage == 2) l.push_back(54);
-        }
-        return l;
-    }
-    if (group == 1) {
-        camshot::append(l, 15, 34);
-        return l;
-    }
-    camshot::append(l, 35, 44);
-    if (inStages(stage, {1, 2, 6, 7})) l.push_back(53);
-    if (family == kFAMILY_A && stage == 4) l.push_back(54);
-    return l;
-}
-
 // The numbers that look past a player deep in the court from the player's
 // own side of the net.
 bool deepRejected(int32_t n, int32_t stage, bool shotA, int32_t replayType) {
@@ -88,8 +46,8 @@ bool deepRejected(int32_t n, int32_t stage, bool shotA, int32_t replayType) {
     case 46:
     case 47:
     case 51: return true;
-    case 53: return inStages(stage, {1, 7});
-    case 54: return inStages(stage, {2, 3, 6}) || (shotA && stage == 4 && replayType != 0);
+    case 53: return camshot::inStages(stage, {1, 7});
+    case 54: return camshot::inStages(stage, {2, 3, 6}) || (shotA && stage == 4 && replayType != 0);
     default: return false;
     }
 }
@@ -112,10 +70,10 @@ bool camera::searchReplayPosition(int family, float limit, int side) {
     const _sVector3d D = camshot::facing(W);
     const int32_t stage = camshot::stage();
 
-    const Numbers list = familyList(family, draw100() <= 49 ? 1 : 2, stage);
+    const Numbers list = camshot::stageList(family, draw100() <= 49 ? 1 : 2, stage);
     const uint32_t s = _sRandom::getRandMT_U32() % list.size();
     const bool nearOfficial = camshot::nearOfficial(P, kOfficialNear);
-    const bool shotA = family == kFAMILY_A;
+    const bool shotA = family == camshot::kFAMILY_A;
     const bool deep = face.z < -kServiceLine || face.z > kServiceLine;
 
     const int32_t used = camshot::search(list, s, vecPos, [&](int32_t n) {
@@ -140,7 +98,7 @@ void camera::drawFixedPosition(const int32_t* numbers, int32_t n, uint32_t draw)
 void camera::initReplayCharA() {
     slShot = kSHOT_CHAR_A;
     slShot_cut = 0;
-    const bool nearOfficial = searchReplayPosition(kFAMILY_A, kFrontHalf, 0);
+    const bool nearOfficial = searchReplayPosition(camshot::kFAMILY_A, kFrontHalf, 0);
     const _sVector3d P = camshot::body(slTar_pl);
     float R = draw100() <= 49 ? 10.0f : 15.0f;
     if (nearOfficial || (P.z < 0.0f && vecPos.z > kBaseline) || (P.z >= 0.0f && vecPos.z < -kBaseline)) R = 15.0f;
@@ -152,7 +110,7 @@ void camera::initReplayCharA() {
 void camera::initReplayCharB() {
     slShot = kSHOT_CHAR_B;
     bShot_side = static_cast<uint8_t>(1 - bShot_side);
-    searchReplayPosition(kFAMILY_B, kNearAxis, bShot_side == 1 ? 0 : 1);
+    searchReplayPosition(camshot::kFAMILY_B, kNearAxis, bShot_side == 1 ? 0 : 1);
     slShot_switch = 15;
     const float R = draw100() <= 49 ? 10.0f : 15.0f;
     pPhysics->screenOffsetX = 0.0f;
@@ -162,7 +120,7 @@ void camera::initReplayCharB() {
 
 void camera::initReplayCharToBoundPosA() {
     slShot = kSHOT_CHAR_TO_BOUND_POS_A;
-    searchReplayPosition(kFAMILY_B, kNearAxis, 2);
+    searchReplayPosition(camshot::kFAMILY_B, kNearAxis, 2);
     slShot_switch = 15;
     const float R = draw100() <= 49 ? 10.0f : 20.0f;
     placeShot(vecTar, rad2fov(R), 1500.0f / R, 6.0f, 2.0f);
@@ -175,12 +133,12 @@ void camera::initReplayCharToBoundPosASub() {
     const int32_t stage = camshot::stage();
     int32_t used;
     if (draw100() <= 49) {
-        const Numbers list = familyList(kFAMILY_CUT, 1, stage);
+        const Numbers list = camshot::stageList(camshot::kFAMILY_CUT, 1, stage);
         const uint32_t s = _sRandom::getRandMT_U32() % list.size();
         used = camshot::search(list, s, vecPos, [&](int32_t) { return B.z * vecPos.z > 0.0f; });
     } else {
         // A random position of the second group, whichever side it is on.
-        const Numbers list = familyList(kFAMILY_CUT, 2, stage);
+        const Numbers list = camshot::stageList(camshot::kFAMILY_CUT, 2, stage);
         used = camshot::search(list, _sRandom::getRandMT_U32() % list.size(), vecPos, [](int32_t) { return true; });
     }
     if (used >= 0) slShot_pos_no = used;
@@ -190,7 +148,7 @@ void camera::initReplayCharToBoundPosASub() {
 
 void camera::initReplayCharToBoundPosB() {
     slShot = kSHOT_CHAR_TO_BOUND_POS_B;
-    searchReplayPosition(kFAMILY_BEHIND, kNearAxis, 1);
+    searchReplayPosition(camshot::kFAMILY_BEHIND, kNearAxis, 1);
     const float R = draw100() <= 49 ? 20.0f : 30.0f;
     slShot_switch = 1;
     placeShot(vecTar, rad2fov(R), 1500.0f / R, 6.0f, 2.0f);

@@ -49,6 +49,40 @@ void append(Numbers& list, int32_t first, int32_t last) {
     for (int32_t n = first; n <= last; ++n) list.push_back(n);
 }
 
+bool inStages(int32_t s, std::initializer_list<int32_t> stages) {
+    for (int32_t t : stages)
+        if (s == t) return true;
+    return false;
+}
+
+Numbers stageList(int family, int group, int32_t stage) {
+    Numbers l;
+    if (family == kFAMILY_BEHIND) return group == 1 ? Numbers{35, 39, 40, 44} : Numbers{45, 48, 49, 52};
+    if (!hasStageList(stage)) {
+        append(l, 15, 34);
+        return l;
+    }
+    if (family == kFAMILY_CUT) {
+        if (group == 1) {
+            append(l, 15, 34);
+            if (inStages(stage, {0, 2, 3, 5})) l.push_back(53);
+        } else {
+            append(l, 35, 44);
+            if (inStages(stage, {1, 6, 7})) l.push_back(53);
+            if (stage == 2) l.push_back(54);
+        }
+        return l;
+    }
+    if (group == 1) {
+        append(l, 15, 34);
+        return l;
+    }
+    append(l, 35, 44);
+    if (inStages(stage, {1, 2, 6, 7})) l.push_back(53);
+    if (family == kFAMILY_A && stage == 4) l.push_back(54);
+    return l;
+}
+
 V3 face(long slot) {
     const player* p = playerAt(slot);
     return p != nullptr ? p->vFacePos : V3{};
@@ -86,6 +120,12 @@ V3 ballPosition() { return g_pTennis != nullptr && g_pTennis->pBall_ != nullptr 
 
 V3 bound1() {
     return g_pTennis != nullptr && g_pTennis->pReplay_ != nullptr ? g_pTennis->pReplay_->getBound1_ball_pos() : V3{};
+}
+
+float slowSpeed(bool seq) {
+    const replay* r = g_pTennis != nullptr ? g_pTennis->pReplay_ : nullptr;
+    if (r == nullptr || !(seq ? r->isSlow_seq() : r->isSlow())) return 1.0f;
+    return r->getSlow_speed();
 }
 
 void settle(KScene::CameraPhysics& physics) {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 #include "src/serial/Math.h"
@@ -34,6 +35,14 @@ const V3* position(int32_t number);
 int32_t positionCount();
 // first, first + 1, ..., last appended to the list.
 void append(Numbers& list, int32_t first, int32_t last);
+bool inStages(int32_t s, std::initializer_list<int32_t> stages);
+
+// The stage-chosen candidate lists of the searched shots: shot A, shot B
+// (and the ready shot), the cut of the bounce-position shot, behind the
+// player. The list of a family for the group (1: the draw 0 to 49, 2: 50
+// to 99) and the stage; a stage without lists of its own takes 15 to 34.
+enum { kFAMILY_A, kFAMILY_B, kFAMILY_CUT, kFAMILY_BEHIND };
+Numbers stageList(int family, int group, int32_t stage);
 
 // Values of the player in a slot; zero for a slot without a player.
 V3 face(long slot);
@@ -52,6 +61,11 @@ bool nearOfficial(const V3& p, float radius);
 // The ball's current position and the replayed ball's first bounce.
 V3 ballPosition();
 V3 bound1();
+
+// The replay's slow-motion speed while its slow sequence runs (seq) or
+// while slow motion is in effect (not seq), else 1.0: the shots step their
+// springs by speed / 60 a frame.
+float slowSpeed(bool seq);
 
 // Twice: every spring's value onto its goal with zero velocity, then a step
 // of no time (the first turns the target goal into the rotation's goal).

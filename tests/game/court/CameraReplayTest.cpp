@@ -25,41 +25,14 @@
 #include "game/player/Player.h"
 #include "sceneframe/CameraPhysics.h"
 #include "src/scene/Random.h"
+#include "tests/game/court/CameraShotFixture.h"
 #include "tests/support/CourtState.h"
 #include "tests/src/serial/SerialTestSupport.h"
 #include "tools/writers/CollisionFixture.h"
 
 namespace {
 
-using V3 = _sSerial::_sVector3d;
-using testsupport::CourtState;
-
-constexpr float kPi = 3.14159265f;
-constexpr float kRadToDeg = 57.29578f;
-
-// The draws a seed gives first.
-std::vector<uint32_t> drawsOf(uint32_t seed, int n) {
-    _sRandom::initRandMT(seed);
-    std::vector<uint32_t> d(static_cast<size_t>(n));
-    for (uint32_t& x : d) x = _sRandom::getRandMT_U32();
-    return d;
-}
-
-// The first seed whose first n draws satisfy want.
-uint32_t seedWhere(int n, const std::function<bool(const std::vector<uint32_t>&)>& want) {
-    for (uint32_t seed = 1; seed < 400000; ++seed)
-        if (want(drawsOf(seed, n))) return seed;
-    ADD_FAILURE() << "no seed found";
-    return 1;
-}
-
-// Stage positions: every one in front of a player at z 50 facing the net,
-// spread across the court.
-std::vector<V3> frontLayout(int n) {
-    std::vector<V3> p;
-    for (int k = 1; k <= n; ++k) p.push_back({static_cast<float>(k % 7 - 3) * 8.0f, 30.0f, 0.0f});
-    return p;
-}
+using namespace shottest;
 
 // Odd numbers in front of that player, even numbers behind, all within 45
 // degrees of its facing axis.
@@ -69,33 +42,15 @@ std::vector<V3> frontBackLayout(int n) {
     return p;
 }
 
-class ReplayCameraTest : public ::testing::Test {
+class ReplayCameraTest : public ShotCourt {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(court_.start());
-        court_.startMatch(2, 0);
-        court_.winPoint(0);
+        ShotCourt::SetUp();
         ASSERT_EQ(0, court_.theMatch().getPoint_player());
-        officials().officialCount = 0;
-        // The winner on its half facing the net, the other far away.
-        court_.setPlayer(0, {.position = {0.0f, 0.0f, 50.0f}, .facing = kPi});
-        court_.setPlayer(1, {.position = {0.0f, 0.0f, -100.0f}, .facing = 0.0f});
         court_.setBall(kBounce, {0.0f, 0.0f, 0.0f});
-        court_.setCameraPositions(frontLayout(54));
-    }
-    void TearDown() override {
-        if (r().isPlaying()) r().restore();
-        court_.stop();
     }
 
-    camera& d() { return *g_pTennis->pCamera_; }
-    replay& r() { return *g_pTennis->pReplay_; }
     ball& b() { return court_.ball0(); }
-    KScene::CameraPhysics& ph() { return *d().pPhysics; }
-    courtOfficialManager& officials() { return *g_pTennis->pOfficialManager_; }
-    V3 face(long slot) { return court_.pl(slot).vFacePos; }
-    V3 body(long slot) { return court_.pl(slot).vRootPos; }
-    const V3& position(int n) { return g_pTennis->pField_->cameraData_.points[n - 1]; }
 
     // 120 frames of the point recorded with the ball resting at its last
     // place (the flight holds no bounce, so that is the bounce point), the
@@ -139,7 +94,6 @@ protected:
     bool inFront(const V3& eye, long slot = 0) { return eye.z < body(slot).z; }
 
     const V3 kBounce{10.0f, 0.0f, -60.0f};
-    CourtState court_;
 };
 
 // ---- the shot choice ----
@@ -407,7 +361,7 @@ TEST_F(ReplayCameraTest, NextToAnOfficialOnlyPositionsBeyondTheDoublesLinesAndRa
         _sRandom::initRandMT(seed);
         d().initReplayCharA();
         EXPECT_TRUE(d().slShot_pos_no == 20 || d().slShot_pos_no == 40) << d().slShot_pos_no;
-        const float want = std::fmin(2.0f * std::atan2(15.0f, (face(0) - d().vecPos).getLength()), 0.87266463f);
+        const float want = fovFor(15.0f, d().vecPos, face(0));
         EXPECT_NEAR(want * kRadToDeg, d().fFov, 1e-3f);
         EXPECT_FLOAT_EQ(1500.0f / 15.0f, ph().dofStrength);
     }
@@ -522,8 +476,7 @@ TEST_F(ReplayCameraTest, WinnerToBallAcrossTheNetLowersTheTargetAndNarrows) {
     const float v0 = ph().fovSpring.value;
     EXPECT_FLOAT_EQ(-0.05f * v0, ph().fovSpring.velocity);
     // Sized at the bounce's distance, at most 40 degrees.
-    const float want =
-        std::fmin(std::fmin(2.0f * std::atan2(20.0f, (kBounce - d().vecPos).getLength()), 0.87266463f), 0.69813168f);
+    const float want = std::fmin(fovFor(20.0f, d().vecPos, kBounce), 0.69813168f);
     EXPECT_FLOAT_EQ(want, ph().fovSpring.goal);
     for (int k = 0; k < 60; ++k) ph().exec(1.0f / 60.0f);
     EXPECT_NEAR(0.95f * v0, ph().fovSpring.value, 1e-5f);
@@ -607,9 +560,7 @@ TEST_F(ReplayCameraTest, WithoutABounceTheBallsLastPlaceIsTheBouncePoint) {
     EXPECT_EQ(r().getLast_ball_pos(), r().getBound1_ball_pos());
     ASSERT_EQ(camera::kSHOT_BALL, d().slShot);
     EXPECT_EQ(camera::kTAR_BALL, d().slTar_pl);
-    const float want = std::fmin(
-        std::fmin(2.0f * std::atan2(25.0f, (V3{-7.0f, 3.0f, -90.0f} - d().vecPos).getLength()), 0.87266463f),
-        0.69813168f);
+    const float want = std::fmin(fovFor(25.0f, d().vecPos, {-7.0f, 3.0f, -90.0f}), 0.69813168f);
     EXPECT_FLOAT_EQ(want, ph().fovSpring.goal);
     EXPECT_FLOAT_EQ(60.0f, ph().dofStrength);
 }

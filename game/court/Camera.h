@@ -169,13 +169,33 @@ public:
     void howtoplay();
     void initVk();
     void vk();
-    // Routines of the modes still to come: each runs nothing yet.
-    void initReady() {}
-    void ready() {}
-    void initWinlose() {}
-    void winlose() {}
-    void initMatch() {}
-    void match() {}
+    // ---- the ready and match shots (CameraReady.cpp) ----
+    // A player's face from a stage position in front of it, zooming in.
+    void initReady();
+    void ready();
+    // The match winner's face in slow motion.
+    void initMatch();
+    void match();
+
+    // ---- the win and lose cameras (CameraWinlose.cpp) ----
+    void initWinlose();
+    void winlose();
+    // One view (engine camera, spring camera, eye, target, field of view in
+    // degrees) on the face of the player in the slot.
+    void initWinloseBaseSingles(_sCamera* cam, long slot, KScene::CameraPhysics* physics, V3& eye, V3& target,
+                                float& fov);
+    // View 1 on the last hitter and the partner, together or one of them.
+    void initWinloseBaseDoubles();
+    void winloseSingles(float& fov, long slot, V3& target, KScene::CameraPhysics* physics);
+    void winloseDoubles();
+    // The three branches of initWinlose by themselves.
+    void initWinloseSplit();
+    void initWinloseSingles();
+    void initWinloseDoubles();
+    // slShot of the doubles view: bit 0 frames both partners, bit 8 is set
+    // once its one switch is made.
+    static constexpr int32_t kWINLOSE_BOTH = 0x1;
+    static constexpr int32_t kWINLOSE_SWITCHED = 0x100;
 
     // ---- the replay camera (CameraReplay.cpp) ----
     // Shot kinds (slShot) of the replay.

@@ -34,14 +34,6 @@ namespace {
 
 using namespace shottest;
 
-// Odd numbers in front of that player, even numbers behind, all within 45
-// degrees of its facing axis.
-std::vector<V3> frontBackLayout(int n) {
-    std::vector<V3> p = frontLayout(n);
-    for (int k = 2; k <= n; k += 2) p[static_cast<size_t>(k - 1)].z = 110.0f;
-    return p;
-}
-
 class ReplayCameraTest : public ShotCourt {
 protected:
     void SetUp() override {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -49,6 +50,14 @@ inline uint32_t seedWhere(int n, const std::function<bool(const std::vector<uint
 inline std::vector<V3> frontLayout(int n) {
     std::vector<V3> p;
     for (int k = 1; k <= n; ++k) p.push_back({static_cast<float>(k % 7 - 3) * 8.0f, 30.0f, 0.0f});
+    return p;
+}
+
+// Odd numbers in front of that player, even numbers behind, all within 45
+// degrees of its facing axis.
+inline std::vector<V3> frontBackLayout(int n) {
+    std::vector<V3> p = frontLayout(n);
+    for (int k = 2; k <= n; k += 2) p[static_cast<size_t>(k - 1)].z = 110.0f;
     return p;
 }
 

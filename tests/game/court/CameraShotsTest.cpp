@@ -364,6 +364,22 @@ TEST_F(ShotsTest, TurnedAwayReactionsAreFilmedFromBehindUnlessTheRadiusIs25) {
     }
 }
 
+// The look leads the face by 8 frames of its recent motion.
+TEST_F(ShotsTest, TheSinglesViewLeadsAMovingFace) {
+    b().ucHitter_ = 0;
+    const uint32_t seed = seedWhere(1, [](const std::vector<uint32_t>& x) { return x[0] % 10 != 0; });
+    select(camera::kMODE_WINLOSE, seed);
+    ASSERT_EQ(0, d().isSplit_screen());
+    for (int f = 0; f < 20; ++f) {
+        court_.pl(0).vFacePos.x += 1.0f;
+        d().procMain();
+    }
+    // 8 units ahead of the face, not at it (0.15 apart here); the screen
+    // offset moves the aim a little.
+    const V3 to = face(0) + V3{8.0f, 0.0f, 0.0f} - d().vecPos;
+    EXPECT_NEAR(std::atan2(to.x, to.z), ph().rotationSpring.goal.y, 0.01f);
+}
+
 TEST_F(ShotsTest, WinloseAvoidsTheReplaysPositionWhileAnotherPasses) {
     // Twenty positions, all passing.
     court_.setCameraPositions(frontLayout(20));

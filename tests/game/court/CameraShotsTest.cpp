@@ -22,6 +22,8 @@
 #include "src/scene/Random.h"
 #include "tests/game/court/CameraShotFixture.h"
 #include "tests/sceneframe/HubValues.h"
+#include "tests/src/serial/SerialTestSupport.h"
+#include "tools/writers/CollisionFixture.h"
 
 namespace {
 
@@ -315,15 +317,17 @@ TEST_F(ShotsTest, WinloseFramesTheLastHitter) {
 struct Draws {
     bool split;
     float R;
+    float offsetY;
     uint32_t start;
 };
 
 // initWinlose's draws: the split draw, the radius, the start.
 Draws winloseDraws(const std::vector<uint32_t>& x, int count) {
     static const float radii[] = {2.5f, 4.0f, 6.0f, 12.0f, 25.0f};
+    static const float offsets[] = {0.1f, 0.2f, 0.4f, 0.6f, 0.5f};
     const uint32_t q = x[1] % 100;
     const int row = q < 33 ? 0 : q < 66 ? 1 : q < 77 ? 2 : q < 94 ? 3 : 4;
-    return {x[0] % 10 == 0, radii[row], x[2] % static_cast<uint32_t>(count)};
+    return {x[0] % 10 == 0, radii[row], offsets[row], x[2] % static_cast<uint32_t>(count)};
 }
 
 TEST_F(ShotsTest, TurnedAwayReactionsAreFilmedFromBehindUnlessTheRadiusIs25) {
@@ -356,6 +360,7 @@ TEST_F(ShotsTest, TurnedAwayReactionsAreFilmedFromBehindUnlessTheRadiusIs25) {
             EXPECT_FLOAT_EQ(slow ? 1.0f : 2.0f, ph().rotationSpring.damping);
             EXPECT_FLOAT_EQ(1500.0f / R, ph().dofStrength);
             EXPECT_FLOAT_EQ(fovFor(R, d().vecPos, face(0)), ph().fovSpring.goal);
+            EXPECT_FLOAT_EQ(w.offsetY, ph().screenOffsetY);
         }
         if (motion != 100) {
             EXPECT_GT(wide, 1);
@@ -396,6 +401,85 @@ TEST_F(ShotsTest, WinloseAvoidsTheReplaysPositionWhileAnotherPasses) {
         select(camera::kMODE_WINLOSE, seed);
         EXPECT_EQ(position(first % 20 + 1), d().vecPos);
     }
+}
+
+struct NumberCase {
+    const char* name;
+    int stage;
+    // A close-up (R 12 or less) or the wide view (R 25).
+    bool wide;
+    // The player deep in the court, the position on its side of the net.
+    bool deep;
+    int number;
+    bool used;
+};
+
+// Only `number` passes the facing test; whether the close-up, the stage
+// and a deep player let it be used.
+TEST_F(ShotsTest, WinloseNumbersTheCloseUpsAndTheStagesReject) {
+    const NumberCase cases[] = {
+        {"45 close", 0, false, false, 45, false},    {"52 close", 0, false, false, 52, false},
+        {"44 close", 0, false, false, 44, true},     {"45 wide", 0, true, false, 45, true},
+        {"53 close stage 4", 4, false, false, 53, false}, {"53 close stage 0", 0, false, false, 53, true},
+        {"54 close stage 0", 0, false, false, 54, false}, {"54 close stage 2", 2, false, false, 54, true},
+        {"54 wide stage 4", 4, true, false, 54, false},   {"54 wide stage 0", 0, true, false, 54, true},
+        {"36 deep wide", 0, true, true, 36, false},       {"37 deep wide", 0, true, true, 37, true},
+        {"53 deep wide stage 7", 7, true, true, 53, false}, {"54 deep wide stage 2", 2, true, true, 54, false},
+        {"36 deep close below 12", 0, false, true, 36, true},
+    };
+    b().ucHitter_ = 0;
+    for (const NumberCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_pTennis->pField_->stage = c.stage;
+        const float z = c.deep ? 110.0f : 50.0f;
+        court_.setPlayer(0, {.position = {0.0f, 0.0f, z}, .facing = kPi});
+        // Everything behind the player but the number, in front of it on
+        // its side of the net.
+        std::vector<V3> p = behindAll(54);
+        for (V3& q : p) q.z = z + 60.0f;
+        p[static_cast<size_t>(c.number - 1)] = {0.0f, 30.0f, z - 40.0f};
+        court_.setCameraPositions(p);
+        int runs = 0;
+        for (uint32_t seed = 1; seed <= 400 && runs < 4; ++seed) {
+            const Draws w = winloseDraws(drawsOf(seed, 3), 54);
+            // The fallback (the one before the start) must not be the number.
+            if (w.split || (w.R == 25.0f) != c.wide || (c.deep && !c.wide && w.R >= 12.0f) ||
+                static_cast<int>((w.start + 53) % 54) + 1 == c.number)
+                continue;
+            ++runs;
+            select(camera::kMODE_WINLOSE, seed);
+            EXPECT_EQ(c.used, d().vecPos == p[static_cast<size_t>(c.number - 1)]) << seed;
+        }
+        EXPECT_EQ(4, runs);
+    }
+}
+
+TEST_F(ShotsTest, WinloseAndReadyRejectACourtHitOnTheLineToTheFace) {
+    serialtest::startObjectSystem();
+    placeServerAndReceiver();
+    b().ucHitter_ = static_cast<uint8_t>(m().getServer());
+    // A small wall just before the server's face; the lines to its body
+    // pass below it and beside it.
+    const std::vector<V3> pts = {{-200, -50, -200}, {200, -50, -200}, {200, -50.5f, 200},
+                                 {-2, 13, 48},      {2, 13, 48},      {0, 19, 48}};
+    _sSerial::_sSceneDatabase* db = collisionfixture::build(pts, collisionfixture::stripOf({0, 1, 2, 3, 4, 5}));
+    ASSERT_NE(nullptr, db);
+    g_pTennis->pField_->createCollisionTriangleList(db->getDisplayList(0));
+    std::vector<V3> p = behindAll(54);
+    p[14] = {0.0f, 30.0f, 0.0f};
+    p[15] = {-24.0f, 30.0f, 0.0f};
+    court_.setCameraPositions(p);
+    ASSERT_TRUE(camera::testCamera(p[14], body(m().getServer()), 5.0f, nullptr, 0.0f, 3));
+    // The ready shot's first group (15 to 34) from its start at 15 and
+    // the win and lose shot from number 15.
+    const uint32_t ready = seedWhere(2, [](const std::vector<uint32_t>& x) { return x[0] % 100 <= 49 && x[1] % 20 == 0; });
+    select(camera::kMODE_READY, ready);
+    EXPECT_EQ(p[15], d().vecPos);
+    const uint32_t winlose = seedWhere(3, [](const std::vector<uint32_t>& x) { return x[0] % 10 != 0 && x[2] % 54 == 14; });
+    select(camera::kMODE_WINLOSE, winlose);
+    EXPECT_EQ(p[15], d().vecPos);
+    g_pTennis->pField_->terminateCollision();
+    db->unlink();
 }
 
 // ---- doubles ----

@@ -46,7 +46,7 @@ _sMatrix34 rotationX(float angle) {
     return _sMatrix34{{{1.0f, 0.0f, 0.0f, 0.0f}, {0.0f, c, -s, 0.0f}, {0.0f, s, c, 0.0f}}};
 }
 
-// The part's loader finished: its database is built, or will never be (a
+// The piece's loader finished: its database is built, or will never be (a
 // missing or broken file), so the preview goes on without it.
 bool pieceDone(modelLoadCommon& loader, bool deleteVertex) {
     if (loader.makeSDB(true, deleteVertex)) return true;

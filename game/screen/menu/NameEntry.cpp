@@ -65,7 +65,9 @@ bool isSmallKana(int32_t code) {
 }
 
 // The table entry of a character, or null when its index lies outside the
-// table (a code no key gives).
+// table (a code no key gives). Both kana boards read the hiragana table and
+// both alphabet boards the capitals, so katakana counts as hiragana and
+// small letters as capitals.
 const unsigned char* lookUp(uint8_t board, int32_t code) {
     if (code < 0) return nullptr;
     int index = -1;
@@ -137,11 +139,7 @@ std::string nameEntry::makeCheckName(int side) const {
     if (side < 0 || side >= kSIDES) return name;
     for (const Slot& s : aaSlot[side]) {
         if (skipped(s.ucBoard, s.slCode)) continue;
-        // Katakana reads as hiragana, small letters as capitals.
-        uint8_t board = s.ucBoard;
-        if (board == kBOARD_KATAKANA) board = kBOARD_HIRAGANA;
-        if (board == kBOARD_SMALL) board = kBOARD_CAPITAL;
-        if (const unsigned char* c = lookUp(board, s.slCode)) name.append(reinterpret_cast<const char*>(c), 2);
+        if (const unsigned char* c = lookUp(s.ucBoard, s.slCode)) name.append(reinterpret_cast<const char*>(c), 2);
     }
     return name;
 }

@@ -643,6 +643,158 @@ TEST_F(OfficialPoint, TheNetUmpireGetsReadyAndSitsBack) {
     EXPECT_EQ(-1, o(kNET).nextAction);
 }
 
+// ---- placement by phase ----
+
+// Every phase places each kind: where, facing where, in which action and
+// motion, with which duties. Statuses 2 and 5 leave the running motion
+// (and the action) alone where the kind says so.
+TEST_F(OfficialPoint, PlacementByPhase) {
+    constexpr int32_t kKEEP = 42;  // an action no placement sets
+    constexpr long kRUNNING = 6;   // a motion no placement starts
+    struct Want {
+        long slot;
+        long status;
+        V3 pos;
+        float heading;
+        int32_t action;  // kKEEP: unchanged
+        long motion;     // kRUNNING: none started
+        int32_t parts;   // -1: not checked
+    };
+    const float kHalfPi = kPI * 0.5f;
+    const Want cases[] = {
+        // A back line umpire at end +1, side -1 (record 5).
+        {kBACK_PLUS_LEFT, 0, {-41.2f, 0, 185}, kPI, lineUmpire::kSTANDING, 4, -1},
+        {kBACK_PLUS_LEFT, 1, {-41.2f, 0, 185}, kPI, lineUmpire::kCROUCH, kRUNNING, -1},
+        {kBACK_PLUS_LEFT, 2, {-41.2f, 0, 185}, kPI, kKEEP, kRUNNING, -1},
+        {kBACK_PLUS_LEFT, 5, {-41.2f, 0, 185}, kPI, kKEEP, kRUNNING, -1},
+        {kBACK_PLUS_LEFT, 9, {-41.2f, 0, 185}, kPI, lineUmpire::kSTANDING, 4, -1},
+        {kBACK_PLUS_LEFT, 11, {18, 0, -6}, 0, lineUmpire::kSTANDING, 4, -1},
+        // The service-line umpire: its alternative place, but not at the ending.
+        {kSIDE_SERVICE, 1, {89, 0, -65}, -kHalfPi, lineUmpire::kCROUCH, kRUNNING, -1},
+        {kSIDE_SERVICE, 3, {89, 0, -65}, -kHalfPi, lineUmpire::kSTANDING, 4, -1},
+        {kSIDE_SERVICE, 11, {36, 0, -6}, 0, lineUmpire::kSTANDING, 4, -1},
+        // The chair, 4.5 further out.
+        {kCHAIR, 0, {-83.5f, 20, 0}, kHalfPi, chairUmpire::kSEATED, 0, -1},
+        {kCHAIR, 2, {-83.5f, 20, 0}, kHalfPi, chairUmpire::kSCORE, 0, -1},
+        {kCHAIR, 4, {-83.5f, 20, 0}, kHalfPi, chairUmpire::kSCORE, 0, -1},
+        {kCHAIR, 6, {-83.5f, 20, 0}, kHalfPi, chairUmpire::kSCORE, 0, -1},
+        {kCHAIR, 8, {-83.5f, 20, 0}, kHalfPi, chairUmpire::kSCORE, 0, -1},
+        {kCHAIR, 9, {-83.5f, 20, 0}, kHalfPi, chairUmpire::kSEATED, 0, -1},
+        {kCHAIR, 10, {-83.5f, 20, 0}, kHalfPi, chairUmpire::kSEATED, 0, -1},
+        {kCHAIR, 11, {-40.5f, -10, -6}, 0, chairUmpire::kSEATED, 0, -1},
+        // The net umpire: seated but for the point, the court change and the ending.
+        {kNET, 0, {57, 0, 3}, -kHalfPi, netUmpire::kSEATED, 28, -1},
+        {kNET, 1, {57, 0, 3}, -kHalfPi, netUmpire::kGET_READY, kRUNNING, -1},
+        {kNET, 5, {57, 0, 3}, -kHalfPi, kKEEP, kRUNNING, -1},
+        {kNET, 8, {57, 0, 3}, -kHalfPi, netUmpire::kSEATED, 28, -1},
+        {kNET, 11, {56.5f, -10, 0}, -kHalfPi, kKEEP, kRUNNING, -1},
+        // A back ball person at end -1, side -1 (record 12).
+        {kBALL_BACK_FIRST, 1, {-100, 0, -175}, kPI / 4, ballPerson::kSTANDING, 0, 0x41},
+        {kBALL_BACK_FIRST, 3, {-100, 0, -175}, kPI / 4, ballPerson::kSTANDING, 0, 0x40},
+        {kBALL_BACK_FIRST, 6, {-100, 0, -175}, kPI / 4, ballPerson::kSTANDING, 0, 0},
+        {kBALL_BACK_FIRST, 9, {-100, 0, -175}, kPI / 4, ballPerson::kSTANDING, 0, 0},
+        {kBALL_BACK_FIRST, 10, {-100, 0, -175}, kPI / 4, ballPerson::kSTANDING, 0, 0x40},
+        {kBALL_BACK_FIRST, 11, {-6, 0, -6}, 0, ballPerson::kSTANDING, 0, 0x40},
+        // The side ball persons: squatting for the points, standing out at
+        // x 79.85 at the ends' change, at the second place in the intervals.
+        {kBALL_SIDE_MINUS, 1, {-67.5f, 0, -12.5f}, kHalfPi, ballPerson::kCHASE_START, 1, 0x41},
+        {kBALL_SIDE_MINUS, 3, {-67.5f, 0, -12.5f}, kHalfPi, ballPerson::kCHASE_START, 1, 0x40},
+        {kBALL_SIDE_MINUS, 0, {-79.85f, 0, -12.5f}, kHalfPi, ballPerson::kSTANDING, 0, 0},
+        {kBALL_SIDE_MINUS, 4, {-79.85f, 0, -12.5f}, kHalfPi, ballPerson::kSTANDING, 0, 0},
+        {kBALL_SIDE_PLUS, 7, {-79.85f, 0, 12.5f}, kHalfPi, ballPerson::kSTANDING, 0, 0},
+        {kBALL_SIDE_PLUS, 8, {-79.85f, 0, 12.5f}, kHalfPi, ballPerson::kSTANDING, 0, 0},
+        {kBALL_SIDE_MINUS, 6, {-41.2f, 0, -10}, -kHalfPi, ballPerson::kSTANDING, 0, 0},
+        {kBALL_SIDE_PLUS, 9, {-41.2f, 0, 10}, -kHalfPi, ballPerson::kSTANDING, 0, 0},
+        {kBALL_SIDE_PLUS, 10, {-41.2f, 0, 10}, -kHalfPi, ballPerson::kSTANDING, 0, 0},
+        {kBALL_SIDE_MINUS, 11, {-6, -10, -6}, 0, ballPerson::kSTANDING, 0, 0x40},
+        {kBALL_SIDE_MINUS, 2, {-67.5f, 0, -12.5f}, kHalfPi, kKEEP, kRUNNING, 0x40},
+        {kBALL_SIDE_MINUS, 5, {-67.5f, 0, -12.5f}, kHalfPi, kKEEP, kRUNNING, 0x40},
+    };
+    m().initPerPoint();
+    for (const Want& w : cases) {
+        SCOPED_TRACE("slot " + std::to_string(w.slot) + " status " + std::to_string(w.status));
+        courtOfficial& q = o(w.slot);
+        q.action = kKEEP;
+        q.parts = (q.kind == courtOfficial::kLINE_SIDE ? q.parts : 0x40);
+        q.getMotion()->set(kRUNNING, 0.0f, 1.0f, true, 0.0f, 0.0f);
+        m().status = static_cast<int32_t>(w.status);
+        q.setPositions();
+        const ma_motion& k = *q.getMotion();
+        EXPECT_NEAR(w.pos.x, k.vPos.x, 1e-4f);
+        EXPECT_NEAR(w.pos.y, k.vPos.y, 1e-4f);
+        EXPECT_NEAR(w.pos.z, k.vPos.z, 1e-4f);
+        EXPECT_NEAR(w.heading, k.fRotation, 1e-5f);
+        EXPECT_FLOAT_EQ(k.vPos.x, q.targetPos.x);
+        EXPECT_EQ(w.action, q.action);
+        EXPECT_EQ(w.motion, k.getID());
+        if (w.parts >= 0) {
+            EXPECT_EQ(w.parts, q.parts);
+        }
+        EXPECT_EQ(w.status == 1 ? 1 : 0, q.headMode);
+        // Placed, the manager knows where.
+        EXPECT_FLOAT_EQ(k.vPos.z, m().positions[q.number].z);
+    }
+    // The side ball persons watch the service line in the intervals.
+    EXPECT_FLOAT_EQ(64.0f, o(kBALL_SIDE_PLUS).watchPos.z);
+}
+
+// Attached, a side ball person looks 80, 40 or no frames either way along
+// the ball's flight and turns its head 2 to 4 degrees a frame; every
+// placement sets both back to the base's values.
+TEST_F(OfficialPoint, ASideBallPersonsOwnHeadLook) {
+    for (const long slot : {kBALL_SIDE_MINUS, kBALL_SIDE_PLUS}) {
+        courtOfficial& q = o(slot);
+        courtOfficial::attach(m().slot(slot), courtOfficial::kBALL_SIDE, q.id, q.number);
+        courtOfficial& fresh = o(slot);
+        // The draws of a generator seeded 0.
+        _sRandomObject r(0);
+        r.init_genrand(0);
+        const int32_t ahead = (static_cast<int32_t>(r.genrand_int32() % 5) - 2) * 40;
+        const float step = (2.0f + 2.0f * r.genrand_f32()) * 0.017453292f;
+        EXPECT_EQ(ahead, fresh.ballLookAhead);
+        EXPECT_FLOAT_EQ(step, fresh.headMaxStep);
+        EXPECT_EQ(0, fresh.ballLookAhead % 40);
+        EXPECT_LE(std::abs(fresh.ballLookAhead), 80);
+        EXPECT_GE(fresh.headMaxStep, 2.0f * 0.017453292f);
+        EXPECT_LE(fresh.headMaxStep, 4.0f * 0.017453292f);
+    }
+}
+
+// A chair announcement asked for while busy waits for it to sit idle; the
+// net umpire takes a pending action over even while its signal counts.
+TEST_F(OfficialPoint, PendingAnnouncementsAndTheNetUmpiresTakeOver) {
+    m().setStatus(courtOfficialManager::kSTATUS_WINLOSE);
+    frame();
+    ASSERT_EQ(chairUmpire::kSCORE_WAIT, o(kCHAIR).action);
+    o(kCHAIR).setStatusPoint();
+    std::vector<long> motions;
+    for (int f = 0; f < 500; ++f) {
+        frame();
+        motions.push_back(mo(kCHAIR).getID());
+    }
+    EXPECT_EQ((std::vector<long>{1, 2, 3, 0}), runs(motions));
+
+    startPoint(20.0f, 118.0f, 140);
+    ASSERT_EQ(netUmpire::kREADY, o(kNET).action);
+    o(kNET).call = lineUmpire::kCALL_LET;
+    o(kNET).signalDelay = 5;
+    o(kNET).switchRally();
+    frame();
+    EXPECT_EQ(netUmpire::kSIT_BACK_WAIT, o(kNET).action);
+    EXPECT_EQ(umpire::getNetUmpireMotion(2), mo(kNET).getID());
+    // A line umpire waits while its signal counts.
+    courtOfficial& u = o(kBACK_PLUS_LEFT);
+    ASSERT_EQ(lineUmpire::kREADY, u.action);
+    u.call = lineUmpire::kCALL_IN;
+    u.signalDelay = 3;
+    u.setStatusPoint();
+    frame();
+    EXPECT_EQ(lineUmpire::kREADY, u.action);
+    EXPECT_EQ(lineUmpire::kSTAND_UP, u.nextAction);
+    frames(2);
+    EXPECT_EQ(lineUmpire::kSIGNALLING, u.action);
+}
+
 // ---- ball persons ----
 
 class BallChase : public OfficialPoint {

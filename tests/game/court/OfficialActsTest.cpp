@@ -505,7 +505,12 @@ TEST_F(OfficialPoint, TheDodge) {
         flight({0.0f, 10.0f, -100.0f}, {0.0f, 0.0f, 60.0f}, 60, 0x1, false);
         for (long i = 0; i < b().slLocus_num_; ++i) b().locus_[i].pos = {0.0f, 20.0f, 0.0f};
         b().locus_[30].pos = root + c.offset;
-        if (!c.onFlight) b().ulState_ &= ~ball::kST_LOCUS;
+        // Off its flight the ball stays where the flight left it, 10 frames
+        // before the point in the box.
+        if (!c.onFlight) {
+            b().ulState_ &= ~ball::kST_LOCUS;
+            b().fCursor_ = 20.0f;
+        }
         std::vector<int32_t> actions;
         std::vector<long> motions;
         long dodged = -1;

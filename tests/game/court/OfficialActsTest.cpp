@@ -404,6 +404,71 @@ TEST_F(OfficialPoint, TheCentreLineUmpireWalksToItsSideLine) {
     EXPECT_EQ(0, o(kSIDE_SERVICE).parts & lineUmpire::kSERVE);
 }
 
+// Off its flight, with the bounce frame outside the flight's table or an
+// empty table, nothing is judged.
+TEST_F(OfficialPoint, WithoutAFlightNothingIsJudged) {
+    const struct {
+        const char* name;
+        std::function<void()> spoil;
+    } cases[] = {
+        {"off its flight",
+         [&] {
+             b().ulState_ &= ~ball::kST_LOCUS;
+             b().fCursor_ = 40.0f;
+         }},
+        {"bounce frame past the table", [&] { b().slBound_frame_[0] = 650; }},
+        {"bounce frame past the entries", [&] { b().slBound_frame_[0] = b().slLocus_num_; }},
+        {"empty table",
+         [&] {
+             b().locus_[0].pos = {-41.15f, 0.0f, -30.0f};
+             b().slLocus_num_ = 0;
+             b().slBound_frame_[0] = 0;
+             b().fCursor_ = 0.0f;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        startPoint();
+        // On the side line, clipping the net: judged, it would be called by
+        // the box's umpire and the net umpire.
+        flight({20.0f, 25.0f, 118.0f}, {-41.15f, 0.0f, -30.0f}, 40, 0x101, true, 0x10);
+        for (long i = 20; i < 120; ++i) b().locus_[i].flag |= 0x10;
+        frames(10);
+        c.spoil();
+        frames(150);
+        for (const long s : kJudges) EXPECT_EQ(0, o(s).call) << s;
+    }
+}
+
+// A back ball person sent for the ball (no duty of the manager does so)
+// runs the same chase from standing: start, run, the pick-up with a turn,
+// back and stand.
+TEST_F(OfficialPoint, ABackBallPersonsChase) {
+    startPoint();
+    courtOfficial& p = o(kBALL_BACK_FIRST);
+    flight({0.0f, 10.0f, 100.0f}, {-60.0f, 0.0f, -140.0f}, 40, 0x41, false, 0, 260);
+    ASSERT_TRUE(p.desideBallChasePos());
+    EXPECT_EQ(1, p.catchKind);
+    p.parts = ballPerson::kCHASE;
+    std::vector<int32_t> actions;
+    std::vector<long> motions;
+    for (int f = 0; f < 500; ++f) {
+        frame();
+        actions.push_back(p.action);
+        motions.push_back(p.getMotion()->getID());
+    }
+    const std::vector<int32_t> seq = runs(actions);
+    ASSERT_GE(seq.size(), 5u);
+    EXPECT_EQ((std::vector<int32_t>{ballPerson::kRUNNING, ballPerson::kCATCHING, ballPerson::kRETURNING,
+                                    ballPerson::kSTOPPING, ballPerson::kDONE}),
+              std::vector<int32_t>(seq.end() - 5, seq.end()));
+    // No slack: the chase start at once, from the stand loop.
+    EXPECT_EQ(0, p.timer < 0 ? 0 : p.timer);
+    EXPECT_EQ((std::vector<long>{7, 3, 6, 3, 8, 0}), runs(motions));
+    EXPECT_TRUE(p.carryBall);
+    EXPECT_EQ(-1, p.lateralSide);
+}
+
 // ---- action sequences ----
 
 TEST_F(OfficialPoint, CrouchThenReady) {

@@ -91,6 +91,9 @@ std::vector<T> runs(const std::vector<T>& v) {
     return out;
 }
 
+// The blend and end turn the newest motion was started with.
+const ma_motion::AnimBuff& newest(ma_motion& k) { return *k.getAnimBuff(k.getPlayNum() - 1); }
+
 float wrapped(float a) {
     while (a > kPI) a -= 2.0f * kPI;
     while (a < -kPI) a += 2.0f * kPI;
@@ -250,6 +253,7 @@ TEST_F(OfficialPoint, TheServeTable) {
         for (const Call& k : c.calls) {
             EXPECT_EQ(lineUmpire::kSIGNALLING, o(k.slot).action) << k.slot;
             EXPECT_EQ(k.signal, mo(k.slot).getID()) << k.slot;
+            EXPECT_FLOAT_EQ(lineUmpire::kSIGNAL_BLEND, newest(mo(k.slot)).fBlendSpeed) << k.slot;
         }
     }
 }
@@ -922,15 +926,24 @@ TEST_F(BallChase, WaitRunCatchCarryReturnSquat) {
     EXPECT_EQ(ballPerson::kCHASE_WAIT, p.action);
 
     std::vector<int32_t> actions;
-    long started = -1, catching = -1, caught = -1;
+    long started = -1, catching = -1, caught = -1, stopping = -1;
     float frameAtCatch = -1.0f;
     for (int f = 1; f < 600; ++f) {
         const float catchFrame = p.getMotion()->getFrame();
         frame();
         actions.push_back(p.action);
         if (started < 0 && p.action == ballPerson::kSTARTING) started = f;
+        if (stopping < 0 && p.action == ballPerson::kSTOPPING) {
+            stopping = f;
+            // The chase end turns the ball person round as it ends.
+            EXPECT_EQ(10, p.getMotion()->getID());
+            EXPECT_FLOAT_EQ(ballPerson::kSTOP_BLEND, newest(*p.getMotion()).fBlendSpeed);
+            EXPECT_FLOAT_EQ(kPI, newest(*p.getMotion()).fEndRotation);
+        }
         if (catching < 0 && p.action == ballPerson::kCATCHING) {
             catching = f;
+            EXPECT_EQ(5, p.getMotion()->getID());
+            EXPECT_FLOAT_EQ(ballPerson::kCATCH_BLEND, newest(*p.getMotion()).fBlendSpeed);
             // The rest of the flight out of the hand's reach.
             for (long i = static_cast<long>(b().fCursor_) + 1; i < b().slLocus_num_; ++i) b().locus_[i].pos.z -= 10.0f;
         }
@@ -1033,6 +1046,9 @@ TEST_F(BallChase, OfferWithoutSideBallPersons) {
         EXPECT_EQ(ballPerson::kOFFER, p.parts);
         EXPECT_EQ(ballPerson::kOFFERING, p.action);
         EXPECT_EQ(p.holdBall != 0 ? 11 : 13, p.getMotion()->getID());
+        // Started once, blended in, and held at its end.
+        EXPECT_FLOAT_EQ(ballPerson::kOFFER_BLEND, newest(*p.getMotion()).fBlendSpeed);
+        EXPECT_FLOAT_EQ(ballperson::getMotData(p.getMotion()->getID())->length - 1.0f, p.getMotion()->getFrame());
         const _sSerial::_sMatrix34& w = p.ballNode->mtxW;
         const V3 at{w.m[0][3], w.m[1][3], w.m[2][3]};
         const V3 hand = ma_motion::getPartsPos(p.handNode, &courtOfficial::kHAND_POINT);

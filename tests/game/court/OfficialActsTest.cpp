@@ -473,6 +473,38 @@ TEST_F(OfficialPoint, ABackBallPersonsChase) {
     EXPECT_EQ(-1, p.lateralSide);
 }
 
+// Rally shots on flights the ball computes, judged by the ball: one out
+// beyond the baseline at end +1, one in close to it.
+TEST_F(OfficialPoint, RallyShotsOnComputedFlights) {
+    const struct {
+        const char* name;
+        float vz;
+        uint32_t event;
+        int32_t call;
+    } cases[] = {{"long", 9.6f, ball::kEV_OUT, lineUmpire::kCALL_OUT}, {"close in", 8.7f, ball::kEV_BOUND, lineUmpire::kCALL_IN}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        startPoint();
+        goodServe();
+        frames(200);
+        ASSERT_EQ(courtOfficial::kRALLY, o(kSIDE_PLUS).mode);
+        b().ulState_ &= ~(ball::kST_SERVE | ball::kST_SHOT_20);
+        court_.setBallFlight({10.0f, 10.0f, -100.0f}, {0.0f, 2.0f, c.vz}, 0);
+        const long bounce = b().slBound_frame_[0];
+        ASSERT_GT(bounce, 0);
+        ASSERT_NE(0u, b().locus_[bounce].flag & c.event);
+        while (static_cast<long>(b().fCursor_) < bounce) frame();
+        EXPECT_EQ(c.call, o(kSIDE_PLUS).call);
+        for (const long s : kJudges) {
+            if (s != kSIDE_PLUS) {
+                EXPECT_EQ(0, o(s).call) << s;
+            }
+        }
+        frames(19);
+        EXPECT_EQ(lineUmpire::kSIGNALLING, o(kSIDE_PLUS).action);
+    }
+}
+
 // ---- action sequences ----
 
 TEST_F(OfficialPoint, CrouchThenReady) {

@@ -5,6 +5,7 @@
 
 #include "game/ai/AiTactics.h"
 #include "game/screen/PendingScreens.h"
+#include "game/screen/challenge/ChMatch.h"
 #include "game/ai/PlayerAi.h"
 #include "game/core/Tennis.h"
 #include "game/data/Backup.h"
@@ -181,8 +182,8 @@ void player_ai::assignChallenge() {
     // The current mission record starts with the challenge level and the
     // mission.
     const ch_match* ch = g_pTennis != nullptr ? g_pTennis->pChMatch_ : nullptr;
-    const long level = clampIndex(ch != nullptr ? ch->mission[0] : 0, kCHALLENGE_LEVELS);
-    const long mission = clampIndex(ch != nullptr ? ch->mission[1] : 0, kMISSIONS);
+    const long level = clampIndex(ch != nullptr ? ch->getMs_data()[kMS_CATEGORY] : 0, kCHALLENGE_LEVELS);
+    const long mission = clampIndex(ch != nullptr ? ch->getMs_data()[kMS_LEVEL] : 0, kMISSIONS);
     const SD& row = l_aChallengeDifficulty[level * kMISSIONS + mission];
     std::memcpy(afChara, l_aCharaDataChallenge[clampIndex(row.level, kCHALLENGES)], sizeof afChara);
     std::memcpy(afCharaBase, afChara, sizeof afCharaBase);

@@ -206,7 +206,7 @@ void ball::judgeFault(uint32_t& bits) const {
     bits |= ballWorld::get().isFirst_fault() ? kEV_DOUBLE_FAULT : kEV_FAULT;
 }
 
-uint32_t ball::calcLocusBoundCheck(long n, long netState, const _sVector3d&, const _sVector3d& pre) {
+uint32_t ball::calcLocusBoundCheck(long n, long netState, const _sVector3d& post, const _sVector3d& pre) {
     if (n >= 3) return kEV_BOUND;
     if (n == 2) return kEV_SECOND_BOUND | kEV_BOUND;
     if (n != 1) return 0;
@@ -230,7 +230,7 @@ uint32_t ball::calcLocusBoundCheck(long n, long netState, const _sVector3d&, con
             return bits;
         }
         world.calcService_ace_near_line(pre);
-        if (world.isChallenge()) world.checkServe();
+        if (world.isChallenge()) world.checkServe(ref, pre, post, kEV_SERVE_IN | kEV_BOUND);
         return kEV_SERVE_IN | kEV_BOUND;
     }
     if (std::fabs(pre.z) > kCourtZ || std::fabs(pre.x) > world.getCourtWidth()) {

@@ -75,8 +75,11 @@ public:
     virtual void calcOut_near_line(const _sSerial::_sVector3d&) {}
 
     // ---- challenge play ----
+    // A new flight's direction; a serve's landing: the server's position,
+    // the landing position, the ball's position and the event bits.
     virtual void checkAngleshot(const _sSerial::_sVector3d&) {}
-    virtual void checkServe() {}
+    virtual void checkServe(const _sSerial::_sVector3d& /*server*/, const _sSerial::_sVector3d& /*landing*/,
+                            const _sSerial::_sVector3d& /*position*/, uint32_t /*events*/) {}
 
     // ---- sound ----
     virtual void playSe_3D(long /*bank*/, long /*cue*/, const _sSerial::_sVector3d&) {}

@@ -16,6 +16,7 @@
 #include "game/match/Replay.h"
 #include "game/player/Player.h"
 #include "game/player/PlayerManager.h"
+#include "game/screen/challenge/ChMatch.h"
 #include "game/sound/Sound.h"
 
 namespace {
@@ -103,6 +104,16 @@ public:
         point = hit.point;
         normal = hit.normal;
         return true;
+    }
+
+    // Challenge play: the judge reads each flight's direction and a serve's
+    // landing.
+    void checkAngleshot(const _sSerial::_sVector3d& v) override {
+        if (root_.pChMatch_ != nullptr) root_.pChMatch_->checkAngleshot(v);
+    }
+    void checkServe(const _sSerial::_sVector3d& server, const _sSerial::_sVector3d& landing,
+                    const _sSerial::_sVector3d& position, uint32_t events) override {
+        if (root_.pChMatch_ != nullptr) root_.pChMatch_->checkServe(server, landing, position, events);
     }
 
     // The match judges the first ball itself.

@@ -755,23 +755,24 @@ void vk_game_info::initChallengeGameInfo() {
 
     const ch_match* ch = matchPeers::challenge();
     if (ch == nullptr) return;
-    vk_util::changeCurrentModel(problem, 2, -1, static_cast<int>(ch->level));
-    if (ch->text_kind >= 0 && ch->text_kind <= 3 && lang != nullptr && chProblem_ != nullptr &&
+    // The mission's level picks the model; its category and level the text.
+    const long category = ch->getCategory(), level = ch->getLevel();
+    vk_util::changeCurrentModel(problem, 2, -1, static_cast<int>(level));
+    if (category >= 0 && category <= 3 && lang != nullptr && chProblem_ != nullptr &&
         lang->getNbVariant(kROW_PROBLEM) > 7) {
         const unsigned long row = country == 0 ? kROW_PROBLEM : kROW_PROBLEM_OTHER;
-        lang->setVariantData(row, 7, static_cast<unsigned long>(ch->number + kMISSION_BASE[ch->text_kind]),
-                             &chProblem_[7]);
+        lang->setVariantData(row, 7, static_cast<unsigned long>(level + kMISSION_BASE[category]), &chProblem_[7]);
     }
-    const long tasks = std::clamp<long>(ch->tasks, 0, 5);
+    const long tasks = std::clamp<long>(ch->getRequired_num(), 0, 5);
     for (long b = 11 + tasks; b <= 15; ++b) hide(problem, static_cast<int>(b));
-    for (long i = 0; i < std::clamp<long>(ch->tasks_achieved, 0, tasks); ++i) momentum(problem, static_cast<int>(11 + i), 2);
+    for (long i = 0; i < std::clamp<long>(ch->getSuccess_num(), 0, tasks); ++i) momentum(problem, static_cast<int>(11 + i), 2);
     const long total = ch->calcTotal_rest_time();
-    if (ch->rest_time == total) {
+    if (ch->getRest_time() == total) {
         hide(timeCount, 9);
         hide(timeCount, 10);
     }
     startPlayerIcon();
-    showTimeBonus(total - ch->rest_time);
+    showTimeBonus(total - ch->getRest_time());
 }
 
 namespace {

@@ -572,7 +572,7 @@ void hud::drawChallenge_stat() {
     vk_game_info* gi = hudPeers::boards();
     const ch_match* ch = matchPeers::challenge();
     if (gi == nullptr || ch == nullptr) return;
-    const long rest = ch->rest_time;
+    const long rest = ch->getRest_time();
     stepChallengeSound(rest);
     lastRestTime = rest;
     if (ch->sub_mode == 5) {
@@ -655,7 +655,7 @@ void hud::drawChallenge_result() {
             } else if (kind == 1 || kind == 4) {
                 for (int b : {2, 4, 6}) window->finishBranch(b);
                 if (VkHandle* problem = gi->challengeBoard(vk_game_info::kCH_PROBLEM))
-                    problem->setCurrentMomentumId(static_cast<int>(ch->tasks_achieved + 10), -1, 1);
+                    problem->setCurrentMomentumId(static_cast<int>(ch->getSuccess_num() + 10), -1, 1);
                 if (kind == 4) vk_util::changeCurrentModel(window, 5, -1, 1);
             }
         }
@@ -690,6 +690,6 @@ void hud::setResult_ball(long kind) {
     mat.m[1][3] = pos.y + 180.0f;
     h->setMatrix(mat);
     h->play();
-    h->setCurrentMomentumId(14, -1, static_cast<int>(ch->achieve_count));
+    h->setCurrentMomentumId(14, -1, static_cast<int>(ch->getCount()));
     shotResultShown = true;
 }

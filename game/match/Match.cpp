@@ -17,6 +17,7 @@
 #include "game/player/Player.h"
 #include "game/player/PlayerManager.h"
 #include "game/screen/PendingScreens.h"
+#include "game/screen/challenge/ChMatch.h"
 #include "game/sound/Sound.h"
 
 using namespace matchPeers;
@@ -177,8 +178,8 @@ void match::calcPoint() {
     playerAt(pointSlot)->addCard_point();
 
     ch_match* ch = isChallengePlay() ? challenge() : nullptr;
-    if (ch != nullptr && ch->kind != 66) {
-        switch (ch->kind) {
+    if (ch != nullptr && ch->getType() != 66) {
+        switch (ch->getType()) {
         case 16:
         case 20:
         case 40:
@@ -191,7 +192,8 @@ void match::calcPoint() {
         case 59:
         case 60:
         case 61:
-            if (ch->counter <= 0) ch->calcSuccess_point();
+            // While the judge's end countdown runs it has judged the point.
+            if (ch->getEnd_counter() <= 0) ch->calcSuccess_point();
             break;
         default: ch->calcSuccess_point(); break;
         }

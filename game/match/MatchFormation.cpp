@@ -148,7 +148,7 @@ void match::decideFirstServer() {
     const long type = gameType();
     if (isChallengePlay()) {
         const ch_match* ch = challenge();
-        if (ch != nullptr && ch->serve == 1) {
+        if (ch != nullptr && ch->getFirst_server() == 1) {
             const long masterSlot = v != nullptr ? v->getGame_master_plno() : 0;
             slFirst_server_ = static_cast<int32_t>(vs::getPlayer((masterSlot + 1) & 1));
             ucOverside_serve_ = 1;

@@ -12,6 +12,7 @@
 #include "game/match/Replay.h"
 #include "game/player/PlayerManager.h"
 #include "game/screen/PendingScreens.h"
+#include "game/screen/challenge/ChMatch.h"
 #include "src/system/System.h"
 
 using _sSerial::_sMatrix34;
@@ -21,13 +22,7 @@ namespace {
 
 match* theMatch() { return g_pTennis != nullptr ? g_pTennis->pMatch_ : nullptr; }
 
-void resetChallenge(ch_base* base) {
-    if (base == nullptr) return;
-    if (g_pTennis != nullptr && g_pTennis->pChMatch_ != nullptr)
-        g_pTennis->pChMatch_->resetCh_base(base);
-    else
-        ch_match::resetCh_baseRecord(base);
-}
+void resetChallenge(ch_base* base) { ch_match::resetCh_base(base); }
 
 }  // namespace
 

@@ -98,7 +98,7 @@ bool player::isGame_clear() const {
     if (slPlayer == kCOMPUTER) return false;
     if (challengeMode()) {
         const ch_match* judge = theJudge();
-        return judge != nullptr && judge->isFinished() && judge->base.slDay > 3;
+        return judge != nullptr && judge->isFinished() && judge->getCh_base().slDay > 3;
     }
     const match* m = theMatch();
     if (m == nullptr || !m->isMatch()) return false;

@@ -13,6 +13,7 @@
 #include "game/match/Match.h"
 #include "game/player/Player.h"
 #include "game/screen/PendingScreens.h"
+#include "game/screen/challenge/ChMatch.h"
 #include "src/scene/Random.h"
 
 namespace playercard {

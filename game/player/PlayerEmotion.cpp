@@ -14,6 +14,7 @@
 #include "game/match/Match.h"
 #include "game/player/Player.h"
 #include "game/screen/PendingScreens.h"
+#include "game/screen/challenge/ChMatch.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "game/player/Player.h"
 #include "game/player/PlayerManager.h"
 #include "game/screen/PendingScreens.h"
+#include "game/screen/challenge/ChMatch.h"
 
 using _sSerial::_sVector3d;
 

@@ -279,7 +279,7 @@ void playerManager::resetRound_cleared() {
 
 void playerManager::setNext_day_for_cleared() {
     ch_match* judge = g_pTennis != nullptr ? g_pTennis->pChMatch_ : nullptr;
-    if (judge == nullptr || judge->base.slDay > 3) return;
+    if (judge == nullptr || judge->getCh_base().slDay > 3) return;
     bool done = false;
     eachEntry([&](player& p) {
         if (done || !humanEntry(p) || !p.isChallenge_cleared()) return;

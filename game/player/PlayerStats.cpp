@@ -261,7 +261,7 @@ void player::setChallenge_mission_result_multi(long level, long mission, unsigne
     ch_match* judge = theJudge();
     if (mine != nullptr && validDay(mine->slDay)) {
         mine->aucNew_record[mine->slDay] = 1;
-        if (judge != nullptr) judge->base.aucNew_record[mine->slDay] = 1;
+        if (judge != nullptr) judge->getCh_base().aucNew_record[mine->slDay] = 1;
     }
 }
 
@@ -270,7 +270,7 @@ void player::setChallenge_total_result(unsigned long total) {
     const uint32_t best = card_data.ulChallenge_total;
     const bool record = total > best;
     ch_match* judge = theJudge();
-    for (ch_base* base : {pCh_base.get(), judge != nullptr ? &judge->base : nullptr}) {
+    for (ch_base* base : {pCh_base.get(), judge != nullptr ? &judge->getCh_base() : nullptr}) {
         if (base == nullptr) continue;
         base->slTotal_best = static_cast<int32_t>(std::min<uint32_t>(best, INT32_MAX));
         if (record) base->ucNew_best = 1;
@@ -288,7 +288,8 @@ void player::calcChallenge() {
     count[41] = std::max(count[41], total);
     if (complete) count[42] = addSaturated(count[42], total);
     for (long i = 0; i < 5; ++i) {
-        const long level = t.aslLevel[i], mission = t.aslMission[i];
+        // A played mission's category (the card's level row) and its level.
+        const long level = t.aslCategory_cleared[i], mission = t.aslLevel_cleared[i];
         // Only levels and missions the record can hold.
         if (level >= 0 && level <= 3 && mission >= 0 && mission <= 12)
             card_data.aaucChallenge_clear[level][kMISSION_COLUMN[mission]] = 1;

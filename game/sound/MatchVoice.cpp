@@ -7,6 +7,7 @@
 #include "game/core/Tennis.h"
 #include "game/court/CourtOfficialManager.h"
 #include "game/match/Match.h"
+#include "game/screen/challenge/ChMatch.h"
 #include "game/sound/Sound.h"
 
 const long matchVoice::kPRIORITY[14] = {0, 13, 1, 2, 3, 4, 5, 6, 7, 9, 8, 10, 11, 12};
@@ -176,7 +177,7 @@ void matchVoice::playVoice_server(match& m, sound& s) {
 void matchVoice::playVoice_challenge(match& m) {
     const long server = m.getServer();
     if (serverCalled_[server & 3] == 0) {
-        if (g_pTennis != nullptr && g_pTennis->pSound_ != nullptr) ++g_pTennis->pSound_->pendingGame().challengeVoices;
+        if (g_pTennis != nullptr && g_pTennis->pChMatch_ != nullptr) g_pTennis->pChMatch_->playVoice_challenge();
         serverCalled_[server & 3] = 1;
     }
     pointCall_ = 0;

@@ -11,6 +11,4 @@ struct PendingSoundGame {
 
     // usrAdvLoop::getAdvdemo: the attract scene now running.
     long advdemo = 0;
-    // ch_match::playVoice_challenge: its calls are counted.
-    long challengeVoices = 0;
 };

@@ -14,6 +14,7 @@
 
 #include "game/ai/AiTactics.h"
 #include "game/screen/PendingScreens.h"
+#include "game/screen/challenge/ChMatch.h"
 #include "game/ai/PlayerAi.h"
 #include "game/ball/Ball.h"
 #include "game/core/Tennis.h"
@@ -300,24 +301,23 @@ TEST_F(MatchPlay, ThePartnerPlaysBesideAPersonOnScriptedSwitches) {
 }
 
 TEST_F(MatchPlay, TheChallengeOpponentsPlayTheirMissions) {
-    // Level and mission rows that name each class. The mission's judge is a
-    // stand-in that never ends a challenge match, so the match itself is
-    // played under the arcade's rules with the class the mission gave.
+    // Level and mission rows that name each class. A challenge match never
+    // ends on the score, so the match itself is played under the arcade's
+    // rules with the class the mission gave.
     const struct {
         long level, mission, id;
     } missions[] = {{0, 0, 11}, {3, 1, 12}, {0, 7, 13}};
     for (const auto& c : missions) {
-        // The mission record starts with the level and the mission.
-        g_pTennis->pChMatch_->mission[0] = static_cast<int32_t>(c.level);
-        g_pTennis->pChMatch_->mission[1] = static_cast<int32_t>(c.mission);
         start({.type = 0, .players = 2, .games = 1, .server = 0, .mode = 4});
+        // The mission as the mission select sets it, while both slots are
+        // people, so that no character changes.
+        g_pTennis->pChMatch_->setMs(c.level, c.mission);
         pl(1).slPlayer = 4;
         pl(1).pAi.reset();
         g_pTennis->pGame_->setting();
         g_pTennis->pGame_->init();
         ASSERT_NE(nullptr, static_cast<player_ai*>(pl(1).pAi));
         ASSERT_EQ(c.id, ai(1).pTactics->slType) << "the mission's row";
-        g_pTennis->pChMatch_->mission[0] = g_pTennis->pChMatch_->mission[1] = 0;
         expectPlayedThrough({.type = 0, .players = 2, .ids = {c.id, c.id}}, 40 + static_cast<uint32_t>(c.id),
                             ("challenge " + std::to_string(c.id)).c_str());
     }

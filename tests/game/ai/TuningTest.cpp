@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "game/screen/PendingScreens.h"
+#include "game/screen/challenge/ChMatch.h"
 #include "game/core/Tennis.h"
 #include "game/data/Backup.h"
 #include "game/match/Match.h"
@@ -148,9 +149,9 @@ TEST_F(Tuning, ChallengeRowsTakeTheChallengeTableAsItIs) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.row);
         start({.type = 0, .players = 2, .mode = 4});
-        // The mission record starts with the level and the mission.
-        g_pTennis->pChMatch_->mission[0] = static_cast<int32_t>(c.level);
-        g_pTennis->pChMatch_->mission[1] = static_cast<int32_t>(c.mission);
+        // The judge's mission; its record starts with the level and the
+        // mission, which the judge limits to its table.
+        g_pTennis->pChMatch_->setMs(c.level, c.mission);
         ASSERT_TRUE(g_pTennis->isChallenge());
         pl(1).slPlayer = 4;
         pl(1).slChara = 14;

@@ -26,6 +26,7 @@
 #include "game/player/Player.h"
 #include "game/player/PlayerManager.h"
 #include "game/screen/PendingScreens.h"
+#include "game/screen/challenge/ChMatch.h"
 #include "sceneframe/VkManager.h"
 #include "src/system/System.h"
 #include "tests/game/effect/EffectManagerOn.h"
@@ -513,21 +514,23 @@ TEST_F(HudOnMatch, StadiumClockEverySixtiethFrameFromTheGameMaster) {
 }
 
 TEST_F(HudOnMatch, ChallengeStatisticsMoveTheRestTimeToTheTotal) {
-    begin({.type = 0, .games = 6, .deuce = 6, .master = 0, .mode = 4});
     ch_match& ch = *g_pTennis->pChMatch_;
-    ch.rest_time = 600;
-    ch.total_rest_time = 1200;
+    // A mission of 1800 frames with 600 carried from the last one.
+    ch.setMs(1, 6);
+    begin({.type = 0, .games = 6, .deuce = 6, .master = 0, .mode = 4});
+    ch.getCh_base().slRest_time = 600;
+    ASSERT_EQ(2400, ch.calcTotal_rest_time());
     gi().initChallengeGameInfo();
     EXPECT_STREQ("010.00", gi().timeBonus());
     ch.sub_mode = 5;
     frame(46);
-    // Counter 45: half way from 600 to 1200 frames.
+    // Counter 45: half way from 1800 to 2400 frames.
     const int* d = gi().restDigits();
-    EXPECT_EQ((std::vector<int>{0, 1, 5, 0, 0}), std::vector<int>(d, d + 5));
+    EXPECT_EQ((std::vector<int>{0, 3, 5, 0, 0}), std::vector<int>(d, d + 5));
     EXPECT_STREQ("005.00", gi().timeBonus());
     frame(15);
     EXPECT_TRUE(has(calls(gi().challengeBoard(vk_game_info::kCH_TIME_COUNT), H::kSetCurrentMomentumId), {9, -1, 2}));
-    EXPECT_EQ((std::vector<int>{0, 2, 0, 0, 0}), std::vector<int>(d, d + 5));
+    EXPECT_EQ((std::vector<int>{0, 4, 0, 0, 0}), std::vector<int>(d, d + 5));
 }
 
 // ---- the HUD and the boards in the match update's frames ----

@@ -11,6 +11,7 @@
 #include "game/player/Player.h"
 #include "game/player/PlayerManager.h"
 #include "game/screen/PendingScreens.h"
+#include "game/screen/challenge/ChMatch.h"
 #include "src/scene/Random.h"
 #include "tests/game/match/MatchFixture.h"
 
@@ -184,7 +185,9 @@ TEST_F(MatchTest, FirstServerAndSideBits) {
         {"challenge, master serves", {.type = 0, .master = 0, .mode = 4}, 0, 0, false, 0x10, 0},
     };
     for (const FirstServerCase& c : cases) {
-        g_pTennis->pChMatch_->serve = c.serveFlag;
+        // A mission whose first server is the opponent's side, or one whose
+        // is the game master's.
+        g_pTennis->pChMatch_->setMs(c.serveFlag == 1 ? 3 : 0, 0);
         m().setRound(c.round);
         m().resetFirstServer();
         start(c.rules);

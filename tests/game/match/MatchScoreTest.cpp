@@ -14,6 +14,7 @@
 #include "game/player/Player.h"
 #include "game/player/PlayerManager.h"
 #include "game/screen/PendingScreens.h"
+#include "game/screen/challenge/ChMatch.h"
 #include "tests/game/match/MatchFixture.h"
 
 namespace {
@@ -281,22 +282,29 @@ TEST_F(MatchTest, OnceEventsLastOneFrameOthersUntilChecked) {
 TEST_F(MatchTest, NoFaultMissionsDoNotCountFaults) {
     start({.type = 0, .games = 6, .master = 0, .mode = 4});
     ch_match& ch = *g_pTennis->pChMatch_;
-    ch.kind = 40;
+    // A maximum-serve mission: a fault ends the point at the serve's bounce.
+    ch.setMs(1, 1);
+    ASSERT_EQ(40, ch.getType());
     m().ready();
     m().serve();
+    ch.setMaxserve();
+    ball0().slShot_num_ = 1;
     m().checkBallEvent(match::kBALL_FAULT);
     m().checkBallEvent(match::kBALL_DOUBLE_FAULT);
     EXPECT_FALSE(m().isFault());
     EXPECT_TRUE(events().empty());
     EXPECT_EQ(match::kSTATUS_SERVE, m().getStatus());
-    EXPECT_EQ(2u, ch.bound_bits.size());
     EXPECT_EQ(0, m().getPoints(0) + m().getPoints(1));
+    // The judge had the fault: one failed point, its end counting down.
+    EXPECT_EQ(1, ch.getPoint_index());
+    EXPECT_EQ(0, ch.getResult(0));
+    EXPECT_EQ(ch_match::kEND_COUNT, ch.getEnd_counter());
     // A point in challenge play: no point event, the judge counts it.
-    ch.kind = 1;
+    ch.setMs(2, 5);
     point(0);
     EXPECT_EQ(1, m().getPoints(0));
     EXPECT_EQ(0, count(match::kEVENT_POINT));
-    EXPECT_EQ(1, ch.success_point);
+    EXPECT_EQ(1, ch.getPoint_index());
 }
 
 TEST_F(MatchTest, HeatUpRisesToTheMatchPoint) {
@@ -439,28 +447,35 @@ TEST_F(MatchTest, TieBreakHeatUpAndTheSwapOfTheUsedMarks) {
     EXPECT_TRUE(m().isHeatuped_receiver());
 }
 
-// In challenge play a point counts, but the mission decides what follows:
-// kinds that skip it, kinds that skip it while their counter runs, kind 66
-// that scores as a match does.
+// In challenge play a point counts, but the mission decides whether the
+// match has the judge judge it: never for the serve missions, which the
+// serve's bounce judges; for the shot-limit missions only while the judge's
+// own end countdown is not running.
 TEST_F(MatchTest, ChallengeKindsDecideWhatAPointDoes) {
     const struct {
-        long kind, counter, success, pointEvents;
+        long category, level, kind, hits, judged;
     } rows[] = {
-        {16, 0, 0, 0}, {20, 0, 0, 0}, {40, 0, 0, 0}, {41, 0, 0, 0}, {30, 1, 0, 0}, {32, 3, 0, 0}, {34, 1, 0, 0},
-        {44, 1, 0, 0}, {47, 1, 0, 0}, {59, 1, 0, 0}, {60, 1, 0, 0}, {61, 1, 0, 0}, {30, 0, 1, 0}, {61, 0, 1, 0},
-        {1, 5, 1, 0},  {45, 1, 1, 0}, {66, 0, 0, 1},
+        {1, 1, 40, 0, 0}, {1, 5, 41, 0, 0}, {3, 5, 30, 0, 1}, {3, 1, 44, 0, 1}, {2, 7, 59, 0, 1},
+        {1, 11, 60, 0, 1}, {2, 5, 1, 0, 1}, {0, 0, 11, 0, 1}, {3, 9, 64, 0, 1},
+        // The master's shot over the limit ended the point, and the judge
+        // judged it then.
+        {3, 5, 30, 7, 1}, {3, 1, 44, 2, 1}, {2, 7, 59, 6, 1},
     };
+    tnsSwingData forehand{};
+    forehand.ulFlag = ch_match::kSW_FOREHAND;
     for (const auto& row : rows) {
-        SCOPED_TRACE(testing::Message() << "kind " << row.kind << " counter " << row.counter);
+        SCOPED_TRACE(testing::Message() << "kind " << row.kind << " hits " << row.hits);
         start({.type = 0, .games = 6, .master = 0, .mode = 4});
         ch_match& ch = *g_pTennis->pChMatch_;
-        ch.kind = row.kind;
-        ch.counter = row.counter;
-        ch.success_point = 0;
+        ch.setMs(row.category, row.level);
+        ASSERT_EQ(row.kind, ch.getType());
+        ball0().ucHitter_ = 0;
+        for (long i = 0; i < row.hits; ++i) ch.calcSuccess_swing(&forehand, 0.5f, {}, 0);
+        EXPECT_EQ(row.hits > 0 ? ch_match::kEND_COUNT : 0, ch.getEnd_counter());
         point(0);
         EXPECT_EQ(1, m().getPoints(0));
-        EXPECT_EQ(row.success, ch.success_point);
-        EXPECT_EQ(row.pointEvents, count(match::kEVENT_POINT));
+        EXPECT_EQ(row.judged, ch.getPoint_index());
+        EXPECT_EQ(0, count(match::kEVENT_POINT));
     }
 }
 

@@ -16,6 +16,7 @@
 #include "game/player/Player.h"
 #include "game/player/PlayerManager.h"
 #include "game/screen/PendingScreens.h"
+#include "game/screen/challenge/ChMatch.h"
 #include "tests/game/match/MatchFixture.h"
 
 namespace {
@@ -247,8 +248,11 @@ TEST_F(EmotionTest, DoublesPartnersCopyAPairRecord) {
 
 TEST_F(EmotionTest, AChallengeSuccessCountsAsWon) {
     setUpMatch(2, 4);
+    // A mission the game master's won point succeeds in (slot 1 without a
+    // master side).
+    g_pTennis->pChMatch_->setMs(3, 9);
     point(1);
-    g_pTennis->pChMatch_->success = true;
+    ASSERT_TRUE(g_pTennis->pChMatch_->isSuccess());
     for (long i = 0; i < 2; ++i) pl(i).slEmotion_level = 2;
     pm().searchPointMotion();
     for (long i = 0; i < 2; ++i) {

@@ -16,6 +16,7 @@
 #include "game/player/Player.h"
 #include "game/player/PlayerManager.h"
 #include "game/screen/PendingScreens.h"
+#include "game/screen/challenge/ChMatch.h"
 #include "src/system/ArcadeManager.h"
 #include "tests/game/match/MatchFixture.h"
 
@@ -363,7 +364,7 @@ TEST_F(PlayerStatsTest, ChallengeRecords) {
     p.setChallenge_mission_result_multi(1, 4, 50, 80);
     EXPECT_EQ(62u, p.getChallenge_mission_result_multi(1, 4));
     EXPECT_EQ(1, p.pCh_base->aucNew_record[2]);
-    EXPECT_EQ(1, judge.base.aucNew_record[2]);
+    EXPECT_EQ(1, judge.getCh_base().aucNew_record[2]);
     p.pCh_base->aucNew_record[2] = 0;
     p.setChallenge_mission_result_multi(1, 4, 40, 80);
     EXPECT_EQ(62u, p.getChallenge_mission_result_multi(1, 4));
@@ -381,11 +382,11 @@ TEST_F(PlayerStatsTest, ChallengeRecords) {
     p.setChallenge_total_result(700);
     EXPECT_EQ(700u, p.getChallenge_total_result());
     EXPECT_EQ(0, p.pCh_base->slTotal_best);
-    EXPECT_EQ(1, judge.base.ucNew_best);
-    judge.base.ucNew_best = 0;
+    EXPECT_EQ(1, judge.getCh_base().ucNew_best);
+    judge.getCh_base().ucNew_best = 0;
     p.setChallenge_total_result(600);
-    EXPECT_EQ(700, judge.base.slTotal_best);
-    EXPECT_EQ(0, judge.base.ucNew_best);
+    EXPECT_EQ(700, judge.getCh_base().slTotal_best);
+    EXPECT_EQ(0, judge.getCh_base().ucNew_best);
     EXPECT_EQ(700u, p.getChallenge_total_result());
 
     ch_base& t = *p.pCh_base;
@@ -393,8 +394,8 @@ TEST_F(PlayerStatsTest, ChallengeRecords) {
     t.slTotal = 5000;
     const int32_t levels[5] = {0, 1, 3, 2, 7};
     const int32_t missions[5] = {0, 2, 12, 5, 1};
-    std::memcpy(t.aslLevel, levels, sizeof levels);
-    std::memcpy(t.aslMission, missions, sizeof missions);
+    std::memcpy(t.aslCategory_cleared, levels, sizeof levels);
+    std::memcpy(t.aslLevel_cleared, missions, sizeof missions);
     t.ucNo_miss = 1;
     p.calcChallenge();
     EXPECT_EQ(5000u, count(0, 41));

@@ -21,6 +21,7 @@
 #include "game/player/Player.h"
 #include "game/player/PlayerManager.h"
 #include "game/screen/PendingScreens.h"
+#include "game/screen/challenge/ChMatch.h"
 #include "sceneframe/Scene.h"
 #include "src/scene/Camera.h"
 #include "src/scene/SceneManager.h"

@@ -220,11 +220,11 @@ TEST_F(Umpire, ChallengePlayCallsNoPointsAndAnnouncesTheMissionOncePerServer) {
         m().setEvent(e);
         EXPECT_TRUE(speak(1).empty()) << e;
     }
+    // The judge announces the first day's mission.
     m().setEvent(match::kEVENT_SERVER);
-    speak(1);
+    EXPECT_EQ(speak(1), (std::vector<Heard>{{6, 23, 0}}));
     m().setEvent(match::kEVENT_SERVER);
-    speak(1);
-    EXPECT_EQ(s->pendingGame().challengeVoices, 1);
+    EXPECT_TRUE(speak(1).empty());
 }
 
 TEST_F(Umpire, AttractScenesWithoutPlayCallNoServer) {

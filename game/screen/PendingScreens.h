@@ -128,12 +128,6 @@ struct pendingAiRun {
 };
 // ---- end of the difficulty block ----
 
-class errorStrCheckLoad {
-public:
-    void init() {}
-    bool exec() { return true; }
-};
-
 class debug_prim {
 public:
     static void init() { frames = 0; }

@@ -1,9 +1,10 @@
 // Matches on the project's own resource tree (tools/writers/FullResourceTree.h):
-// the tree written once for the test program, the players' database files
-// and the computer's tuning files handed over as the start-up screen does,
-// the players' models and motions loaded by the game's loaders; then a
-// match frame-stepped on the headless root, by the computer's brains or by
-// recorded keys, with a hash of every frame's positions.
+// the tree written once a process (in a folder of its own); the players'
+// database files and the computer's tuning files handed over as the
+// start-up screen does, the players' models and motions loaded by the
+// game's loaders; then a match frame-stepped on the headless root, by the
+// computer's brains or by recorded keys, with a hash of every frame's
+// positions.
 #pragma once
 
 #include <array>

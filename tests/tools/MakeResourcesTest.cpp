@@ -85,9 +85,10 @@ TEST_F(MakeResources, StartUpTreeIsASubsetMadeByTheSameCode) {
     const std::string small = testsupport::makeTempDir("small-tree");
     ASSERT_TRUE(testsupport::writeResourceTree(small));
     // The full tree replaces the start-up tree's stand-ins for what a match
-    // shows: the ball, the players' figures and their motions. The rest is
+    // shows: the ball and its motions, the players' figures and their
+    // motions. The rest is
     // byte for byte the same.
-    std::set<std::string> replaced = {rel(ballload::kFILE), rel(mt_player::l_strFileName)};
+    std::set<std::string> replaced = {rel(ballload::kFILE), rel(mt_player::l_strFileName), rel(mt_ball::l_strFileName)};
     for (long c = 0; c < playerload::kCHARAS; ++c) replaced.insert(rel(player_model::getName(c, 0, false)));
     const std::set<std::string> full = filesUnder(first_);
     for (const std::string& f : filesUnder(small)) {
@@ -143,6 +144,31 @@ TEST_F(MakeResources, SwingsPassTheSideAtTheTablesImpactFrame) {
         ++swings;
     }
     EXPECT_GT(swings, 300);
+}
+
+// Each serve plays as long as the serve table's end frame, and its toss
+// (the ball bound to the free hand) rises from the hand to above the head
+// by the impact frame, where the ball is struck.
+TEST_F(MakeResources, ServesLastTheirTableFramesAndTossTheBallAboveTheHead) {
+    int serves = 0;
+    for (long r = 0; r < player::kSERVE_ROWS; ++r) {
+        const int32_t* row = player::aServeData[r];
+        if (row[0] < 0) break;
+        const animfixture::Database swing = resourcetree::playerMotion(row[3]);
+        EXPECT_GT(swing.frameNumber, row[10]) << "serve " << row[3];
+        const animfixture::Database ball = resourcetree::ballMotion(row[8]);
+        ASSERT_GT(ball.frameNumber, row[9]) << "toss " << row[8];
+        ASSERT_EQ(ball.nodes.size(), 2u);
+        const animfixture::Curve& y = ball.nodes[1].curves[1];
+        ASSERT_EQ(y.samples.size(), static_cast<size_t>(ball.frameNumber)) << "toss " << row[8];
+        // In the hand at first; at the impact frame above the head (the
+        // hand hangs at about 10.6, the head's top at about 20).
+        EXPECT_EQ(y.samples[0], 0.0f) << "toss " << row[8];
+        EXPECT_GT(y.samples[static_cast<size_t>(row[9])], 12.0f) << "toss " << row[8];
+        EXPECT_LT(y.samples[static_cast<size_t>(row[9])], 20.0f) << "toss " << row[8];
+        ++serves;
+    }
+    EXPECT_EQ(serves, 16);
 }
 
 }  // namespace

@@ -317,6 +317,120 @@ Database swing(const std::string& name, int32_t impact, int32_t end, bool overhe
     return d;
 }
 
+// A node's place at rest in the figure's own axes: its parents' offsets
+// and its own summed.
+_sVector3d restPlace(const std::string& node) {
+    const std::vector<Part>& parts = figure();
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (node != parts[i].name) continue;
+        _sVector3d p{};
+        for (int at = static_cast<int>(i); at >= 0; at = parts[static_cast<size_t>(at)].parent)
+            p = p + parts[static_cast<size_t>(at)].offset;
+        return p;
+    }
+    return {};
+}
+
+// The serve: the racket arm rises from behind over the head and comes
+// through the ball in front of it at the serve table's impact frame, then
+// on down in front, as long as the table's end frame. The free arm stays
+// down: the ball's own motion tosses the ball from that hand.
+Database serveSwing(const std::string& name, int32_t impact, int32_t end) {
+    impact = std::max(impact, 1);
+    const int32_t frames = std::max(end, impact + 15) + 1;
+    Database d = restPose(name, frames);
+    // About x: 0 hangs down, pi points up; past it the arm comes forward.
+    const float hit = kPI + 0.35f, to = 2 * kPI - 0.7f;
+    const float speed = 2 * hit / static_cast<float>(impact);
+    const int32_t stop = std::clamp(static_cast<int32_t>(2 * (to - hit) / speed), 1, frames - 1 - impact);
+    std::vector<_sQuaternion> arm;
+    for (int32_t f = 0; f < frames; ++f) {
+        const float in = static_cast<float>(f) / static_cast<float>(impact);
+        const float t = static_cast<float>(std::min(f - impact, stop));
+        const float a = f <= impact ? hit * in * in : hit + speed * t - speed * t * t / (2 * stop);
+        arm.push_back(axisAngle({1, 0, 0}, a));
+    }
+    rotate(d, "Arm_R", arm);
+    return d;
+}
+
+// The ball's motions: node 0 the ball in court axes, node 1 the ball in
+// the free hand's axes (the serve's motions are bound to that hand).
+Database ballAt(const std::string& name, int32_t frames) {
+    Database d;
+    d.animationName = name;
+    d.frameNumber = frames;
+    for (const char* n : {"ball_root", "ball"}) {
+        animfixture::Node node;
+        node.name = n;
+        node.curves.assign(10, Curve{});
+        d.nodes.push_back(node);
+    }
+    return d;
+}
+
+void place(Database& d, long node, const std::vector<_sVector3d>& at) {
+    animfixture::Node& n = d.nodes[static_cast<size_t>(node)];
+    for (int c = 0; c < 3; ++c) {
+        Curve curve{Curve::FloatPlot, {}, {}};
+        for (const _sVector3d& p : at) curve.samples.push_back(c == 0 ? p.x : c == 1 ? p.y : p.z);
+        n.curves[static_cast<size_t>(c)] = curve;
+    }
+}
+
+// Where the server meets a tossed ball, in the figure's axes: above the
+// racket shoulder and a little in front.
+constexpr _sVector3d kTOSS_TOP{-1.6f, 27.0f, 2.5f};
+
+// The toss: the ball rests in the free hand, then flies up on an arc whose
+// top is just after the serve's impact frame, through the place where the
+// racket meets it at that frame. The free arm stands still in the serve,
+// so the hand's axes are the figure's, shifted to the hand.
+Database toss(const std::string& name, int32_t impact, int32_t frames) {
+    Database d = ballAt(name, frames);
+    const _sVector3d hand = restPlace("Hand_L");
+    const int32_t release = std::max(impact - 90, 0), top = impact + 12;
+    const float rise = static_cast<float>(top - release);
+    const float k = (kTOSS_TOP.y - hand.y) / (rise * rise - 144.0f);
+    const float peak = kTOSS_TOP.y + 144.0f * k;
+    std::vector<_sVector3d> at;
+    for (int32_t f = 0; f < frames; ++f) {
+        if (f <= release) {
+            at.push_back({0, 0, 0});
+            continue;
+        }
+        const float u = std::min(static_cast<float>(f - release) / static_cast<float>(impact - release), 1.0f);
+        const float y = peak - k * static_cast<float>((f - top) * (f - top));
+        at.push_back({(kTOSS_TOP.x - hand.x) * u, y - hand.y, (kTOSS_TOP.z - hand.z) * u});
+    }
+    place(d, 1, at);
+    return d;
+}
+
+// Bounced from the hand to the ground and back while the server waits.
+Database dribble(const std::string& name) {
+    const int32_t frames = 40;
+    Database d = ballAt(name, frames);
+    const float drop = restPlace("Hand_L").y - 0.45f;
+    std::vector<_sVector3d> at;
+    for (int32_t f = 0; f < frames; ++f) {
+        const float s = std::sin(kPI * static_cast<float>(f) / static_cast<float>(frames));
+        at.push_back({0, -drop * s, 0});
+    }
+    place(d, 1, at);
+    return d;
+}
+
+// The serve table's row whose column plays a motion, or null.
+const int32_t* serveRow(long column, long motion) {
+    for (long r = 0; r < player::kSERVE_ROWS; ++r) {
+        const int32_t* row = player::aServeData[r];
+        if (row[0] < 0) break;
+        if (row[column] == motion) return row;
+    }
+    return nullptr;
+}
+
 // The swing table's record of a motion, or null.
 const tnsSwingData* swingRecord(long motion) {
     for (long i = 0; i < player::kSWING_RECORDS; ++i) {
@@ -589,6 +703,7 @@ std::string sceneText(int stage) {
 animfixture::Database playerMotion(long index) {
     const char* file = index >= 0 && index < mt_player::kCOUNT ? mt_player::l_aMotionBinInfo[index].name : "";
     const std::string name = stem(file);
+    if (const int32_t* row = serveRow(3, index)) return serveSwing(name, row[9], row[10]);
     if (const tnsSwingData* r = swingRecord(index))
         return swing(name, r->slImpactFrame, r->slEndFrame, name.find("SV") != std::string::npos);
     if (const tnsRunData* r = runRecord(index)) {
@@ -609,6 +724,15 @@ animfixture::Database playerMotion(long index) {
         }
     }
     return idle(name);
+}
+
+animfixture::Database ballMotion(long index) {
+    const char* file = index >= 0 && index < mt_ball::kCOUNT ? mt_ball::l_aMotionBinInfo[index].name : "";
+    const std::string name = stem(file);
+    // As long as the serve it goes with.
+    if (const int32_t* row = serveRow(8, index)) return toss(name, row[9], std::max(row[10], row[9] + 15) + 1);
+    if (serveRow(5, index) != nullptr) return dribble(name);
+    return ballAt(name, 30);
 }
 
 bool writeFull(const std::string& root, std::vector<std::string>* files, uint32_t version) {
@@ -684,6 +808,9 @@ bool writeFull(const std::string& root, std::vector<std::string>* files, uint32_
     motionfile::Entries motions;
     for (long i = 0; i < mt_player::kCOUNT; ++i) motions.push_back(playerMotion(i));
     out.put(mt_player::l_strFileName, motionfile::pack(motions));
+    motionfile::Entries balls;
+    for (long i = 0; i < mt_ball::kCOUNT; ++i) balls.push_back(ballMotion(i));
+    out.put(mt_ball::l_strFileName, motionfile::pack(balls));
 
     if (files != nullptr) files->assign(out.files.begin(), out.files.end());
     return out.ok;

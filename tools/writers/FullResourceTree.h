@@ -41,6 +41,9 @@ std::string cameraText(int stage);
 std::string sceneText(int stage);
 // The player motion of one entry of the player motion table.
 animfixture::Database playerMotion(long index);
+// The ball motion of one entry of the ball motion table: the serve's
+// tosses from the free hand, its dribble, the ball held otherwise.
+animfixture::Database ballMotion(long index);
 // The player figure's rest offsets by node name ({0, 0, 0} for a name it
 // does not have).
 _sSerial::_sVector3d restOffset(const std::string& node);

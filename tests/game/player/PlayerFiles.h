@@ -41,15 +41,11 @@ inline void putPieces(const player& p, const motionfile::Bytes& model) {
 // The five pieces of a player as files: each a skeleton-only model.
 inline void putPieces(const player& p) { putPieces(p, motionfile::playerModel()); }
 
-// The motion files (the player file from `entries`, every id when empty)
-// and the players of the characters, the first `players` entered, loaded
-// and their models set up; `pieces` writes each player's model pieces.
-inline void load(long players, const std::vector<long>& characters, const motionfile::Entries& entries = {},
-                 const std::function<void(const player&)>& pieces = [](const player& p) { putPieces(p); }) {
-    put(mt_player::l_strFileName, motionfile::pack(entries.empty() ? motionfile::playerSet(mt_player::kCOUNT) : entries));
-    put(mt_ball::l_strFileName, motionfile::pack(motionfile::standSet(mt_ball::kCOUNT)));
-    put(mt_morph::l_strFileName, motionfile::pack(motionfile::standSet(mt_morph::kCOUNT)));
-    put(mt_trophy::l_strFileName, motionfile::pack(motionfile::standSet(mt_trophy::kCOUNT)));
+// The players of the characters, the first `players` entered, and the
+// motion files loaded from the current folder and their models set up;
+// `pieces` writes each player's model pieces first.
+inline void loadWritten(long players, const std::vector<long>& characters,
+                        const std::function<void(const player&)>& pieces = [](const player&) {}) {
     g_pTennis->slPlayerNum_ = players;
     for (long i = 0; i < 4; ++i) {
         player& p = *g_pTennis->pPlayer_[i];
@@ -73,6 +69,18 @@ inline void load(long players, const std::vector<long>& characters, const motion
         scenetest::databaseFrame();
         return pl.exec();
     }));
+}
+
+// The motion files (the player file from `entries`, every id when empty)
+// and the players of the characters, the first `players` entered, loaded
+// and their models set up; `pieces` writes each player's model pieces.
+inline void load(long players, const std::vector<long>& characters, const motionfile::Entries& entries = {},
+                 const std::function<void(const player&)>& pieces = [](const player& p) { putPieces(p); }) {
+    put(mt_player::l_strFileName, motionfile::pack(entries.empty() ? motionfile::playerSet(mt_player::kCOUNT) : entries));
+    put(mt_ball::l_strFileName, motionfile::pack(motionfile::standSet(mt_ball::kCOUNT)));
+    put(mt_morph::l_strFileName, motionfile::pack(motionfile::standSet(mt_morph::kCOUNT)));
+    put(mt_trophy::l_strFileName, motionfile::pack(motionfile::standSet(mt_trophy::kCOUNT)));
+    loadWritten(players, characters, pieces);
 }
 
 using testsupport::RootInFolder;

@@ -39,6 +39,7 @@
 #include "game/player/Player.h"
 #include "game/player/PlayerManager.h"
 #include "game/screen/PendingScreens.h"
+#include "game/screen/arcade/AcLoop.h"
 #include "game/sound/Sound.h"
 #include "runtime/object/ChunkProcessorBinary.h"
 #include "sceneframe/AdxSetup.h"

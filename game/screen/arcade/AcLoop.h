@@ -103,6 +103,7 @@ private:
     void initPanelsTournament();
     void initPanelsVersus();
     void initPanelsDoubles();
+    void initPanelChallenge();
     // The card holder's play style or the character's own (character + 1).
     void setDefaultPanel(int panel, int buffer, long slot);
 

@@ -9,6 +9,7 @@
 #include "game/effect/VkUtil.h"
 #include "game/match/Match.h"
 #include "game/player/Player.h"
+#include "game/screen/PendingScreens.h"
 #include "game/screen/ScreenParent.h"
 #include "game/screen/arcade/AcLoop.h"
 #include "sceneframe/VkManager.h"
@@ -24,6 +25,10 @@ constexpr int kTOURNAMENT = 70;
 constexpr unsigned long kROW_PANEL = 10;
 constexpr unsigned long kROW_PANEL_EXPORT = 19;
 constexpr int kCOMPUTER = 4;
+// Columns of the mission record.
+constexpr int kMS_PRIZE = 5;
+constexpr int kMS_REQUIRED = 7;
+constexpr int kMS_TIME = 8;
 // Characters from 12 on (the bosses) have no photo.
 constexpr long kPHOTOS = 12;
 
@@ -74,6 +79,10 @@ void usrAcLoop::entryVelkoraSettings() {
 }
 
 void usrAcLoop::initVelkoraSettings() {
+    if (screen::inTopMode(4)) {
+        initPanelChallenge();
+        return;
+    }
     if (!screen::inTopMode(3)) return;
     H* left = pPanel_[0];
     H* right = pPanel_[1];
@@ -108,6 +117,53 @@ void usrAcLoop::initVelkoraSettings() {
         initPanelsDoubles();
     else
         initPanelsTournament();
+}
+
+void usrAcLoop::initPanelChallenge() {
+    const tennis* t = g_pTennis;
+    const auto* parent = t != nullptr ? dynamic_cast<const usrChLoop*>(t->pLoop_[4]) : nullptr;
+    const ch_match* judge = t != nullptr ? t->pChMatch_ : nullptr;
+    if (parent == nullptr || judge == nullptr) return;
+    H* h = parent->getMissionPanel();
+    const screen::VariantRow& text = parent->getMissionText();
+    play(h);
+    if (tennis::slCountry_ == 0)
+        finishBranch(h, 56);
+    else
+        momentum(h, 2, 1);
+    model(h, 5, 1);
+    momentum(h, 6, 1);
+    // The prize in thousands, one model a digit.
+    const long prize = judge->mission[kMS_PRIZE];
+    model(h, 31, (prize / 1000) % 10, 0);
+    momentum(h, 31, 1, 0);
+    if (prize >= 10000) {
+        model(h, 32, (prize / 10000) % 10);
+        momentum(h, 32, 1);
+    }
+    if (prize >= 100000) {
+        model(h, 33, prize / 100000);
+        momentum(h, 33, 1);
+    }
+    const long seconds = judge->mission[kMS_TIME] / 60;
+    const long required = judge->mission[kMS_REQUIRED];
+    if (tennis::slCountry_ == 0) {
+        text.setNumber(7, seconds);
+        text.setNumber(9, required);
+    } else {
+        text.setNumber(7, required);
+        text.setNumber(9, seconds);
+        text.bind(1, 7, 0);
+        text.bind(2, 7, 1);
+    }
+    text.setNumber(11, prize);
+    // Title and description by the mission's text kind.
+    static constexpr long kMISSION_BASE[4] = {27, 40, 14, 1};
+    if (judge->text_kind >= 0 && judge->text_kind <= 3) {
+        const unsigned long key = static_cast<unsigned long>(judge->number + kMISSION_BASE[judge->text_kind]);
+        text.bind(6, 6, key);
+        text.bind(5, 5, key);
+    }
 }
 
 void usrAcLoop::setDefaultPanel(int panel, int buffer, long slot) {

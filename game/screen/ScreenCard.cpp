@@ -19,8 +19,12 @@ bool CardWrite::tryWrite() {
 
 void CardWrite::request() { pending_ = !tryWrite(); }
 
-void CardWrite::exec() {
+void CardWrite::retry() {
     if (pending_ && tryWrite()) pending_ = false;
+}
+
+void CardWrite::exec() {
+    retry();
     cardManager* c = cards();
     const playerManager* players = g_pTennis != nullptr ? g_pTennis->pPlayerManager_ : nullptr;
     if (c == nullptr || players == nullptr || pending_) return;

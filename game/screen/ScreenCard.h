@@ -20,6 +20,9 @@ public:
     // while refused; cue 1 while the cards are being written and cue 2 has
     // finished.
     static void exec();
+    // Only cue 2 again while refused: the arcade parent's every frame, so
+    // that the screens after the pause need not ask.
+    static void retry();
     static bool isPending() { return pending_; }
     static void reset() { pending_ = false; }
 

@@ -84,6 +84,7 @@ void usrAcLoop::init() {
 
 void usrAcLoop::exec() {
     if (pManager_ != nullptr) pManager_->exec();
+    screen::CardWrite::retry();
     execInterrupt();
 }
 

@@ -8,12 +8,14 @@
 
 #include "game/core/Fade.h"
 #include "game/core/Pad.h"
+#include "game/data/CardManager.h"
 #include "game/court/Field.h"
 #include "game/sound/Sound.h"
 #include "game/effect/VkUtil.h"
 #include "game/match/Match.h"
 #include "game/player/Player.h"
 #include "game/screen/PendingScreens.h"
+#include "game/screen/ScreenCard.h"
 #include "game/screen/ScreenParent.h"
 #include "sceneframe/VkManager.h"
 #include "tests/game/screen/arcade/ArcadeFixture.h"
@@ -175,6 +177,24 @@ TEST_F(FakeChildren, MusicOfTheChallengerStartsOnceWithoutTheEffect) {
     ASSERT_TRUE(g_pTennis->pSound_->isBgm_new_challenger());
     EXPECT_NE(nullptr, arcade().pChallenger_);
     EXPECT_TRUE(arcade().pChallenger_->running);
+}
+
+// The screens after the pause (the statistics screen waits for cue 1) do
+// not ask themselves: the parent asks again under every child.
+TEST_F(FakeChildren, ARefusedCardWriteIsAskedAgainUnderEveryChild) {
+    enter({.type = 0});
+    cardManager& cards = *g_pTennis->pCardManager_;
+    ASSERT_NE(0u, cards.set_card_cue(4));
+    screen::CardWrite::request();
+    ASSERT_TRUE(screen::CardWrite::isPending());
+    int n = 0;
+    while (screen::CardWrite::isPending() && n < 20) {
+        frames(1);
+        ++n;
+    }
+    EXPECT_EQ(2, n);
+    EXPECT_TRUE(testsupport::finishCardCues());
+    EXPECT_TRUE(cards.isFinishedCue(2));
 }
 
 // ---- the match by game type ----

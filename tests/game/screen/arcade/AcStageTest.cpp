@@ -23,6 +23,7 @@ class ArcadeOnStage : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(scenetest::startDatabaseFrames(2));
+        game.runArcadeScreens();
         ASSERT_TRUE(game.start());
         cwd = std::filesystem::current_path();
         std::filesystem::create_directories(dir.path() + "/" + fieldload::root_path_);

@@ -18,6 +18,7 @@ namespace arcadetest {
 class ArcadeTest : public testsupport::MatchTest {
 protected:
     void SetUp() override {
+        game_.runArcadeScreens();
         MatchTest::SetUp();
         effects_ = std::make_unique<effecttest::EffectManagerOn>();
         camera_ = std::make_unique<testsupport::CameraRecorder>();

@@ -5,10 +5,14 @@
 
 #include "game/ball/Ball.h"
 #include "game/core/Tennis.h"
+#include "game/court/BallPerson.h"
 #include "game/court/Camera.h"
+#include "game/court/ChairUmpire.h"
 #include "game/court/CourtOfficialLoad.h"
 #include "game/court/Field.h"
+#include "game/court/LineUmpire.h"
 #include "game/court/MotionPlayer.h"
+#include "game/court/NetUmpire.h"
 #include "game/court/CourtOfficialManager.h"
 #include "sceneframe/SceneDatabase.h"
 #include "sceneframe/SceneObj.h"
@@ -19,6 +23,11 @@ using _sSerial::_sMatrix34;
 using _sSerial::_sVector3d;
 
 const _sVector3d courtOfficial::kHAND_POINT{0.86f, 0.52f, 0.11f};
+
+// The replay copies every official as a plain courtOfficial.
+static_assert(sizeof(chairUmpire) == sizeof(courtOfficial) && sizeof(netUmpire) == sizeof(courtOfficial) &&
+              sizeof(lineUmpireBack) == sizeof(courtOfficial) && sizeof(lineUmpireSide) == sizeof(courtOfficial) &&
+              sizeof(ballPersonBack) == sizeof(courtOfficial) && sizeof(ballPersonSide) == sizeof(courtOfficial));
 
 namespace {
 

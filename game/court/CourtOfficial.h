@@ -179,9 +179,4 @@ private:
     bool owner_ = false;
 };
 
-class chairUmpire : public courtOfficial {};
-class netUmpire : public courtOfficial {};
-class lineUmpireBack : public courtOfficial {};
-class lineUmpireSide : public courtOfficial {};
-class ballPersonBack : public courtOfficial {};
-class ballPersonSide : public courtOfficial {};
+// The six kinds: ChairUmpire.h, NetUmpire.h, LineUmpire.h, BallPerson.h.

@@ -1,6 +1,5 @@
 // PLACEHOLDER: the game modes and screens as far as the game root object
-// creates and calls them, until they land. The top loops do nothing; the
-// debug drawing counts its frames.
+// creates and calls them, until they land. The top loops do nothing.
 #pragma once
 
 #include <cstdint>
@@ -136,19 +135,6 @@ public:
 };
 // ---- end of the players' block ----
 
-class errorStrCheckLoad {
-public:
-    void init() {}
-    bool exec() { return true; }
-};
-
-class debug_prim {
-public:
-    static void init() { frames = 0; }
-    static void draw() { ++frames; }
-    static void finish() {}
-    static inline long frames = 0;
-};
 
 class usrIdleLoop : public mtrLoop {
 public:
@@ -198,4 +184,3 @@ public:
     uint8_t ucBg_started_ = 0;
     // ---- end of the arcade match screens' block
 };
-class usrOptionLoop : public usrIdleLoop {};

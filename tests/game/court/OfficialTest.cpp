@@ -30,6 +30,7 @@
 #include "src/scene/Tree.h"
 #include "tests/sceneframe/DatabaseFrames.h"
 #include "tests/src/serial/SerialTestSupport.h"
+#include "tests/game/court/OfficialFiles.h"
 #include "tests/support/HeadlessTennis.h"
 #include "tools/writers/MotionFileBuilder.h"
 #include "tests/support/RootInFolder.h"
@@ -517,32 +518,8 @@ TEST_F(OfficialChase, SteeringHelpers) {
 
 // ---- files ----
 
-void put(const std::string& path, const motionfile::Bytes& bytes) { testsupport::putFile(path, bytes); }
-
-// A skeleton with the nodes the officials look up, a marker bone naming it,
-// the neck 10 up, the hand forward of it.
-skeletonfixture::Skeleton officialSkeleton(const std::string& name, bool ballBone) {
-    skeletonfixture::Skeleton s;
-    s.name = name;
-    s.bones = {{"bobobone", -1, -1, -1, skeletonfixture::move(0, 0, 0)},
-               {"Spine1", 0, -1, -1, skeletonfixture::move(0, 5, 0)},
-               {"Neck", 1, -1, -1, skeletonfixture::move(0, 5, 0)},
-               {"Hand_R", 1, -1, -1, skeletonfixture::move(3, 0, 0)},
-               {"mark_" + name, 0, -1, -1, skeletonfixture::move(0, 0, 0)}};
-    if (ballBone) s.bones.push_back({"ball_BB", 0, -1, -1, skeletonfixture::move(0, 0, 0)});
-    return s;
-}
-
-motionfile::Bytes model(const std::vector<std::string>& names, bool ballBone) {
-    skeletonfixture::Scene scene;
-    scene.name = "officials";
-    for (const std::string& n : names) scene.skeletons.push_back(officialSkeleton(n, ballBone));
-    _sSerial::_sSceneDatabase* db = skeletonfixture::build(scene);
-    if (db == nullptr) return {};
-    motionfile::Bytes out = scenefixture::writeScene(db, "qfo", "officials");
-    db->unlink();
-    return out;
-}
+using officialfiles::model;
+using officialfiles::put;
 
 class OfficialFiles : public testsupport::RootInFolder {
 protected:
@@ -564,37 +541,9 @@ protected:
         put(umpire::l_strMotionFile, motionfile::pack(u));
         put(ballperson::l_strMotionFile, motionfile::pack(p));
     }
-    void putModels(long stage) {
-        put(umpire::l_astrModelFile[stage], model({"U_UP_MPLoff", "U_UP_M", "U_UP_N", "U_UP_LPLoff", "U_UP_L"}, false));
-        put(ballperson::l_astrModelFile[stage], model({"U_BP_A", "U_BP_APLoff"}, true));
-    }
-    // Start-up calls until done; the number of calls.
-    int loadMotions() {
-        load().initLoadMotion();
-        int calls = 0;
-        bool done = false;
-        const bool ok = testsupport::waitUntil([&] {
-            scenetest::databaseFrame();
-            const long before = load().getStep();
-            ++calls;
-            done = load().execLoadMotion();
-            // The call that finishes the ball persons' set still says no.
-            if (before == 1 && load().getStep() == 2) {
-                EXPECT_FALSE(done);
-            }
-            return done;
-        });
-        EXPECT_TRUE(ok);
-        return calls;
-    }
-    bool loadModels(long stage) {
-        g_pTennis->pField_->stage = static_cast<int>(stage);
-        load().init();
-        return testsupport::waitUntil([&] {
-            scenetest::databaseFrame();
-            return load().exec();
-        });
-    }
+    void putModels(long stage) { officialfiles::putModels(stage); }
+    int loadMotions() { return officialfiles::loadMotions(); }
+    bool loadModels(long stage) { return officialfiles::loadModels(stage); }
     static bool hasNode(courtOfficial* o, const std::string& name) {
         return o != nullptr && o->getMotion() != nullptr && o->getMotion()->pTree != nullptr &&
                o->getMotion()->pTree->getNodeByName(name.c_str()) != nullptr;

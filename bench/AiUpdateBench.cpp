@@ -76,12 +76,12 @@ void readyMatch(testsupport::HeadlessTennis& root) {
     b.setTiebreak(0);
     b.setServer(0);
     b.setDifficulty(3);
-    pendingAiRun::stage = 4;
     t.slGameType_ = 3;
     t.slPlayerNum_ = 4;
     t.pLoopManager_->setMode(3);
     t.pLoopManager_->exec();
     t.pMatch_->init();
+    t.pMatch_->setRound(4);
     playerfiles::load(4, {0, 1, 0, 1}, testsupport::matchMotions());
     player::memcpySwing_table_keep_ID(player::aSwingData, nullptr, player::kSWING_TABLE_SIZE);
     for (long s = 0; s < 4; ++s) {

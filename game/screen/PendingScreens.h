@@ -6,7 +6,12 @@
 #include <vector>
 
 #include "game/core/MtrLoop.h"
+#include "game/screen/ScreenText.h"
 #include "src/serial/Math.h"
+
+namespace KScene {
+class VkHandle;
+}  // namespace KScene
 
 // ---- players: the arcade ending's trophy motion, recorded ----
 class usrAcEndingLoop {
@@ -26,13 +31,6 @@ public:
 };
 // ---- end of the players' block ----
 
-// ---- the brain's difficulty: the arcade run's stage, until the arcade
-// screens carry it. Tests set it ----
-struct pendingAiRun {
-    static inline long stage = 0;
-    static void reset() { stage = 0; }
-};
-// ---- end of the difficulty block ----
 
 class usrIdleLoop : public mtrLoop {
 public:
@@ -51,8 +49,34 @@ public:
     // The attract loop's own child mode, which the credit caption reads.
     bool checkMode(long mode) const { return slMode_ == mode; }
     long slMode_ = 0;
+    // ---- added for the arcade match screens: the child manager of the
+    // ranking scene (attract scene 3) or of the demo match, none until the
+    // attract screens land (tests set them); the title credit refresh ----
+    mtrLoopManager* getSceneManager() const { return slAdvdemo_ == 3 ? pRankingManager_ : pDemoManager_; }
+    void refreshTitleCredit() { ++titleCreditRefreshes; }
+    mtrLoopManager* pRankingManager_ = nullptr;
+    mtrLoopManager* pDemoManager_ = nullptr;
+    long titleCreditRefreshes = 0;
+    // ---- end of the arcade match screens' block
 };
 // ---- end of the fades' block
 class usrMenuLoop : public usrIdleLoop {};
-class usrAcLoop : public usrIdleLoop {};
-class usrChLoop : public usrIdleLoop {};
+class usrChLoop : public usrIdleLoop {
+public:
+    // ---- added for the arcade match screens: the challenge parent's child
+    // manager (none until the challenge parent lands; tests set it), the
+    // menu-created flag that the match set-up clears with the menu effects,
+    // the background-started flag of its introduction, the mission panel
+    // (menu handle 4) and its texts (language row 12 or 22) that the loading
+    // screen fills ----
+    mtrLoopManager* getManager() const { return pManager_; }
+    void releaseMenu() { ucMenu_created_ = 0; }
+    KScene::VkHandle* getMissionPanel() const { return pMissionPanel_; }
+    const screen::VariantRow& getMissionText() const { return missionText_; }
+    mtrLoopManager* pManager_ = nullptr;
+    KScene::VkHandle* pMissionPanel_ = nullptr;
+    screen::VariantRow missionText_;
+    uint8_t ucMenu_created_ = 0;
+    uint8_t ucBg_started_ = 0;
+    // ---- end of the arcade match screens' block
+};

@@ -30,6 +30,28 @@ namespace {
 
 using M = _sInterfaceJvsManager;
 
+class IdleLoop : public mtrLoop {
+public:
+    void init() override {}
+    void exec() override {}
+    void finish() override {}
+};
+
+// The root's top loops by index and their modes, as the root registers them.
+constexpr long kTOP_MODES[6] = {0, 1, 2, 3, 4, 7};
+constexpr int kARCADE = 3;
+
+// The arcade parent in the top manager replaced by an idle loop: the manager
+// is made again over the same loops, start-up first.
+void idleArcade(tennis& t) {
+    delete t.pLoop_[kARCADE];
+    t.pLoop_[kARCADE] = new IdleLoop();
+    delete t.pLoopManager_;
+    t.pLoopManager_ = new mtrLoopManager();
+    for (int i = 0; i < 6; ++i) t.pLoopManager_->set(t.pLoop_[i], kTOP_MODES[i], nullptr);
+    t.pLoopManager_->setMode(0);
+}
+
 }  // namespace
 
 // Process-wide settings the game changes, put back by stop().
@@ -83,6 +105,7 @@ bool HeadlessTennis::start() {
     _sSystem::ulFlags |= _sSystem::FLAG_FIX_ACTIVE;
     g_pTennis = new tennis(tennis::Headless{});
     g_pTennis->initialize();
+    if (!arcadeScreens_) idleArcade(*g_pTennis);
     if (!startUp_) {
         g_pTennis->pLoopManager_->setMode(1);
         if (g_pTennis->pVkCardInfo_ != nullptr) g_pTennis->pVkCardInfo_->init();

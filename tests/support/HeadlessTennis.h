@@ -38,6 +38,10 @@ public:
     // mode with start unlocked, as at the end of the start-up screens.
     bool start();
     void runStartUp() { startUp_ = true; }
+    // The arcade mode's own parent and screens. Without them top mode 3 is an
+    // idle loop, so that tests of the match and the court read it as arcade
+    // play while nothing prepares, loads or sets up a match on its own.
+    void runArcadeScreens() { arcadeScreens_ = true; }
     void stop();
 
     // One frame; false once the game has ended.
@@ -67,6 +71,7 @@ private:
     std::vector<std::string> lines_;
     bool running_ = false;
     bool startUp_ = false;
+    bool arcadeScreens_ = false;
     bool ended_ = false;
 };
 

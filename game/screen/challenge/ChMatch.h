@@ -209,6 +209,8 @@ public:
     long sub_mode = 0;
 
 private:
+    // Tests of the screens that follow a mission set its outcome directly.
+    friend struct chMatchTestAccess;
     static long clampRatio(long i) { return i < 0 ? 0 : (i >= kRESULT_NUM ? kRESULT_NUM - 1 : i); }
     void applyRatio(long required, bool point, bool bonus, bool perfect);
     void clearMission();

@@ -60,7 +60,8 @@ protected:
     }
 
     // The game runs in the tree folder: written unless withTree is false.
-    Window start(const std::string& conf = "jvs.boards = 1", bool withTree = true) {
+    Window start(const std::string& conf = "jvs.boards = 1", bool withTree = true,
+                 const std::vector<std::pair<std::string, std::string>>& extra = {}) {
         if (withTree && !written_) {
             EXPECT_TRUE(testsupport::writeResourceTree(tree_));
             written_ = true;
@@ -70,7 +71,9 @@ protected:
         std::filesystem::remove(dump_);
         const std::filesystem::path before = std::filesystem::current_path();
         std::filesystem::current_path(tree_);
-        EXPECT_TRUE(x_.start(COURTSIDE_EXE, {"f0"}, {{"CABINET_EMU", state_}, {"COURTSIDE_FIX_DUMP", dump_}}));
+        std::vector<std::pair<std::string, std::string>> env = {{"CABINET_EMU", state_}, {"COURTSIDE_FIX_DUMP", dump_}};
+        env.insert(env.end(), extra.begin(), extra.end());
+        EXPECT_TRUE(x_.start(COURTSIDE_EXE, {"f0"}, env));
         std::filesystem::current_path(before);
         Window w = x_.waitForWindow(kTitle);
         EXPECT_NE(w, 0u);
@@ -295,6 +298,36 @@ TEST_F(CourtsideOnDisplay, OnTheProjectsOwnTreeTheStartUpOpensItsFilesAndNamesNo
         const std::string rel = std::filesystem::path(f).lexically_normal().generic_string();
         EXPECT_TRUE(seen.count(rel)) << rel << " is never opened at start-up";
     }
+}
+
+// The test hooks of the start-up: a start path into the arcade mode's staff
+// roll, which no screen selects, and the trace of every loop switch. The
+// stand-ins after it lead back to the attract mode.
+TEST_F(CourtsideOnDisplay, AStartPathOpensAScreenAndTheSwitchesAreTraced) {
+    const std::string trace = dir_ + "/switches.txt";
+    ASSERT_NE(start("jvs.boards = 1", true, {{"COURTSIDE_START_PATH", "3/15"}, {"COURTSIDE_SWITCH_TRACE", trace}}), 0u);
+    auto read = [&] {
+        std::vector<std::string> out;
+        std::ifstream in(trace);
+        for (std::string line; std::getline(in, line);) out.push_back(line.substr(line.find(' ') + 1));
+        return out;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    std::vector<std::string> lines;
+    while (std::chrono::steady_clock::now() < deadline) {
+        lines = read();
+        if (std::find(lines.begin(), lines.end(), "/ 3 1") != lines.end()) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    std::string all;
+    for (const std::string& l : lines) all += l + "\n";
+    const std::vector<std::string> arcade = {"/ 0 3", "/3 -1 15", "/3 15 17", "/3 17 19", "/ 3 1"};
+    auto at = std::search(lines.begin(), lines.end(), arcade.begin(), arcade.end());
+    EXPECT_NE(at, lines.end()) << all;
+    // The start-up's own screens before it.
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "/0 -1 0"), lines.end()) << all;
+    EXPECT_TRUE(tapTestUntil("25 5 7 PLEASE WAIT..."));
+    expectEnd(9);
 }
 
 }  // namespace

@@ -113,4 +113,104 @@ TEST_F(MtrLoopTest, AnUnknownModeIsIgnored) {
     EXPECT_EQ(step(), (Log{"a.finish", "b.init*", "b.exec0"}));
 }
 
+// ---- the test hooks: the switch observer and the start path ----
+
+struct Seen {
+    long frame;
+    std::string path;
+    long from;
+    long to;
+    bool operator==(const Seen&) const = default;
+};
+std::vector<Seen> g_seen;
+void observe(long frame, const char* path, long from, long to) { g_seen.push_back({frame, path, from, to}); }
+
+// A mode parent: its own manager with children 0 and 15, child 0 first.
+class Parent : public mtrLoop {
+public:
+    Parent() {
+        children_.set(&zero_, 0, nullptr);
+        children_.set(&fifteen_, 15, nullptr);
+    }
+    void init() override { children_.setMode(0); }
+    void exec() override { children_.exec(); }
+    void finish() override {}
+    mtrLoopManager children_;
+    Recording zero_{"zero"}, fifteen_{"fifteen"};
+};
+
+class LoopHooks : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_seen.clear();
+        top_.set(&idle_, 1, nullptr);
+        top_.set(&parent_, 3, nullptr);
+        mtrLoopManager::setSwitchObserver(observe);
+    }
+    void TearDown() override {
+        mtrLoopManager::setSwitchObserver(nullptr);
+        mtrLoopManager::setStartPath(nullptr);
+        g_seen.clear();
+        g_log.clear();
+    }
+    mtrLoopManager top_;
+    Recording idle_{"idle"};
+    Parent parent_;
+};
+
+TEST_F(LoopHooks, TheObserverSeesEverySwitchWithItsManagersPath) {
+    top_.setMode(1);
+    top_.exec();
+    top_.setMode(3);
+    top_.exec();
+    parent_.children_.setMode(15);
+    top_.exec();
+    ASSERT_EQ(4u, g_seen.size());
+    const long f = g_seen[0].frame;
+    EXPECT_EQ((Seen{f, "/", -1, 1}), g_seen[0]);
+    EXPECT_EQ((Seen{f + 1, "/", 1, 3}), g_seen[1]);
+    EXPECT_EQ((Seen{f + 1, "/3", -1, 0}), g_seen[2]);
+    EXPECT_EQ((Seen{f + 2, "/3", 0, 15}), g_seen[3]);
+}
+
+TEST_F(LoopHooks, TheStartPathTakesEachManagersFirstSwitchOnce) {
+    ASSERT_TRUE(mtrLoopManager::setStartPath("3/15"));
+    EXPECT_EQ(3, mtrLoopManager::getStartTop());
+    // The top mode is the start-up's to take; below it the path's child.
+    top_.setMode(3);
+    top_.exec();
+    EXPECT_TRUE(parent_.children_.checkMode(15));
+    parent_.children_.setMode(0);
+    top_.exec();
+    EXPECT_TRUE(parent_.children_.checkMode(0));
+    // Entered again: the path was taken.
+    top_.setMode(1);
+    top_.exec();
+    top_.setMode(3);
+    top_.exec();
+    EXPECT_TRUE(parent_.children_.checkMode(0));
+}
+
+TEST_F(LoopHooks, APathOffTheRunningModesOrWithAnUnknownIdChangesNothing) {
+    ASSERT_TRUE(mtrLoopManager::setStartPath("2/15"));
+    top_.setMode(3);
+    top_.exec();
+    EXPECT_TRUE(parent_.children_.checkMode(0));
+    ASSERT_TRUE(mtrLoopManager::setStartPath("3/9"));
+    top_.setMode(1);
+    top_.exec();
+    top_.setMode(3);
+    top_.exec();
+    EXPECT_TRUE(parent_.children_.checkMode(0));
+}
+
+TEST(StartPath, OnlyDigitsAndSlashes) {
+    for (const char* good : {"1", "3/15", "2/0", "7", "1/5/3/2", "0009"}) EXPECT_TRUE(mtrLoopManager::setStartPath(good)) << good;
+    for (const char* bad : {"", "/", "3/", "/3", "3//15", "a", "3/x", "-1", "3 15", "1/2/3/4/5", "12345", "3/15\n"})
+        EXPECT_FALSE(mtrLoopManager::setStartPath(bad)) << bad;
+    EXPECT_FALSE(mtrLoopManager::setStartPath(nullptr));
+    // A refused path leaves none.
+    EXPECT_EQ(-1, mtrLoopManager::getStartTop());
+}
+
 }  // namespace

@@ -140,7 +140,7 @@ void MatchOnTree::ready(const TreeMatch& setup, bool brains) {
     _sRandom::initRandMT(5489);
     start({.type = setup.type, .players = setup.players, .games = setup.games, .server = 0, .mode = 3});
     settings().setDifficulty(static_cast<int32_t>(setup.difficulty));
-    pendingAiRun::stage = setup.stage;
+    t.pMatch_->setRound(setup.stage);
     if (loaded_ && loadedPlayers_ != setup.players) {
         t.pPlayerLoad_->finish();
         loaded_ = false;

@@ -13,6 +13,7 @@
 #include "game/court/Camera.h"
 #include "game/data/Backup.h"
 #include "game/data/CardManager.h"
+#include "game/screen/DebugPrim.h"
 #include "game/screen/PendingScreens.h"
 #include "game/sound/Sound.h"
 #include "sceneframe/Scene.h"

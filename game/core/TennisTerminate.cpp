@@ -37,6 +37,7 @@
 #include "game/player/MotScript.h"
 #include "game/player/Player.h"
 #include "game/player/PlayerManager.h"
+#include "game/screen/DebugPrim.h"
 #include "game/screen/PendingScreens.h"
 #include "game/sound/Sound.h"
 #include "sceneframe/Fix.h"

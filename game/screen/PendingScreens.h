@@ -1,6 +1,5 @@
 // PLACEHOLDER: the game modes and screens as far as the game root object
-// creates and calls them, until they land. The top loops do nothing; the
-// debug drawing counts its frames.
+// creates and calls them, until they land. The top loops do nothing.
 #pragma once
 
 #include <cstdint>
@@ -134,14 +133,6 @@ public:
     bool exec() { return true; }
 };
 
-class debug_prim {
-public:
-    static void init() { frames = 0; }
-    static void draw() { ++frames; }
-    static void finish() {}
-    static inline long frames = 0;
-};
-
 class usrIdleLoop : public mtrLoop {
 public:
     void init() override {}
@@ -164,4 +155,3 @@ public:
 class usrMenuLoop : public usrIdleLoop {};
 class usrAcLoop : public usrIdleLoop {};
 class usrChLoop : public usrIdleLoop {};
-class usrOptionLoop : public usrIdleLoop {};

@@ -8,6 +8,7 @@
 #include "game/ai/PlayerAi.h"
 #include "game/core/Tennis.h"
 #include "game/data/Backup.h"
+#include "game/match/Match.h"
 #include "game/player/Player.h"
 #include "sceneframe/Loader.h"
 
@@ -155,8 +156,10 @@ void player_ai::assignArcade() {
                                   ? g_pTennis->pBackup_->getDifficulty()
                                   : 1,
                               kDIFFICULTIES);
-    // The character rule changes only the lookup, never the run's stage.
-    long s = pendingAiRun::stage;
+    // The run's stage is the tournament round; the character rule changes
+    // only the lookup, never the round.
+    const match* m = g_pTennis != nullptr ? g_pTennis->pMatch_ : nullptr;
+    long s = m != nullptr ? m->getRound() : 0;
     const long type = g_pTennis != nullptr ? g_pTennis->getGameType() : 0;
     const bool four = g_pTennis != nullptr && g_pTennis->slPlayerNum_ == 4;
     const SD* row;

@@ -50,16 +50,42 @@ public:
     void exec();
     // Still the old mode until the switch is carried out.
     bool checkMode(long mode) const;
+    bool hasMode(long mode) const { return find(mode) != nullptr; }
     void init();
     void finish() {}
 
     mtrLoop* active() const { return active_; }
+
+    // ---- test hooks ----
+    // Told of every switch carried out: the frame (execs of the outermost
+    // manager), the manager's path (the ids of the loops that run it, from
+    // the top: "/" the top manager, "/3" the arcade mode's), the old id (-1:
+    // none) and the new id.
+    using SwitchObserver = void (*)(long frame, const char* path, long oldId, long newId);
+    static void setSwitchObserver(SwitchObserver observer) { observer_ = observer; }
+    // A start path ("3/15": top mode 3, then its child 15): the first switch
+    // each manager on the path carries out goes to the path's id instead,
+    // when a loop has that id; false for a path that is not one.
+    static bool setStartPath(const char* path);
+    // The path's top mode; -1 without a path.
+    static long getStartTop() { return startPath_[0]; }
+    static constexpr int kPATH_DEPTH = 4;
 
     static mtrLoopManager* gp;
     static void create();
     static void destroy();
 
 private:
+    mtrLoop* find(long mode) const;
+    void carryOutSwitch();
+
+    static inline SwitchObserver observer_ = nullptr;
+    static inline long frame_ = 0;
+    static inline int depth_ = 0;
+    static inline long running_[kPATH_DEPTH] = {};
+    static inline long startPath_[kPATH_DEPTH] = {-1, -1, -1, -1};
+    static inline bool startTaken_[kPATH_DEPTH] = {};
+
     mtrLoop* first_ = nullptr;
     mtrLoop* cursor_ = nullptr;
     mtrLoop* active_ = nullptr;

@@ -1,6 +1,7 @@
 #include "game/core/StartupLoop.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "device/board/Devices.h"
@@ -33,6 +34,37 @@ namespace {
 
 KScene::Loader* loader() { return KScene::Loader::instance_; }
 KScene::VkManager* effects() { return KScene::VkManager::instance_.load(std::memory_order_acquire); }
+
+// Test hooks, read once at the start-up: COURTSIDE_SWITCH_TRACE names a
+// file that gets one line per loop switch ("<frame> <path> <old> <new>"),
+// COURTSIDE_START_PATH a path ("3/15") taken instead of the attract mode.
+constexpr const char* kTRACE_VARIABLE = "COURTSIDE_SWITCH_TRACE";
+constexpr const char* kSTART_PATH_VARIABLE = "COURTSIDE_START_PATH";
+std::FILE* g_switchTrace = nullptr;
+
+void traceSwitch(long frame, const char* path, long oldId, long newId) {
+    if (g_switchTrace == nullptr) return;
+    std::fprintf(g_switchTrace, "%ld %s %ld %ld\n", frame, path, oldId, newId);
+    std::fflush(g_switchTrace);
+}
+
+void readTestHooks() {
+    static bool read = false;
+    if (read) return;
+    read = true;
+    if (const char* file = std::getenv(kTRACE_VARIABLE); file != nullptr && *file != '\0') {
+        g_switchTrace = std::fopen(file, "w");
+        if (g_switchTrace != nullptr) mtrLoopManager::setSwitchObserver(traceSwitch);
+    }
+    if (const char* path = std::getenv(kSTART_PATH_VARIABLE); path != nullptr && *path != '\0')
+        if (!mtrLoopManager::setStartPath(path)) std::fprintf(stderr, "%s: not a start path, ignored\n", kSTART_PATH_VARIABLE);
+}
+
+// The top mode after the start-up: the start path's, when the root has it.
+long topAfterStartup(const mtrLoopManager* top) {
+    const long mode = mtrLoopManager::getStartTop();
+    return mode >= 0 && top->hasMode(mode) ? mode : 1;
+}
 
 usrStartupLoop* startupLoop() {
     return g_pTennis != nullptr ? dynamic_cast<usrStartupLoop*>(g_pTennis->pLoop_[0]) : nullptr;
@@ -196,7 +228,7 @@ void usrStartupWarningLoop::exec() {
         if (t != nullptr) {
             if (t->pVkCardInfo_ != nullptr) t->pVkCardInfo_->init();
             if (t->pCredit_ != nullptr) t->pCredit_->resetDont_start();
-            if (t->pLoopManager_ != nullptr) t->pLoopManager_->setMode(1);
+            if (t->pLoopManager_ != nullptr) t->pLoopManager_->setMode(topAfterStartup(t->pLoopManager_));
             if (t->pVs_ != nullptr) t->pVs_->reset(t->pVs_->getGame_master());
             if (t->pCredit_ != nullptr) t->pCredit_->resetCounter();
             if (t->pCardManager_ != nullptr) t->pCardManager_->startup();
@@ -218,6 +250,7 @@ void usrStartupWarningLoop::finish() {
 // ---- the loop ----
 
 void usrStartupLoop::init() {
+    readTestHooks();
     finish();
     pManager_ = new mtrLoopManager();
     ppChild_ = new mtrLoop*[kCHILDREN]{new usrStartupLoadLoop(), new usrStartupCardLoop(), new usrStartupWarningLoop()};

@@ -40,6 +40,7 @@
 #include "game/player/PlayerManager.h"
 #include "game/screen/DebugPrim.h"
 #include "game/screen/PendingScreens.h"
+#include "game/screen/arcade/AcLoop.h"
 #include "game/screen/option/OptionLoop.h"
 #include "game/sound/Sound.h"
 #include "runtime/object/ChunkProcessorBinary.h"

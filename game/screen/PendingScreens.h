@@ -100,6 +100,17 @@ public:
     long tasks_achieved = 0;
     long sub_mode = 0;
     // ---- end of the HUD block ----
+    // ---- arcade match screens: the mission clock and the mission end,
+    // counted ----
+    void resetCounter() { ++counter_resets; }
+    void execCounter() { ++counter_steps; }
+    void addTotal_rest_time() { ++rest_time_adds; }
+    void calcResult_score() { ++result_scores; }
+    long counter_resets = 0;
+    long counter_steps = 0;
+    long rest_time_adds = 0;
+    long result_scores = 0;
+    // ---- end of the arcade match screens' block ----
 };
 // ---- players: the arcade ending's trophy motion, recorded ----
 class usrAcEndingLoop {
@@ -118,14 +129,6 @@ public:
     long trophies = 0;
 };
 // ---- end of the players' block ----
-
-// ---- the brain's difficulty: the arcade run's stage, until the arcade
-// screens carry it. Tests set it ----
-struct pendingAiRun {
-    static inline long stage = 0;
-    static void reset() { stage = 0; }
-};
-// ---- end of the difficulty block ----
 
 class errorStrCheckLoad {
 public:
@@ -150,8 +153,28 @@ public:
     // The attract loop's own child mode, which the credit caption reads.
     bool checkMode(long mode) const { return slMode_ == mode; }
     long slMode_ = 0;
+    // ---- added for the arcade match screens: the child manager of the
+    // ranking scene (attract scene 3) or of the demo match, none until the
+    // attract screens land (tests set them); the title credit refresh ----
+    mtrLoopManager* getSceneManager() const { return slAdvdemo_ == 3 ? pRankingManager_ : pDemoManager_; }
+    void refreshTitleCredit() { ++titleCreditRefreshes; }
+    mtrLoopManager* pRankingManager_ = nullptr;
+    mtrLoopManager* pDemoManager_ = nullptr;
+    long titleCreditRefreshes = 0;
+    // ---- end of the arcade match screens' block
 };
 // ---- end of the fades' block
 class usrMenuLoop : public usrIdleLoop {};
-class usrAcLoop : public usrIdleLoop {};
-class usrChLoop : public usrIdleLoop {};
+class usrChLoop : public usrIdleLoop {
+public:
+    // ---- added for the arcade match screens: the challenge parent's child
+    // manager (none until the challenge parent lands; tests set it), the
+    // menu-created flag that the match set-up clears with the menu effects,
+    // the background-started flag of its introduction ----
+    mtrLoopManager* getManager() const { return pManager_; }
+    void releaseMenu() { ucMenu_created_ = 0; }
+    mtrLoopManager* pManager_ = nullptr;
+    uint8_t ucMenu_created_ = 0;
+    uint8_t ucBg_started_ = 0;
+    // ---- end of the arcade match screens' block
+};

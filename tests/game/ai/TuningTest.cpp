@@ -12,7 +12,6 @@
 #include <unistd.h>
 #include <vector>
 
-#include "game/screen/PendingScreens.h"
 #include "game/core/Tennis.h"
 #include "game/data/Backup.h"
 #include "game/match/Match.h"
@@ -31,11 +30,10 @@ class Tuning : public AiTest {
 protected:
     void SetUp() override {
         AiTest::SetUp();
-        pendingAiRun::reset();
+        g_pTennis->pMatch_->setRound(0);
         player_ai::resetCharaData();
     }
     void TearDown() override {
-        pendingAiRun::reset();
         player_ai::resetCharaData();
         AiTest::TearDown();
     }
@@ -112,10 +110,10 @@ TEST_F(Tuning, ArcadeRowsByGameKindCharacterAndStage) {
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "type " << c.type << " chara " << c.chara << " stage " << c.stage);
         settings().setDifficulty(static_cast<int32_t>(c.difficulty));
-        pendingAiRun::stage = c.stage;
+        g_pTennis->pMatch_->setRound(c.stage);
         player_ai& a = assign(c.type, c.players, c.chara, c.partnerComputer);
         expectRow(a, c.row, c.chara);
-        EXPECT_EQ(c.stage, pendingAiRun::stage);
+        EXPECT_EQ(c.stage, g_pTennis->pMatch_->getRound());
     }
 }
 
@@ -129,7 +127,7 @@ TEST_F(Tuning, AssignmentMultipliesTheThreeRows) {
     ASSERT_TRUE(player_ai::copyCharaData(1, level.data(), 5340));
     ASSERT_TRUE(player_ai::copyCharaData(0, chara.data(), 5340));
     settings().setDifficulty(1);
-    pendingAiRun::stage = 2;
+    g_pTennis->pMatch_->setRound(2);
     player_ai& a = assign(0, 2, 6, true);
     const SD& row = player_ai::l_aArcadeDifficulty[1][2];
     for (int i = 0; i < player_ai::kPARAMS; ++i) {

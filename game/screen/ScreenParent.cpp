@@ -1,0 +1,70 @@
+#include "game/screen/ScreenParent.h"
+
+#include "game/core/MtrLoop.h"
+#include "game/core/Pad.h"
+#include "game/core/Tennis.h"
+#include "game/core/Vs.h"
+#include "game/screen/PendingScreens.h"
+#include "game/screen/arcade/AcLoop.h"
+
+namespace screen {
+
+namespace {
+
+constexpr int kTOP_ATTRACT = 1;
+constexpr int kTOP_ARCADE = 3;
+constexpr int kTOP_CHALLENGE = 4;
+
+}  // namespace
+
+bool inTopMode(long mode) {
+    const tennis* t = g_pTennis;
+    return t != nullptr && t->pLoopManager_ != nullptr && t->pLoopManager_->checkMode(mode);
+}
+
+bool isRankingScene() {
+    if (!inTopMode(1) || g_pTennis == nullptr) return false;
+    const auto* attract = dynamic_cast<const usrAdvLoop*>(g_pTennis->pLoop_[kTOP_ATTRACT]);
+    return attract != nullptr && attract->getAdvdemo() == 3;
+}
+
+bool isVersusHold() {
+    const vs* sides = g_pTennis != nullptr ? g_pTennis->pVs_ : nullptr;
+    return sides != nullptr && sides->isReq_vs_game() && !sides->isVs_stop();
+}
+
+Parent findParent() {
+    Parent p;
+    const tennis* t = g_pTennis;
+    if (t == nullptr) return p;
+    if (inTopMode(1)) {
+        if (const auto* attract = dynamic_cast<const usrAdvLoop*>(t->pLoop_[kTOP_ATTRACT]))
+            p.manager = attract->getSceneManager();
+        p.offset = -1;
+    } else if (inTopMode(4)) {
+        if (const auto* challenge = dynamic_cast<const usrChLoop*>(t->pLoop_[kTOP_CHALLENGE]))
+            p.manager = challenge->getManager();
+        p.offset = 2;
+    } else if (auto* arcade = dynamic_cast<usrAcLoop*>(t->pLoop_[kTOP_ARCADE])) {
+        p.manager = arcade->getManager();
+    }
+    return p;
+}
+
+void setMode(long arcadeId) {
+    const Parent p = findParent();
+    if (p.manager != nullptr) p.manager->setMode(arcadeId + p.offset);
+}
+
+long challengeDay() {
+    const ch_match* judge = g_pTennis != nullptr ? g_pTennis->pChMatch_ : nullptr;
+    return judge != nullptr ? judge->base.slDay : 0;
+}
+
+const pad* padOfPort(long port) {
+    const tennis* t = g_pTennis;
+    if (t == nullptr || t->pPad_ == nullptr || port < 0 || port >= tennis::kPads) return nullptr;
+    return t->pPad_[port];
+}
+
+}  // namespace screen

@@ -1,0 +1,135 @@
+#include "game/screen/arcade/AcLoop.h"
+
+#include "game/core/Fade.h"
+#include "game/core/Tennis.h"
+#include "game/core/Vs.h"
+#include "game/court/Camera.h"
+#include "game/effect/VkUtil.h"
+#include "game/match/Match.h"
+#include "game/player/PlayerManager.h"
+#include "game/screen/ScreenCard.h"
+#include "game/screen/ScreenParent.h"
+#include "game/screen/arcade/AcPointLoops.h"
+#include "game/screen/arcade/AcStartLoops.h"
+#include "game/screen/arcade/PendingAcLoops.h"
+#include "game/sound/Sound.h"
+#include "sceneframe/VkManager.h"
+
+namespace {
+
+constexpr long kTOP_MENU = 2;
+constexpr int kCHALLENGER_EFFECT = 124;
+
+}  // namespace
+
+mtrLoop* usrAcLoop::createChild(long id) {
+    if (childFactory_ != nullptr) return childFactory_(id);
+    switch (id) {
+        case kLOAD: return new usrAcLoadLoop();
+        case kGAMEINIT: return new usrAcGameinitLoop();
+        case kENTRANCE: return new usrAcEntranceLoop();
+        case kSTART: return new usrAcStartLoop();
+        case kGAME: return new usrAcGameLoop();
+        case kJUDGE: return new usrAcJudgeLoop();
+        case kPASS: return new usrAcPassLoop();
+        case kREPLAY: return new usrAcReplayLoop();
+        case kWINLOSE: return new usrAcWinloseLoop();
+        case kCHANGEEND: return new usrAcChangeendLoop();
+        case kGAMESETMATCH: return new usrAcGamesetmatchLoop();
+        case kSTATS: return new usrAcStatsLoop();
+        case kCONTINUE: return new usrAcContinueLoop();
+        case kGAMEOVER: return new usrAcGameoverLoop();
+        case kENDING: return new pendingAcEndingLoop();
+        case kSTAFFROLL: return new usrAcStaffrollLoop();
+        case kNAMEENTRY: return new usrAcNameentryLoop();
+        case kRANKING: return new usrAcRankingLoop();
+        case kTOBECONTINUED: return new usrAcTobecontinuedLoop();
+        case kENDING_GAMEOVER: return new usrAcEndingGameoverLoop();
+        default: return nullptr;
+    }
+}
+
+void usrAcLoop::init() {
+    // Entered again without leaving: the old children go first.
+    if (pManager_ != nullptr) finish();
+    pManager_ = new mtrLoopManager();
+    pChildren_ = new mtrLoop*[kCHILDREN];
+    for (long id = 0; id < kCHILDREN; ++id) {
+        pChildren_[id] = createChild(id);
+        pManager_->set(pChildren_[id], id, nullptr);
+    }
+
+    tennis* t = g_pTennis;
+    match* m = t != nullptr ? t->pMatch_ : nullptr;
+    if (m != nullptr) {
+        const long type = t->getGameType();
+        if (type == 1) {
+            m->setVs_stage();
+            m->setVs_matching();
+        } else if (type == 2) {
+            m->setTournament(t->pVs_ != nullptr ? t->pVs_->getGame_master_plno() : 0);
+            if (t->pPlayerManager_ != nullptr) t->pPlayerManager_->addDoubles_num();
+            m->setMatching();
+        } else {
+            m->setMatching();
+        }
+    }
+    pManager_->setMode(kLOAD);
+    slInterrupt_ = 0;
+    ucSound_ = 0;
+    ucRanking_ = 0;
+    ucChallengerByLoad_ = 0;
+    screen::CardWrite::reset();
+}
+
+void usrAcLoop::exec() {
+    if (pManager_ != nullptr) pManager_->exec();
+    execInterrupt();
+}
+
+void usrAcLoop::finish() {
+    if (pChildren_ != nullptr) {
+        for (long id = 0; id < kCHILDREN; ++id) delete pChildren_[id];
+        delete[] pChildren_;
+        pChildren_ = nullptr;
+    }
+    delete pManager_;
+    pManager_ = nullptr;
+    finishVelkoraSettings();
+    // The road map stays for a tournament only while a match runs; leaving
+    // the mode frees it whatever the game type has become.
+    vk_util::destroyVelkoraData(1, &pTournament_, &pTournamentResource_);
+    vk_util::destroy(pChallenger_);
+    ucChallengerByLoad_ = 0;
+}
+
+void usrAcLoop::execInterrupt() {
+    tennis* t = g_pTennis;
+    vs* sides = t != nullptr ? t->pVs_ : nullptr;
+    if (sides == nullptr || !sides->isReq_vs_game() || sides->isVs_stop() || sides->isContinue(sides->getGame_master()))
+        return;
+    sound* se = t->pSound_;
+    // Started once: without its effect the music would restart every frame.
+    if (pChallenger_ == nullptr && slInterrupt_ == 0) {
+        pChallenger_ = vk_util::entry(kCHALLENGER_EFFECT);
+        if (pChallenger_ != nullptr) pChallenger_->play();
+        if (se != nullptr) se->setBgm_new_challenger();
+    }
+    if (slInterrupt_ == 1 && ucChallengerByLoad_ != 0) {
+        if (pChallenger_ != nullptr) pChallenger_->play();
+        if (se != nullptr) se->setBgm_new_challenger();
+    }
+    const long before = slInterrupt_++;
+    if (before >= kCAPTURE_FADE && before < kCAPTURE && t->pFade_ != nullptr) t->pFade_->execCapture();
+    if (slInterrupt_ == kCAPTURE) {
+        if (t->pFade_ != nullptr) t->pFade_->setCapture_screen();
+        if (t->pCamera_ != nullptr && t->pCamera_->isSplit_screen()) t->pCamera_->resetSplit_screen();
+    }
+    if (slInterrupt_ >= kHAND_OVER) {
+        vk_util::destroy(pChallenger_);
+        ucChallengerByLoad_ = 0;
+        if (t->pPlayerManager_ != nullptr) t->pPlayerManager_->setNext_round_for_cleared();
+        if (t->pLoopManager_ != nullptr) t->pLoopManager_->setMode(kTOP_MENU);
+        slInterrupt_ = 0;
+    }
+}

@@ -95,10 +95,13 @@ void usrAcLoop::finish() {
     }
     delete pManager_;
     pManager_ = nullptr;
-    finishVelkoraSettings();
-    // The road map stays for a tournament only while a match runs; leaving
-    // the mode frees it whatever the game type has become.
+    // Everything the children shared: leaving the mode frees the road map
+    // too, whatever the game type has become, and the finish reads nothing
+    // of the root's modes, which may be gone when the root is deleted.
+    releaseLoadPanels();
+    vk_util::destroyVelkoraData(1, &pRanking_, &pRankingResource_);
     vk_util::destroyVelkoraData(1, &pTournament_, &pTournamentResource_);
+    vk_util::destroyVelkoraData(1, &pShared_, &pSharedResource_);
     vk_util::destroy(pChallenger_);
     ucChallengerByLoad_ = 0;
 }

@@ -352,13 +352,17 @@ void usrAcEntranceLoop::handOver() {
     if (t->pBallManager_ != nullptr) t->pBallManager_->setDisp(true);
 }
 
-void usrAcEntranceLoop::finish() {
+void usrAcEntranceLoop::releaseEffects() {
     destroy(pPlate_, pPlateResource_);
     destroy(pWhiteOut_, pWhiteOutResource_);
     destroy(pBoss_, pBossResource_);
     bossText_.release();
-    if (g_pTennis != nullptr && g_pTennis->pHud_ != nullptr) g_pTennis->pHud_->sceneMode = false;
     destroy(pCaption_, pCaptionResource_);
+}
+
+void usrAcEntranceLoop::finish() {
+    releaseEffects();
+    if (g_pTennis != nullptr && g_pTennis->pHud_ != nullptr) g_pTennis->pHud_->sceneMode = false;
 }
 
 // ---- point start ----

@@ -36,7 +36,7 @@ public:
     // The opening camera animation of the kinds 1 to 4.
     static constexpr int kOPENING_ENTRY[5] = {0, 207, 209, 208, 210};
 
-    ~usrAcEntranceLoop() override { finish(); }
+    ~usrAcEntranceLoop() override { releaseEffects(); }
     void init() override;
     void exec() override;
     void finish() override;
@@ -59,6 +59,7 @@ public:
 
 private:
     void handOver();
+    void releaseEffects();
 
     long slKind_ = 0;
     KScene::VkHandle* pPlate_ = nullptr;

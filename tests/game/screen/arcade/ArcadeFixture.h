@@ -7,6 +7,7 @@
 
 #include "game/core/Tennis.h"
 #include "game/core/Vs.h"
+#include "game/player/Player.h"
 #include "game/screen/arcade/AcLoop.h"
 #include "tests/game/effect/EffectManagerOn.h"
 #include "tests/game/match/MatchFixture.h"

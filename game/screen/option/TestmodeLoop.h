@@ -29,7 +29,6 @@ public:
 
     mtrLoopManager* getManager() const { return pManager_; }
     mtrLoopManager* getParent() const { return pParent_; }
-    mtrLoop* getPage(long id) const { return id >= 0 && id < kPAGES && pPage_ != nullptr ? pPage_[id] : nullptr; }
     long getMenu_cursor() const { return slMenu_cursor_; }
     void setMenu_cursor(long cursor) { slMenu_cursor_ = cursor; }
 

@@ -16,7 +16,6 @@ using J = _sInterfaceJvs;
 constexpr int kWHITE = 7;
 constexpr int kYELLOW = 4;
 
-bool triggered(unsigned long bits) { return J::checkTrgOn(J::PORT_0, bits) || J::checkTrgOn(J::PORT_1, bits); }
 // Triggered or repeating on the port.
 bool pulsed(J::PORT_NUMBER port, unsigned long bits) { return J::checkTrgOn(port, bits) || J::checkRepOn(port, bits); }
 bool pulsed(unsigned long bits) { return pulsed(J::PORT_0, bits) || pulsed(J::PORT_1, bits); }
@@ -80,6 +79,14 @@ bool usrTestmodePageLoop::isNext() {
 
 bool usrTestmodePageLoop::isDecide() {
     return J::checkTrgOn(J::PORT_0, kBOARD_TEST) || triggered(kTEST) || pulsed(kSHOT1);
+}
+
+bool usrTestmodePageLoop::held(unsigned long bits) {
+    return J::checkStsOn(J::PORT_0, bits) || J::checkStsOn(J::PORT_1, bits);
+}
+
+bool usrTestmodePageLoop::triggered(unsigned long bits) {
+    return J::checkTrgOn(J::PORT_0, bits) || J::checkTrgOn(J::PORT_1, bits);
 }
 
 bool usrTestmodePageLoop::isLeave() { return _sInterface::checkTrgOn(_sInterface::PORT_1, kLEAVE_KEY); }

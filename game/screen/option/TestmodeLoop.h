@@ -73,6 +73,9 @@ public:
     static bool isDecide();
     // Button 0x400 of the development keyboard (generic input port 1).
     static bool isLeave();
+    // Any of the bits held, or gone on in this frame, on port 1 or 2.
+    static bool held(unsigned long bits);
+    static bool triggered(unsigned long bits);
 
     // Text in white at a cell of the overlay.
     static void put(long column, long row, const char* format, ...) __attribute__((format(printf, 3, 4)));

@@ -10,9 +10,6 @@ namespace {
 using J = _sInterfaceJvs;
 using P = usrTestmodePageLoop;
 
-bool held(unsigned long bits) { return J::checkStsOn(J::PORT_0, bits) || J::checkStsOn(J::PORT_1, bits); }
-bool triggered(unsigned long bits) { return J::checkTrgOn(J::PORT_0, bits) || J::checkTrgOn(J::PORT_1, bits); }
-
 const char* onOff(bool on) { return on ? " ON" : "OFF"; }
 
 }  // namespace

@@ -479,6 +479,21 @@ TEST_F(Testmode, GameAssignmentStoresTheImageWhenLeftAfterAChangeAndOnlyThen) {
     EXPECT_EQ(data().getDifficulty(), (difficulty + 2) % 4);
 }
 
+// TEST ends the game with the page still shown: the change is stored as the
+// game's loops go.
+TEST_F(Testmode, GameAssignmentStoresAPendingChangeWhenTheGameEnds) {
+    openPage(3);
+    taps("1 DOWN", 2);
+    int32_t difficulty = data().getDifficulty();
+    decide();
+    ASSERT_EQ(data().getDifficulty(), (difficulty + 1) % 4);
+    ASSERT_EQ(game_.control("tap test"), nullptr);
+    ASSERT_GT(game_.framesUntilEnded(), 0);
+    game_.stop();
+    ASSERT_TRUE(game_.start());
+    EXPECT_EQ(data().getDifficulty(), (difficulty + 1) % 4);
+}
+
 // ---- CLOSE SETTING -------------------------------------------------------------
 
 TEST_F(Testmode, CloseSettingRowsFollowTheScheduleType) {

@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "game/screen/PendingScreens.h"
 #include "game/core/Tennis.h"
 #include "game/data/Backup.h"
 #include "game/match/Match.h"

@@ -22,7 +22,7 @@
 #include "game/lang/LanguageLoad.h"
 #include "game/player/Player.h"
 #include "game/player/PlayerManager.h"
-#include "game/screen/PendingScreens.h"
+#include "game/screen/menu/ErrorStrCheckLoad.h"
 #include "game/sound/CriAu.h"
 #include "sceneframe/Fix.h"
 #include "sceneframe/Loader.h"

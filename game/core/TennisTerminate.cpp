@@ -39,6 +39,7 @@
 #include "game/player/PlayerManager.h"
 #include "game/screen/DebugPrim.h"
 #include "game/screen/PendingScreens.h"
+#include "game/screen/menu/ErrorStrCheckLoad.h"
 #include "game/sound/Sound.h"
 #include "sceneframe/Fix.h"
 #include "sceneframe/VkManager.h"

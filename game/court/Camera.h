@@ -111,6 +111,8 @@ public:
     float rad2fov(float h) const;
     float fov2rad(float fov) const;
 
+    // The replay type (0 to 6) of the replay coming next; replay::start
+    // hands it over before the replay screen selects mode 6.
     void setReplayType(int type) { slReplay_type = type; }
     // The scene's depth of field back to its defaults.
     void resetDofParam();
@@ -167,15 +169,67 @@ public:
     void howtoplay();
     void initVk();
     void vk();
-    // Routines of the modes still to come: each runs nothing yet.
-    void initReady() {}
-    void ready() {}
-    void initReplay() {}
-    void replay() {}
-    void initWinlose() {}
-    void winlose() {}
-    void initMatch() {}
-    void match() {}
+    // ---- the ready and match shots (CameraReady.cpp) ----
+    // A player's face from a stage position in front of it, zooming in.
+    void initReady();
+    void ready();
+    // The match winner's face in slow motion.
+    void initMatch();
+    void match();
+
+    // ---- the win and lose cameras (CameraWinlose.cpp) ----
+    void initWinlose();
+    void winlose();
+    // One view (engine camera, spring camera, eye, target, field of view in
+    // degrees) on the face of the player in the slot.
+    void initWinloseBaseSingles(_sCamera* cam, long slot, KScene::CameraPhysics* physics, V3& eye, V3& target,
+                                float& fov);
+    // View 1 on the last hitter and the partner, together or one of them.
+    void initWinloseBaseDoubles();
+    void winloseSingles(float& fov, long slot, V3& target, KScene::CameraPhysics* physics);
+    void winloseDoubles();
+    // The three branches of initWinlose by themselves.
+    void initWinloseSplit();
+    void initWinloseSingles();
+    void initWinloseDoubles();
+    // slShot of the doubles view: bit 0 frames both partners, bit 8 is set
+    // once its one switch is made.
+    static constexpr int32_t kWINLOSE_BOTH = 0x1;
+    static constexpr int32_t kWINLOSE_SWITCHED = 0x100;
+
+    // ---- the replay camera (CameraReplay.cpp) ----
+    // Shot kinds (slShot) of the replay.
+    enum {
+        kSHOT_CHAR_A = 0,
+        kSHOT_CHAR_B = 1,
+        kSHOT_LINE_A = 2,
+        kSHOT_BALL = 4,
+        kSHOT_CHAR_TO_BALL = 5,
+        kSHOT_CHAR_TO_BOUND_POS_A = 6,
+        kSHOT_CHAR_TO_BOUND_POS_B = 7,
+    };
+    // Followed subjects of a replay shot besides the player slots.
+    static constexpr int32_t kTAR_BALL = -1;
+    static constexpr int32_t kTAR_BOUND = -2;
+    void initReplay();
+    void replay();
+    // Whether a camera at eye sees the subject: the subject's facing
+    // condition by side (0 in front, 1 behind, 2 near the facing axis, any
+    // other value none; no facing, no condition), then three sight lines
+    // halfWidth apart, clear of the court and of a sphere of 10.0 around
+    // each official on court. A subject at the eye is not seen.
+    static bool testCamera(const V3& eye, const V3& subject, float halfWidth, const V3* facing, float limit,
+                           int side);
+
+    // The replay shots' set-ups (CameraReplayShots.cpp).
+    void initReplayCharA();
+    void initReplayCharB();
+    void initReplayCharToBoundPosA();
+    void initReplayCharToBoundPosASub();
+    void initReplayCharToBoundPosB();
+    void initReplayCharToBall();
+    void initReplayBall();
+    void initReplayLineA();
 
     // ---- fields, in declaration order ----
     _sCamera* pCamera = nullptr;
@@ -264,6 +318,19 @@ public:
     static constexpr uint32_t kPLAY_REVERSED = 0x1;
 
 private:
+    // The end of every replay shot's set-up: the eye at vecPos, the target
+    // goal T, the field-of-view goal, the depth of field, the springs
+    // snapped onto their goals, fFov; the rotation spring's constants
+    // unless stiffness is negative.
+    void placeShot(const V3& T, float fovGoal, float dofStrength, float stiffness, float damping);
+    // The stage camera search of the searched replay shots: list family
+    // (camshot::kFAMILY_*), the facing limit and side; the near-official
+    // flag.
+    bool searchReplayPosition(int family, float limit, int side);
+    // One of a fixed list drawn: the entry drawn, or the next one the stage
+    // has; the eye stays where it was when the stage has none of them.
+    void drawFixedPosition(const int32_t* numbers, int32_t n, uint32_t draw);
+
     void create();
     // Width over height of the window (half the width while split); 4/3
     // for a window without height.

@@ -92,6 +92,9 @@ public:
     bool isSlow() const { return slSlow_count_ != 0 && bSlow_; }
     bool isSlow_seq() const { return bSlow_; }
     float getSlow_speed() const { return bSlow_ ? fSlow_speed_ : 1.0f; }
+    // The slow-motion speed until the next exec sets it again (tests of
+    // what follows the replay's speed).
+    void setSlow_speed(float s) { fSlow_speed_ = s; }
     void setMotion_slow_speed();
 
     // ---- point classification ----

@@ -53,7 +53,13 @@ modelLoadMng::Buff* modelLoadMng::createBuff(const std::string& name) {
 }
 
 void modelLoadMng::registLoad(const std::string& name, KScene::LoadItem* item) {
-    if (pMapBuff_ == nullptr || isRegist(name)) return;
+    if (pMapBuff_ == nullptr) return;
+    // An entry kept for its database alone takes the new load, so that the
+    // last user of the bytes gives it back.
+    if (Buff* b = getBuff(name)) {
+        if (b->pLoadItem == nullptr && b->pData == nullptr) b->pLoadItem = item;
+        return;
+    }
     Buff* buff = createBuff(name);
     if (buff == nullptr) return;
     buff->pLoadItem = item;

@@ -130,12 +130,6 @@ public:
 };
 // ---- end of the players' block ----
 
-class errorStrCheckLoad {
-public:
-    void init() {}
-    bool exec() { return true; }
-};
-
 class usrIdleLoop : public mtrLoop {
 public:
     void init() override {}

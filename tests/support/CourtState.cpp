@@ -55,12 +55,14 @@ void CourtState::startMatch(long players, int stage) {
 }
 
 void CourtState::winGames(long side, long games) {
-    for (long n = 0; n < games * 4; ++n) {
-        theMatch().ready();
-        theMatch().serve();
-        ball0().ucHitter_ = static_cast<uint8_t>(side & 1);
-        theMatch().checkBallEvent(match::kBALL_SECOND_BOUND);
-    }
+    for (long n = 0; n < games * 4; ++n) winPoint(side & 1);
+}
+
+void CourtState::winPoint(long slot) {
+    theMatch().ready();
+    theMatch().serve();
+    ball0().ucHitter_ = static_cast<uint8_t>(slot & 3);
+    theMatch().checkBallEvent(match::kBALL_SECOND_BOUND);
 }
 
 void CourtState::setPlayer(long slot, const Player& p) {
@@ -70,6 +72,8 @@ void CourtState::setPlayer(long slot, const Player& p) {
     q.changeAngle(p.facing);
     q.vDir = {std::sin(p.facing), 0.0f, std::cos(p.facing)};
     q.vBodyDir = q.vBodyDirXZ = q.vDir;
+    q.vRootPos = p.position + V3{0.0f, kBodyHeight, 0.0f};
+    q.vFacePos = p.position + V3{0.0f, kFaceHeight, 0.0f};
     if (p.moving)
         q.ulFlag |= player::kFLAG_MOVE;
     else

@@ -27,6 +27,11 @@ class CourtState {
 public:
     using V3 = _sSerial::_sVector3d;
 
+    // The body (root bone) and the face stand this high above a player's
+    // position.
+    static constexpr float kBodyHeight = 9.0f;
+    static constexpr float kFaceHeight = 16.0f;
+
     struct Player {
         V3 position{};
         // Radians about the vertical axis, 0 facing +z, pi/2 facing +x.
@@ -50,7 +55,11 @@ public:
     // points each.
     void winGames(long side, long games);
 
+    // The player's place, facing, body and face points and move flag.
     void setPlayer(long slot, const Player& p);
+    // One point of the current game won by the player in the slot (the
+    // ball's second bounce after its stroke): the match's point player.
+    void winPoint(long slot);
     // Ball 0 standing at a place with a velocity (court units per frame),
     // served or still waiting for the serve.
     void setBall(const V3& position, const V3& velocity, bool served = true);

@@ -1,12 +1,16 @@
 // What a scene pass has queued, for tests that queue models through trees
 // and scene objects: the model of every shape packet in list order, and
-// the frame's end for the list and the arena; the callbacks queued.
+// the frame's end for the list and the arena; the callbacks and the
+// immediate primitives queued.
 #pragma once
 
+#include <cstring>
 #include <vector>
 
 #include "src/scene/Model.h"
+#include "src/scene/Primitive.h"
 #include "src/scene/SceneManager.h"
+#include "src/serial/Math.h"
 
 namespace testsupport {
 
@@ -34,12 +38,42 @@ inline std::vector<QueuedCallback> queuedCallbacks(const _sSceneManager& pass) {
     return out;
 }
 
-// Empties the pass's list and the frame's packet arena, as the end of a
-// frame does.
+// The immediate primitives queued on the pass, in list order: the
+// primitive type, the state their attribute copy carries, and the position
+// of every vertex.
+struct QueuedPrimitive {
+    uint32_t type;
+    uint32_t transformKind;
+    uint32_t colour;
+    uint32_t vertexFlags;
+    std::vector<_sSerial::_sVector3d> positions;
+};
+inline std::vector<QueuedPrimitive> queuedPrimitives(const _sSceneManager& pass) {
+    std::vector<QueuedPrimitive> out;
+    for (uint32_t i = 0; i < pass.ulPacketNumber; ++i) {
+        const scenePacket* packet = pass.pPacketList[i];
+        if (packet == nullptr || packet->kind != scenePacket::kKIND_PRIMITIVE) continue;
+        const _sAttribute* a = packet->primitive.pAttribute;
+        QueuedPrimitive q{packet->primitive.usPrimitiveType, a->ulTransformKind, a->uColor, a->ulVertexFlags, {}};
+        const uint32_t stride = _sPrimitive::getVertexSize(a->ulVertexFlags);
+        const auto* bytes = static_cast<const uint8_t*>(packet->primitive.pVertex);
+        for (uint32_t v = 0; v < packet->primitive.usVertexNumber && stride >= 12; ++v) {
+            _sSerial::_sVector3d p;
+            std::memcpy(&p, bytes + size_t{v} * stride, sizeof p);
+            q.positions.push_back(p);
+        }
+        out.push_back(std::move(q));
+    }
+    return out;
+}
+
+// Empties the pass's list, the frame's packet arena and the primitives'
+// work buffer, as the end of a frame does.
 inline void clearPackets(_sSceneManager& pass) {
     pass.initializePacketList();
     pass.ulPacketNumber = 0;
     _sScene::initializePacket();
+    _sPrimitive::reset();
 }
 
 }  // namespace testsupport

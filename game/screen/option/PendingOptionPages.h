@@ -42,10 +42,3 @@ class usrCardEditLoop : public usrOpPendingPage {
 public:
     explicit usrCardEditLoop(mtrLoopManager* pages) : usrOpPendingPage(pages, "[ EDIT CARD DATA : ONLY PORT0 ]") {}
 };
-
-// ---- the player model viewer, until it lands on the costume model ----
-class usrPlayerModelTestLoop : public usrOpPendingPage {
-public:
-    explicit usrPlayerModelTestLoop(mtrLoopManager* pages) : usrOpPendingPage(pages, "PLAYER_MODEL_TEST") {}
-};
-// ---- end of the viewer's block ----

@@ -6,6 +6,7 @@
 // NaN, and a second run with the same seeds gives the same event log.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -254,15 +255,38 @@ INSTANTIATE_TEST_SUITE_P(Ids, SinglesMatchPlay, ::testing::Values(0L, 1L, 2L, 3L
 
 namespace {
 
-TEST_F(MatchPlay, DoublesPairsOfEveryClassPlayTheirMatchesToTheEnd) {
-    for (long id = 7; id <= 10; ++id) {
-        Lineup setup{.type = 3, .players = 4, .games = 2};
-        for (long& i : setup.ids) i = id;
-        expectPlayedThrough(setup, 77 + static_cast<uint32_t>(id), ("pair " + std::to_string(id)).c_str());
-    }
-    // Unlike pairs against each other.
-    expectPlayedThrough({.type = 3, .players = 4, .ids = {7, 10, 7, 10}, .games = 2}, 9, "primer against boss");
+// Each doubles pair class plays a whole seeded match against its own kind,
+// and the primer against the boss, one process a line-up (a doubles match is
+// the longest of these runs).
+struct DoublesLineup {
+    long ids[4];
+    uint32_t seed;
+    const char* name;
+};
+
+void PrintTo(const DoublesLineup& c, std::ostream* os) { *os << c.name; }
+
+class DoublesMatchPlay : public MatchPlay, public ::testing::WithParamInterface<DoublesLineup> {};
+
+TEST_P(DoublesMatchPlay, PlaysItsMatchToTheEnd) {
+    const DoublesLineup& c = GetParam();
+    Lineup setup{.type = 3, .players = 4, .games = 2};
+    for (int i = 0; i < 4; ++i) setup.ids[i] = c.ids[i];
+    expectPlayedThrough(setup, c.seed, c.name);
 }
+
+INSTANTIATE_TEST_SUITE_P(Pairs, DoublesMatchPlay,
+                         ::testing::Values(DoublesLineup{{7, 7, 7, 7}, 84, "pair 7"},
+                                           DoublesLineup{{8, 8, 8, 8}, 85, "pair 8"},
+                                           DoublesLineup{{9, 9, 9, 9}, 86, "pair 9"},
+                                           DoublesLineup{{10, 10, 10, 10}, 87, "pair 10"},
+                                           DoublesLineup{{7, 10, 7, 10}, 9, "primer against boss"}),
+                         [](const ::testing::TestParamInfo<DoublesLineup>& info) {
+                             std::string n;
+                             for (const char* c = info.param.name; *c != 0; ++c)
+                                 if (std::isalnum(static_cast<unsigned char>(*c))) n += *c;
+                             return n;
+                         });
 
 TEST_F(MatchPlay, ThePartnerPlaysBesideAPersonOnScriptedSwitches) {
     const Lineup setup{.type = 3, .players = 4, .ids = {-1, 9, 14, 9}, .person = 0};

@@ -261,6 +261,33 @@ TEST_F(ModelLoad, FinishInAnyOrderDestroysTheDatabaseOnce) {
     }
 }
 
+// The bytes given back while the database stays (the players' loaders do
+// so after building): a later loader's new load of the file joins the entry,
+// and the last user of the bytes gives that load back.
+TEST_F(ModelLoad, ALoadOfBytesGivenBackJoinsTheEntryKeptForItsDatabase) {
+    Probe a;
+    a.init(path);
+    ASSERT_GT(framesUntil({&a}, bin), 0);
+    ASSERT_GT(framesUntil({&a}, sdb), 0);
+    a.releaseBin();
+    ASSERT_TRUE(modelLoadMng::isRegistSDB(path));
+    EXPECT_EQ(modelLoadMng::getFile(path), nullptr);
+    EXPECT_FALSE(modelLoadMng::isRegistBin(path));
+    Probe b;
+    b.init(path);
+    ASSERT_GT(framesUntil({&b}, bin), 0);
+    ASSERT_NE(b.getLoadItem(), nullptr);
+    EXPECT_EQ(modelLoadMng::getFile(path), b.getLoadItem());
+    EXPECT_TRUE(modelLoadMng::isRegistBin(path));
+    EXPECT_TRUE(b.makeSDB(true, false));
+    b.finish(true);
+    EXPECT_EQ(modelLoadMng::getFile(path), nullptr);
+    EXPECT_FALSE(modelLoadMng::isRegistBin(path));
+    a.finish(true);
+    EXPECT_FALSE(modelLoadMng::isRegist(path));
+    settle();
+}
+
 TEST_F(ModelLoad, ALoaderLeavingBeforeTheLoadEndsLeavesItToTheOthers) {
     Probe a, b;
     a.init(path);

@@ -2,12 +2,12 @@
 
 #include <cstdio>
 #include <cstring>
-#include <initializer_list>
 #include <string>
 
 #include "cabinet/amCredit.h"
 #include "servicemenu/tcl/TclItem.h"
 #include "game/data/Backup.h"
+#include "game/data/BackupFigures.h"
 #include "servicemenu/card/CardManager.h"
 #include "src/system/InterfaceJvs.h"
 #include "src/system/InterfaceJvsManager.h"
@@ -251,14 +251,6 @@ void qx4_game_assignment_item::draw() {
 
 // ---- CLOSE SETTING -----------------------------------------------------------------
 
-const char* qx4_close_setting_item::timeText(int32_t code) {
-    static char texts[kLAST_CODE + 1][6];
-    if (code < 0 || code > kLAST_CODE) return "--:--";
-    if (texts[0][0] == '\0')
-        for (int c = 0; c <= kLAST_CODE; ++c) std::snprintf(texts[c], sizeof texts[c], "%02d:%02d", 19 + c / 4, c % 4 * 15);
-    return texts[code];
-}
-
 int qx4_close_setting_item::exitLine(int32_t type) { return type == 1 ? 2 : type == 2 ? 8 : 1; }
 
 void qx4_close_setting_item::exec() {
@@ -282,7 +274,7 @@ void qx4_close_setting_item::exec() {
         int32_t day = type == 2 ? m_cursor - 1 : 0;
         int32_t code = b->getClose_setting_time(day);
         // A code past the last time (a damaged image) restarts at the first.
-        b->setClose_setting_time(code < 0 || code >= kLAST_CODE ? 0 : code + 1, day);
+        b->setClose_setting_time(code < 0 || code >= backupFigures::kLAST_CLOSE_CODE ? 0 : code + 1, day);
         m_changed = true;
     } else {
         leave();
@@ -301,10 +293,11 @@ void qx4_close_setting_item::draw() {
     std::snprintf(line, sizeof line, "SCHEDULE TYPE    %s", pick(kTypes, 3, type));
     qx4put(10, 7, line);
     if (type != 0) qx4put(15, 8, "CLOSE");
-    if (type == 1) qx4put(15, 9, timeText(b->getClose_setting_time(0)));
+    if (type == 1) qx4put(15, 9, backupFigures::closeTimeText(b->getClose_setting_time(0)));
     if (type == 2)
         for (int day = 0; day < 7; ++day) {
-            std::snprintf(line, sizeof line, "%s %s", kDays[day], timeText(b->getClose_setting_time(day)));
+            std::snprintf(line, sizeof line, "%s %s", kDays[day],
+                          backupFigures::closeTimeText(b->getClose_setting_time(day)));
             qx4put(5, 9 + day, line);
         }
     qx4put(5, 17, "EXIT");
@@ -354,7 +347,7 @@ void qx4_backup_data_clear_item::draw() {
 
 namespace {
 
-constexpr uint32_t kOVERFLOW = 0xFFFFFFFF;
+constexpr uint32_t kOVERFLOW = backupFigures::kOVERFLOW;
 
 // label followed by the number in its format, or by OVERFLOW.
 std::string counted(const std::string& label, const char* format, uint32_t value) {
@@ -367,27 +360,17 @@ std::string counted(const std::string& label, const char* format, uint32_t value
 std::string timed(const std::string& label, uint32_t seconds) {
     if (seconds == kOVERFLOW) return label + "OVERFLOW";
     unsigned long d, h, m, s;
-    qx4_bookkeeping_item::getDHMS(seconds, d, h, m, s);
+    backupFigures::getDHMS(seconds, d, h, m, s);
     char text[40];
     std::snprintf(text, sizeof text, "%4lud%2luh%2lum%2lus", d, h, m, s);
     return label + text;
 }
 
 std::string rated(const std::string& label, uint32_t part, uint32_t total) {
-    int tenths = qx4_bookkeeping_item::rateTenths(part, total);
+    int tenths = backupFigures::rateTenths(part, total);
     char text[40];
     std::snprintf(text, sizeof text, "%3d.%d%%", tenths / 10, tenths % 10);
     return label + text;
-}
-
-// A sum of counters, OVERFLOW when one of them has or the sum would.
-uint32_t total(std::initializer_list<uint32_t> counts) {
-    uint64_t sum = 0;
-    for (uint32_t c : counts) {
-        if (c == kOVERFLOW) return kOVERFLOW;
-        sum += c;
-    }
-    return sum >= kOVERFLOW ? kOVERFLOW : static_cast<uint32_t>(sum);
 }
 
 const char* const kCharacters[backup::kCHARACTER_NUM] = {
@@ -397,29 +380,6 @@ const char* const kCharacters[backup::kCHARACTER_NUM] = {
 };
 
 }  // namespace
-
-void qx4_bookkeeping_item::getDHMS(unsigned long seconds, unsigned long& days, unsigned long& hours,
-                                   unsigned long& minutes, unsigned long& secs) {
-    days = seconds / 86400;
-    hours = seconds / 3600 % 24;
-    minutes = seconds / 60 % 60;
-    secs = seconds % 60;
-}
-
-int qx4_bookkeeping_item::rateTenths(uint32_t part, uint32_t total) {
-    if (total == 0) return 0;
-    float product = static_cast<float>(part) / static_cast<float>(total) * 1000.0f;
-    // A part far above its total (a damaged counter) stays a number.
-    if (product >= 2147483520.0f) return 2147483520;
-    return static_cast<int>(product);
-}
-
-uint32_t qx4_bookkeeping_item::averagePlayTime(uint32_t side1, uint32_t side2, uint32_t games) {
-    if (games == 0) return 0;
-    if (side1 == kOVERFLOW || side2 == kOVERFLOW) return kOVERFLOW;
-    if (games == 1) return total({side1, side2});
-    return (side1 / 2 + side2 / 2) / games * 2;
-}
 
 void qx4_bookkeeping_item::exec() {
     if (m_page > kLAST_PAGE) m_page = 0;
@@ -460,11 +420,12 @@ void qx4_bookkeeping_item::drawCoins() {
         std::snprintf(label, sizeof label, "COIN%d             ", c + 1);
         qx4put(15, 3 + c, counted(label, "%u", coins[c]).c_str());
     }
-    qx4put(15, 7, counted("TOTAL COINS       ", "%u", total({coins[0], coins[1], coins[2], coins[3]})).c_str());
+    uint32_t coinTotal = backupFigures::sum({coins[0], coins[1], coins[2], coins[3]});
+    qx4put(15, 7, counted("TOTAL COINS       ", "%u", coinTotal).c_str());
     uint32_t credit = b.getCredit(), service = b.getService_credit();
     qx4put(15, 9, counted("COIN    CREDIT    ", "%u", credit).c_str());
     qx4put(15, 10, counted("SERVICE CREDIT    ", "%u", service).c_str());
-    qx4put(15, 11, counted("TOTAL   CREDIT    ", "%u", total({credit, service})).c_str());
+    qx4put(15, 11, counted("TOTAL   CREDIT    ", "%u", backupFigures::sum({credit, service})).c_str());
 }
 
 void qx4_bookkeeping_item::drawGames() {
@@ -475,8 +436,7 @@ void qx4_bookkeeping_item::drawGames() {
     qx4put(15, 5, counted("2P ALL CARD PLAY          ", "%8u", b.getCard_play(1)).c_str());
     qx4put(15, 6, counted("NEW    CARD PLAY          ", "%8u", b.getNew_card()).c_str());
     qx4put(15, 7, counted("PULLING CARD OUT          ", "%8u", b.getPulling_card_out()).c_str());
-    uint64_t cards = uint64_t(b.getCard_play(0)) + b.getCard_play(1);
-    uint32_t cardPlays = cards >= kOVERFLOW ? kOVERFLOW : static_cast<uint32_t>(cards);
+    uint32_t cardPlays = backupFigures::sum({b.getCard_play(0), b.getCard_play(1)});
     qx4put(15, 9, rated("CARD PLAYER                 ", cardPlays, games).c_str());
 
     uint32_t all = b.getTotal_time(), play = b.getTotal_play_time();
@@ -490,7 +450,8 @@ void qx4_bookkeeping_item::drawGames() {
     qx4put(15, 19, rated("  1P TIME RATE              ", ai, all).c_str());
     qx4put(15, 20, rated("  VS  TIME RATE             ", vs, all).c_str());
     qx4put(15, 21, rated("  DBL TIME RATE             ", dbl, all).c_str());
-    uint32_t average = averagePlayTime(b.getTotal_play_time_player(0), b.getTotal_play_time_player(1), games);
+    uint32_t average =
+        backupFigures::averagePlayTime(b.getTotal_play_time_player(0), b.getTotal_play_time_player(1), games);
     qx4put(15, 23, timed("AVERAGE  PLAY TIME  ", average).c_str());
     qx4put(15, 24, timed("LONGEST  PLAY TIME  ", b.getLongest_play_time()).c_str());
     qx4put(15, 25, timed("SHORTEST PLAY TIME  ", b.getShortest_play_time()).c_str());

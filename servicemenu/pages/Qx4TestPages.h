@@ -47,11 +47,8 @@ private:
 
 class qx4_close_setting_item : public qx4_testitem {
 public:
-    static constexpr int32_t kLAST_CODE = 40;
     void exec() override;
     void draw() override;
-    // "19:00" to "29:00" for codes 0 to 40; "--:--" for any other.
-    static const char* timeText(int32_t code);
 
 private:
     static int exitLine(int32_t type);
@@ -76,14 +73,6 @@ public:
     static constexpr int kLAST_PAGE = 24;
     void exec() override;
     void draw() override;
-    static void getDHMS(unsigned long seconds, unsigned long& days, unsigned long& hours, unsigned long& minutes,
-                        unsigned long& secs);
-    // part / total in tenths of a percent, in single precision; 0 without a
-    // total.
-    static int rateTenths(uint32_t part, uint32_t total);
-    // The average play time of g games from both sides' totals;
-    // 0xFFFFFFFF when it cannot be told.
-    static uint32_t averagePlayTime(uint32_t side1, uint32_t side2, uint32_t games);
 
 private:
     void drawCoins();

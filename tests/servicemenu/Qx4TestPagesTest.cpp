@@ -389,17 +389,6 @@ TEST_F(Qx4Pages, GameAssignmentWritesTheImageOnceOnLeavingAndOnlyAfterAChange) {
 
 // ---- CLOSE SETTING -----------------------------------------------------------------
 
-TEST_F(Qx4Pages, CloseSettingTimeTextsRunFrom1900To2900) {
-    EXPECT_STREQ(qx4_close_setting_item::timeText(0), "19:00");
-    EXPECT_STREQ(qx4_close_setting_item::timeText(1), "19:15");
-    EXPECT_STREQ(qx4_close_setting_item::timeText(19), "23:45");
-    EXPECT_STREQ(qx4_close_setting_item::timeText(20), "24:00");
-    EXPECT_STREQ(qx4_close_setting_item::timeText(40), "29:00");
-    EXPECT_STREQ(qx4_close_setting_item::timeText(41), "--:--");
-    EXPECT_STREQ(qx4_close_setting_item::timeText(-1), "--:--");
-    EXPECT_STREQ(qx4_close_setting_item::timeText(255), "--:--");
-}
-
 TEST_F(Qx4Pages, CloseSettingStepsTypesAndTimesAndKeepsTheDayTimes) {
     backup_->setClose_setting_everyday(0);
     auto* page = make<qx4_close_setting>();
@@ -686,32 +675,6 @@ TEST_F(Bookkeeping, FiveDecidesLeaveAndTheNextVisitStartsOnTheFirstScreen) {
     }
     enter(page);
     EXPECT_EQ(text(15, 1), "BOOKKEEPING (1/5)");
-}
-
-TEST(BookkeepingRates, MatchAPlainFloatReference) {
-    const uint32_t counts[] = {0, 1, 2, 3, 7, 999, 1000, 65535, 16777217, 0x7FFFFFFF, 0xFFFFFFFE, 0xFFFFFFFF};
-    for (uint32_t total : counts)
-        for (uint32_t part : counts) {
-            if (part > total) continue;
-            int expected = 0;
-            if (total != 0) {
-                float a = float(part), b = float(total);
-                expected = int(a / b * 1000.0f);
-            }
-            EXPECT_EQ(qx4_bookkeeping_item::rateTenths(part, total), expected) << part << "/" << total;
-        }
-    EXPECT_EQ(qx4_bookkeeping_item::rateTenths(0xFFFFFFFF, 1), 2147483520) << "a damaged part stays a number";
-}
-
-TEST(BookkeepingTimes, DaysHoursMinutesSeconds) {
-    struct Case {
-        unsigned long seconds, d, h, m, s;
-    } cases[] = {{0, 0, 0, 0, 0}, {59, 0, 0, 0, 59}, {90061, 1, 1, 1, 1}, {4294967294ul, 49710, 6, 28, 14}};
-    for (const Case& c : cases) {
-        unsigned long d, h, m, s;
-        qx4_bookkeeping_item::getDHMS(c.seconds, d, h, m, s);
-        EXPECT_EQ((std::vector<unsigned long>{d, h, m, s}), (std::vector<unsigned long>{c.d, c.h, c.m, c.s})) << c.seconds;
-    }
 }
 
 }  // namespace

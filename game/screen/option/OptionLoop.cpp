@@ -5,6 +5,7 @@
 #include "game/screen/option/PendingOptionPages.h"
 #include "game/screen/option/PlayerModelTestLoop.h"
 #include "game/screen/option/SoundSettingLoop.h"
+#include "game/screen/option/TestmodeLoop.h"
 #include "game/screen/option/VkTestLoop.h"
 
 usrOptionLoop::~usrOptionLoop() { finish(); }

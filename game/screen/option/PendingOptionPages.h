@@ -1,7 +1,7 @@
 // PLACEHOLDER: the option children whose pages have not landed: the card
-// cleaner (2), the card editor (3) and the in-game test mode (7). Each shows
-// its title and the line "EXIT", and goes back to the option menu on a push
-// as every option page does. Each page's issue removes its class here.
+// cleaner (2) and the card editor (3). Each shows its title and the line
+// "EXIT", and goes back to the option menu on a push as every option page
+// does. Each page's issue removes its class here.
 #pragma once
 
 #include "game/core/Tennis.h"
@@ -41,9 +41,4 @@ public:
 class usrCardEditLoop : public usrOpPendingPage {
 public:
     explicit usrCardEditLoop(mtrLoopManager* pages) : usrOpPendingPage(pages, "[ EDIT CARD DATA : ONLY PORT0 ]") {}
-};
-
-class usrTestmodeLoop : public usrOpPendingPage {
-public:
-    explicit usrTestmodeLoop(mtrLoopManager* pages) : usrOpPendingPage(pages, "GAME TEST MODE") {}
 };

@@ -143,9 +143,7 @@ TEST_F(OptionMenu, ThePagesStillToComeShowTheirTitleAndLeaveByAPush) {
         int line;
         long id;
         const char* title;
-    } cases[] = {{1, 2, "[ CLEAN CARD DATA : ONLY PORT0 ]"},
-                 {2, 3, "[ EDIT CARD DATA : ONLY PORT0 ]"},
-                 {6, 7, "GAME TEST MODE"}};
+    } cases[] = {{1, 2, "[ CLEAN CARD DATA : ONLY PORT0 ]"}, {2, 3, "[ EDIT CARD DATA : ONLY PORT0 ]"}};
     for (const auto& c : cases) {
         open(c.line);
         game_.frame();

@@ -1,6 +1,7 @@
 // The game program on the test's X display, on an emulated cabinet, started
-// on the test mode's path (the option mode's child 7): its pages driven by
-// the cabinet's control lines and read from the overlay's text dump.
+// on an option page's path: the test mode (the option mode's child 7), its
+// pages driven by the cabinet's control lines, and the player model test
+// (child 6) on the project's full tree, read from the overlay's text dump.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -9,6 +10,9 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+
+// Ahead of the X headers, whose macros clash with the writers' names.
+#include "tools/writers/FullResourceTree.h"
 
 #include "tests/support/Display.h"
 #include "tests/support/TempDir.h"
@@ -24,8 +28,10 @@ const char* const kTitle = "qx4 Quarmolix";
 // Generous: an ASan build starting beside a full parallel test run is slow.
 constexpr int kWaitMs = 60000;
 
-class TestmodeOnDisplay : public ::testing::Test {
+class OptionOnDisplay : public ::testing::Test {
 protected:
+    // The start path and the tree the program runs in.
+    OptionOnDisplay(const char* path, bool full) : path_(path), full_(full) {}
     void SetUp() override {
         COURTSIDE_REQUIRE_DISPLAY();
         ASSERT_TRUE(x_.ok());
@@ -36,7 +42,7 @@ protected:
         tree_ = dir_ + "/tree";
         std::filesystem::create_directories(state_ + "/tmp/vornboot");
         std::filesystem::create_directories(tree_);
-        ASSERT_TRUE(testsupport::writeResourceTree(tree_));
+        ASSERT_TRUE(full_ ? resourcetree::writeFull(tree_) : testsupport::writeResourceTree(tree_));
     }
     void TearDown() override {
         std::error_code ec;
@@ -50,7 +56,7 @@ protected:
         const std::filesystem::path before = std::filesystem::current_path();
         std::filesystem::current_path(tree_);
         ASSERT_TRUE(x_.start(COURTSIDE_EXE, {"f0"},
-                             {{"CABINET_EMU", state_}, {"COURTSIDE_FIX_DUMP", dump_}, {"COURTSIDE_START_PATH", "7/7"}}));
+                             {{"CABINET_EMU", state_}, {"COURTSIDE_FIX_DUMP", dump_}, {"COURTSIDE_START_PATH", path_}}));
         std::filesystem::current_path(before);
         ASSERT_NE(x_.waitForWindow(kTitle), 0u);
     }
@@ -97,6 +103,18 @@ protected:
 
     X11Program x_;
     std::string dir_, state_, dump_, tree_;
+    const char* path_;
+    bool full_;
+};
+
+class TestmodeOnDisplay : public OptionOnDisplay {
+protected:
+    TestmodeOnDisplay() : OptionOnDisplay("7/7", false) {}
+};
+
+class ModelTestOnDisplay : public OptionOnDisplay {
+protected:
+    ModelTestOnDisplay() : OptionOnDisplay("7/6", true) {}
 };
 
 TEST_F(TestmodeOnDisplay, ADifficultyChangedOnTheGameAssignmentIsKeptOverARestart) {
@@ -121,6 +139,18 @@ TEST_F(TestmodeOnDisplay, ADifficultyChangedOnTheGameAssignmentIsKeptOverARestar
     ASSERT_TRUE(until("30 5 7 GAME TEST MODE")) << dumpText();
     openGameAssignment();
     EXPECT_TRUE(dumpShows("20 8 7 DIFFICULTY        [ HARD ]")) << dumpText();
+    control("tap test");
+    expectEnd(9);
+}
+
+TEST_F(ModelTestOnDisplay, TheViewerLoadsItsCourtAndModelThenShowsItsMenu) {
+    start();
+    ASSERT_TRUE(until("40 15 7 INITIALIZE ... ")) << dumpText();
+    // Loaded: the seven rows at column 5 from row 21, the cursor on the first.
+    ASSERT_TRUE(until("5 21 2 PLAYER     #00 VANTRELL")) << dumpText();
+    EXPECT_TRUE(until("1 21 2 >>")) << dumpText();
+    EXPECT_TRUE(until("5 22 7 UNI_TYPE   #00 ORG_D1")) << dumpText();
+    ASSERT_TRUE(tap("1 DOWN", "1 22 2 >>")) << dumpText();
     control("tap test");
     expectEnd(9);
 }

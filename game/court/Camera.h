@@ -318,10 +318,10 @@ public:
     static constexpr uint32_t kPLAY_REVERSED = 0x1;
 
 private:
-    // The end of every replay shot's set-up: the eye at vecPos, the target
-    // goal T, the field-of-view goal, the depth of field, the springs
-    // snapped onto their goals, fFov; the rotation spring's constants
-    // unless stiffness is negative.
+    // The end of every shot's set-up (replay, ready, match, win and lose):
+    // the eye at vecPos, the target goal T, the field-of-view goal, the depth
+    // of field, the springs snapped onto their goals, fFov; the rotation
+    // spring's constants unless stiffness is negative.
     void placeShot(const V3& T, float fovGoal, float dofStrength, float stiffness, float damping);
     // The stage camera search of the searched replay shots: list family
     // (camshot::kFAMILY_*), the facing limit and side; the near-official

@@ -249,19 +249,10 @@ void camera::initWinloseBaseDoubles() {
     }
 
     pPhysics->init();
-    pPhysics->positionSpring.goal = vecPos;
     pPhysics->boundCamera = pCamera;
     pPhysics->screenOffsetX = 0.0f;
     pPhysics->screenOffsetY = 0.25f;
-    pPhysics->setTargetGoal(vecTar);
-    pPhysics->fovSpring.goal = rad2fov(R);
-    pPhysics->dofFar = 1000.0f;
-    pPhysics->dofStrength = 1500.0f / R;
-    camshot::settle(*pPhysics);
-    fFov = pPhysics->fovSpring.value * kRadToDeg;
-    pPhysics->rotationSpring.stiffness = 4.0f;
-    pPhysics->rotationSpring.deadZone = 0.0f;
-    pPhysics->rotationSpring.damping = 2.0f;
+    placeShot(vecTar, rad2fov(R), 1500.0f / R, 4.0f, 2.0f);
 }
 
 void camera::winlose() {

@@ -35,6 +35,21 @@ int WindowImage::count(int x, int y, int w, int h, uint32_t rgb) const {
     return n;
 }
 
+bool coloursNear(uint32_t a, uint32_t b, int tolerance) {
+    for (int shift : {0, 8, 16}) {
+        const int x = static_cast<int>((a >> shift) & 0xFF), y = static_cast<int>((b >> shift) & 0xFF);
+        if (x - y > tolerance || y - x > tolerance) return false;
+    }
+    return true;
+}
+
+int WindowImage::countNear(int x, int y, int w, int h, uint32_t rgb, int tolerance) const {
+    int n = 0;
+    for (int j = y; j < y + h; ++j)
+        for (int i = x; i < x + w; ++i) n += coloursNear(at(i, j), rgb, tolerance) ? 1 : 0;
+    return n;
+}
+
 bool WindowImage::savePpm(const std::string& path) const {
     FILE* f = std::fopen(path.c_str(), "wb");
     if (f == nullptr) return false;

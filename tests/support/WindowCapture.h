@@ -17,6 +17,9 @@
 
 namespace testsupport {
 
+// Two 0xRRGGBB colours within `tolerance` of each other in every channel.
+bool coloursNear(uint32_t a, uint32_t b, int tolerance);
+
 struct WindowImage {
     int width = 0;
     int height = 0;
@@ -28,6 +31,9 @@ struct WindowImage {
     uint32_t at(int x, int y) const;
     // Pixels of the rectangle with exactly that colour.
     int count(int x, int y, int w, int h, uint32_t rgb) const;
+    // Pixels of the rectangle within `tolerance` of that colour in every
+    // channel (see coloursNear).
+    int countNear(int x, int y, int w, int h, uint32_t rgb, int tolerance) const;
     // A binary PPM of the image, for looking at a failure.
     bool savePpm(const std::string& path) const;
 };

@@ -34,20 +34,9 @@ namespace {
 
 using testsupport::WindowImage;
 
-// Channels within two of each other.
-bool near(uint32_t a, uint32_t b) {
-    for (int shift : {0, 8, 16}) {
-        const int x = static_cast<int>((a >> shift) & 0xFF), y = static_cast<int>((b >> shift) & 0xFF);
-        if (x - y > 2 || y - x > 2) return false;
-    }
-    return true;
-}
-
+// Channels within 2 of each other.
 int countNear(const WindowImage& shot, int x0, int y0, int w, int h, uint32_t rgb) {
-    int n = 0;
-    for (int y = y0; y < y0 + h; ++y)
-        for (int x = x0; x < x0 + w; ++x) n += near(shot.at(x, y), rgb) ? 1 : 0;
-    return n;
+    return shot.countNear(x0, y0, w, h, rgb, 2);
 }
 
 class Pictures : public windowtest::EngineWindowFixture {

@@ -34,13 +34,7 @@ _sFix::FIX_COLOR_TYPE colour(uint32_t c) { return static_cast<_sFix::FIX_COLOR_T
 
 // Within 3 in every channel: the text colours go through 8-bit vertex
 // colours and the page's 4-bit texels.
-bool near(uint32_t got, uint32_t want) {
-    for (int shift = 0; shift < 24; shift += 8) {
-        const int a = static_cast<int>(got >> shift & 0xFF), b = static_cast<int>(want >> shift & 0xFF);
-        if (a - b > 3 || b - a > 3) return false;
-    }
-    return true;
-}
+bool near(uint32_t got, uint32_t want) { return testsupport::coloursNear(got, want, 3); }
 
 bool ink(char c, int column, int row) {
     if (column < 0 || column >= fixfont::kWidth || row < 0 || row >= fixfont::kHeight) return false;

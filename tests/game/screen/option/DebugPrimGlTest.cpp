@@ -32,19 +32,11 @@ using C8 = _sSerial::_sColor8;
 constexpr uint32_t kW = 640, kH = 480;
 constexpr uint32_t kBACKGROUND = 0x202020;
 
-bool near(uint32_t a, uint32_t b) {
-    for (int shift : {0, 8, 16}) {
-        const int x = static_cast<int>((a >> shift) & 0xFF), y = static_cast<int>((b >> shift) & 0xFF);
-        if (x - y > 8 || y - x > 8) return false;
-    }
-    return true;
-}
+// Channels within 8 of each other.
+bool near(uint32_t a, uint32_t b) { return testsupport::coloursNear(a, b, 8); }
 
 int countNear(const WindowImage& shot, int x0, int y0, int w, int h, uint32_t rgb) {
-    int n = 0;
-    for (int y = y0; y < y0 + h; ++y)
-        for (int x = x0; x < x0 + w; ++x) n += near(shot.at(x, y), rgb) ? 1 : 0;
-    return n;
+    return shot.countNear(x0, y0, w, h, rgb, 8);
 }
 
 class DebugPrimPictures : public windowtest::EngineWindowFixture {

@@ -254,6 +254,21 @@ void tennis::resetFramerate_mode() {
 
 void tennis::setFramerate_mode_for_demo() { resetFramerate_mode(); }
 
+void tennis::setScene_param() {
+    constexpr long kAttract = 1, kIntroductionScene = 4;
+    const auto* attract = dynamic_cast<const usrAdvLoop*>(pLoop_[kAttract]);
+    const bool introduction = pLoopManager_ != nullptr && pLoopManager_->checkMode(kAttract) &&
+                              attract != nullptr && attract->getAdvdemo() == kIntroductionScene;
+    if (KScene::Scene* scene = KScene::Scene::instance_) {
+        // The self shadow costs the most with four players on a wide screen.
+        if (slPlayerNum_ <= 2 || !bWide_ || introduction)
+            scene->feature |= KScene::Scene::FEATURE_SELF_SHADOW;
+        else
+            scene->feature &= ~static_cast<uint32_t>(KScene::Scene::FEATURE_SELF_SHADOW);
+    }
+    slPlaner_shadow_ = slPlayerNum_ < 3 ? 4 : 1;
+}
+
 void tennis::setOptions(const char* commandLine, uint8_t dipSwitches, int32_t region) {
     Tokens tokens(commandLine);
 

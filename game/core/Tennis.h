@@ -143,6 +143,9 @@ public:
     bool isStartup() const;
     void setGameType(long type);
     long getGameType() const { return slGameType_; }
+    // The loaded stage's self shadow and planar-shadow lights by the player
+    // count and the screen mode; the match and attract loaders call it.
+    void setScene_param();
 
     // ---- frame ----
     bool procMain();

@@ -5,6 +5,7 @@
 // alone need no root.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "game/ball/Ball.h"
@@ -282,6 +283,41 @@ TEST_F(Court, SceneDataOnTheLightAndTheGlare) {
     glare = KScene::GlareParam(7, 7);
     court->setGlare(true);
     EXPECT_EQ(glare.scale, 7.0f);
+}
+
+// Four players on a wide screen go without the self shadow (the attract
+// introduction keeps it); fewer than three players get four shadow lights.
+TEST_F(Court, SceneParametersByPlayersScreenAndTheAttractIntroduction) {
+    const struct {
+        long players;
+        bool wide;
+        long scene;  // attract scene, -1 outside the attract mode
+        bool selfShadow;
+        long lights;
+    } cases[] = {
+        {2, true, -1, true, 4},  {1, true, -1, true, 4},  {4, false, -1, true, 1}, {4, true, -1, false, 1},
+        {3, true, -1, false, 1}, {4, true, 4, true, 1},   {4, true, 1, false, 1},
+    };
+    const bool savedWide = tennis::bWide_;
+    const long savedLights = tennis::slPlaner_shadow_;
+    uint32_t& feature = KScene::Scene::instance_->feature;
+    auto* attract = dynamic_cast<usrAdvLoop*>(g_pTennis->pLoop_[1]);
+    ASSERT_NE(attract, nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.players) + " " + std::to_string(c.wide) + " " + std::to_string(c.scene));
+        g_pTennis->pLoopManager_->setMode(c.scene < 0 ? 2 : 1);  // 2: the menu
+        g_pTennis->pLoopManager_->exec();
+        attract->slAdvdemo_ = c.scene < 0 ? 4 : c.scene;
+        g_pTennis->slPlayerNum_ = c.players;
+        tennis::bWide_ = c.wide;
+        feature = c.selfShadow ? 0 : KScene::Scene::FEATURE_SELF_SHADOW | KScene::Scene::FEATURE_GLARE;
+        g_pTennis->setScene_param();
+        EXPECT_EQ((feature & KScene::Scene::FEATURE_SELF_SHADOW) != 0, c.selfShadow);
+        EXPECT_EQ(feature & KScene::Scene::FEATURE_GLARE, c.selfShadow ? 0u : uint32_t{KScene::Scene::FEATURE_GLARE});
+        EXPECT_EQ(tennis::slPlaner_shadow_, c.lights);
+    }
+    tennis::bWide_ = savedWide;
+    tennis::slPlaner_shadow_ = savedLights;
 }
 
 TEST_F(Court, WallBits) {

@@ -90,21 +90,11 @@ void usrCardEditLoop::forceCursor() {
     if (bWrite_mode_ != 0) slCursor_ = kMENU_WRITE;
 }
 
-void usrCardEditLoop::release() {
-    setLock(false);
-    slState_ = kCARD_EDIT_EXEC_UNLOCK_WAIT;
-}
-
 void usrCardEditLoop::step() {
     const bool push = slInput_ == kINPUT_PUSH;
     switch (slState_) {
     case kCARD_EDIT_EXEC_STANDBY:
-        if (!readerPresent()) break;
-        clearRequests();
-        if (cardLocked()) {
-            setLock(true);
-            slState_ = kCARD_EDIT_EXEC_LOCK_WAIT;
-        }
+        if (lockCardIn()) slState_ = kCARD_EDIT_EXEC_LOCK_WAIT;
         break;
     case kCARD_EDIT_EXEC_LOCK_WAIT:
         if (lockWaited(true)) slState_ = kCARD_EDIT_EXEC_READ_INIT;
@@ -116,23 +106,19 @@ void usrCardEditLoop::step() {
         slTag7_ = kNEW_TAG7;
         if (requestSearch()) slState_ = kCARD_EDIT_EXEC_READ_EXEC;
         break;
-    case kCARD_EDIT_EXEC_READ_EXEC: {
-        const int32_t r = searchResponse();
-        // A failed read or a reader time-out gives the card back.
-        if (r == 1) slState_ = kCARD_EDIT_EXEC_READ_DONE;
-        else if (r < 0) release();
+    case kCARD_EDIT_EXEC_READ_EXEC:
+        onJob(searchResponse(), kCARD_EDIT_EXEC_READ_DONE, kCARD_EDIT_EXEC_UNLOCK_WAIT);
         break;
-    }
     case kCARD_EDIT_EXEC_READ_DONE:
         // Exactly one card in the field.
-        if (result_.count == 0 || result_.count == 2) release();
+        if (result_.count == 0 || result_.count == 2) release(kCARD_EDIT_EXEC_UNLOCK_WAIT);
         else slState_ = kCARD_EDIT_EXEC_READ_JUDGE;
         break;
     case kCARD_EDIT_EXEC_READ_JUDGE: {
         const int32_t j = read_judge_card_data(slPort_, 0);
         bEdit_mode_ = bWrite_mode_ = 0;
         if (j >= 1 && j <= 3) slState_ = kCARD_EDIT_EXEC_SELECT;
-        else release();
+        else release(kCARD_EDIT_EXEC_UNLOCK_WAIT);
         break;
     }
     case kCARD_EDIT_EXEC_SELECT: select(); break;
@@ -168,13 +154,10 @@ void usrCardEditLoop::step() {
         writeReq_.area(1).length = 0;
         if (requestWrite()) slState_ = kCARD_EDIT_EXEC_WRITE_EXEC;
         break;
-    case kCARD_EDIT_EXEC_WRITE_EXEC: {
-        const int32_t r = writeResponse();
-        if (r == 1) slState_ = kCARD_EDIT_EXEC_WRITE_DONE;
-        else if (r < 0) release();
+    case kCARD_EDIT_EXEC_WRITE_EXEC:
+        onJob(writeResponse(), kCARD_EDIT_EXEC_WRITE_DONE, kCARD_EDIT_EXEC_UNLOCK_WAIT);
         break;
-    }
-    case kCARD_EDIT_EXEC_WRITE_DONE: release(); break;
+    case kCARD_EDIT_EXEC_WRITE_DONE: release(kCARD_EDIT_EXEC_UNLOCK_WAIT); break;
     case kCARD_EDIT_EXEC_UNLOCK_WAIT:
         if (!lockWaited(false)) break;
         if (bWrite_mode_ != 0) {

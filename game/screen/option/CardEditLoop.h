@@ -74,8 +74,6 @@ private:
     void forceCursor();
     void step();
     void select();
-    // Unlocks the card and waits for its release.
-    void release();
     void toCardsAndPlayer();
     void fromPlayerAndCards();
 

@@ -48,6 +48,27 @@ bool usrOpCardPage::lockWaited(bool locked) const {
     return true;
 }
 
+bool usrOpCardPage::lockCardIn() {
+    if (!readerPresent()) return false;
+    clearRequests();
+    if (!cardLocked()) return false;
+    setLock(true);
+    return true;
+}
+
+void usrOpCardPage::onJob(int32_t r, int32_t done, int32_t unlockWait) {
+    if (r == 1) {
+        slState_ = done;
+    } else if (r < 0) {
+        release(unlockWait);
+    }
+}
+
+void usrOpCardPage::release(int32_t unlockWait) {
+    setLock(false);
+    slState_ = unlockWait;
+}
+
 void usrOpCardPage::resetLock() {
     slState_ = 0;
     slPort_ = 0;

@@ -34,6 +34,14 @@ protected:
     // Counts a frame when the lock switch is in the awaited position; true
     // once more than kLOCK_FRAMES were counted (the counter is cleared).
     bool lockWaited(bool locked) const;
+    // STANDBY's step: with a reader, the requests cleared; true when a card
+    // in the slot was locked now.
+    bool lockCardIn();
+    // Unlocks the card and waits for its release in state unlockWait.
+    void release(int32_t unlockWait);
+    // A job's answer r: done goes to state done; a failed job or a reader
+    // time-out gives the card back and goes to the unlock wait.
+    void onJob(int32_t r, int32_t done, int32_t unlockWait);
     // Side 0's lock output and counter cleared, the state back in STANDBY.
     void resetLock();
     void clearRequests();

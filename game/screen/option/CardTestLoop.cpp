@@ -40,12 +40,7 @@ void usrCardTestLoop::exec() {
 void usrCardTestLoop::step() {
     switch (slState_) {
     case kEXEC_STANDBY:
-        if (!readerPresent()) break;
-        clearRequests();
-        if (cardLocked()) {
-            setLock(true);
-            slState_ = kEXEC_LOCK_WAIT;
-        }
+        if (lockCardIn()) slState_ = kEXEC_LOCK_WAIT;
         break;
     case kEXEC_LOCK_WAIT:
         if (lockWaited(true)) slState_ = kEXEC_READ_INIT;
@@ -53,44 +48,18 @@ void usrCardTestLoop::step() {
     case kEXEC_READ_INIT:
         if (readerPresent() && requestSearch()) slState_ = kEXEC_READ_EXEC;
         break;
-    case kEXEC_READ_EXEC: {
-        const int32_t r = searchResponse();
-        if (r == 1) {
-            slState_ = kEXEC_READ_DONE;
-        } else if (r < 0) {
-            // A failed read or a reader time-out: give the card back.
-            setLock(false);
-            slState_ = kEXEC_UNLOCK_WAIT;
-        }
-        break;
-    }
+    case kEXEC_READ_EXEC: onJob(searchResponse(), kEXEC_READ_DONE, kEXEC_UNLOCK_WAIT); break;
     case kEXEC_READ_DONE:
-        if (result_.count == 0) {
-            setLock(false);
-            slState_ = kEXEC_UNLOCK_WAIT;
-        } else {
-            slState_ = kEXEC_WRITE_INIT;
-        }
+        if (result_.count == 0) release(kEXEC_UNLOCK_WAIT);
+        else slState_ = kEXEC_WRITE_INIT;
         break;
     case kEXEC_WRITE_INIT:
         if (!readerPresent()) break;
         prepareWrite();
         if (requestWrite()) slState_ = kEXEC_WRITE_EXEC;
         break;
-    case kEXEC_WRITE_EXEC: {
-        const int32_t r = writeResponse();
-        if (r == 1) {
-            slState_ = kEXEC_WRITE_DONE;
-        } else if (r < 0) {
-            setLock(false);
-            slState_ = kEXEC_UNLOCK_WAIT;
-        }
-        break;
-    }
-    case kEXEC_WRITE_DONE:
-        setLock(false);
-        slState_ = kEXEC_UNLOCK_WAIT;
-        break;
+    case kEXEC_WRITE_EXEC: onJob(writeResponse(), kEXEC_WRITE_DONE, kEXEC_UNLOCK_WAIT); break;
+    case kEXEC_WRITE_DONE: release(kEXEC_UNLOCK_WAIT); break;
     case kEXEC_UNLOCK_WAIT:
         if (lockWaited(false)) slState_ = kEXEC_STANDBY;
         break;

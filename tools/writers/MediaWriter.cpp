@@ -42,6 +42,15 @@ struct Writer {
         return false;
     }
 
+    // Opens the file, writes the header and makes the frame and packet.
+    bool start(const std::string& path) {
+        if (avio_open(&out->pb, path.c_str(), AVIO_FLAG_WRITE) < 0 || avformat_write_header(out, nullptr) < 0)
+            return fail("the file cannot be written");
+        frame = av_frame_alloc();
+        packet = av_packet_alloc();
+        return frame != nullptr && packet != nullptr ? true : fail("out of memory");
+    }
+
     AVCodecContext* openEncoder(AVCodecID id, AVStream*& stream, void (*setUp)(AVCodecContext*)) {
         const AVCodec* codec = avcodec_find_encoder(id);
         if (codec == nullptr) return nullptr;
@@ -120,16 +129,7 @@ bool writeMovie(const std::string& path, int width, int height, int frames, cons
             return false;
         }
     }
-    if (avio_open(&w.out->pb, path.c_str(), AVIO_FLAG_WRITE) < 0 || avformat_write_header(w.out, nullptr) < 0) {
-        error = "the file cannot be written";
-        return false;
-    }
-    w.frame = av_frame_alloc();
-    w.packet = av_packet_alloc();
-    if (w.frame == nullptr || w.packet == nullptr) {
-        error = "out of memory";
-        return false;
-    }
+    if (!w.start(path)) return (error = w.error, false);
     std::vector<Rgb> pixels(size_t(width) * size_t(height));
     const int64_t soundFrames = static_cast<int64_t>(frames) * kSoundRate / kFps;
     int64_t soundDone = 0;
@@ -173,10 +173,7 @@ bool writeMovie(const std::string& path, int width, int height, int frames, cons
     }
     if (!w.encode(w.video, w.videoStream, nullptr)) return (error = w.error, false);
     if (w.sound != nullptr && !w.encode(w.sound, w.soundStream, nullptr)) return (error = w.error, false);
-    if (av_write_trailer(w.out) < 0) {
-        error = "the trailer cannot be written";
-        return false;
-    }
+    if (av_write_trailer(w.out) < 0) return (error = "the trailer cannot be written", false);
     return true;
 }
 
@@ -211,16 +208,7 @@ bool writeAdx(const std::string& path, const std::vector<int16_t>& samples, int 
         error = "no ADX encoder";
         return false;
     }
-    if (avio_open(&w.out->pb, path.c_str(), AVIO_FLAG_WRITE) < 0 || avformat_write_header(w.out, nullptr) < 0) {
-        error = "the file cannot be written";
-        return false;
-    }
-    w.frame = av_frame_alloc();
-    w.packet = av_packet_alloc();
-    if (w.frame == nullptr || w.packet == nullptr) {
-        error = "out of memory";
-        return false;
-    }
+    if (!w.start(path)) return (error = w.error, false);
     const int step = w.sound->frame_size > 0 ? w.sound->frame_size : 32;
     for (size_t at = 0; at < samples.size(); at += size_t(step)) {
         av_frame_unref(w.frame);
@@ -235,10 +223,7 @@ bool writeAdx(const std::string& path, const std::vector<int16_t>& samples, int 
         if (!w.encode(w.sound, w.soundStream, w.frame)) return (error = w.error, false);
     }
     if (!w.encode(w.sound, w.soundStream, nullptr)) return (error = w.error, false);
-    if (av_write_trailer(w.out) < 0) {
-        error = "the trailer cannot be written";
-        return false;
-    }
+    if (av_write_trailer(w.out) < 0) return (error = "the trailer cannot be written", false);
     return true;
 }
 

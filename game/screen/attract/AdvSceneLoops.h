@@ -29,6 +29,8 @@ public:
     static constexpr long kCUES[2] = {12, 13};
     static const tnsTimedCue l_aCue[2][13];
 
+    // Deleted with its parent while it runs: its script stops then too.
+    ~usrHowtoplayLoop() override { finish(); }
     void init() override;
     void exec() override;
     void finish() override;
@@ -73,6 +75,7 @@ public:
     static constexpr long kSWISH = 87;
     static constexpr int kCAMERA = 195;
 
+    ~usrPlayerintroLoop() override { finish(); }
     void init() override;
     void exec() override;
     void finish() override;

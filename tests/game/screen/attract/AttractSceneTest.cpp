@@ -9,6 +9,7 @@
 
 #include "game/core/Fade.h"
 #include "game/core/Tennis.h"
+#include "game/core/VkCardInfo.h"
 #include "game/court/Field.h"
 #include "game/data/Backup.h"
 #include "game/effect/VkUtil.h"
@@ -140,10 +141,18 @@ TEST_F(Scenes, TheBossLevelCaptionPlaysWhileShownAndIsHiddenAfter) {
         computerMatch(2);
         enterChild(5);
         EXPECT_EQ(shown, adv_->pBossLv_->running);
+        // The caption made again over the test's effect manager.
+        g_pTennis->pVkCardInfo_->init();
+        H* wipe = g_pTennis->pVkCardInfo_->getHandle(vk_card_info::kWIPE);
+        ASSERT_NE(nullptr, wipe);
+        wipe->play();
         manager_.setMode(0);
         frames(1);
         EXPECT_FALSE(adv_->pBossLv_->running);
         EXPECT_FALSE(adv_->pBossLv_->visible);
+        // The demo also stops the credit caption's wipe.
+        EXPECT_FALSE(wipe->running);
+        EXPECT_FALSE(wipe->visible);
         vk_util::destroy(adv_->pBossLv_);
     }
     adv_->bShowBossLv_ = false;
@@ -332,8 +341,10 @@ TEST_F(Scenes, IntroductionHitsEveryEventOnceInBothScreenModes) {
         // The swish: once by the scene child, three times by the timeline.
         EXPECT_EQ(4, count(two, loaded(87)));
         EXPECT_EQ(1, count(since(0, before[0]), loaded(85)));
-        // Leaving frees the effects and shows the court again.
+        // Leaving frees the effects, shows the court again and, in the wide
+        // mode, puts the camera animation's speed back.
         EXPECT_FALSE(g_pTennis->pField_->bHidden_);
+        EXPECT_EQ(1.0f, g_pTennis->pCamera_->fVreel_speed);
         EXPECT_EQ(nullptr, intro.getHandle(usrAdvPlayerintroLoop::kSOLO));
         g_pTennis->pField_->bHidden_ = false;
     }

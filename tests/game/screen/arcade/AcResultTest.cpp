@@ -145,10 +145,11 @@ protected:
         frames(2);
         game_.control(std::string("release ") + what);
     }
-    // The decide button, seen by the frame that starts at f.
-    void skipAt(long f) {
+    // The skip button, seen by the frame that starts at f: the decide
+    // button, or start for a player who has cleared the game.
+    void skipAt(long f, const char* button = "1 push1") {
         frames(static_cast<int>(f - 1 - stats().getFrame()));
-        tap("1 push1");
+        tap(button);
     }
     // Frames until the arcade child or the top mode changes (at most limit).
     int untilLeft(int limit = 2000) {
@@ -350,6 +351,41 @@ TEST_F(Result, SkipsJumpTo230Then420Then520ThenLeave) {
     EXPECT_EQ(usrAcLoop::kLOAD, child());
     EXPECT_EQ(2, m().getRound());
     EXPECT_EQ(camera::kMODE_GAME, g_pTennis->pCamera_->slMode);
+}
+
+TEST_F(Result, TheFinalRoundsWipeStartsOnASkipOnceTheBoardsAreShown) {
+    decided({.type = 0}, 0, 6);
+    ASSERT_TRUE(m().isFinal_round());
+    toStats(2000);
+    EXPECT_EQ(1940, stats().getWipeFrame());
+    // Round 6 cleared the game: start skips. The skips go through the
+    // boards first, the fourth starts the wipe.
+    skipAt(100, "1 start");
+    EXPECT_EQ(230, stats().getFrame());
+    skipAt(232, "1 start");
+    skipAt(422, "1 start");
+    EXPECT_EQ(520, stats().getFrame());
+    EXPECT_EQ(-1, stats().getWipeCounter());
+    skipAt(522, "1 start");
+    EXPECT_EQ(0, stats().getWipeCounter());
+    EXPECT_EQ(523, stats().getFrame());
+    // It leaves when the wipe has run 60 frames (in the frame at 583), to
+    // the ending.
+    EXPECT_EQ(62, untilLeft(100));
+    EXPECT_EQ(usrAcLoop::kENDING, child());
+}
+
+TEST_F(Result, TheFinalRoundsWipeStartsOnItsOwnBeforeTheCameraEnds) {
+    decided({.type = 0}, 0, 6);
+    toStats(700);
+    EXPECT_EQ(640, stats().getWipeFrame());
+    frames(639 - stats().getFrame());
+    EXPECT_EQ(-1, stats().getWipeCounter());
+    frames(1);
+    EXPECT_EQ(0, stats().getWipeCounter());
+    frames(10);
+    EXPECT_EQ(10, stats().getWipeCounter());
+    EXPECT_EQ(usrAcLoop::kSTATS, child());
 }
 
 TEST_F(Result, ALostMatchBeforeTheFinalGoesToContinueWithAFade) {

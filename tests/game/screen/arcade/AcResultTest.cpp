@@ -743,6 +743,24 @@ TEST_F(Continue, TheMatchRestartsAfter121FramesAndTheCardsWrite) {
     EXPECT_FALSE(g_pTennis->pCredit_->isContinue_seq());
 }
 
+TEST_F(Continue, TheMatchWaitsForTheCardsContinueWrite) {
+    lost();
+    pl(0).card_data.ulCard_flag |= player::kCARD_USE;
+    ASSERT_TRUE(coins(1));
+    toContinue();
+    pressAt(550, "1 start");
+    ASSERT_TRUE(screen12().isDecided());
+    cardManager& cards = *g_pTennis->pCardManager_;
+    // A write that never ends: the cues cleared after every frame, so the
+    // screen's cue 8 is asked again and never seen finished.
+    for (int i = 0; i < 200; ++i) {
+        frames(1);
+        cards.reset_card_cue();
+    }
+    EXPECT_EQ(usrAcLoop::kCONTINUE, child());
+    EXPECT_GE(untilChild(usrAcLoop::kGAMEINIT, 10), 1);
+}
+
 TEST_F(Continue, TheBookkeepingIsInTheSramAfterAContinue) {
     lost();
     pl(0).card_data.ulCard_flag |= player::kCARD_USE;

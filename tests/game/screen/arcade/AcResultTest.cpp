@@ -765,6 +765,10 @@ TEST_F(Continue, TheBookkeepingIsInTheSramAfterAContinue) {
     lost();
     pl(0).card_data.ulCard_flag |= player::kCARD_USE;
     backup& b = settings();
+    b.startPlay_time(0);
+    // A minute and a half of play on the cabinet's clock.
+    game_.cabinet().clock().advanceUs(90ull * 1000000ull);
+    frames(2);
     ASSERT_TRUE(coins(1));
     // The start of the play that was lost waits in the side's batch.
     const uint32_t before = b.getNum_of_play();
@@ -778,7 +782,11 @@ TEST_F(Continue, TheBookkeepingIsInTheSramAfterAContinue) {
     backup fresh;
     fresh.init();
     EXPECT_EQ(before + pending, fresh.getNum_of_play());
+    // The lost play's time is closed and stored; the new play's runs from 0.
+    EXPECT_GE(fresh.getTotal_play_time_player(0), 90u);
+    EXPECT_LE(fresh.getTotal_play_time_player(0), 100u);
     EXPECT_EQ(b.getTotal_play_time_player(0), fresh.getTotal_play_time_player(0));
+    EXPECT_LE(b.getPlay_time(0), 1u);
     // The continue's own play and card play wait in the batch (the
     // bookkeeping's offsets 676 and 680 + side).
     EXPECT_EQ(1u, b.readLong_sram_buf(0, 676));

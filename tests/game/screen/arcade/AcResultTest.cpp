@@ -540,6 +540,39 @@ TEST_F(Result, CardResultsOfTheLosersAndOfTheLastRoundsWinners) {
     }
 }
 
+TEST_F(Result, VersusShowsTheLosersCardResultsUnlessInEventMode) {
+    // Event mode first: the window's effect, and its commands, stay.
+    for (bool event : {true, false}) {
+        SCOPED_TRACE(event);
+        settings().setEvent(event);
+        decided({.type = 1, .cards = true}, 0, 0);
+        sides().reqStart_game(1);
+        sides().setStart_vs();
+        pl(0).bAc_mode_decided = 1;
+        // The loser rose 21 places and is offered a new style; the winner too.
+        for (long s = 0; s < 2; ++s) {
+            pl(s).card_data.slWorld_ranking_old = 100;
+            pl(s).card_data.slWorld_ranking = 79;
+            pl(s).card_data.ulCard_flag |= player::kCARD_NEW_PLAYSTYLE;
+            pl(s).card_data.scNew_playstyle = 5;
+        }
+        toStats(2000);
+        frames(2);
+        const CCardResultWindowManager* w = g_pTennis->pCardManager_->resultWindow();
+        ASSERT_NE(nullptr, w);
+        ASSERT_TRUE(w->effect().enabled(1));
+        EXPECT_EQ(event ? 0 : 2, w->openLines(1));
+        EXPECT_EQ(0, w->openLines(0));
+        // Line 0 the rise above 20 (branch 17), line 1 the style (branch 16).
+        const H* h = w->effect().handle();
+        EXPECT_EQ(!event, started(h, 17));
+        EXPECT_EQ(!event, started(h, 16));
+        EXPECT_FALSE(started(h, 8));
+        settings().setEvent(false);
+        next();
+    }
+}
+
 // ---- the continue ----
 
 class Continue : public Result {

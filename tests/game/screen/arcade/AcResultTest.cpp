@@ -317,6 +317,16 @@ TEST_F(Result, TheBoardSequenceCountsThePrizeUp) {
     EXPECT_EQ(usrAcLoop::kSTATS, child());
 }
 
+TEST_F(Result, ANegativeStagePrizeShowsZeros) {
+    decided({.type = 0}, 0, 1);
+    pl(0).score.slScore = -907;
+    toStats(2000);
+    frames(140);
+    for (int k = 0; k < 9; ++k) EXPECT_EQ(0, lastList(lower(), 13 + k)) << k;
+    skipAt(150);
+    for (int k = 0; k < 9; ++k) EXPECT_EQ(20, lastList(lower(), 13 + k)) << k;
+}
+
 TEST_F(Result, SkipsJumpTo230Then420Then520ThenLeave) {
     decided({.type = 0}, 0, 1);
     pl(0).score.slScore = 123456789;

@@ -22,6 +22,7 @@
 #include "game/match/Match.h"
 #include "game/player/Player.h"
 #include "game/player/PlayerManager.h"
+#include "game/screen/ScreenCard.h"
 #include "game/screen/arcade/AcContinueLoop.h"
 #include "game/screen/arcade/AcStatsLoop.h"
 #include "sceneframe/SceneAnim.h"
@@ -411,6 +412,30 @@ TEST_F(Result, ALostMatchBeforeTheFinalGoesToContinueWithAFade) {
     EXPECT_EQ(camera::kMODE_CONTINUE, camera2_->resets.back().mode);
     EXPECT_EQ(camera::kMODE_STATS, camera2_->resets.back().saved);
     EXPECT_EQ(1, m().getRound());
+}
+
+TEST_F(Result, AVersusRequestAndACardWriteHoldTheLeave) {
+    // The camera ends at once: without a hold the screen leaves in 4 frames.
+    decided({.type = 0}, 0, 1);
+    challenger();
+    toStats();
+    frames(100);
+    EXPECT_EQ(usrAcLoop::kSTATS, child());
+    sides().setStart_vs();
+    EXPECT_GE(untilLeft(10), 1);
+    EXPECT_EQ(usrAcLoop::kLOAD, child());
+    next();
+
+    // The end-of-play write: held until its completion cue has finished.
+    decided({.type = 0}, 0, 1);
+    g_pTennis->pPlayerManager_->setCard_write();
+    toStats();
+    frames(100);
+    EXPECT_EQ(usrAcLoop::kSTATS, child());
+    screen::CardWrite::request();
+    const int n = untilLeft(20);
+    EXPECT_GE(n, 2);
+    EXPECT_EQ(usrAcLoop::kLOAD, child());
 }
 
 TEST_F(Result, NextScreenByTheMatch) {

@@ -60,7 +60,32 @@ public:
     // ---- end of the arcade match screens' block
 };
 // ---- end of the fades' block
-class usrMenuLoop : public usrIdleLoop {};
+class costume_model_manager;
+class usrMenuLoop : public usrIdleLoop {
+public:
+    // ---- added for the name entry: the children's manager, the shared
+    // effect handles (menu background, character-select background,
+    // full-screen back, card-entry top effect, wait-please effect), the
+    // top-effect-played and window-slide flags, the costume preview manager
+    // and the count-down display (records the frames it was given). None of
+    // it is made until the menu parent lands; tests set it ----
+    enum : int { kHANDLE_BACK, kHANDLE_CHARA_BACK, kHANDLE_ALL_BACK, kHANDLE_TOP_ENTRY, kHANDLE_WAIT_PLEASE, kHANDLES };
+    mtrLoopManager* getManager() const { return pManager_; }
+    KScene::VkHandle* getHandle(int n) const { return n >= 0 && n < kHANDLES ? apHandle_[n] : nullptr; }
+    costume_model_manager* getModelManager() const { return pModelManager_; }
+    void setTimer(unsigned long frames) {
+        lastTimer = static_cast<long>(frames);
+        ++timerCalls;
+    }
+    mtrLoopManager* pManager_ = nullptr;
+    KScene::VkHandle* apHandle_[kHANDLES] = {};
+    costume_model_manager* pModelManager_ = nullptr;
+    uint8_t ucTopEffectPlayed_ = 0;
+    uint8_t ucWindowSlide_ = 0;
+    long lastTimer = -1;
+    long timerCalls = 0;
+    // ---- end of the name entry's block
+};
 class usrChLoop : public usrIdleLoop {
 public:
     // ---- added for the arcade match screens: the challenge parent's child

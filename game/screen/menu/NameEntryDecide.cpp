@@ -13,7 +13,7 @@
 #include "game/player/Player.h"
 #include "game/player/RosterName.h"
 #include "game/screen/menu/CostumeModel.h"
-#include "game/screen/menu/MenuParent.h"
+#include "game/screen/PendingScreens.h"
 #include "game/screen/menu/NameEntry.h"
 #include "game/sound/Sound.h"
 #include "sceneframe/VkManager.h"
@@ -54,7 +54,7 @@ player* playerOf(int side) {
 // The side's costume preview would hold the confirmation back: it is set up
 // and not loaded yet. A side without one has nothing to wait for.
 bool previewPending(int side) {
-    const usrMenuLoop* menu = screen::menuParent();
+    const usrMenuLoop* menu = usrMenuLoop::get();
     const costume_model_manager* models = menu != nullptr ? menu->getModelManager() : nullptr;
     if (models == nullptr || models->pModel == nullptr || side >= models->ucNum) return false;
     const costume_model& m = models->pModel[side];
@@ -199,8 +199,8 @@ void nameEntry::decideNameEntry(int side, long timer, uint8_t* finished, int32_t
     const vs* sides = vk_util::sides_;
     const bool both = sides != nullptr && sides->isGameplaying(0) && sides->isGameplaying(1);
     if (both && finished != nullptr && finished[1 - side] == 0) {
-        const usrMenuLoop* menu = screen::menuParent();
-        if (KScene::VkHandle* wait = menu != nullptr ? menu->getHandle(usrMenuLoop::kHANDLE_WAIT_PLEASE) : nullptr) {
+        const usrMenuLoop* menu = usrMenuLoop::get();
+        if (KScene::VkHandle* wait = menu != nullptr ? menu->pHandle_[usrMenuLoop::kWAIT_PLEASE] : nullptr) {
             wait->play();
             if (side == 1) wait->setCurrentMomentumId(kBR_WAIT_PLEASE_SIDE1, -1, 20);
         }

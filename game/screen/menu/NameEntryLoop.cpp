@@ -10,7 +10,7 @@
 #include "game/model/GearModel.h"
 #include "game/player/Player.h"
 #include "game/screen/menu/CostumeModel.h"
-#include "game/screen/menu/MenuParent.h"
+#include "game/screen/PendingScreens.h"
 #include "game/screen/menu/NameEntry.h"
 #include "game/sound/Sound.h"
 #include "sceneframe/VkManager.h"
@@ -75,22 +75,22 @@ void usrNameEntryLoop::init() {
 
     cardManager* cards = t != nullptr ? t->pCardManager_ : nullptr;
     if (CCardYesNoWindowManager* w = cards != nullptr ? cards->messageWindow() : nullptr) w->init();
-    usrMenuLoop* menu = screen::menuParent();
+    usrMenuLoop* menu = usrMenuLoop::get();
     if (menu != nullptr) {
-        if (KScene::VkHandle* top = menu->getHandle(usrMenuLoop::kHANDLE_TOP_ENTRY)) {
+        if (KScene::VkHandle* top = menu->pHandle_[usrMenuLoop::kCARD_TOP]) {
             top->play();
             top->setCurrentMomentumId(0, -1, 0);
         }
-        menu->ucTopEffectPlayed_ = 1;
+        menu->ucTop_effect_played_ = 1;
     }
     slTimer_ = kTIMER;
     setUpPreviews();
-    if (menu != nullptr) menu->ucWindowSlide_ = 0;
+    if (menu != nullptr) menu->ucWindow_slide_ = 0;
     if (CCardYesNoWindowManager* w = cards != nullptr ? cards->writeErrorWindow() : nullptr) w->init();
 }
 
 void usrNameEntryLoop::setUpPreviews() {
-    usrMenuLoop* menu = screen::menuParent();
+    usrMenuLoop* menu = usrMenuLoop::get();
     costume_model_manager* models = menu != nullptr ? menu->getModelManager() : nullptr;
     if (models == nullptr) return;
     models->init(kSIDES);
@@ -114,10 +114,10 @@ void usrNameEntryLoop::setUpPreviews() {
 
 void usrNameEntryLoop::exec() {
     tennis* t = g_pTennis;
-    usrMenuLoop* menu = screen::menuParent();
-    if (slTimer_ == kTIMER_SOUND && menu != nullptr && menu->ucWindowSlide_ == 0) {
+    usrMenuLoop* menu = usrMenuLoop::get();
+    if (slTimer_ == kTIMER_SOUND && menu != nullptr && menu->ucWindow_slide_ == 0) {
         sound::playSe_window_slide();
-        menu->ucWindowSlide_ = 1;
+        menu->ucWindow_slide_ = 1;
     }
     if (menu != nullptr) {
         if (costume_model_manager* models = menu->getModelManager()) models->execLoad();
@@ -176,8 +176,8 @@ void usrNameEntryLoop::finish() {
     if (pNameEntry_ != nullptr) pNameEntry_->finish();
     delete pNameEntry_;
     pNameEntry_ = nullptr;
-    if (usrMenuLoop* menu = screen::menuParent()) {
-        if (KScene::VkHandle* wait = menu->getHandle(usrMenuLoop::kHANDLE_WAIT_PLEASE)) {
+    if (usrMenuLoop* menu = usrMenuLoop::get()) {
+        if (KScene::VkHandle* wait = menu->pHandle_[usrMenuLoop::kWAIT_PLEASE]) {
             wait->running = false;
             wait->visible = false;
         }

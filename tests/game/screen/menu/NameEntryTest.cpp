@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,8 @@ struct MarkCase {
     std::vector<Slot> keys;  // pressed in order
     std::vector<Slot> name_;  // what the slots hold then
 };
+
+void PrintTo(const MarkCase& c, std::ostream* os) { *os << c.name; }
 
 class Marks : public Keyboard, public ::testing::WithParamInterface<MarkCase> {};
 
@@ -197,6 +200,8 @@ struct MoveCase {
     long country = 0;
     bool smallUsable = true;
 };
+
+void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.name; }
 
 class Moves : public Keyboard, public ::testing::WithParamInterface<MoveCase> {};
 
@@ -438,6 +443,8 @@ struct RefusalCase {
     std::vector<Slot> slots;
 };
 
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+
 class Refusal : public Decide, public ::testing::WithParamInterface<RefusalCase> {};
 
 TEST_P(Refusal, WarnsForNinetyFramesThenTheDefaultAtTimeOut) {
@@ -582,6 +589,8 @@ struct DefaultCase {
     std::vector<int32_t> name;      // codes; the first on the capitals, the others small
     std::vector<int32_t> initials;  // codes on the capitals
 };
+
+void PrintTo(const DefaultCase& c, std::ostream* os) { *os << '"' << c.display << '"'; }
 
 class Defaults : public ::testing::TestWithParam<DefaultCase> {};
 

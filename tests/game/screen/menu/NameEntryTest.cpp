@@ -582,6 +582,84 @@ TEST_F(RankingDecide, ElapsedFramesAndTheInitialsAtTimeUp) {
     EXPECT_EQ(buffer(), "C0C102C1");
 }
 
+TEST_F(Decide, ShotsOnTheButtons) {
+    VkHandle* board = entry_.apBoard[0];
+    key(0, kHIRA, kTSU);
+    auto shotOn = [&](uint8_t button) {
+        entry_.aucButton[0] = button;
+        mark();
+        tap("PUSH1", 1, [&] { steps(4000); });
+    };
+    shotOn(kKATA);
+    EXPECT_EQ(entry_.aucBoard[0], kKATA);
+    EXPECT_EQ(playsOf(9, 8), 1);
+    const auto starts = fx(board, VkHandle::kStartBranch);
+    EXPECT_TRUE(has(starts, {34, 0, 0}) && has(starts, {39, 0, 0}));
+    EXPECT_EQ(fx(board, VkHandle::kFinishBranch).back(), (std::vector<int>{70, 0, 0}));
+    shotOn(kSMALL);
+    EXPECT_EQ(entry_.aucBoard[0], kSMALL);
+    EXPECT_EQ(fx(board, VkHandle::kStartBranch).back(), (std::vector<int>{70, 0, 0}));
+    shotOn(nameEntry::kBUTTON_SMALL);
+    EXPECT_EQ(entry_.aaSlot[0][0].slCode, kTSU + 10);
+    EXPECT_EQ(playsOf(9, 8), 1);
+    shotOn(nameEntry::kBUTTON_BLANK);
+    EXPECT_TRUE(entry_.aaSlot[0][1] == (Slot{kCAP, kBLANK}));
+    EXPECT_EQ(playsOf(9, 9), 1);
+    shotOn(nameEntry::kBUTTON_DELETE);
+    EXPECT_EQ(entry_.aucCount[0], 1);
+    EXPECT_EQ(playsOf(7, 0), 1);
+    // The sign board of another country has a model of its own.
+    tennis::slCountry_ = 1;
+    shotOn(kSIGN);
+    EXPECT_TRUE(has(fx(board, VkHandle::kChangeCurrentModel), {40, -1, 1}));
+}
+
+TEST_F(Keyboard, SetUpOfSide1InCardModeWithAnotherCountry) {
+    tennis::slCountry_ = 1;
+    nameEntry e;
+    e.entry();
+    const long roles[2] = {2, 0};
+    e.init(roles);
+    VkHandle* board = e.apBoard[1];
+    VkHandle* cursor = e.apCursor[1];
+    EXPECT_TRUE(e.apBoard[0] != nullptr && !e.apBoard[0]->isStarted());
+    EXPECT_TRUE(board->isStarted() && cursor->isStarted());
+    const auto lists = fx(board, VkHandle::kSetCurrentMomentumId);
+    for (std::vector<int> l : {std::vector<int>{15, -1, 1}, {73, -1, 2}, {12, -1, 2}, {1, -1, 20}, {22, -1, 2},
+                               {49, -1, 20}, {50, -1, 20}})
+        EXPECT_TRUE(has(lists, l)) << l[0];
+    EXPECT_TRUE(has(fx(cursor, VkHandle::kSetCurrentMomentumId), {1, -1, 20}));
+    for (int b : {11, 21, 23}) EXPECT_TRUE(has(fx(board, VkHandle::kChangeCurrentModel), {b, -1, 1})) << b;
+    const auto ends = fx(board, VkHandle::kFinishBranch);
+    // The other side does not play: only its "waiting" notice ends.
+    EXPECT_TRUE(has(ends, {50, 0, 0}));
+    EXPECT_FALSE(has(ends, {49, 0, 0}));
+    for (int b : {32, 33, 34, 35, 37, 38, 39, 40, 72, 41, 43}) EXPECT_TRUE(has(ends, {b, 0, 0})) << b;
+    for (int b : {22, 23, 11}) EXPECT_TRUE(has(fx(cursor, VkHandle::kFinishBranch), {b, 0, 0})) << b;
+    e.finish();
+}
+
+TEST_F(RankingMoves, SetUpOfTheInitials) {
+    nameEntry e;
+    e.entry();
+    const long roles[2] = {0, 0};
+    e.init(roles);
+    VkHandle* board = e.apBoard[0];
+    const auto ends = fx(board, VkHandle::kFinishBranch);
+    for (int b = 54; b <= 60; ++b) EXPECT_TRUE(has(ends, {b, 0, 0})) << b;
+    for (int b : {22, 51, 52, 53}) EXPECT_TRUE(has(fx(board, VkHandle::kChangeCurrentModel), {b, -1, 1})) << b;
+    const auto lists = fx(board, VkHandle::kSetCurrentMomentumId);
+    for (std::vector<int> l : {std::vector<int>{1, -1, 11}, {12, -1, 1}, {14, -1, 1}, {41, -1, 11}, {51, -1, 1},
+                               {53, -1, 1}, {73, -1, 1}, {15, -1, 10}, {21, -1, 1}, {23, -1, 1}})
+        EXPECT_TRUE(has(lists, l)) << l[0];
+    EXPECT_TRUE(has(fx(e.apCursor[0], VkHandle::kSetCurrentMomentumId), {1, -1, 11}));
+    // Side 1 in ranking mode.
+    const auto lists1 = fx(e.apBoard[1], VkHandle::kSetCurrentMomentumId);
+    EXPECT_TRUE(has(lists1, {1, -1, 21}) && has(lists1, {42, -1, 11}));
+    EXPECT_TRUE(has(fx(e.apCursor[1], VkHandle::kSetCurrentMomentumId), {1, -1, 21}));
+    e.finish();
+}
+
 // ---- defaults -------------------------------------------------------------------
 
 struct DefaultCase {

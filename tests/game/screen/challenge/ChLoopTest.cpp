@@ -259,6 +259,36 @@ TEST_F(Challenge, CursorSelectsTheCategoryAtItsBoardPosition) {
     EXPECT_EQ(0, usrChMsSelectLoop::exchangeFontTextId(9));
 }
 
+TEST_F(Challenge, TimerResultBoardAndGradeSounds) {
+    enter();
+    H* timer = parent().pTimer_;
+    ASSERT_NE(nullptr, timer);
+    // Whole seconds only: 25 s shows 5 and 2; 25.5 s nothing new.
+    parent().setTimer(1500);
+    parent().setTimer(1530);
+    EXPECT_EQ((Rows{{1, -1, 5}, {10, -1, 2}}), calls(timer, kMOMENTUM));
+    parent().initChallengeResultVkData();
+    ASSERT_NE(nullptr, parent().pResult_);
+    const _sFontDef::Variant* v = parent().aResult_;
+    EXPECT_STREQ("1ST CHALLENGE", v[0].value.str);
+    EXPECT_STREQ("FINAL CHALLENGE", v[8].value.str);
+    EXPECT_STREQ("$", v[11].value.str);
+    EXPECT_STREQ("YOUR HIGHEST SCORE", v[14].value.str);
+    for (int i : {1, 3, 5, 7, 9, 10, 13, 15}) {
+        EXPECT_EQ(_sFontDef::kTYPE_SIGNED_INTEGER, v[i].type) << i;
+        EXPECT_EQ(0, v[i].value.s) << i;
+    }
+    // Leaving the mode frees the result board with the rest.
+    heard();
+    parent().soundRankingSE();
+    EXPECT_EQ((Cues{{6, 7}}), heard());
+    setMode(1);
+    EXPECT_EQ(nullptr, parent().pResult_);
+    EXPECT_EQ(nullptr, parent().pTimer_);
+    EXPECT_EQ(nullptr, parent().getManager());
+    EXPECT_FALSE(parent().isMenuCreated());
+}
+
 // ---- the parent ----
 
 TEST_F(Challenge, InitStartsTheJudgeAndTheMenuAndTheIntroduction) {
@@ -303,20 +333,28 @@ TEST_F(Challenge, TheMatchSetUpReleasesTheMenuAndTheSelectMakesItAgain) {
 // ---- the introduction ----
 
 TEST_F(Challenge, TheIntroductionTakesNoDecisionInItsFirst31Frames) {
-    enter();
-    heard();
-    // Pressed from the start: refused, and held it triggers nothing more.
-    press("push1");
-    frames(20);
-    release("push1");
-    frames(1);
-    EXPECT_FALSE(intro().isDecided());
-    // Tapped every other frame: the first press from the timer's 569 on
-    // (its 32nd frame) decides; the timer stops where it was.
-    for (int n = 0; n < 20 && !intro().isDecided(); ++n) tap("push1");
-    ASSERT_TRUE(intro().isDecided());
-    EXPECT_LE(intro().getTimer(), usrChIntroLoop::kINPUT);
-    EXPECT_GE(intro().getTimer(), usrChIntroLoop::kINPUT - 2);
+    // Both phases of the taps below.
+    for (int phase = 0; phase < 2; ++phase) {
+        SCOPED_TRACE(phase);
+        if (phase == 1) {
+            setMode(1);
+            sides().reset(0);
+        }
+        enter();
+        heard();
+        // Pressed from the start: refused, and held it triggers nothing more.
+        press("push1");
+        frames(20 + phase);
+        release("push1");
+        frames(1);
+        EXPECT_FALSE(intro().isDecided());
+        // Tapped every other frame: the first press from the timer's 569 on
+        // (its 32nd frame) decides; the timer stops where it was.
+        for (int n = 0; n < 20 && !intro().isDecided(); ++n) tap("push1");
+        ASSERT_TRUE(intro().isDecided());
+        EXPECT_LE(intro().getTimer(), 569);
+        EXPECT_GE(intro().getTimer(), 568);
+    }
     EXPECT_TRUE(has(calls(parent().getMenu(usrChLoop::kINTRO_BOARD), kMOMENTUM), {6, -1, 2}));
     EXPECT_TRUE(heardCue(heard(), 9, 5));
     // Momenta at 30, the mission select after 60.

@@ -567,8 +567,19 @@ TEST_F(Challenge, ADayRunsFromTheIntroductionThroughTheMatchScreens) {
     m().checkBallEvent(match::kBALL_SECOND_BOUND);
     ASSERT_GE(until(usrChLoop::kJUDGE, 60), 0);
     ASSERT_GE(until(usrChLoop::kPASS, 60), 0);
-    const std::vector<long> ids = trace_.to("/4");
-    EXPECT_EQ((std::vector<long>{0, 1, 2, 3, 5, 6, 7, 8}), ids);
+    // The challenge's pause is 30 frames; then the next point or the
+    // reactions, by challenge ids.
+    for (int n = 0; n < 100 && child() == usrChLoop::kPASS; ++n) frames(1);
+    std::vector<long> ids, at;
+    for (const auto& sw : trace_.switches())
+        if (sw.path == "/4") {
+            ids.push_back(sw.to);
+            at.push_back(sw.frame);
+        }
+    ASSERT_EQ(9u, ids.size());
+    EXPECT_EQ((std::vector<long>{0, 1, 2, 3, 5, 6, 7, 8}), std::vector<long>(ids.begin(), ids.begin() + 8));
+    EXPECT_TRUE(ids[8] == usrChLoop::kSTART || ids[8] == usrChLoop::kWINLOSE) << ids[8];
+    EXPECT_EQ(32, at[8] - at[7]);
 }
 
 }  // namespace

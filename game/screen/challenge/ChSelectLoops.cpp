@@ -326,7 +326,8 @@ void usrChMsSelectLoop::exec() {
     }
     if (ucDecided_ != 0) {
         if (slSince_decision_ > 30) {
-            const int c = slCursor_x_ + 2 * slCursor_y_;
+            // The category is the cursor's cell, whatever the statics were given.
+            const int c = (slCursor_x_ != 0 ? 1 : 0) + 2 * (slCursor_y_ != 0 ? 1 : 0);
             if (ch_match* j = judge()) j->setMs(c, aslSelectable_[c]);
             switchChild(usrChLoop::kLOAD);
         }

@@ -17,6 +17,7 @@
 #include "game/core/Tennis.h"
 #include "game/core/Vs.h"
 #include "game/data/Backup.h"
+#include "game/hud/GameInfo.h"
 #include "game/hud/Hud.h"
 #include "game/lang/LanguageLoad.h"
 #include "game/lang/LanguageReplaceManager.h"
@@ -267,7 +268,21 @@ TEST_F(Challenge, TimerResultBoardAndGradeSounds) {
     parent().setTimer(1500);
     parent().setTimer(1530);
     EXPECT_EQ((Rows{{1, -1, 5}, {10, -1, 2}}), calls(timer, kMOMENTUM));
+    // The in-match boards of the challenge are hidden under the result.
+    vk_game_info& boards = *g_pTennis->pGameInfo_;
+    boards.init();
+    std::vector<H*> shown;
+    for (int i = 0; i < vk_game_info::kCH_HANDLES; ++i) shown.push_back(boards.challengeBoard(i));
+    for (int i = 0; i < 2; ++i) {
+        shown.push_back(boards.icon(i));
+        shown.push_back(boards.gauge(i));
+    }
+    for (H* h : shown) {
+        ASSERT_NE(nullptr, h);
+        h->running = h->visible = true;
+    }
     parent().initChallengeResultVkData();
+    for (H* h : shown) EXPECT_FALSE(h->running || h->visible);
     ASSERT_NE(nullptr, parent().pResult_);
     const _sFontDef::Variant* v = parent().aResult_;
     EXPECT_STREQ("1ST CHALLENGE", v[0].value.str);

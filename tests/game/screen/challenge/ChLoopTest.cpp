@@ -312,7 +312,14 @@ TEST_F(Challenge, InitStartsTheJudgeAndTheMenuAndTheIntroduction) {
     EXPECT_EQ(0, m().getRound());
     EXPECT_EQ(4321, judge().getCh_base().slTotal);
     EXPECT_TRUE(parent().isMenuCreated());
-    for (int i = 0; i < usrChLoop::kMENU_HANDLES; ++i) EXPECT_NE(nullptr, parent().getMenu(i)) << i;
+    // Five handles over one resource, then the globe and the timer.
+    ASSERT_NE(nullptr, parent().pMenuResource_);
+    for (int i = 0; i < usrChLoop::kMENU_HANDLES; ++i) {
+        ASSERT_NE(nullptr, parent().getMenu(i)) << i;
+        EXPECT_EQ(parent().pMenuResource_, parent().getMenu(i)->resource()) << i;
+    }
+    EXPECT_NE(nullptr, parent().pGlobe_);
+    EXPECT_NE(nullptr, parent().pTimer_);
     EXPECT_EQ(11u, parent().getBoardRow());
     EXPECT_EQ(12u, parent().getMissionText().row());
     EXPECT_EQ(20u, parent().getIntroText().row());

@@ -62,6 +62,13 @@ mtrLoop* usrChLoop::createChild(long id) {
     }
 }
 
+// The mode's finish leaves the announcement to the interrupt; an object
+// deleted in the middle of one frees it here.
+usrChLoop::~usrChLoop() {
+    finish();
+    vk_util::destroy(pChallenger_);
+}
+
 void usrChLoop::init() {
     // Entered again without leaving: the old children go first.
     if (pChildren_ != nullptr) finish();

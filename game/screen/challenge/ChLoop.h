@@ -60,7 +60,7 @@ public:
     static mtrLoop* createChild(long id);
 
     usrChLoop() = default;
-    ~usrChLoop() override { finish(); }
+    ~usrChLoop() override;
 
     void init() override;
     void exec() override;

@@ -332,6 +332,21 @@ TEST_F(Challenge, InitStartsTheJudgeAndTheMenuAndTheIntroduction) {
     for (long id = 0; id < usrChLoop::kCHILDREN; ++id) EXPECT_NE(nullptr, parent().getChild(id)) << id;
 }
 
+TEST_F(Challenge, WithACountrySettingTheExportRowsAndVariants) {
+    const long saved = tennis::slCountry_;
+    tennis::slCountry_ = 1;
+    enter();
+    EXPECT_EQ(21u, parent().getBoardRow());
+    EXPECT_EQ(22u, parent().getMissionText().row());
+    EXPECT_TRUE(has(calls(parent().getMenu(usrChLoop::kINTRO_BOARD), kMODEL), {2, -1, 1}));
+    parent().getManager()->setMode(usrChLoop::kMS_SELECT);
+    frames(1);
+    EXPECT_TRUE(has(calls(board(), kMODEL), {3, -1, 1}));
+    EXPECT_TRUE(has(calls(board(), kMOMENTUM), {2, -1, 1}));
+    for (int c = 0; c < 4; ++c) EXPECT_TRUE(has(calls(board(), kMOMENTUM), {16 + c, -1, 2})) << c;
+    tennis::slCountry_ = saved;
+}
+
 TEST_F(Challenge, ASeenRecordStartsOnTheMissionSelect) {
     enter(false, seen);
     EXPECT_EQ(usrChLoop::kMS_SELECT, child());

@@ -8,6 +8,10 @@
 #include "game/core/MtrLoop.h"
 #include "src/serial/Math.h"
 
+namespace KScene {
+class VkHandle;
+}  // namespace KScene
+
 // ---- players: the arcade ending's trophy motion, recorded ----
 class usrAcEndingLoop {
 public:

@@ -39,27 +39,6 @@ public:
     void finish() override {}
 };
 
-// ---- added for the fades (pads and fades issue): the attract scene now
-// running, 0 movie .. 4 player introduction; 1 after construction. Tests set
-// it until the attract screens land.
-class usrAdvLoop : public usrIdleLoop {
-public:
-    long getAdvdemo() const { return slAdvdemo_; }
-    long slAdvdemo_ = 1;
-    // The attract loop's own child mode, which the credit caption reads.
-    bool checkMode(long mode) const { return slMode_ == mode; }
-    long slMode_ = 0;
-    // ---- added for the arcade match screens: the child manager of the
-    // ranking scene (attract scene 3) or of the demo match, none until the
-    // attract screens land (tests set them); the title credit refresh ----
-    mtrLoopManager* getSceneManager() const { return slAdvdemo_ == 3 ? pRankingManager_ : pDemoManager_; }
-    void refreshTitleCredit() { ++titleCreditRefreshes; }
-    mtrLoopManager* pRankingManager_ = nullptr;
-    mtrLoopManager* pDemoManager_ = nullptr;
-    long titleCreditRefreshes = 0;
-    // ---- end of the arcade match screens' block
-};
-// ---- end of the fades' block
 class usrMenuLoop : public usrIdleLoop {};
 class usrChLoop : public usrIdleLoop {
 public:

@@ -15,6 +15,7 @@
 #include "game/core/Tennis.h"
 #include "game/core/VkCardInfo.h"
 #include "game/data/Backup.h"
+#include "game/screen/attract/AdvLoop.h"
 #include "runtime/object/ChunkProcessorBinary.h"
 #include "sceneframe/Fix.h"
 #include "src/system/ArcadeBackup.h"
@@ -51,6 +52,8 @@ void idleArcade(tennis& t) {
     for (int i = 0; i < 6; ++i) t.pLoopManager_->set(t.pLoop_[i], kTOP_MODES[i], nullptr);
     t.pLoopManager_->setMode(0);
 }
+
+mtrLoop* idleAttractChild(long) { return new IdleLoop(); }
 
 }  // namespace
 
@@ -106,6 +109,8 @@ bool HeadlessTennis::start() {
     g_pTennis = new tennis(tennis::Headless{});
     g_pTennis->initialize();
     if (!arcadeScreens_) idleArcade(*g_pTennis);
+    idleAttract_ = !attractScreens_ && usrAdvLoop::childFactory_ == nullptr;
+    if (idleAttract_) usrAdvLoop::childFactory_ = idleAttractChild;
     if (!startUp_) {
         g_pTennis->pLoopManager_->setMode(1);
         if (g_pTennis->pVkCardInfo_ != nullptr) g_pTennis->pVkCardInfo_->init();
@@ -124,6 +129,8 @@ void HeadlessTennis::stop() {
         delete g_pTennis;
         g_pTennis = nullptr;
     }
+    if (idleAttract_) usrAdvLoop::childFactory_ = nullptr;
+    idleAttract_ = false;
     KScene::Fix::terminate();
     M::terminate();
     arcade::_sArcadeBackup::terminate();
@@ -183,6 +190,14 @@ const char* HeadlessTennis::control(const std::string& line) { return cabinet_.p
 
 bool HeadlessTennis::shows(const std::string& line) const {
     return std::find(lines_.begin(), lines_.end(), line) != lines_.end();
+}
+
+void setAttractScreen(long id) {
+    usrAdvLoop* attract = usrAdvLoop::root();
+    if (attract == nullptr) return;
+    if (attract->getManager() == nullptr) attract->init();
+    attract->getManager()->setMode(id);
+    attract->getManager()->exec();
 }
 
 }  // namespace testsupport

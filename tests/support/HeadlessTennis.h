@@ -42,6 +42,10 @@ public:
     // idle loop, so that tests of the match and the court read it as arcade
     // play while nothing prepares, loads or sets up a match on its own.
     void runArcadeScreens() { arcadeScreens_ = true; }
+    // The attract mode's own screens. Without them the attract parent runs
+    // idle children (a test may put its own in), so that tests of other
+    // parts keep a still attract mode.
+    void runAttractScreens() { attractScreens_ = true; }
     void stop();
 
     // One frame; false once the game has ended.
@@ -72,7 +76,14 @@ private:
     bool running_ = false;
     bool startUp_ = false;
     bool arcadeScreens_ = false;
+    bool attractScreens_ = false;
+    bool idleAttract_ = false;
     bool ended_ = false;
 };
+
+// Puts the root's attract parent on its screen of that id at once (the
+// parent is set up first when it is not running), so that code reading the
+// attract screen sees it.
+void setAttractScreen(long id);
 
 }  // namespace testsupport

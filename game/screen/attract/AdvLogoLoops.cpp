@@ -16,6 +16,7 @@
 #include "game/effect/VkUtil.h"
 #include "game/screen/attract/AdvLoop.h"
 #include "game/sound/Sound.h"
+#include "effect/runtime/vkk_trunk.h"
 #include "sceneframe/VkManager.h"
 
 namespace {
@@ -62,9 +63,12 @@ KScene::VkHandle* playLogo(int which, int entry) {
     if (h != nullptr) h->play();
     return h;
 }
+// A logo whose effect never loaded never ends: its screen waits (a coin or
+// a start still leaves it).
 bool logoEnded(int which) {
     KScene::VkHandle* h = logo(which);
-    return h != nullptr && h->isEnd();
+    if (h == nullptr || !h->isReady() || h->trunk() == nullptr || h->trunk()->IsFailed()) return false;
+    return h->isEnd();
 }
 // The pick among the scenes, or the menu: both on the parent.
 void pickNextScene() {

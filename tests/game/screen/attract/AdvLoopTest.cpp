@@ -488,14 +488,21 @@ TEST_F(Attract, TheMovieEndsAtItsEndOrAfter21600Frames) {
     EXPECT_LE(ran, 45);
 
     ASSERT_TRUE(moviefile::save(movie::fileFor(0, tennis::bWide_), moviefile::plain(1, 1, 30000)));
+    // The stopped player goes two draw phases after its stop.
+    frames(3);
     attract().getManager()->setMode(A::kMOVIE);
     frame();
     auto* m = screen<usrAdvMovieLoop>();
     ASSERT_NE(m, nullptr);
+    EXPECT_TRUE(g_pTennis->pMovie_->isPlaying());
+    // Counted 21600: it plays on for one frame, stops in the next and the
+    // maker logo follows.
     m->slFrame_ = 21600;
     frame();
-    EXPECT_EQ(child(), A::kMOVIE);
+    EXPECT_TRUE(g_pTennis->pMovie_->isPlaying());
     frame();
+    EXPECT_FALSE(g_pTennis->pMovie_->isPlaying());
+    EXPECT_EQ(child(), A::kMOVIE);
     frame();
     EXPECT_EQ(child(), A::kVORNLOGO);
 }

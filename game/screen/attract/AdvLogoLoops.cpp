@@ -107,7 +107,7 @@ bool coin() {
 void usrAdvVornLogoLoop::init() {
     slFrame_ = 0;
     clearColour(255);
-    if (KScene::VkHandle* h = playLogo(usrAdvLoop::kLOGO_VORN, kENTRY)) {
+    if (KScene::VkHandle* h = playLogo(usrAdvLoop::kLOGO_MAKER, kENTRY)) {
         // The export variant of the logo.
         if (tennis::getCountry() != 0) h->setCurrentMomentumId(0, -1, 1);
         std::snprintf(strMain_, sizeof strMain_, "%s", backup::getMainBDSerialID());
@@ -138,7 +138,7 @@ void usrAdvVornLogoLoop::exec() {
     if (advscreen::startRequest()) {
     } else if (advscreen::coin()) {
         usrAdvLoop::setChild(usrAdvLoop::kTITLE);
-    } else if (logoEnded(usrAdvLoop::kLOGO_VORN)) {
+    } else if (logoEnded(usrAdvLoop::kLOGO_MAKER)) {
         usrAdvLoop::setChild(usrAdvLoop::kADXLOGO);
     }
     ++slFrame_;
@@ -146,7 +146,7 @@ void usrAdvVornLogoLoop::exec() {
 
 void usrAdvVornLogoLoop::finish() {
     if (!effectsExist()) return;
-    vk_util::destroy(logo(usrAdvLoop::kLOGO_VORN));
+    vk_util::destroy(logo(usrAdvLoop::kLOGO_MAKER));
     for (_sFontDef::Variant& v : text_) v = _sFontDef::Variant{};
 }
 
@@ -156,7 +156,7 @@ void usrAdvAdxLogoLoop::init() {
     slFrame_ = 0;
     clearColour(255);
     stopMusic();
-    playLogo(usrAdvLoop::kLOGO_ADX, kENTRY);
+    playLogo(usrAdvLoop::kLOGO_MIDDLEWARE, kENTRY);
     if (cardManager* c = root() != nullptr ? root()->pCardManager_ : nullptr) {
         if (c->slotWindow() != nullptr) c->slotWindow()->init();
         if (c->infoWindow() != nullptr) c->infoWindow()->init();
@@ -168,14 +168,14 @@ void usrAdvAdxLogoLoop::exec() {
     if (advscreen::startRequest()) {
     } else if (advscreen::coin()) {
         usrAdvLoop::setChild(usrAdvLoop::kTITLE);
-    } else if (logoEnded(usrAdvLoop::kLOGO_ADX)) {
+    } else if (logoEnded(usrAdvLoop::kLOGO_MIDDLEWARE)) {
         usrAdvLoop::setChild(usrAdvLoop::kTITLE);
     }
     ++slFrame_;
 }
 
 void usrAdvAdxLogoLoop::finish() {
-    if (effectsExist()) vk_util::destroy(logo(usrAdvLoop::kLOGO_ADX));
+    if (effectsExist()) vk_util::destroy(logo(usrAdvLoop::kLOGO_MIDDLEWARE));
 }
 
 // ---- title ----

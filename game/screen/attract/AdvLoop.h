@@ -47,9 +47,9 @@ public:
         kSCENES = 5,
     };
     // The logo handles by screen.
-    enum : int {
-        kLOGO_VORN = 0,
-        kLOGO_ADX = 1,
+    enum : long {
+        kLOGO_MAKER = 0,
+        kLOGO_MIDDLEWARE = 1,
         kLOGO_TITLE = 2,
         kLOGO_RATING = 3,
         kLOGO_TITLELOGO = 4,
@@ -87,6 +87,8 @@ public:
     // first child is requested; a value outside the scenes asks nothing.
     void pickNextScene();
 
+    KScene::VkHandle* getLogo(long which) const { return which >= 0 && which < kLOGOS ? pLogo_[which] : nullptr; }
+    KScene::VkHandle* getBossLv() const { return pBossLv_; }
     mtrLoopManager* getManager() const { return pManager_; }
     mtrLoop* getChild(long id) const { return pChildren_ != nullptr && id >= 0 && id < kCHILDREN ? pChildren_[id] : nullptr; }
     // The child manager runs the screen of that id.

@@ -299,7 +299,7 @@ TEST_F(Attract, TheMakerLogoBindsItsTextsSetsTheCameraAndFlushes) {
         start(country, -1, [] { g_pTennis->pSound_->setBgm(0, 3); });
         const auto* logo = screen<usrAdvVornLogoLoop>();
         ASSERT_NE(logo, nullptr);
-        const KScene::VkHandle* h = attract().pLogo_[A::kLOGO_VORN];
+        const KScene::VkHandle* h = attract().pLogo_[A::kLOGO_MAKER];
         ASSERT_NE(h, nullptr);
         EXPECT_EQ(h->resource()->name(), g_startup_file_list[14]);
         const _sFontDef::Variant* t = logo->getTexts();

@@ -433,7 +433,7 @@ TEST_F(CourtsideOnDisplay, TwoCoinsAndStartOnTheTitleLeadFromTheAttractToTheMenu
         }
         if (l.rfind("/ ", 0) == 0) tops.push_back(l);
     }
-    EXPECT_EQ(tops, (std::vector<std::string>{"/ -1 0", "/ 0 1", "/ 1 2", "/ 2 3"}));
+    EXPECT_EQ(tops, (std::vector<std::string>{"/ 0 1", "/ 1 2", "/ 2 3"}));
     EXPECT_TRUE(tapTestUntil("25 5 7 PLEASE WAIT..."));
     expectEnd(9);
 }

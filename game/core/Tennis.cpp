@@ -43,6 +43,7 @@
 #include "game/screen/arcade/AcLoop.h"
 #include "game/screen/challenge/ChMatch.h"
 #include "game/screen/menu/ErrorStrCheckLoad.h"
+#include "game/screen/menu/MenuLoop.h"
 #include "game/screen/option/OptionLoop.h"
 #include "game/sound/Sound.h"
 #include "runtime/object/ChunkProcessorBinary.h"

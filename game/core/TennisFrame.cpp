@@ -15,6 +15,7 @@
 #include "game/data/CardManager.h"
 #include "game/screen/DebugPrim.h"
 #include "game/screen/PendingScreens.h"
+#include "game/screen/menu/MenuLoop.h"
 #include "game/sound/Sound.h"
 #include "sceneframe/Scene.h"
 #include "sceneframe/VkManager.h"
@@ -61,6 +62,8 @@ bool tennis::procMain() {
     if (pCardManager_ != nullptr) {
         // The card sequences read the game's facts as they stand this frame.
         pCardGame_->gameKind = static_cast<int32_t>(slGameType_);
+        const usrMenuLoop* menu = usrMenuLoop::get();
+        pCardGame_->menuMode = menu != nullptr && menu->getChildMode() > 0 ? static_cast<int32_t>(menu->getChildMode()) : 0;
         pCardManager_->exec_automatic_all_slot();
     }
 

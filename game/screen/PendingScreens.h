@@ -60,7 +60,6 @@ public:
     // ---- end of the arcade match screens' block
 };
 // ---- end of the fades' block
-class usrMenuLoop : public usrIdleLoop {};
 class usrChLoop : public usrIdleLoop {
 public:
     // ---- added for the arcade match screens: the challenge parent's child

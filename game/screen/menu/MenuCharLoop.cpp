@@ -919,12 +919,16 @@ int32_t usrMenuCharLoop::cardCell(long s) const {
     return p != nullptr ? std::min(p->card_data.chara(), kCELLS - 1) : 0;
 }
 
+// The record becomes the card's record in use too: the card manager writes
+// that one back with every card job, and it must not write a blank record
+// over the card's.
 void usrMenuCharLoop::setRealCardData(long s, long plno) {
-    const card* c = cardOf(s);
+    card* c = cardOf(s);
     player* p = playerOf(plno);
     if (c == nullptr || p == nullptr) return;
     const int32_t slot = c->cardsInUse == 2 ? c->get_current_card_no() : 0;
-    p->card_data = c->slotData[slot == 1 ? 1 : 0];
+    c->data = c->slotData[slot == 1 ? 1 : 0];
+    p->card_data = c->data;
 }
 
 void usrMenuCharLoop::setRealPlayerName(long s, long plno) {

@@ -470,3 +470,102 @@ TEST_F(CharSelect, TwoPlayersGoToTheArcadeMode) {
 }
 
 }  // namespace
+
+namespace {
+
+bool finished(const H* h, int branch) { return has(calls(h, H::kFinishBranch), {branch, 0, 0}); }
+bool started(const H* h, int branch) { return has(calls(h, H::kStartBranch), {branch, 0, 0}); }
+bool listed(const H* h, int branch, int list) { return has(calls(h, H::kSetCurrentMomentumId), {branch, -1, list}); }
+
+// The effect's branches and lists as the screen steers them: the one-player
+// layout, a decision and its settling, a card arriving and shown, the card
+// given back.
+TEST_F(CharSelect, TheEffectsBranchesAndLists) {
+    enter();
+    H* h = sel().pHandle_;
+    ASSERT_NE(nullptr, h);
+    // One player: side 1's branches ended, the one-player layout.
+    for (int b : {202, 206, 12, 13, 44, 45, 46, 47, 23}) EXPECT_TRUE(finished(h, b)) << b;
+    EXPECT_FALSE(finished(h, 201));
+    EXPECT_TRUE(listed(h, 60, 2));
+    for (int b : {24, 25, 203, 207}) EXPECT_TRUE(finished(h, b)) << b;
+    // The timer's layout on the menu's count-down.
+    EXPECT_TRUE(listed(usrMenuLoop::get()->pTimer_, 20, 1));
+    untilInput();
+    tap(1, "RIGHT", 0x8);
+    // Cell 1: cursor list = icon, the old icon plain, the new under the cursor.
+    EXPECT_TRUE(listed(h, 201, 102));
+    EXPECT_TRUE(listed(h, 101, 5));
+    EXPECT_TRUE(listed(h, 102, 3));
+    EXPECT_TRUE(has(calls(h, H::kChangeCurrentTexture), {10, -1, 1}));
+    EXPECT_TRUE(has(calls(h, H::kChangeCurrentModel), {42, -1, 1}));
+    EXPECT_TRUE(has(calls(h, H::kChangeCurrentModel), {43, -1, 1}));
+    H* back = usrMenuLoop::get()->pHandle_[usrMenuLoop::kCHARA_BACK];
+    EXPECT_TRUE(has(calls(back, H::kChangeCurrentModel), {50, -1, 2}));
+    EXPECT_TRUE(listed(back, 50, 1));
+    // A card arrives: portrait and frame read, the cursor and its frame ended.
+    CARD_DATA d = record("SHOWN", 6);
+    insert("shown", &d, 30);
+    ASSERT_TRUE(until([&] { return usrMenuLoop::get()->ucCursor_shown_[0] == 0; }, 400));
+    EXPECT_TRUE(listed(h, 10, 9));
+    EXPECT_TRUE(listed(h, 40, 9));
+    EXPECT_TRUE(finished(h, 201));
+    EXPECT_TRUE(finished(h, 205));
+    EXPECT_TRUE(has(calls(back, H::kChangeCurrentModel), {50, -1, 0}));
+    EXPECT_EQ(102, usrMenuLoop::get()->slShown_icon_[0]);
+    // Its record shown: detail and no-card panel ended, frame model 1, card panel started.
+    untilPath(0, L::kPATH_ASK_USE_CARD, 1);
+    EXPECT_TRUE(finished(h, 43));
+    EXPECT_TRUE(finished(h, 22));
+    EXPECT_TRUE(has(calls(h, H::kChangeCurrentModel), {40, -1, 1}));
+    EXPECT_TRUE(started(h, 24));
+    EXPECT_TRUE(listed(h, 201, 6 + 11));
+    // Yes: the decided portrait, then 10 frames on the settled lists.
+    answer(true);
+    EXPECT_TRUE(has(calls(h, H::kChangeCurrentTexture), {11, -1, 6}));
+    EXPECT_TRUE(listed(h, 11, 7));
+    frames(12);
+    EXPECT_TRUE(listed(h, 201, 7));
+    EXPECT_TRUE(listed(h, 107, 7));
+}
+
+// No: the card panel ended, the no-card panel started, the frame model 0.
+TEST_F(CharSelect, TheCardGivenBackRestoresTheNoCardPanel) {
+    enter();
+    CARD_DATA d = record("BACK", 3);
+    insert("back", &d, 30);
+    untilPath(0, L::kPATH_ASK_USE_CARD, 1);
+    H* h = sel().pHandle_;
+    const size_t before = h->commands().size();
+    untilInput();
+    answer(false);
+    std::vector<KScene::VkHandle::Command> after(h->commands().begin() + static_cast<long>(before), h->commands().end());
+    auto seen = [&](int kind, std::vector<int> args) {
+        for (const auto& c : after)
+            if (c.kind == kind && c.arguments[0] == args[0] && c.arguments[1] == args[1] && c.arguments[2] == args[2]) return true;
+        return false;
+    };
+    EXPECT_TRUE(seen(H::kFinishBranch, {24, 0, 0}));
+    EXPECT_TRUE(seen(H::kStartBranch, {22, 0, 0}));
+    EXPECT_TRUE(seen(H::kChangeCurrentModel, {40, -1, 0}));
+    // Back on the first icon, placed.
+    EXPECT_TRUE(seen(H::kSetCurrentMomentumId, {201, -1, 0 + 11}));
+}
+
+}  // namespace
+
+namespace {
+
+// A name that fills the card's 32 bytes is shown with its first 31
+// characters and a terminator.
+TEST_F(CharSelect, AFullCardNameKeepsThirtyOneCharacters) {
+    enter();
+    CARD_DATA d = record("", 2);
+    std::memset(d.acName, 'N', sizeof d.acName);
+    insert("long", &d, 30);
+    untilPath(0, L::kPATH_ASK_USE_CARD, 1);
+    EXPECT_EQ(std::string(31, 'N'), std::string(vk_util::str_player_name_[0]));
+    EXPECT_EQ(std::string(31, 'N'), text(&g_str_name_1p_));
+}
+
+}  // namespace

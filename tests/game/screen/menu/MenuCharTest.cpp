@@ -298,26 +298,31 @@ INSTANTIATE_TEST_SUITE_P(Characters, BeyondTheGrid, ::testing::Values(11, 13, 14
 // A card to bring up to date (an old card with a blank one): the update
 // question (message 18); yes updates (cue 1024), then plays (cue 256) with
 // the record's character held to the grid.
-class UpdateCard : public CharSelectWith<bool> {};
+struct UpdateCase {
+    bool yes;
+    int32_t chara;   // the record's
+    int32_t cell;    // shown and played
+};
+class UpdateCard : public CharSelectWith<UpdateCase> {};
 
 TEST_P(UpdateCard, YesOrNo) {
     {
-        const bool yes = GetParam();
+        const bool yes = GetParam().yes;
         enter();
-        CARD_DATA d = record("OLDER", 13);
+        CARD_DATA d = record("OLDER", GetParam().chara);
         root_.insert(0, "old", &d, 3);
         root_.insert(0, "new", nullptr, 0);
         root_.panelLock(0, true);
         untilPath(0, L::kPATH_ASK_UPDATE, 1);
         EXPECT_EQ(18, cm_->messageWindow()->get_message_mode(0));
         EXPECT_EQ(1, sel().aucUpdate_asked_[0]);
-        EXPECT_EQ(11, sel().aucCell_[0]);
+        EXPECT_EQ(GetParam().cell, sel().aucCell_[0]);
         untilInput();
         answer(yes);
         if (yes) {
             ASSERT_TRUE(until([&] { return cm_->get_unit_cue(0) == 1024u; }, 400));
             untilPath(0, L::kPATH_DONE, 8, 80000);
-            EXPECT_EQ(11, pl(0).slChara);
+            EXPECT_EQ(GetParam().cell, pl(0).slChara);
             EXPECT_TRUE(pl(0).isUse_card());
             EXPECT_EQ(1, sel().aucDecided_[0]);
         } else {
@@ -328,7 +333,8 @@ TEST_P(UpdateCard, YesOrNo) {
         }
     }
 }
-INSTANTIATE_TEST_SUITE_P(Answers, UpdateCard, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(Answers, UpdateCard,
+                         ::testing::Values(UpdateCase{true, 13, 11}, UpdateCase{true, 200, 0}, UpdateCase{false, 13, 11}));
 
 // A blank card: the card manager's new-card question answered yes, the
 // side decides, and the name entry follows with the new card and its play
@@ -566,6 +572,11 @@ TEST_F(CharSelect, AFullCardNameKeepsThirtyOneCharacters) {
     untilPath(0, L::kPATH_ASK_USE_CARD, 1);
     EXPECT_EQ(std::string(31, 'N'), std::string(vk_util::str_player_name_[0]));
     EXPECT_EQ(std::string(31, 'N'), text(&g_str_name_1p_));
+    // A record in play without a terminator (the card's reader keeps one).
+    std::memset(pl(0).card_data.acName, 'M', sizeof pl(0).card_data.acName);
+    std::memset(vk_util::str_player_name_[1], 'X', sizeof vk_util::str_player_name_[1]);
+    sel().setRealPlayerName(0, 0);
+    EXPECT_EQ(std::string(31, 'M'), std::string(vk_util::str_player_name_[0]));
 }
 
 }  // namespace

@@ -297,19 +297,28 @@ TEST_F(MainMenu, TheCursorWraps) {
 // A shot held when the menu opens does not decide; a press decides and
 // acts in the 31st frame after it.
 TEST_F(MainMenu, FirstFrameRefusedThenActsThirtyOneFramesAfterThePress) {
-    // Re-enter with the push already down.
+    // Frames from a press until the pad's trigger shows it.
     ASSERT_EQ(nullptr, game_.control("press 1 PUSH1"));
-    game_.frames(3);
-    ASSERT_NE(0u, g_pTennis->pPad_[0]->getHold() & 0x400);
+    int latency = 0;
+    while ((g_pTennis->pPad_[0]->getTrigger() & 0x400) == 0 && latency < 8) {
+        game_.frame();
+        ++latency;
+    }
+    panel_.releaseAll({"PUSH1"});
     main().init();
-    main().exec();
+    ASSERT_FALSE(main().isDecided());
+    // The trigger seen in the menu's first frame after its init.
+    ASSERT_EQ(nullptr, game_.control("press 1 PUSH1"));
+    for (int i = 1; i < latency; ++i) game_.frame();
+    main().init();
+    game_.frame();
+    ASSERT_NE(0u, g_pTennis->pPad_[0]->getTrigger() & 0x400);
     EXPECT_FALSE(main().isDecided());
     panel_.releaseAll({"PUSH1"});
     trace_.clear();
     panel_.pressTogether({"PUSH1"});
     ASSERT_TRUE(main().isDecided());
-    const int pressFrame = 0;
-    int frames = pressFrame;
+    int frames = 0;
     while (trace_.to("/2").empty() && frames < 100) {
         panel_.frame();
         ++frames;

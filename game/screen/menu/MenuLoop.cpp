@@ -63,7 +63,7 @@ void usrMenuLoop::resetShared() {
     for (int s = 0; s < 2; ++s) {
         ucCursor_shown_[s] = 1;
         slShown_icon_[s] = kFIRST_ICON[s];
-        ucContinue_[s] = 0;
+        aucContinue_[s] = 0;
     }
 }
 
@@ -86,11 +86,11 @@ void usrMenuLoop::init() {
     createEffects();
 
     const bool country = tennis::slCountry_ != 0;
-    ulMedalRow_ = country ? kMEDAL_ROW_COUNTRY : kMEDAL_ROW;
-    ulPlaystyleRow_ = country ? kPLAYSTYLE_ROW_COUNTRY : kPLAYSTYLE_ROW;
+    ulMedalTextRow_ = country ? kMEDAL_ROW_COUNTRY : kMEDAL_ROW;
+    ulPlaystyleTextRow_ = country ? kPLAYSTYLE_ROW_COUNTRY : kPLAYSTYLE_ROW;
     for (int s = 0; s < 2; ++s) {
-        medalText_[s].setup(ulMedalRow_, pMedalInfo_[s]);
-        playstyleText_[s].setup(ulPlaystyleRow_, pPlaystyleInfo_[s]);
+        medalText_[s].setup(ulMedalTextRow_, pMedalPanel_[s]);
+        playstyleText_[s].setup(ulPlaystyleTextRow_, pPlaystylePanel_[s]);
     }
 
     pModelManager_ = new costume_model_manager();
@@ -129,9 +129,9 @@ void usrMenuLoop::createEffects() {
     vk_util::createResource(kITEM_GET_ENTRY, &pItemGetResource_);
     pItemGet_ = handleOf(pItemGetResource_, 0);
     for (int s = 0; s < 2; ++s) {
-        pMedalInfo_[s] = handleOf(pItemGetResource_, kITEM_GET_TRUNK_MEDAL);
-        pGearInfo_[s] = handleOf(pItemGetResource_, kITEM_GET_TRUNK_GEAR);
-        pPlaystyleInfo_[s] = handleOf(pItemGetResource_, kITEM_GET_TRUNK_PLAYSTYLE);
+        pMedalPanel_[s] = handleOf(pItemGetResource_, kITEM_GET_TRUNK_MEDAL);
+        pGearPanel_[s] = handleOf(pItemGetResource_, kITEM_GET_TRUNK_GEAR);
+        pPlaystylePanel_[s] = handleOf(pItemGetResource_, kITEM_GET_TRUNK_PLAYSTYLE);
     }
     vk_util::entryVelkoraData(kTIMER_ENTRY, 1, &pTimer_, &pTimerResource_);
 }
@@ -154,9 +154,9 @@ void usrMenuLoop::finish() {
     vk_util::destroyVelkoraData(kSHARED, pHandle_, pResource_);
     vk_util::destroy(pItemGet_);
     for (int s = 0; s < 2; ++s) {
-        vk_util::destroy(pMedalInfo_[s]);
-        vk_util::destroy(pGearInfo_[s]);
-        vk_util::destroy(pPlaystyleInfo_[s]);
+        vk_util::destroy(pMedalPanel_[s]);
+        vk_util::destroy(pGearPanel_[s]);
+        vk_util::destroy(pPlaystylePanel_[s]);
     }
     KScene::VkHandle* none = nullptr;
     vk_util::destroyVelkoraData(1, &none, &pItemGetResource_);
@@ -187,14 +187,14 @@ void usrMenuLoop::hide(KScene::VkHandle* h) {
 
 void usrMenuLoop::endMedalInfo2D() {
     for (int s = 0; s < 2; ++s) {
-        hide(pMedalInfo_[s]);
-        ucContinue_[s] = 0;
+        hide(pMedalPanel_[s]);
+        aucContinue_[s] = 0;
     }
 }
 
 void usrMenuLoop::endGearInfo2D() {
     for (int s = 0; s < 2; ++s) {
-        hide(pGearInfo_[s]);
-        ucContinue_[s] = 0;
+        hide(pGearPanel_[s]);
+        aucContinue_[s] = 0;
     }
 }

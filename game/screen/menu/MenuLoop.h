@@ -42,7 +42,7 @@ public:
         kMENU_BACK = 0,
         kCHARA_BACK = 1,
         kALL_BACK = 2,
-        kCARD_TOP = 3,
+        kCARD_ENTRY_TOP = 3,
         kWAIT_PLEASE = 4,
         kSHARED = 5,
     };
@@ -82,21 +82,21 @@ public:
     KScene::VkHandle* pHandle_[kSHARED] = {};
     KScene::VkResource* pResource_[kSHARED] = {};
     KScene::VkResource* pItemGetResource_ = nullptr;
-    KScene::VkHandle* pItemGet_ = nullptr;             // trunk 0
-    KScene::VkHandle* pMedalInfo_[2] = {};             // trunk 1, per side
-    KScene::VkHandle* pGearInfo_[2] = {};              // trunk 2, per side
-    KScene::VkHandle* pPlaystyleInfo_[2] = {};         // trunk 3, per side
+    KScene::VkHandle* pItemGet_ = nullptr;       // trunk 0
+    KScene::VkHandle* pMedalPanel_[2] = {};      // trunk 1, per side
+    KScene::VkHandle* pGearPanel_[2] = {};       // trunk 2, per side
+    KScene::VkHandle* pPlaystylePanel_[2] = {};  // trunk 3, per side
     KScene::VkHandle* pTimer_ = nullptr;
     KScene::VkResource* pTimerResource_ = nullptr;
     // Per side, the medal and play style panels' texts.
     screen::VariantRow medalText_[2];
     screen::VariantRow playstyleText_[2];
-    unsigned long ulMedalRow_ = kMEDAL_ROW;
-    unsigned long ulPlaystyleRow_ = kPLAYSTYLE_ROW;
-    static constexpr unsigned long kMEDAL_ROW = 9;
-    static constexpr unsigned long kPLAYSTYLE_ROW = 13;
-    static constexpr unsigned long kMEDAL_ROW_COUNTRY = 24;
-    static constexpr unsigned long kPLAYSTYLE_ROW_COUNTRY = 25;
+    uint32_t ulMedalTextRow_ = kMEDAL_ROW;
+    uint32_t ulPlaystyleTextRow_ = kPLAYSTYLE_ROW;
+    static constexpr uint32_t kMEDAL_ROW = 9;
+    static constexpr uint32_t kPLAYSTYLE_ROW = 13;
+    static constexpr uint32_t kMEDAL_ROW_COUNTRY = 24;
+    static constexpr uint32_t kPLAYSTYLE_ROW_COUNTRY = 25;
 
     // ---- state the children share ----
     uint8_t ucTop_effect_played_ = 0;   // the name entry played the card-entry top effect
@@ -104,7 +104,7 @@ public:
     _sSerial::_sVector2d cursorPos_[2]; // x column 0..1, y row 0..5
     uint8_t ucCursor_shown_[2] = {1, 1};
     int32_t slShown_icon_[2] = {kFIRST_ICON[0], kFIRST_ICON[1]};
-    uint8_t ucContinue_[2] = {};        // the item panel stays for the next item screen
+    uint8_t aucContinue_[2] = {};       // the item panel stays for the next item screen
     uint8_t ucWindow_slide_ = 0;        // a window-open or slide sound played
 
 private:

@@ -85,9 +85,9 @@ TEST_F(MenuTest, ElevenChildrenAndTheSharedEffects) {
     for (int i = 0; i < usrMenuLoop::kSHARED; ++i) EXPECT_NE(nullptr, menu().pHandle_[i]) << i;
     EXPECT_NE(nullptr, menu().pItemGet_);
     for (int s = 0; s < 2; ++s) {
-        EXPECT_NE(nullptr, menu().pMedalInfo_[s]);
-        EXPECT_NE(nullptr, menu().pGearInfo_[s]);
-        EXPECT_NE(nullptr, menu().pPlaystyleInfo_[s]);
+        EXPECT_NE(nullptr, menu().pMedalPanel_[s]);
+        EXPECT_NE(nullptr, menu().pGearPanel_[s]);
+        EXPECT_NE(nullptr, menu().pPlaystylePanel_[s]);
     }
     EXPECT_NE(nullptr, menu().pTimer_);
     EXPECT_NE(nullptr, menu().getModelManager());
@@ -156,11 +156,11 @@ TEST_F(MenuTest, TextRowsByCountry) {
         g_pTennis->pLoopManager_->setMode(1);
         game_.frame();
         enter();
-        EXPECT_EQ(c == 0 ? 9u : 24u, menu().ulMedalRow_);
-        EXPECT_EQ(c == 0 ? 13u : 25u, menu().ulPlaystyleRow_);
+        EXPECT_EQ(c == 0 ? 9u : 24u, menu().ulMedalTextRow_);
+        EXPECT_EQ(c == 0 ? 13u : 25u, menu().ulPlaystyleTextRow_);
         for (int s = 0; s < 2; ++s) {
-            EXPECT_EQ(menu().ulMedalRow_, menu().medalText_[s].row());
-            EXPECT_EQ(menu().ulPlaystyleRow_, menu().playstyleText_[s].row());
+            EXPECT_EQ(menu().ulMedalTextRow_, menu().medalText_[s].row());
+            EXPECT_EQ(menu().ulPlaystyleTextRow_, menu().playstyleText_[s].row());
         }
     }
     tennis::slCountry_ = country;
@@ -180,7 +180,7 @@ TEST_F(MenuTest, DefaultsAtInitAndFinishTwice) {
     for (int s = 0; s < 2; ++s) {
         EXPECT_EQ(1, menu().ucCursor_shown_[s]);
         EXPECT_EQ(101 + s, menu().slShown_icon_[s]);
-        EXPECT_EQ(0, menu().ucContinue_[s]);
+        EXPECT_EQ(0, menu().aucContinue_[s]);
     }
     EXPECT_EQ(0, menu().ucTop_effect_played_);
     EXPECT_EQ(0, menu().ucWindow_slide_);
@@ -234,23 +234,23 @@ TEST_F(MenuTest, EndingThePanelsHidesBothSidesAndClearsTheContinueFlags) {
     fakeChildren();
     enter();
     for (int s = 0; s < 2; ++s) {
-        menu().pMedalInfo_[s]->play();
-        menu().pGearInfo_[s]->play();
-        menu().pPlaystyleInfo_[s]->play();
+        menu().pMedalPanel_[s]->play();
+        menu().pGearPanel_[s]->play();
+        menu().pPlaystylePanel_[s]->play();
     }
-    menu().ucContinue_[0] = menu().ucContinue_[1] = 1;
+    menu().aucContinue_[0] = menu().aucContinue_[1] = 1;
     menu().endMedalInfo2D();
     for (int s = 0; s < 2; ++s) {
-        EXPECT_FALSE(menu().pMedalInfo_[s]->running || menu().pMedalInfo_[s]->visible);
-        EXPECT_TRUE(menu().pGearInfo_[s]->running && menu().pGearInfo_[s]->visible);
-        EXPECT_EQ(0, menu().ucContinue_[s]);
+        EXPECT_FALSE(menu().pMedalPanel_[s]->running || menu().pMedalPanel_[s]->visible);
+        EXPECT_TRUE(menu().pGearPanel_[s]->running && menu().pGearPanel_[s]->visible);
+        EXPECT_EQ(0, menu().aucContinue_[s]);
     }
-    menu().ucContinue_[1] = 1;
+    menu().aucContinue_[1] = 1;
     menu().endGearInfo2D();
     for (int s = 0; s < 2; ++s) {
-        EXPECT_FALSE(menu().pGearInfo_[s]->running || menu().pGearInfo_[s]->visible);
-        EXPECT_TRUE(menu().pPlaystyleInfo_[s]->visible);
-        EXPECT_EQ(0, menu().ucContinue_[s]);
+        EXPECT_FALSE(menu().pGearPanel_[s]->running || menu().pGearPanel_[s]->visible);
+        EXPECT_TRUE(menu().pPlaystylePanel_[s]->visible);
+        EXPECT_EQ(0, menu().aucContinue_[s]);
     }
 }
 

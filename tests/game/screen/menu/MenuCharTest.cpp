@@ -425,11 +425,14 @@ INSTANTIATE_TEST_SUITE_P(Readers, Explanation, ::testing::Bool());
 
 struct NewsCase {
     bool event;
+    uint32_t flags;   // the card flag word of the player in play
     long child;
 };
 
 // One player with card news: the item screen, or in event mode the arcade
 // select.
+constexpr uint32_t kNEWS =
+    player::kCARD_USE | player::kCARD_NAME_ENTRY | player::kCARD_GEAR_COLOR | player::kCARD_NEW_PLAYSTYLE;
 class CardNews : public CharSelectWith<NewsCase> {};
 
 TEST_P(CardNews, LeadsToItsScreenUnlessEventMode) {
@@ -442,15 +445,17 @@ TEST_P(CardNews, LeadsToItsScreenUnlessEventMode) {
         ASSERT_EQ(1, sel().aucDecided_[0]);
         // Played with a card holding a new play style.
         sel().aucUse_card_[0] = 1;
-        pl(0).card_data.ulCard_flag |= player::kCARD_USE | player::kCARD_NAME_ENTRY | player::kCARD_GEAR_COLOR |
-                                       player::kCARD_NEW_PLAYSTYLE;
+        pl(0).card_data.ulCard_flag |= k.flags;
         pl(0).card_data.scNew_playstyle = 20;
         ASSERT_TRUE(until([&] { return child() != usrMenuLoop::kCHARSELECT; }, 200));
         EXPECT_EQ(k.child, child());
     }
 }
 INSTANTIATE_TEST_SUITE_P(EventMode, CardNews,
-                         ::testing::Values(NewsCase{false, usrMenuLoop::kITEM_PLAYSTYLE}, NewsCase{true, usrMenuLoop::kACSELECT}));
+                         ::testing::Values(NewsCase{false, kNEWS, usrMenuLoop::kITEM_PLAYSTYLE},
+                                           NewsCase{true, kNEWS, usrMenuLoop::kACSELECT},
+                                           // The gear colour still to choose comes first, event mode or not.
+                                           NewsCase{true, kNEWS & ~player::kCARD_GEAR_COLOR, usrMenuLoop::kGEARCOLOR}));
 
 // Two players without cards: the arcade mode once both decided 31 frames
 // ago and no unit cue runs.
@@ -577,6 +582,29 @@ TEST_F(CharSelect, AFullCardNameKeepsThirtyOneCharacters) {
     std::memset(vk_util::str_player_name_[1], 'X', sizeof vk_util::str_player_name_[1]);
     sel().setRealPlayerName(0, 0);
     EXPECT_EQ(std::string(31, 'M'), std::string(vk_util::str_player_name_[0]));
+}
+
+}  // namespace
+
+namespace {
+
+// Two players wait for every unit cue of the card manager before the arcade
+// mode.
+TEST_F(CharSelect, TwoPlayersWaitForTheUnitCues) {
+    enter(2);
+    untilInput();
+    push(1);
+    push(2);
+    ASSERT_EQ(1, sel().aucDecided_[0]);
+    ASSERT_EQ(1, sel().aucDecided_[1]);
+    // Side 1's card job still runs (an eject that never ends without a card).
+    ASSERT_NE(0u, cm_->set_card_cue(M::kCUE_EJECT[1]));
+    frames(60);
+    EXPECT_EQ(2, top());
+    EXPECT_EQ(usrMenuLoop::kCHARSELECT, child());
+    cm_->reset_one_card_cue(M::kCUE_EJECT[1]);
+    frames(2);
+    EXPECT_EQ(3, top());
 }
 
 }  // namespace

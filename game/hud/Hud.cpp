@@ -13,6 +13,8 @@
 #include "game/hud/HudPeers.h"
 #include "game/match/Replay.h"
 #include "game/player/Player.h"
+#include "game/player/RosterName.h"
+#include "game/screen/ScreenParent.h"
 #include "sceneframe/VkManager.h"
 #include "src/scene/Camera.h"
 #include "src/system/System.h"
@@ -36,27 +38,9 @@ void makeBoardName(long character, char out[hud::kNAME_LENGTH + 1]) {
     if (character >= 12) {
         s = kSPECIAL_BOARD_NAMES[character - 12];
     } else {
-        // The name ends at its first NUL, as the board reads it.
-        std::string display = player::rosterName(character);
-        const size_t paren = display.find('(');
-        if (paren != std::string::npos) display.resize(paren);
-        std::string initials;
-        std::string word;
-        std::string last;
-        for (size_t i = 0; i <= display.size(); ++i) {
-            const char c = i < display.size() ? display[i] : ' ';
-            if (c != ' ') {
-                word += c;
-                continue;
-            }
-            if (word.empty()) continue;
-            if (!last.empty()) {
-                initials += last[0];
-                initials += '.';
-            }
-            last = word;
-            word.clear();
-        }
+        const tnsRosterName n = tnsRosterName::of(character);
+        const std::string initials = n.initials();
+        std::string last = n.surname;
         for (char& c : last) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         s = initials.empty() ? last : initials + " " + last;
     }
@@ -575,7 +559,7 @@ void hud::drawChallenge_stat() {
     const long rest = ch->getRest_time();
     stepChallengeSound(rest);
     lastRestTime = rest;
-    if (ch->sub_mode == 5) {
+    if (screen::inChallengeChild(5)) {
         challenge.statCounter = statRunning_ ? challenge.statCounter + 1 : 0;
         statRunning_ = true;
     } else {
@@ -660,7 +644,7 @@ void hud::drawChallenge_result() {
             }
         }
     }
-    if (ch->sub_mode == 10) {
+    if (screen::inChallengeChild(10)) {
         ++challenge.resultCounter;
         const long c = challenge.resultCounter;
         if (c >= 30 && c < 60 && c % 2 == 0) hudPeers::playSe(0, 16);

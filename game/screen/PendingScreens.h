@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "game/core/MtrLoop.h"
-#include "game/screen/ScreenText.h"
 #include "src/serial/Math.h"
 
 namespace KScene {
@@ -58,24 +57,37 @@ public:
     mtrLoopManager* pDemoManager_ = nullptr;
     long titleCreditRefreshes = 0;
     // ---- end of the arcade match screens' block
+    // ---- added for the attract scenes: the attract manager and its
+    // children (none until the attract parent lands; tests set them, and
+    // the stand-in then runs the manager), the logo handles a load screen
+    // animates out, the boss-level caption, the scene counters and the two
+    // flags ----
+    enum : long { kLOGO_MAKER, kLOGO_MIDDLEWARE, kLOGO_TITLE, kLOGO_RATING, kLOGO_TITLELOGO, kLOGOS };
+    static constexpr long kCHILDREN = 13;
+    void exec() override {
+        if (pManager_ != nullptr) pManager_->exec();
+    }
+    mtrLoopManager* getManager() const { return pManager_; }
+    mtrLoop* getChild(long id) const { return pChildren_ != nullptr && id >= 0 && id < kCHILDREN ? pChildren_[id] : nullptr; }
+    bool isShowBossLv() const { return bShowBossLv_; }
+    void setNonstop_bgm() { ucNonstop_bgm_ = 1; }
+    void resetNonstop_bgm() { ucNonstop_bgm_ = 0; }
+    bool isNonstop_bgm() const { return ucNonstop_bgm_ != 0; }
+    KScene::VkHandle* getLogo(long which) const { return which >= 0 && which < kLOGOS ? pLogo_[which] : nullptr; }
+    KScene::VkHandle* getBossLv() const { return pBossLv_; }
+    mtrLoopManager* pManager_ = nullptr;
+    mtrLoop** pChildren_ = nullptr;
+    KScene::VkHandle* pLogo_[kLOGOS] = {};
+    KScene::VkHandle* pBossLv_ = nullptr;
+    bool bShowBossLv_ = false;
+    int32_t slDemo_count_ = 0;
+    int32_t slHowtoplay_count_ = 0;
+    int32_t slHowtoplay_variant_ = 0;
+    int32_t slRanking_count_ = 0;
+    int32_t slRanking_doubles_ = 0;
+    int32_t slIntro_count_ = 0;
+    int32_t slIntro_variant_ = 0;
+    uint8_t ucNonstop_bgm_ = 0;
+    // ---- end of the attract scenes' block
 };
 // ---- end of the fades' block
-class usrChLoop : public usrIdleLoop {
-public:
-    // ---- added for the arcade match screens: the challenge parent's child
-    // manager (none until the challenge parent lands; tests set it), the
-    // menu-created flag that the match set-up clears with the menu effects,
-    // the background-started flag of its introduction, the mission panel
-    // (menu handle 4) and its texts (language row 12 or 22) that the loading
-    // screen fills ----
-    mtrLoopManager* getManager() const { return pManager_; }
-    void releaseMenu() { ucMenu_created_ = 0; }
-    KScene::VkHandle* getMissionPanel() const { return pMissionPanel_; }
-    const screen::VariantRow& getMissionText() const { return missionText_; }
-    mtrLoopManager* pManager_ = nullptr;
-    KScene::VkHandle* pMissionPanel_ = nullptr;
-    screen::VariantRow missionText_;
-    uint8_t ucMenu_created_ = 0;
-    uint8_t ucBg_started_ = 0;
-    // ---- end of the arcade match screens' block
-};

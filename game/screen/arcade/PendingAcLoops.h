@@ -33,8 +33,6 @@ using usrAcReplayLoop = pendingAcLoop<8>;         // Winlose
 using usrAcWinloseLoop = pendingAcLoop<3>;        // Start
 using usrAcChangeendLoop = pendingAcLoop<3>;      // Start
 using usrAcGamesetmatchLoop = pendingAcLoop<11>;  // Stats
-using usrAcStatsLoop = pendingAcLoop<19>;         // EndingGameover
-using usrAcContinueLoop = pendingAcLoop<13>;      // Gameover
 using usrAcGameoverLoop = pendingAcLoop<1, true>; // the attract mode
 // The ending's trophy calls already have their stand-in of that name.
 using pendingAcEndingLoop = pendingAcLoop<19>;    // EndingGameover

@@ -233,7 +233,7 @@ void usrMenuCharLoop::initVelkoraSettings() {
         list(m->pTimer_, 20, 1);
         play(m->pHandle_[usrMenuLoop::kCHARA_BACK]);
         play(m->pHandle_[usrMenuLoop::kALL_BACK]);
-        if (KScene::VkHandle* top = m->pHandle_[usrMenuLoop::kCARD_ENTRY_TOP]) top->running = top->visible = false;
+        if (KScene::VkHandle* top = m->pHandle_[usrMenuLoop::kCARD_TOP]) top->running = top->visible = false;
         m->ucTop_effect_played_ = 0;
     }
     ucDouble_cursor_ = 0;

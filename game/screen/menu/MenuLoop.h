@@ -42,7 +42,7 @@ public:
         kMENU_BACK = 0,
         kCHARA_BACK = 1,
         kALL_BACK = 2,
-        kCARD_ENTRY_TOP = 3,
+        kCARD_TOP = 3,
         kWAIT_PLEASE = 4,
         kSHARED = 5,
     };
@@ -107,6 +107,12 @@ public:
     uint8_t aucContinue_[2] = {};       // the item panel stays for the next item screen
     uint8_t ucWindow_slide_ = 0;        // a window-open or slide sound played
 
+    // The children's manager and the previews, made by init. A test may
+    // point them at its own while the mode is not entered, and puts them
+    // back to null before the root goes.
+    mtrLoopManager* pManager_ = nullptr;
+    costume_model_manager* pModelManager_ = nullptr;
+
 private:
     void resetShared();
     void chooseFirstChild();
@@ -114,7 +120,5 @@ private:
     // Stop and hide a panel handle without destroying it.
     static void hide(KScene::VkHandle* h);
 
-    mtrLoopManager* pManager_ = nullptr;
     mtrLoop** pChildren_ = nullptr;
-    costume_model_manager* pModelManager_ = nullptr;
 };

@@ -22,7 +22,6 @@ public:
 
 using usrVsselectLoop = pendingMenuLoop<1>;
 using usrVspositionLoop = pendingMenuLoop<2>;
-using usrNameEntryLoop = pendingMenuLoop<4>;
 using usrGearcolorLoop = pendingMenuLoop<5>;
 using usrItemMedalLoop = pendingMenuLoop<6>;
 using usrItemGearLoop = pendingMenuLoop<7>;

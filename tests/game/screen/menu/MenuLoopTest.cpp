@@ -191,11 +191,8 @@ TEST_F(MenuTest, DefaultsAtInitAndFinishTwice) {
     EXPECT_EQ(nullptr, menu().pHandle_[usrMenuLoop::kWAIT_PLEASE]);
     EXPECT_EQ(-1, menu().getChildMode());
     menu().finish();
-    EXPECT_EQ(11, log_->count("-1 deleted") + [&] {
-        long n = 0;
-        for (long id = 0; id < 11; ++id) n += log_->count(std::to_string(id) + " deleted");
-        return n;
-    }());
+    // Each child deleted once.
+    for (long id = 0; id < usrMenuLoop::kCHILDREN; ++id) EXPECT_EQ(1, log_->count(std::to_string(id) + " deleted")) << id;
     g_pTennis->pLoopManager_->setMode(1);
     game_.frame();
 }

@@ -29,6 +29,7 @@
 #include "game/player/Player.h"
 #include "game/screen/menu/MenuCharLoop.h"
 #include "game/screen/menu/MenuLoop.h"
+#include "game/screen/menu/NameEntryLoop.h"
 #include "sceneframe/VkManager.h"
 #include "tests/game/effect/EffectManagerOn.h"
 #include "tests/support/RootWithReaders.h"
@@ -72,14 +73,17 @@ protected:
     }
     void TearDown() override {
         usrMenuLoop::childFactory_ = nullptr;
+        realNameEntry_ = false;
         for (int s = 0; s < 2; ++s) release(s + 1, {"PUSH1", "PUSH4", "LEFT", "RIGHT", "UP", "DOWN"});
         root_.stop();
         effects_.reset();
     }
     static mtrLoop* makeChild(long id) {
-        if (id != usrMenuLoop::kCHARSELECT) return new testsupport::FakeScreen(id, log_);
-        return new usrMenuCharLoop();
+        if (id == usrMenuLoop::kCHARSELECT) return new usrMenuCharLoop();
+        if (id == usrMenuLoop::kNAMEENTRY && realNameEntry_) return new usrNameEntryLoop();
+        return new testsupport::FakeScreen(id, log_);
     }
+    static inline bool realNameEntry_ = false;
     // The game master on side 0 (and side 1 joined for two players), then
     // the menu mode with the real select and fake children beside it.
     void enter(int players = 1) {
@@ -605,6 +609,29 @@ TEST_F(CharSelect, TwoPlayersWaitForTheUnitCues) {
     cm_->reset_one_card_cue(M::kCUE_EJECT[1]);
     frames(2);
     EXPECT_EQ(3, top());
+}
+
+}  // namespace
+
+namespace {
+
+// The blank card's side goes on to the game's own name entry, which gives it
+// the entering role.
+TEST_F(CharSelect, ABlankCardOpensTheNameEntry) {
+    realNameEntry_ = true;
+    enter();
+    insert("fresh", nullptr, 0);
+    ASSERT_TRUE(until([&] { return cm_->get_mode(0) == M::kCRWSM_NEW_CARD_MESSAGE_WAIT_YESNO; }, 4000));
+    push();
+    ASSERT_TRUE(until([&] { return cm_->get_mode(0) == M::kCRWSM_READ_DONE; }, 400));
+    untilInput();
+    push();
+    ASSERT_TRUE(until([&] { return child() == usrMenuLoop::kNAMEENTRY; }, 200));
+    frame();
+    auto* entry = dynamic_cast<usrNameEntryLoop*>(menu().getChild(usrMenuLoop::kNAMEENTRY));
+    ASSERT_NE(nullptr, entry);
+    EXPECT_EQ(usrNameEntryLoop::kROLE_ENTER, entry->aslRole_[0]);
+    EXPECT_EQ(usrNameEntryLoop::kROLE_OUT, entry->aslRole_[1]);
 }
 
 }  // namespace

@@ -45,6 +45,7 @@
 #include "game/screen/challenge/ChLoop.h"
 #include "game/screen/challenge/ChMatch.h"
 #include "game/screen/menu/ErrorStrCheckLoad.h"
+#include "game/screen/menu/MenuLoop.h"
 #include "game/screen/option/OptionLoop.h"
 #include "game/sound/Sound.h"
 #include "runtime/object/ChunkProcessorBinary.h"

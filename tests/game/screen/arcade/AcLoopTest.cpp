@@ -145,10 +145,12 @@ TEST_F(FakeChildren, RoundAdvancedForAPlayerWhoWonTheRound) {
         m().setRound(2);
         if (cleared) pl(0).setRound_cleared();
         challenger();
-        frames(152);
-        EXPECT_EQ(2, top());
+        // The round as the hand-over leaves it, before the menu mode runs.
+        frames(151);
         EXPECT_EQ(cleared ? 3 : 2, m().getRound());
         EXPECT_FALSE(pl(0).isRound_cleared());
+        frames(1);
+        EXPECT_EQ(2, top());
         sides().reset(0);
         sides().reset(1);
     }

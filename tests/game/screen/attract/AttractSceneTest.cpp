@@ -118,7 +118,12 @@ TEST_F(Scenes, ACoinOrAStartRequestEndsTheMatchScene) {
             whileIn(id, 5);
             if (start) {
                 EXPECT_EQ(2, top());
-                EXPECT_EQ((std::vector<int32_t>{2}), cuesOf(9));
+                // The start sound once; the menu mode's screens play their
+                // own after it.
+                const std::vector<int32_t> cues = cuesOf(9);
+                ASSERT_FALSE(cues.empty());
+                EXPECT_EQ(2, cues.front());
+                EXPECT_EQ(1, std::count(cues.begin(), cues.end(), 2));
             } else {
                 EXPECT_EQ(2, active());
             }

@@ -7,11 +7,13 @@
 
 #include "game/core/MtrLoop.h"
 #include "game/screen/ScreenText.h"
+#include "sceneframe/VkManager.h"
 #include "src/serial/Math.h"
 
 namespace KScene {
 class VkHandle;
 }  // namespace KScene
+class costume_model_manager;
 
 // ---- players: the arcade ending's trophy motion, recorded ----
 class usrAcEndingLoop {
@@ -60,7 +62,53 @@ public:
     // ---- end of the arcade match screens' block
 };
 // ---- end of the fades' block
-class usrMenuLoop : public usrIdleLoop {};
+class usrMenuLoop : public usrIdleLoop {
+public:
+    // ---- added for the item screens: the menu parent's child manager
+    // (tests set it), the costume preview manager, the shared handles of
+    // start-up pairs 50, 52, 54, 56 and 58 (index 3 the card-entry top
+    // effect, 4 the wait-please effect), the item-get effect of pair 80
+    // (trunk 0, and per side the medal, gear and play style panels of trunks
+    // 1, 2 and 3), the count-down timer of pair 10, the panels' text rows
+    // and texts, the continue, window-slide and top-effect-played flags.
+    // None of them is made until the menu parent lands. ----
+    static constexpr int kSHARED = 5;
+    static constexpr int kCARD_ENTRY_TOP = 3;
+    static constexpr int kWAIT_PLEASE = 4;
+    mtrLoopManager* getManager() const { return pManager_; }
+    // The two digits, once a second.
+    void setTimer(unsigned long frames) {
+        if (frames % 60 != 0 || pTimer_ == nullptr) return;
+        pTimer_->setCurrentMomentumId(1, -1, static_cast<int>((frames / 60) % 10));
+        pTimer_->setCurrentMomentumId(10, -1, static_cast<int>(frames / 600));
+    }
+    void endMedalInfo2D() { endInfo2D(pMedalPanel_); }
+    void endGearInfo2D() { endInfo2D(pGearPanel_); }
+    mtrLoopManager* pManager_ = nullptr;
+    costume_model_manager* pModelManager_ = nullptr;
+    KScene::VkHandle* pShared_[kSHARED] = {};
+    KScene::VkHandle* pItemGet_ = nullptr;
+    KScene::VkHandle* pMedalPanel_[2] = {};
+    KScene::VkHandle* pGearPanel_[2] = {};
+    KScene::VkHandle* pPlaystylePanel_[2] = {};
+    KScene::VkHandle* pTimer_ = nullptr;
+    screen::VariantRow medalText_[2];
+    screen::VariantRow playstyleText_[2];
+    uint32_t ulMedalTextRow_ = 9;
+    uint32_t ulPlaystyleTextRow_ = 13;
+    uint8_t ucTop_effect_played_ = 0;
+    uint8_t ucMedal_ = 0;
+    uint8_t aucContinue_[2] = {};
+    uint8_t ucWindow_slide_ = 0;
+
+private:
+    void endInfo2D(KScene::VkHandle* const (&panels)[2]) {
+        for (KScene::VkHandle* h : panels)
+            if (h != nullptr) h->running = h->visible = false;
+        aucContinue_[0] = aucContinue_[1] = 0;
+    }
+    // ---- end of the item screens' block
+};
 class usrChLoop : public usrIdleLoop {
 public:
     // ---- added for the arcade match screens: the challenge parent's child

@@ -9,6 +9,7 @@
 #include "game/data/CardManager.h"
 #include "game/data/CardWindow.h"
 #include "game/effect/StartupFileList.h"
+#include "game/effect/VkUtil.h"
 #include "game/player/Player.h"
 #include "game/screen/PendingScreens.h"
 #include "game/sound/Sound.h"
@@ -61,6 +62,23 @@ long masterSide() {
 uint32_t trigger(long side) { return padOf(side) != nullptr ? padOf(side)->getTrigger() : 0; }
 uint32_t held(long side) { return padOf(side) != nullptr ? padOf(side)->getHold() : 0; }
 uint32_t lever(long side) { return padOf(side) != nullptr ? padOf(side)->getTrigger() | padOf(side)->getRepeat() : 0; }
+
+void makeSideHandles(int pair, int trunk, KScene::VkHandle* (&handles)[kSIDES], KScene::VkResource*& resource) {
+    releaseSideHandles(handles, resource);
+    vk_util::createResource(pair, &resource);
+    KScene::VkManager* vm = KScene::VkManager::instance_.load();
+    for (KScene::VkHandle*& h : handles) h = resource != nullptr && vm != nullptr ? vm->createHandle(resource, trunk) : nullptr;
+}
+
+void releaseSideHandles(KScene::VkHandle* (&handles)[kSIDES], KScene::VkResource*& resource) {
+    vk_util::destroy(kSIDES, handles);
+    KScene::VkHandle* none = nullptr;
+    vk_util::destroyVelkoraData(1, &none, &resource);
+}
+
+void stopAndHide(KScene::VkHandle* handle) {
+    if (handle != nullptr) handle->running = handle->visible = false;
+}
 
 void set2DLight(int second) {
     tennis* t = g_pTennis;
@@ -138,9 +156,7 @@ void waitPlease(long side, const int32_t (&states)[kSIDES], const uint8_t (&deci
     if (side == 1) h->setCurrentMomentumId(50, -1, 20);
 }
 
-void stopWaitPlease() {
-    if (KScene::VkHandle* h = waitPleaseHandle()) h->running = h->visible = false;
-}
+void stopWaitPlease() { stopAndHide(waitPleaseHandle()); }
 
 void countDown(int32_t& count, bool undecided) {
     if (undecided && count > 0) --count;

@@ -13,6 +13,7 @@ class usrMenuLoop;
 
 namespace KScene {
 class VkHandle;
+class VkResource;
 }  // namespace KScene
 
 namespace item {
@@ -55,6 +56,13 @@ uint32_t trigger(long side);
 uint32_t held(long side);
 // Trigger or repeat word.
 uint32_t lever(long side);
+
+// One resource of a start-up effect pair and a handle of it per side on
+// the trunk; both released again by releaseSideHandles.
+void makeSideHandles(int pair, int trunk, KScene::VkHandle* (&handles)[kSIDES], KScene::VkResource*& resource);
+void releaseSideHandles(KScene::VkHandle* (&handles)[kSIDES], KScene::VkResource*& resource);
+// A handle that stops and no longer shows.
+void stopAndHide(KScene::VkHandle* handle);
 
 // The menu scene's 2D light over start-up file 3 and the given file.
 void set2DLight(int second);

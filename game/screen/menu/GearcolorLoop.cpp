@@ -144,11 +144,7 @@ void usrGearcolorLoop::exec() {
             sound::playSe_cursor_select();
         }
         const costume_model* c = preview(side);
-        const bool ready = c != nullptr && c->isReady();
-        // A preview that never gets ready (no built wear, or a load that
-        // does not finish) still ends the choice with the count-down.
-        if (slCount_ <= kDECIDE_FROM && ((ready && (item::trigger(side) & item::kDECIDE) != 0) || slCount_ == 0))
-            decide(side);
+        if (item::decides(side, slCount_, kDECIDE_FROM, c != nullptr && c->isReady())) decide(side);
     }
     if (costume_model_manager* m = models()) m->exec();
     draw();

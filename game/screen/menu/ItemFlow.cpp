@@ -143,8 +143,8 @@ bool join(int32_t (&states)[kSIDES], KScene::VkHandle* const (&panels)[kSIDES]) 
     return joined;
 }
 
-bool decides(long side, int32_t count, int32_t threshold) {
-    return count <= threshold && ((trigger(side) & kDECIDE) != 0 || count == 0);
+bool decides(long side, int32_t count, int32_t threshold, bool ready) {
+    return count <= threshold && ((ready && (trigger(side) & kDECIDE) != 0) || count == 0);
 }
 
 void waitPlease(long side, const int32_t (&states)[kSIDES], const uint8_t (&decided)[kSIDES]) {

@@ -80,8 +80,10 @@ void showOtherSide(KScene::VkHandle* panel, long side, const int32_t (&states)[k
 // A side that does not play and asks to join becomes state 1 and the other
 // side's panel turns to its branch 50. True when a side joined.
 bool join(int32_t (&states)[kSIDES], KScene::VkHandle* const (&panels)[kSIDES]);
-// From the threshold on, the decide button or the count-down's end decides.
-bool decides(long side, int32_t countDown, int32_t threshold);
+// From the threshold on, the decide button (once the side's model is ready)
+// or the count-down's end decides: a model that never gets ready still
+// ends the choice.
+bool decides(long side, int32_t countDown, int32_t threshold, bool ready = true);
 // After a decision: while the other side still chooses, the wait-please
 // effect plays (the 2P page for a decision on side 1).
 void waitPlease(long side, const int32_t (&states)[kSIDES], const uint8_t (&decided)[kSIDES]);

@@ -280,10 +280,7 @@ void usrItemGearLoop::execSide(long side) {
         aslChoice_[side] = kKEEP;
         aslFrames_[side] = 0;
     }
-    // A model that never loads still ends the choice with the count-down.
-    if (slCount_ <= kDECIDE_FROM &&
-        ((isFinishModelLoad(side) && (item::trigger(side) & item::kDECIDE) != 0) || slCount_ == 0))
-        decide(side);
+    if (item::decides(side, slCount_, kDECIDE_FROM, isFinishModelLoad(side))) decide(side);
 }
 
 void usrItemGearLoop::decide(long side) {

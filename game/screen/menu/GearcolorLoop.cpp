@@ -14,34 +14,20 @@ namespace {
 
 using H = KScene::VkHandle;
 
-constexpr long kMOTION = 625;
-constexpr long kMORPH = 94;
+// The two previews' motions run this far apart.
 constexpr float kMOTION_GAP = 45.0f;
-constexpr long kMIRRORED = 2;
-constexpr float kPREVIEW_X[item::kSIDES] = {-6.0f, 15.3f};
-constexpr float kPREVIEW_Y = -11.8f;
-constexpr float kPREVIEW_Z = -50.0f;
 constexpr int kPANEL_TRUNK = 2;
 
-costume_model_manager* models() {
-    usrMenuLoop* m = item::menu();
-    return m != nullptr ? m->pModelManager_ : nullptr;
-}
+using item::models;
 
 bool newCard(long side) {
     const tennis* t = g_pTennis;
     return t != nullptr && side >= 0 && side < 2 && t->pCard_[side] != nullptr && t->pCard_[side]->isNew_current_card();
 }
 
-void momentum(H* h, int branch, int list) {
-    if (h != nullptr) h->setCurrentMomentumId(branch, -1, list);
-}
-void startBranch(H* h, int branch) {
-    if (h != nullptr) h->startBranch(branch);
-}
-void finishBranch(H* h, int branch) {
-    if (h != nullptr) h->finishBranch(branch);
-}
+using item::finishBranch;
+using item::momentum;
+using item::startBranch;
 
 }  // namespace
 
@@ -51,12 +37,7 @@ uint8_t usrGearcolorLoop::previewWear(long chara) {
     return static_cast<uint8_t>(2 * player_model::getModelType(chara, 0, 0));
 }
 
-costume_model* usrGearcolorLoop::preview(long side) const {
-    costume_model_manager* m = models();
-    if (m == nullptr || m->pModel == nullptr || side < 0 || side >= m->ucNum) return nullptr;
-    costume_model& c = m->pModel[side];
-    return c.slChara >= 0 ? &c : nullptr;
-}
+costume_model* usrGearcolorLoop::preview(long side) const { return item::preview(side); }
 
 void usrGearcolorLoop::init() {
     item::set2DLight(item::kLIGHT_GEAR);
@@ -89,10 +70,7 @@ void usrGearcolorLoop::setUpPreviews() {
         costume_model& c = m->pModel[side];
         c.set(p->slChara, previewWear(p->slChara), kCOLOURS);
         for (int k = 0; k < kCOLOURS; ++k) c.setColorBuffer(k, kCOLOUR_BYTE[k]);
-        c.bMirror = p->slChara == kMIRRORED ? 1 : 0;
-        c.vPos = {kPREVIEW_X[side], kPREVIEW_Y, kPREVIEW_Z};
-        c.bMorph = 1;
-        c.setAnimationDirect(kMOTION, kMOTION_GAP * static_cast<float>(side), 1.0f, kMORPH);
+        item::placePreview(c, side, p->slChara, kMOTION_GAP * static_cast<float>(side));
     }
 }
 

@@ -12,6 +12,7 @@
 #include "game/effect/VkUtil.h"
 #include "game/player/Player.h"
 #include "game/screen/PendingScreens.h"
+#include "game/screen/menu/CostumeModel.h"
 #include "game/sound/Sound.h"
 #include "sceneframe/Loader.h"
 #include "sceneframe/VkManager.h"
@@ -43,6 +44,34 @@ CCardYesNoWindowManager* questionWindow() {
 }  // namespace
 
 usrMenuLoop* menu() { return g_pTennis != nullptr ? dynamic_cast<usrMenuLoop*>(g_pTennis->pLoop_[2]) : nullptr; }
+
+costume_model_manager* models() {
+    usrMenuLoop* m = menu();
+    return m != nullptr ? m->pModelManager_ : nullptr;
+}
+
+costume_model* preview(long side) {
+    costume_model_manager* m = models();
+    if (m == nullptr || m->pModel == nullptr || side < 0 || side >= m->ucNum) return nullptr;
+    costume_model& c = m->pModel[side];
+    return c.slChara >= 0 ? &c : nullptr;
+}
+
+void placePreview(costume_model& c, long side, long chara, float startFrame) {
+    constexpr long kMOTION = 625;
+    constexpr long kMORPH = 94;
+    constexpr long kMIRRORED = 2;
+    constexpr float kX[kSIDES] = {-6.0f, 15.3f};
+    c.bMirror = chara == kMIRRORED ? 1 : 0;
+    c.vPos = {kX[side == 1 ? 1 : 0], -11.8f, -50.0f};
+    c.bMorph = 1;
+    c.setAnimationDirect(kMOTION, startFrame, 1.0f, kMORPH);
+}
+
+bool continues(long side) {
+    usrMenuLoop* m = menu();
+    return m != nullptr && side >= 0 && side < kSIDES && m->aucContinue_[side] != 0;
+}
 
 player* playerOf(long side) {
     tennis* t = g_pTennis;
@@ -78,6 +107,16 @@ void releaseSideHandles(KScene::VkHandle* (&handles)[kSIDES], KScene::VkResource
 
 void stopAndHide(KScene::VkHandle* handle) {
     if (handle != nullptr) handle->running = handle->visible = false;
+}
+
+void momentum(KScene::VkHandle* handle, int branch, int list) {
+    if (handle != nullptr) handle->setCurrentMomentumId(branch, -1, list);
+}
+void startBranch(KScene::VkHandle* handle, int branch) {
+    if (handle != nullptr) handle->startBranch(branch);
+}
+void finishBranch(KScene::VkHandle* handle, int branch) {
+    if (handle != nullptr) handle->finishBranch(branch);
 }
 
 void set2DLight(int second) {

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+class costume_model;
+class costume_model_manager;
 class player;
 class usrMenuLoop;
 
@@ -45,6 +47,15 @@ constexpr int kLIGHT_MEDAL = 4;
 
 // The root's menu parent; null outside the game.
 usrMenuLoop* menu();
+// The menu parent's preview manager, and a side's preview (null without a
+// character).
+costume_model_manager* models();
+costume_model* preview(long side);
+// A preview's stand and motion: mirrored for the left-handed character,
+// placed on its side, face morphs on, the wear loop from the start frame.
+void placePreview(costume_model& preview, long side, long chara, float startFrame);
+// The side's panel was left open by an earlier item screen.
+bool continues(long side);
 // The player of a side (vs::getPlno); null without one.
 player* playerOf(long side);
 bool isPlaying(long side);
@@ -63,6 +74,11 @@ void makeSideHandles(int pair, int trunk, KScene::VkHandle* (&handles)[kSIDES], 
 void releaseSideHandles(KScene::VkHandle* (&handles)[kSIDES], KScene::VkResource*& resource);
 // A handle that stops and no longer shows.
 void stopAndHide(KScene::VkHandle* handle);
+// Branch commands of a handle that may be missing: a list for all of the
+// branch's leaves, a start, an end.
+void momentum(KScene::VkHandle* handle, int branch, int list);
+void startBranch(KScene::VkHandle* handle, int branch);
+void finishBranch(KScene::VkHandle* handle, int branch);
 
 // The menu scene's 2D light over start-up file 3 and the given file.
 void set2DLight(int second);

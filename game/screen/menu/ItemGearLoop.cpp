@@ -20,42 +20,25 @@ using H = KScene::VkHandle;
 using _sSerial::_sMatrix34;
 using _sSerial::_sVector3d;
 
-constexpr long kMOTION = 625;
-constexpr long kMORPH = 94;
+// The two previews' motions run this far apart, and start this far in.
 constexpr float kMOTION_GAP = 45.0f;
 constexpr float kMOTION_START = 15.0f;
-constexpr long kMIRRORED = 2;
-constexpr float kPREVIEW_X[item::kSIDES] = {-6.0f, 15.3f};
-constexpr float kPREVIEW_Y = -11.8f;
-constexpr float kPREVIEW_Z = -50.0f;
 constexpr float kRACKET_X[item::kSIDES] = {-2.0f, 7.0f};
 constexpr float kRACKET_Y = -3.7f;
 constexpr float kRACKET_Z = -20.0f;
 constexpr int kGAME_PASS = 5;
 
-costume_model_manager* models() {
-    usrMenuLoop* m = item::menu();
-    return m != nullptr ? m->pModelManager_ : nullptr;
-}
+using item::models;
 
-void momentum(H* h, int branch, int list) {
-    if (h != nullptr) h->setCurrentMomentumId(branch, -1, list);
-}
-void startBranch(H* h, int branch) {
-    if (h != nullptr) h->startBranch(branch);
-}
-void finishBranch(H* h, int branch) {
-    if (h != nullptr) h->finishBranch(branch);
-}
+using item::finishBranch;
+using item::momentum;
+using item::startBranch;
 
 void closeGearPanels() {
     if (usrMenuLoop* m = item::menu()) m->endGearInfo2D();
 }
 
-bool continues(long side) {
-    usrMenuLoop* m = item::menu();
-    return m != nullptr && m->aucContinue_[side] != 0;
-}
+using item::continues;
 
 }  // namespace
 
@@ -66,12 +49,7 @@ H* usrItemGearLoop::panel(long side) const {
     return m != nullptr && side >= 0 && side < item::kSIDES ? m->pGearPanel_[side] : nullptr;
 }
 
-costume_model* usrItemGearLoop::preview(long side) const {
-    costume_model_manager* m = models();
-    if (m == nullptr || m->pModel == nullptr || side < 0 || side >= m->ucNum) return nullptr;
-    costume_model& c = m->pModel[side];
-    return c.slChara >= 0 ? &c : nullptr;
-}
+costume_model* usrItemGearLoop::preview(long side) const { return item::preview(side); }
 
 void usrItemGearLoop::init() {
     item::set2DLight(item::kLIGHT_GEAR);
@@ -121,10 +99,7 @@ void usrItemGearLoop::initModelLoad() {
             c.racket = p->card_data.racket;
             c.setColorBuffer(0, g.colour);
             c.bSpBody = g.model == 0 && (g.colour == 9 || g.colour == 10) ? 1 : 0;
-            c.bMirror = p->slChara == kMIRRORED ? 1 : 0;
-            c.vPos = {kPREVIEW_X[side], kPREVIEW_Y, kPREVIEW_Z};
-            c.bMorph = 1;
-            c.setAnimationDirect(kMOTION, kMOTION_GAP * static_cast<float>(side) + kMOTION_START, 1.0f, kMORPH);
+            item::placePreview(c, side, p->slChara, kMOTION_GAP * static_cast<float>(side) + kMOTION_START);
         } else if (aucCategory_[side] == kRACKET) {
             apRacketLoad_[side] = new modelLoadCommon();
             apRacketLoad_[side]->init(change_racket::getName(&g));

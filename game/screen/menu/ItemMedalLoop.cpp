@@ -15,15 +15,9 @@ using H = KScene::VkHandle;
 constexpr unsigned long kSHEET_SYSTEM = 9;
 constexpr unsigned long kCUE_MEDAL = 13;
 
-void momentum(H* h, int branch, int list) {
-    if (h != nullptr) h->setCurrentMomentumId(branch, -1, list);
-}
-void startBranch(H* h, int branch) {
-    if (h != nullptr) h->startBranch(branch);
-}
-void finishBranch(H* h, int branch) {
-    if (h != nullptr) h->finishBranch(branch);
-}
+using item::finishBranch;
+using item::momentum;
+using item::startBranch;
 
 // The 3D medal's branch of a grade: 11 gold, 12 silver, 13 bronze.
 int gradeBranch(long grade) { return grade == usrItemMedalLoop::kGOLD ? 11 : grade == usrItemMedalLoop::kSILVER ? 12 : 13; }

@@ -15,20 +15,11 @@ using H = KScene::VkHandle;
 // Gauge lists a, b, c, d.
 enum { kA, kB, kC, kD };
 
-void momentum(H* h, int branch, int list) {
-    if (h != nullptr) h->setCurrentMomentumId(branch, -1, list);
-}
-void startBranch(H* h, int branch) {
-    if (h != nullptr) h->startBranch(branch);
-}
-void finishBranch(H* h, int branch) {
-    if (h != nullptr) h->finishBranch(branch);
-}
+using item::finishBranch;
+using item::momentum;
+using item::startBranch;
 
-bool continues(long side) {
-    usrMenuLoop* m = item::menu();
-    return m != nullptr && m->aucContinue_[side] != 0;
-}
+using item::continues;
 
 // The choice branch: 155 with a country setting.
 int choiceBranch() { return tennis::slCountry_ != 0 ? 155 : 151; }

@@ -5,9 +5,14 @@
 // hand-over with the panels closed or left open for the next screen.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "game/data/Backup.h"
+#include "game/lang/LanguageLoad.h"
+#include "game/lang/LanguageReplaceManager.h"
 #include "game/screen/menu/ItemMedalLoop.h"
 #include "tests/game/screen/menu/ItemFixture.h"
+#include "tools/writers/LanguageTableWriter.h"
 
 namespace {
 
@@ -174,6 +179,32 @@ TEST_F(Medals, TheNameNumberCountsTheGroupsBefore) {
     // A group past the table sums the table and nothing beyond it.
     EXPECT_EQ(1 + all, M::medalNumber(13, 0));
     EXPECT_EQ(1 + all, M::medalNumber(200, 0));
+}
+
+// The side's medal-name text takes the replace record of its number from
+// the medal text row.
+TEST_F(Medals, TheMedalNameTextIsTheNumberOfGroup2Bit3) {
+    testsupport::LanguageTable t("ROW9");
+    for (uint32_t i = 0; i < 4; ++i) t.text(i, "-");
+    t.replaceText(48, 0, "medal 48");
+    const std::string bytes = t.bytes();
+    ASSERT_TRUE(CLanguageLoad::ReadLanguageData(bytes.data(), bytes.size(), g_pTennis->pLanguageReplaceManager_->row(9),
+                                                false));
+    menu().medalText_[0].setup(9, menu().pMedalPanel_[0]);
+    long row = -1;
+    for (long i = 0; i < player::kMEDAL_ROWS && row < 0; ++i)
+        if (player::aMedalData_[2][i].slBit == 3) row = i;
+    ASSERT_GE(row, 0);
+    play();
+    medals(0, {{2, row}});
+    M& s = start();
+    ASSERT_EQ(2, s.aslGroup_[0]);
+    ASSERT_EQ(3u, s.aulBit_[0]);
+    const _sFontDef::Variant* v = menu().medalText_[0].at(M::kNAME_VARIANT);
+    ASSERT_NE(nullptr, v);
+    ASSERT_EQ(_sFontDef::kTYPE_STRING, v->type);
+    EXPECT_STREQ("medal 48", v->value.str);
+    menu().medalText_[0].release();
 }
 
 TEST_F(Medals, AGoldMedalOnSide1TakesThe2PPagesAndTheGoldMusic) {

@@ -57,6 +57,9 @@ TEST_F(Medals, ThreeMedalsInARowEach61FramesApartAndThe600Again) {
     M& s = start();
     ASSERT_EQ(item::kCHOOSES, s.aslState_[0]);
     EXPECT_EQ(M::kSHOWN, s.aslMedalState_[0]);
+    EXPECT_EQ(1, sounds(13)) << "the medal screen's cue";
+    EXPECT_TRUE(menu().pItemGet_->running);
+    EXPECT_EQ(0u, vk_util::entry_player_) << "side 0 alone";
     EXPECT_EQ(M::kCOUNT_DOWN - 1, s.slCount_);
     // Nothing before 470 for the first medal.
     decide(0);

@@ -27,6 +27,7 @@ protected:
         return s;
     }
     void renewedWear(long country);
+    void windowSound(bool continuing);
     void ready(long side) { models_.pModel[side].slLoadState = costume_model::kREADY; }
     void untilDecisions(G& s) { ASSERT_TRUE(until([&] { return s.slCount_ <= G::kDECIDE_FROM; }, 40)); }
     H* panel(long side) { return menu().pGearPanel_[side]; }
@@ -136,15 +137,30 @@ TEST_F(Gear, APlayStyleFollowingKeepsThePanelOpenAndTheModelInPlace) {
     EXPECT_TRUE(finished(panel(0), 90));
     EXPECT_TRUE(momentum(panel(0), 90, 2));
     const float x = s.preview(0)->vPos.x;
+    frames(25);
+    EXPECT_EQ(0, s.aucLeaving_[0]);
+    EXPECT_FLOAT_EQ(x, s.preview(0)->vPos.x) << "the model stays";
+    EXPECT_EQ(1, menu().aucContinue_[0]);
+    EXPECT_TRUE(momentum(panel(0), 13, 10)) << "the play style page";
     ASSERT_TRUE(until([&] { return child() != item::kGEAR; }, 40));
     EXPECT_EQ(item::kPLAYSTYLE, child());
-    EXPECT_EQ(1, menu().aucContinue_[0]);
-    EXPECT_EQ(0, s.aucLeaving_[0]);
     EXPECT_TRUE(panel(0)->running);
-    EXPECT_TRUE(momentum(panel(0), 13, 10));
     EXPECT_FALSE(momentum(panel(0), 1, 11));
-    (void)x;
 }
+
+void Gear::windowSound(bool continuing) {
+    play();
+    gear(0, 1, {2, 4});
+    menu().aucContinue_[0] = continuing ? 1 : 0;
+    G& s = start();
+    EXPECT_EQ(continuing, started(panel(0), 91));
+    frames(4);
+    EXPECT_LT(s.slCount_, G::kSOUND_FRAME);
+    EXPECT_EQ(continuing ? 0 : 1, sounds(kSE_SLIDE));
+}
+
+TEST_F(Gear, TheWindowSoundForAPanelOpenedAfresh) { windowSound(false); }
+TEST_F(Gear, NoWindowSoundForAPanelLeftOpen) { windowSound(true); }
 
 TEST_F(Gear, ARacketThatNeverLoadsDecidesAtZeroKeepingTheCurrentOne) {
     play();

@@ -13,20 +13,3 @@ void pendingAcHandOver(long next, bool top) {
     else if (t != nullptr && t->pLoopManager_ != nullptr)
         t->pLoopManager_->setMode(next);
 }
-
-void usrAcLoadLoop::init() {
-    tennis* t = g_pTennis;
-    if (t == nullptr) return;
-    if (auto* parent = dynamic_cast<usrAcLoop*>(t->pLoop_[3]); parent != nullptr && screen::inTopMode(3)) {
-        parent->entryVelkoraSettings();
-        parent->initVelkoraSettings();
-    }
-    if (t->pGameLoad_ != nullptr) t->pGameLoad_->init();
-}
-
-void usrAcLoadLoop::exec() {
-    tennis* t = g_pTennis;
-    if (t == nullptr) return;
-    t->procCamera();
-    if (t->pGameLoad_ == nullptr || t->pGameLoad_->exec()) screen::setMode(usrAcLoop::kGAMEINIT);
-}

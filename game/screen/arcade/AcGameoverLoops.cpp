@@ -64,30 +64,29 @@ void acGameoverScreen::begin(int effect, int trunk) {
 }
 
 void acGameoverScreen::draw_card() {
+    for (auto& side : slShown_)
+        for (int32_t& line : side) line = 0;
     const tennis* t = g_pTennis;
     if (t == nullptr || t->pCardManager_ == nullptr) return;
     if (t->pBackup_ != nullptr && t->pBackup_->isEvent()) return;
     CCardResultWindowManager* window = t->pCardManager_->resultWindow();
-    if (window == nullptr) return;
     for (int32_t side = 0; side < 2; ++side) {
         int32_t line = 0;
+        auto show = [&](int32_t message, int32_t lines) {
+            if (window != nullptr) {
+                window->window_open(side, lines);
+                window->set_message_mode(side, message, line, false);
+            }
+            slShown_[side][line] = message;
+            ++line;
+        };
         const long r = slRanking_[side];
-        const int32_t rank = r > 20 ? kMSG_RANK_HIGH : r > 0 ? kMSG_RANK : 0;
-        if (rank != 0) {
-            window->window_open(side, 1);
-            window->set_message_mode(side, rank, line, false);
-            ++line;
-        }
-        if (ucMedal_[side] != 0) {
-            window->window_open(side, line + 1);
-            window->set_message_mode(side, kMSG_MEDAL, line, false);
-            ++line;
-        }
-        if (ucStyle_[side] != 0) {
-            window->window_open(side, line + 1);
-            window->set_message_mode(side, kMSG_STYLE, line, false);
-            ++line;
-        }
+        if (r > 20)
+            show(kMSG_RANK_HIGH, 1);
+        else if (r > 0)
+            show(kMSG_RANK, 1);
+        if (ucMedal_[side] != 0) show(kMSG_MEDAL, line + 1);
+        if (ucStyle_[side] != 0) show(kMSG_STYLE, line + 1);
     }
 }
 

@@ -27,6 +27,7 @@ public:
     static constexpr int32_t kMSG_RANK = 2;
     static constexpr int32_t kMSG_MEDAL = 4;
     static constexpr int32_t kMSG_STYLE = 5;
+    static constexpr int kLINES = 3;
 
     ~acGameoverScreen() override;
     void finish() override;
@@ -36,6 +37,10 @@ public:
     long getFrame() const { return slFrame_; }
     KScene::VkHandle* plate() const { return pPlate_; }
     long getRanking(int side) const { return side == 0 || side == 1 ? slRanking_[side] : 0; }
+    // The message draw_card put on a side's line this frame (0 none).
+    int32_t getShown(int side, int line) const {
+        return side >= 0 && side < 2 && line >= 0 && line < kLINES ? slShown_[side][line] : 0;
+    }
 
 protected:
     // Reads the card results, makes and plays the plate (effect, trunk),
@@ -54,6 +59,7 @@ protected:
     uint8_t ucMedal_[2] = {};
     uint8_t ucGear_[2] = {};
     uint8_t ucStyle_[2] = {};
+    int32_t slShown_[2][kLINES] = {};
 };
 
 class usrAcGameoverLoop : public acGameoverScreen {

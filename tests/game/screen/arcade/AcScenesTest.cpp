@@ -275,6 +275,25 @@ TEST_F(Scenes, ReactionsWithoutAReplayPointLeaveTheBoardAndSkipAfterTheWait) {
     EXPECT_LE(n, 18);
 }
 
+TEST_F(Scenes, AShownPointScoreEndsTheFreshBoard) {
+    play({.type = 0});
+    boards().init();
+    boards().setPointScore();
+    EXPECT_FALSE(boards().isFresh());
+    const H* center = boards().board(vk_game_info::kCENTER);
+    const auto before = calls(center, kSTART).size();
+    boards().setText(2, "15");
+    g_pTennis->pHud_->shownEvent = 3;
+    g_pTennis->pReplay_->setReplay_smash();
+    open(usrAcLoop::kWINLOSE);
+    // Only the message lines open; the event display and old numbers stay.
+    const auto started = calls(center, kSTART);
+    const std::vector<std::vector<int>> after(started.begin() + static_cast<long>(before), started.end());
+    EXPECT_EQ((std::vector<std::vector<int>>{{4, 0, 0}, {5, 0, 0}}), after);
+    EXPECT_EQ(3, g_pTennis->pHud_->shownEvent);
+    EXPECT_STRNE("15", boards().text(21));
+}
+
 TEST_F(Scenes, ReactionHandOverByEvents) {
     struct Case {
         const char* name;

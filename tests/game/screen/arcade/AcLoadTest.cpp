@@ -5,6 +5,9 @@
 // for the singles match against the computer.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 #include "game/core/Tennis.h"
 #include "game/core/Vs.h"
 #include "game/court/Field.h"
@@ -13,6 +16,7 @@
 #include "game/match/Replay.h"
 #include "game/player/Player.h"
 #include "game/screen/arcade/AcLoadLoop.h"
+#include "game/screen/PendingScreens.h"
 #include "game/screen/arcade/AcLoop.h"
 #include "tests/game/screen/arcade/ArcadeOnStage.h"
 #include "tests/support/ScreenHarness.h"
@@ -162,6 +166,85 @@ TEST_F(Load, TheSinglesMatchOnTheEntranceStageLoadsItsPassage) {
         ASSERT_EQ(usrAcLoop::kGAMEINIT, child());
         EXPECT_EQ(type == 0, g_pTennis->pField_->pEntranceDb_ != nullptr);
         leave();
+    }
+}
+
+// The challenge mode's loading (challenge id 2) under a manager of the
+// test's in place of the challenge parent's: the mission confirmed by the
+// game master's decide button, or by itself after 1200 frames, then 30
+// frames before the set-up (challenge id 3).
+TEST_F(Load, TheChallengeWaitsForTheMissionToBeConfirmed) {
+    for (bool press : {true, false}) {
+        SCOPED_TRACE(press);
+        mtrLoopManager manager;
+        usrAcLoadLoop challengeLoad;
+        std::vector<std::unique_ptr<testsupport::FakeScreen>> others;
+        for (long id = 0; id < 16; ++id) {
+            if (id == 2) {
+                manager.set(&challengeLoad, id, nullptr);
+                continue;
+            }
+            others.push_back(std::make_unique<testsupport::FakeScreen>(id, nullptr));
+            manager.set(others.back().get(), id, nullptr);
+        }
+        auto* parent = static_cast<usrChLoop*>(g_pTennis->pLoop_[4]);
+        parent->pManager_ = &manager;
+        g_pTennis->slGameType_ = 0;
+        g_pTennis->slPlayerNum_ = 2;
+        vs& sides = *g_pTennis->pVs_;
+        sides.reqStart_game(0);
+        sides.setStart_game();
+        g_pTennis->pPlayer_[0]->slPlayer = 0;
+        g_pTennis->pPlayer_[0]->cPort = 0;
+        g_pTennis->pLoopManager_->setMode(4);
+        game.frame();
+        // The challenge parent puts the mission's stage on the court.
+        g_pTennis->pField_->stage = 1;
+        manager.setMode(2);
+        auto step = [&] {
+            frame();
+            manager.exec();
+        };
+        step();
+        ASSERT_EQ(usrAcLoadLoop::kCHALLENGE, challengeLoad.getKind());
+        long loadedAt = -1;
+        int n = 0;
+        for (; n < 100 && loadedAt < 0; ++n) {
+            step();
+            if (g_pTennis->pGameLoad_->getDone() == gameload::kDONE_ALL) loadedAt = n;
+        }
+        ASSERT_GE(loadedAt, 0);
+        for (int k = 0; k < 50; ++k) step();
+        EXPECT_FALSE(challengeLoad.isConfirmed());
+        if (press) {
+            game.control("press 1 push1");
+            int k = 0;
+            for (; k < 3 && !challengeLoad.isConfirmed(); ++k) step();
+            game.control("release 1 push1");
+            EXPECT_TRUE(challengeLoad.isConfirmed()) << k;
+        }
+        long frames = 0;
+        while (manager.active() == &challengeLoad && frames < 2000) {
+            step();
+            ++frames;
+        }
+        ASSERT_NE(&challengeLoad, manager.active());
+        EXPECT_EQ(3, manager.active()->getMode());
+        if (press) {
+            // The leave counter starts at 1 and advances in the frame of the
+            // press: it passes 30 twenty-nine frames later, and the switch
+            // comes in the frame after.
+            EXPECT_EQ(30, frames);
+        } else {
+            // The wait counter, started at 1 on the first loaded frame,
+            // passes 1200; then the same 30 frames.
+            EXPECT_GT(challengeLoad.getFrame(), 1200 + 30);
+        }
+        parent->pManager_ = nullptr;
+        g_pTennis->pGameLoad_->finish();
+        g_pTennis->pLoopManager_->setMode(1);
+        frame();
+        sides.reset(0);
     }
 }
 

@@ -1,9 +1,7 @@
 #include "game/screen/arcade/PendingAcLoops.h"
 
 #include "game/core/Tennis.h"
-#include "game/match/Game.h"
 #include "game/screen/ScreenParent.h"
-#include "game/screen/arcade/AcLoop.h"
 
 void pendingAcHandOver(long next, bool top) {
     tennis* t = g_pTennis;

@@ -15,7 +15,7 @@
 #include "device/kit/Movie.h"
 #include "device/kit/Players.h"
 #include "device/kit/real/Mixer.h"
-#include "tests/support/MpegWriter.h"
+#include "tools/writers/MediaWriter.h"
 #include "tests/support/TempDir.h"
 
 namespace {

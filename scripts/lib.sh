@@ -16,6 +16,7 @@ PACKAGES=(
   xserver-xorg-core xserver-xorg-video-dummy x11-utils x11-apps
   libglx-mesa0 libgl1-mesa-dri clang-19 libclang-rt-19-dev imagemagick
   libsdl2-dev libavformat-dev libavcodec-dev libswresample-dev libswscale-dev libavutil-dev
+  libfreetype-dev fonts-dejavu-core espeak-ng
 )
 
 as_root() {

@@ -1,5 +1,6 @@
 // make_resources OUT_DIR: writes the project's own resource tree under
 // OUT_DIR ("OUT_DIR/resource/..."), the same bytes on every run.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "sceneframe/Framework.h"
 #include "src/system/System.h"
 #include "tools/writers/FullResourceTree.h"
+#include "tools/writers/SoundTree.h"
 
 // The writers link the game's libraries for their tables; the engine and
 // the framework are never started here.
@@ -24,7 +26,17 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::vector<std::string> files;
-    const bool ok = resourcetree::writeFull(argv[1], &files);
+    bool ok = resourcetree::writeFull(argv[1], &files);
+    // The sounds, music and movies in place of the start-up tree's silent
+    // cue sheets.
+    std::vector<std::string> media;
+    std::string error;
+    if (!soundtree::write(argv[1], &media, &error)) {
+        std::fprintf(stderr, "make_resources: %s\n", error.c_str());
+        ok = false;
+    }
+    for (const std::string& m : media)
+        if (std::find(files.begin(), files.end(), m) == files.end()) files.push_back(m);
     std::printf("make_resources: %zu files under %s/resource%s\n", files.size(), argv[1], ok ? "" : " (with errors)");
     return ok ? 0 : 1;
 }

@@ -25,11 +25,18 @@ static_assert(kDataPage * kPageSize + kDataBytes == kPages * kPageSize, "the dat
 // The application codes that mark a card of this game.
 constexpr uint16_t kGameCode0 = 0x4353;
 constexpr uint16_t kGameCode1 = 0x0001;
+// The pair of the development line's cards, which the developer card editor
+// also takes.
+constexpr uint16_t kDevCode0 = 0x4353;
+constexpr uint16_t kDevCode1 = 0x0000;
 
 // Whether a card read with its header fields is a card of this game: data
 // was read, both codes are the game's and the word after them is zero.
 constexpr bool isGameCardHeader(uint32_t bytesRead, uint16_t code0, uint16_t code1, uint32_t zero) {
     return bytesRead > 0 && code0 == kGameCode0 && code1 == kGameCode1 && zero == 0;
+}
+constexpr bool isDevCardHeader(uint32_t bytesRead, uint16_t code0, uint16_t code1, uint32_t zero) {
+    return bytesRead > 0 && code0 == kDevCode0 && code1 == kDevCode1 && zero == 0;
 }
 
 }  // namespace card

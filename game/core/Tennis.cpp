@@ -128,11 +128,15 @@ private:
     const tennis& root_;
 };
 
-const char* const kFontFiles[tennis::kFonts] = {
+}  // namespace
+
+const char* const tennis::astrFontFile_[tennis::kFonts] = {
     "./resource/font/CattleyaM.dxz",        "./resource/font/CattleyaL.dxz", "./resource/font/CattleyaS.dxz",
     "./resource/font/CattleyaOutLineS.dxz", "./resource/font/OriginalM.dxz", "./resource/font/OriginalS.dxz",
     "./resource/font/ModernM.dxz",          "./resource/font/CattleyaCoin.dxz", "./resource/font/OriginalL.dxz",
     "./resource/font/MatisseNumberL.dxz"};
+
+namespace {
 
 // The command line cut into tokens, never past its bounds.
 struct Tokens {
@@ -351,7 +355,7 @@ tennis::tennis() {
     pFontDatabase_ = new _sFontDatabase*[kFonts];
     for (int i = 0; i < kFonts; ++i) {
         _sFontDatabase* db = new _sFontDatabase();
-        if (!db->createFromFile(kFontFiles[i], 0)) {
+        if (!db->createFromFile(astrFontFile_[i], 0)) {
             // Missing: the slot stays empty and no manager binds it.
             delete db;
             db = nullptr;

@@ -104,6 +104,8 @@ public:
     static constexpr int kTokens = 16;
     static constexpr int kTokenLength = 15;
     static constexpr int kFonts = 10;
+    // The font databases, in the order of the font managers.
+    static const char* const astrFontFile_[kFonts];
     static constexpr int kSceneManagers = 7;
     static constexpr int kPlayers = 4;
     static constexpr int kPads = 4;

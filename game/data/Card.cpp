@@ -113,23 +113,21 @@ void card::clear() {
 
 static int32_t clampSlot(int32_t slot) { return slot == 1 ? 1 : 0; }
 
-void card::encode_card_data_tag(int32_t slot, bool single) {
-    slot = clampSlot(slot);
-    const auto* record = reinterpret_cast<const uint8_t*>(&slotData[slot]);
-    uint8_t* out = image[slot];
+void encode_card_tags(const CARD_DATA& record, const uint8_t* penalty, int32_t life, uint8_t* out, bool single) {
+    const auto* fields = reinterpret_cast<const uint8_t*>(&record);
     uint32_t at = 0;
-    const uint32_t checksum = card_data_checksum(slotData[slot]);
+    const uint32_t checksum = card_data_checksum(record);
     for (int32_t block = 0; block < (single ? 1 : 2); ++block) {
-        out[at++] = kTAG_COUNT;
+        out[at++] = card::kTAG_COUNT;
         for (const CARD_DATA_TAG& row : ic_card_data_tag_table) {
             if (row.tag == kTAG_END || isUnwritten(row.tag)) continue;
             out[at++] = static_cast<uint8_t>(row.tag);
             out[at++] = static_cast<uint8_t>(row.length);
             const uint8_t* src = nullptr;
-            if (row.tag == kTAG_PENALTY) src = &penalty[slot];
-            else if (row.tag == kTAG_LIFE) src = reinterpret_cast<const uint8_t*>(&life[slot]);
+            if (row.tag == kTAG_PENALTY) src = penalty;
+            else if (row.tag == kTAG_LIFE) src = reinterpret_cast<const uint8_t*>(&life);
             else if (row.tag == kTAG_CHECKSUM) src = reinterpret_cast<const uint8_t*>(&checksum);
-            else if (!isZeroTag(row.tag)) src = record + fieldOffset(row.tag);
+            else if (!isZeroTag(row.tag)) src = fields + fieldOffset(row.tag);
             if (src) std::memcpy(out + at, src, row.length);
             else std::memset(out + at, 0, row.length);
             at += row.length;
@@ -137,37 +135,46 @@ void card::encode_card_data_tag(int32_t slot, bool single) {
         out[at++] = kTAG_END;
         out[at++] = kTAG_END;
     }
-    if (single) std::memset(out + at, 0, kSINGLE_END - at);
+    if (single) std::memset(out + at, 0, card::kSINGLE_END - at);
 }
 
-void card::decode_card_data_tag(int32_t slot) {
-    slot = clampSlot(slot);
-    auto* record = reinterpret_cast<uint8_t*>(&slotData[slot]);
-    const uint8_t* in = image[slot];
+void decode_card_tags(const uint8_t* in, CARD_DATA* record, uint8_t* penalty, int32_t* life) {
+    auto* fields = reinterpret_cast<uint8_t*>(record);
+    constexpr uint32_t kSize = card::kIMAGE_SIZE;
     uint32_t at = 0;
     uint8_t firstCount = 0;
-    for (int32_t block = 0; block < 2 && at < kIMAGE_SIZE; ++block) {
+    for (int32_t block = 0; block < 2 && at < kSize; ++block) {
         const uint8_t count = in[at++];
         if (block == 0) firstCount = count;
         else if (count != firstCount) break;
         for (uint32_t entry = 0; entry < count; ++entry) {
-            if (at + 2 > kIMAGE_SIZE) break;
+            if (at + 2 > kSize) break;
             const uint32_t tag = in[at];
             const uint32_t length = in[at + 1];
             at += 2;
             if (tag == kTAG_END) break;
-            const uint32_t copy = std::min({length, tagLength(tag), kIMAGE_SIZE - at});
+            const uint32_t copy = std::min({length, tagLength(tag), kSize - at});
             uint8_t* dst = nullptr;
-            if (tag == kTAG_PENALTY) dst = &penalty[slot];
-            else if (tag == kTAG_LIFE) dst = reinterpret_cast<uint8_t*>(&life[slot]);
-            else if (fieldOffset(tag) >= 0) dst = record + fieldOffset(tag);
+            if (tag == kTAG_PENALTY) dst = penalty;
+            else if (tag == kTAG_LIFE) dst = reinterpret_cast<uint8_t*>(life);
+            else if (fieldOffset(tag) >= 0) dst = fields + fieldOffset(tag);
             if (dst && copy) std::memcpy(dst, in + at, copy);
             at += length;
-            if (at > kIMAGE_SIZE) at = kIMAGE_SIZE;
+            if (at > kSize) at = kSize;
         }
     }
     // Card bytes may fill the whole name; readers expect it terminated.
-    slotData[slot].acName[sizeof(slotData[slot].acName) - 1] = 0;
+    record->acName[sizeof(record->acName) - 1] = 0;
+}
+
+void card::encode_card_data_tag(int32_t slot, bool single) {
+    slot = clampSlot(slot);
+    encode_card_tags(slotData[slot], &penalty[slot], life[slot], image[slot], single);
+}
+
+void card::decode_card_data_tag(int32_t slot) {
+    slot = clampSlot(slot);
+    decode_card_tags(image[slot], &slotData[slot], &penalty[slot], &life[slot]);
 }
 
 void card::swap_row_card_data() {

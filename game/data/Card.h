@@ -139,5 +139,11 @@ private:
     void clear();
 };
 
+// The tag lists of a card image and a record. The tag-1 byte comes from
+// penalty (none: written as 0 and skipped when read) and the tag-7 word from
+// life; tags 2-4 are written as 0. out and in hold kIMAGE_SIZE bytes.
+void encode_card_tags(const CARD_DATA& record, const uint8_t* penalty, int32_t life, uint8_t* out, bool single);
+void decode_card_tags(const uint8_t* in, CARD_DATA* record, uint8_t* penalty, int32_t* life);
+
 // The sum of the statistics counters, modulo 2^32 (tag 50).
 uint32_t card_data_checksum(const CARD_DATA& data);

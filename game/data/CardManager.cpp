@@ -763,6 +763,13 @@ bool cardManager::sameCards(int32_t side) const {
 
 // ---- judgements ----------------------------------------------------------------------------
 
+CSerialDataConvert& cardManager::cardCipher(int32_t side, uint32_t serial) {
+    CSerialDataConvert& cipher = m_cipher[clamp(side)];
+    cipher.set_card_serial(serial);
+    cipher.set_parameter(1, 6, 50);
+    return cipher;
+}
+
 int32_t cardManager::read_judge_card_data(int32_t side, int32_t which) {
     side = clamp(side);
     which = which == 1 ? 1 : 0;
@@ -783,9 +790,7 @@ int32_t cardManager::read_judge_card_data(int32_t side, int32_t which) {
         return 1;
     }
     c->life[which] = 0;
-    CSerialDataConvert& cipher = m_cipher[side];
-    cipher.set_card_serial(c->serial[which]);
-    cipher.set_parameter(1, 6, 50);
+    CSerialDataConvert& cipher = cardCipher(side, c->serial[which]);
     cipher.decode(c->image[which], c->image[which], card::kCIPHER_SIZE, card::kIMAGE_SIZE);
     std::memset(c->image[which] + card::kCIPHER_SIZE, 0, card::kIMAGE_SIZE - card::kCIPHER_SIZE);
     c->decode_card_data_tag(which);
@@ -810,9 +815,7 @@ int32_t cardManager::write_judge_card_data(int32_t side, int32_t which, bool sin
     c->encode_card_data_tag(which, single);
     IccdWriteArea& area = m_w_req_[side].area(c->cardsInUse == 2 ? which : 0);
     std::memcpy(area.data, c->image[which], card::kIMAGE_SIZE);
-    CSerialDataConvert& cipher = m_cipher[side];
-    cipher.set_card_serial(c->serial[which]);
-    cipher.set_parameter(1, 6, 50);
+    CSerialDataConvert& cipher = cardCipher(side, c->serial[which]);
     cipher.encode(area.data, area.data, card::kCIPHER_SIZE, sizeof(area.data));
     std::memset(area.data + card::kCIPHER_SIZE, 0, card::kIMAGE_SIZE - card::kCIPHER_SIZE);
     std::memcpy(area.id, res.card(found).id, sizeof(area.id));

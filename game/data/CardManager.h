@@ -160,6 +160,10 @@ public:
     bool isJVSFinish();
 
     CSerialManagerToppan* jobs() { return m_jobs.get(); }
+    // The developer card pages drive the reader themselves: the side's lock
+    // wait counter, and the side's cipher keyed for the card data of a card.
+    int32_t& lockCounter(int32_t side) { return m_side[clamp(side)].lockCount; }
+    CSerialDataConvert& cardCipher(int32_t side, uint32_t serial);
     // The window managers, for the screens that open and close some of them
     // directly; null once finished.
     CCardYesNoWindowManager* messageWindow() { return m_message.get(); }

@@ -378,14 +378,15 @@ void CCardResultWindowManager::window_open(int32_t side, int32_t count) {
     if (!fx_.enabled(side)) return;
     count = count < 1 ? 1 : count > kLINES ? kLINES : count;
     const bool lines = !closed() && !(side == 0 && noLife_[0]);
+    // Message line n shows in the window's row 2 - n, as its texts and
+    // type branches do; the open flags are kept by message line.
     for (int32_t n = 0; n < count && lines; ++n) {
-        const int32_t line = 2 - n;
-        if (line_[side][line]) continue;
-        const int branch = (side ? 23 : 20) + line;
+        if (line_[side][n]) continue;
+        const int branch = (side ? 23 : 20) + (2 - n);
         fx_.start(branch);
         fx_.momentum(branch, 1);
         if (n == 0) windowSe(facts_, kSHEET_WINDOW, kCUE_RESULT_LINE);
-        line_[side][line] = true;
+        line_[side][n] = true;
     }
     window_open_card(side);
 }
@@ -394,7 +395,7 @@ void CCardResultWindowManager::window_close(int32_t side) {
     side = sideOf(side);
     if (!fx_.enabled(side)) return;
     for (int32_t line = 0; line < kLINES; ++line) {
-        if (line_[side][line]) fx_.momentum((side ? 23 : 20) + line, 2);
+        if (line_[side][line]) fx_.momentum((side ? 23 : 20) + (2 - line), 2);
         if (typeBranch_[side][line] != 0) fx_.momentum(typeBranch_[side][line], 2);
         line_[side][line] = false;
         typeBranch_[side][line] = 0;

@@ -71,10 +71,12 @@ bool g_sent[CSerialRW::kPorts];
 
 }  // namespace
 
-bool isGameCardHeader(const IccdSearchResult& result, int32_t card) {
+bool isGameCardHeader(const IccdSearchResult& result, int32_t card, bool orDevelopment) {
     if (card < 0 || card >= result.count || card >= kMaxCards) return false;
     const IccdSearchCard& c = result.card(card);
-    return device::card::isGameCardHeader(c.bytes, c.header.code[0], c.header.code[1], c.header.zero);
+    const IccdCardHeader& h = c.header;
+    return device::card::isGameCardHeader(c.bytes, h.code[0], h.code[1], h.zero) ||
+           (orDevelopment && device::card::isDevCardHeader(c.bytes, h.code[0], h.code[1], h.zero));
 }
 
 // ---- common ------------------------------------------------------------------

@@ -93,8 +93,9 @@ static_assert(sizeof(IccdWriteReq) == 4056 && offsetof(IccdWriteReq, second) == 
                   offsetof(IccdWriteReq, verifyOff) == 4052 && offsetof(IccdWriteReq, skip) == 4053,
               "write request layout");
 
-// Whether card k of a search result is a card of this game.
-bool isGameCardHeader(const IccdSearchResult& result, int32_t card);
+// Whether card k of a search result is a card of this game (or, when asked,
+// a card of the development line).
+bool isGameCardHeader(const IccdSearchResult& result, int32_t card, bool orDevelopment = false);
 
 enum ICCD_MODE : int32_t {
     ICCD_ALL_MODE_START,

@@ -13,6 +13,7 @@
 #include "game/hud/HudPeers.h"
 #include "game/lang/LanguageReplaceManager.h"
 #include "game/player/Player.h"
+#include "game/player/RosterName.h"
 #include "sceneframe/VkManager.h"
 
 using KScene::VkHandle;
@@ -70,48 +71,8 @@ void cut(char* out, const char* in) {
     std::snprintf(out, vk_game_info::kTEXT, "%s", in != nullptr ? in : "");
 }
 
-// A roster display name: first names, a blank, the surname, then the nation
-// in parentheses. Words are cut at the parenthesis.
-struct RosterName {
-    std::vector<std::string> first;
-    std::string surname;
-};
-
 // Characters 0..11 show their roster names, the others names of their own.
-constexpr long kNAMED = 12;
-
-RosterName parseRoster(long character) {
-    RosterName out;
-    if (character < 0 || character >= kNAMED) return out;
-    std::string s = player::rosterName(character);
-    const size_t paren = s.find('(');
-    if (paren != std::string::npos) s.resize(paren);
-    std::vector<std::string> words;
-    std::string word;
-    for (char c : s) {
-        if (c == ' ') {
-            if (!word.empty()) words.push_back(word);
-            word.clear();
-        } else {
-            word += c;
-        }
-    }
-    if (!word.empty()) words.push_back(word);
-    if (words.empty()) return out;
-    out.surname = words.back();
-    words.pop_back();
-    out.first = std::move(words);
-    return out;
-}
-
-std::string initials(const RosterName& n) {
-    std::string out;
-    for (const std::string& w : n.first) {
-        out += w[0];
-        out += '.';
-    }
-    return out;
-}
+constexpr long kNAMED = tnsRosterName::kNAMED;
 
 const char* const kSPECIAL_NAMES[3] = {"Edit Char", "King", "Duke"};
 const char* const kBUG_NAME = "Bug Char";
@@ -516,7 +477,7 @@ const char* vk_game_info::getPlayerName(long character) {
     static char names[kNAMED][kTEXT];
     if (character < 0 || character > 14) return kBUG_NAME;
     if (character >= kNAMED) return kSPECIAL_NAMES[character - kNAMED];
-    cut(names[character], parseRoster(character).surname.c_str());
+    cut(names[character], tnsRosterName::of(character).surname.c_str());
     return names[character];
 }
 
@@ -524,8 +485,8 @@ const char* vk_game_info::getPlayerNameWithInitial(long character) {
     static char names[kNAMED][kTEXT];
     if (character < 0 || character > 14) return kBUG_NAME;
     if (character >= kNAMED) return kSPECIAL_NAMES[character - kNAMED];
-    const RosterName n = parseRoster(character);
-    std::string s = initials(n);
+    const tnsRosterName n = tnsRosterName::of(character);
+    std::string s = n.initials();
     if (!s.empty()) s += ' ';
     s += n.surname;
     cut(names[character], s.c_str());

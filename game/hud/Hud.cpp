@@ -13,6 +13,7 @@
 #include "game/hud/HudPeers.h"
 #include "game/match/Replay.h"
 #include "game/player/Player.h"
+#include "game/player/RosterName.h"
 #include "sceneframe/VkManager.h"
 #include "src/scene/Camera.h"
 #include "src/system/System.h"
@@ -36,27 +37,9 @@ void makeBoardName(long character, char out[hud::kNAME_LENGTH + 1]) {
     if (character >= 12) {
         s = kSPECIAL_BOARD_NAMES[character - 12];
     } else {
-        // The name ends at its first NUL, as the board reads it.
-        std::string display = player::rosterName(character);
-        const size_t paren = display.find('(');
-        if (paren != std::string::npos) display.resize(paren);
-        std::string initials;
-        std::string word;
-        std::string last;
-        for (size_t i = 0; i <= display.size(); ++i) {
-            const char c = i < display.size() ? display[i] : ' ';
-            if (c != ' ') {
-                word += c;
-                continue;
-            }
-            if (word.empty()) continue;
-            if (!last.empty()) {
-                initials += last[0];
-                initials += '.';
-            }
-            last = word;
-            word.clear();
-        }
+        const tnsRosterName n = tnsRosterName::of(character);
+        const std::string initials = n.initials();
+        std::string last = n.surname;
         for (char& c : last) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         s = initials.empty() ? last : initials + " " + last;
     }

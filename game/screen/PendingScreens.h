@@ -65,9 +65,66 @@ public:
     bool isStart_rating() const { return bStart_rating_; }
     bool bStart_rating_ = false;
     // ---- end of the game-over screens' block
+    // ---- added for the attract scenes: the attract manager and its
+    // children (none until the attract parent lands; tests set them, and
+    // the stand-in then runs the manager), the logo handles a load screen
+    // animates out, the boss-level caption, the scene counters and the two
+    // flags ----
+    enum : long { kLOGO_MAKER, kLOGO_MIDDLEWARE, kLOGO_TITLE, kLOGO_RATING, kLOGO_TITLELOGO, kLOGOS };
+    static constexpr long kCHILDREN = 13;
+    void exec() override {
+        if (pManager_ != nullptr) pManager_->exec();
+    }
+    mtrLoopManager* getManager() const { return pManager_; }
+    mtrLoop* getChild(long id) const { return pChildren_ != nullptr && id >= 0 && id < kCHILDREN ? pChildren_[id] : nullptr; }
+    bool isShowBossLv() const { return bShowBossLv_; }
+    void setNonstop_bgm() { ucNonstop_bgm_ = 1; }
+    void resetNonstop_bgm() { ucNonstop_bgm_ = 0; }
+    bool isNonstop_bgm() const { return ucNonstop_bgm_ != 0; }
+    KScene::VkHandle* getLogo(long which) const { return which >= 0 && which < kLOGOS ? pLogo_[which] : nullptr; }
+    KScene::VkHandle* getBossLv() const { return pBossLv_; }
+    mtrLoopManager* pManager_ = nullptr;
+    mtrLoop** pChildren_ = nullptr;
+    KScene::VkHandle* pLogo_[kLOGOS] = {};
+    KScene::VkHandle* pBossLv_ = nullptr;
+    bool bShowBossLv_ = false;
+    int32_t slDemo_count_ = 0;
+    int32_t slHowtoplay_count_ = 0;
+    int32_t slHowtoplay_variant_ = 0;
+    int32_t slRanking_count_ = 0;
+    int32_t slRanking_doubles_ = 0;
+    int32_t slIntro_count_ = 0;
+    int32_t slIntro_variant_ = 0;
+    uint8_t ucNonstop_bgm_ = 0;
+    // ---- end of the attract scenes' block
 };
 // ---- end of the fades' block
-class usrMenuLoop : public usrIdleLoop {};
+class costume_model_manager;
+class usrMenuLoop : public usrIdleLoop {
+public:
+    // ---- added for the name entry: the game's one menu parent (the
+    // root's mode 2), the children's manager, the shared effect handles in
+    // the order of their start-up entries 50 .. 58, the top-effect-played
+    // and window-slide flags, the costume preview manager and the
+    // count-down display (recording the frames it was given). None of it is
+    // made until the menu parent lands; tests set it ----
+    enum : int { kMENU_BACK = 0, kCHARA_BACK = 1, kALL_BACK = 2, kCARD_TOP = 3, kWAIT_PLEASE = 4, kSHARED = 5 };
+    static usrMenuLoop* get();
+    mtrLoopManager* getManager() const { return pManager_; }
+    costume_model_manager* getModelManager() const { return pModelManager_; }
+    void setTimer(unsigned long frames) {
+        lastTimer = static_cast<long>(frames);
+        ++timerCalls;
+    }
+    KScene::VkHandle* pHandle_[kSHARED] = {};
+    uint8_t ucTop_effect_played_ = 0;
+    uint8_t ucWindow_slide_ = 0;
+    mtrLoopManager* pManager_ = nullptr;
+    costume_model_manager* pModelManager_ = nullptr;
+    long lastTimer = -1;
+    long timerCalls = 0;
+    // ---- end of the name entry's block
+};
 class usrChLoop : public usrIdleLoop {
 public:
     // ---- added for the arcade match screens: the challenge parent's child

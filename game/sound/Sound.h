@@ -128,6 +128,16 @@ public:
     static void playSe_prize_coin();
 
     // ---- voices ----
+    // The voice cues that name a player: the name (sheet 2) and the
+    // advantage, game, game-set-and-match and to-serve calls (sheet 5),
+    // indexed by the character (15 and 16 when the two players concerned
+    // share one); the shot shouts of sheet 10 by character and shot kind.
+    static const long alVoice_name_[17];
+    static const long alVoice_advantage_[17];
+    static const long alVoice_game_[17];
+    static const long alVoice_gamesetmatch_[17];
+    static const long alVoice_toserve_[17];
+    static const long alVoice_shot_[15][3];
     void playVoice_player_name(long character);
     void playVoice_player_name_reserve(long character, long plno, long delay);
     void playVoice_player_advantage(long character, long plno, bool afterOut, long delay);

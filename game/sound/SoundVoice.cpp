@@ -11,20 +11,27 @@
 
 using _sSerial::_sVector3d;
 
-namespace {
-
 // Indexed by k: the character, or 15 and 16 when the two players concerned
 // share one.
-constexpr long kNAME[17] = {7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 25, 31, 27, 28};
-constexpr long kADVANTAGE[17] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 18, 137, 20, 21};
-constexpr long kGAME[17] = {27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 45, 138, 47, 48};
-constexpr long kGAMESETMATCH[17] = {52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63, 64, 70, 139, 72, 73};
-constexpr long kTOSERVE[17] = {77, 78, 79, 80, 81, 82, 83, 84, 85, 86, 87, 88, 89, 95, 140, 97, 98};
+const long sound::alVoice_name_[17] = {7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 25, 31, 27, 28};
+const long sound::alVoice_advantage_[17] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 18, 137, 20, 21};
+const long sound::alVoice_game_[17] = {27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 45, 138, 47, 48};
+const long sound::alVoice_gamesetmatch_[17] = {52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63, 64, 70, 139, 72, 73};
+const long sound::alVoice_toserve_[17] = {77, 78, 79, 80, 81, 82, 83, 84, 85, 86, 87, 88, 89, 95, 140, 97, 98};
 
 // Shot shouts of sheet 10 by character and shot kind 1..3.
-constexpr long kSHOT[15][3] = {{9, 10, 11},  {33, 34, 35}, {27, 28, 29}, {30, 31, 32}, {21, 22, 23},
-                               {18, 19, 20}, {3, 4, 5},    {24, 25, 26}, {0, 1, 2},    {6, 7, 8},
-                               {12, 13, 14}, {15, 16, 17}, {9, 10, 11},  {9, 10, 11},  {9, 10, 11}};
+const long sound::alVoice_shot_[15][3] = {{9, 10, 11},  {33, 34, 35}, {27, 28, 29}, {30, 31, 32}, {21, 22, 23},
+                                          {18, 19, 20}, {3, 4, 5},    {24, 25, 26}, {0, 1, 2},    {6, 7, 8},
+                                          {12, 13, 14}, {15, 16, 17}, {9, 10, 11},  {9, 10, 11},  {9, 10, 11}};
+
+namespace {
+
+const long (&kNAME)[17] = sound::alVoice_name_;
+const long (&kADVANTAGE)[17] = sound::alVoice_advantage_;
+const long (&kGAME)[17] = sound::alVoice_game_;
+const long (&kGAMESETMATCH)[17] = sound::alVoice_gamesetmatch_;
+const long (&kTOSERVE)[17] = sound::alVoice_toserve_;
+const long (&kSHOT)[15][3] = sound::alVoice_shot_;
 
 constexpr unsigned long kSHEET_VOICE = 2;
 constexpr unsigned long kSHEET_SCORE = 5;

@@ -3,7 +3,8 @@
 // card path does. Decoding must stay inside the image, leave the name
 // terminated, and what it decoded must survive encoding and decoding again;
 // the read judgement of the same bytes as a card of this game must give one
-// of its results and keep the card's serial.
+// of its results and keep the card's serial; the developer card editor's
+// judgement of them likewise, and what it writes back reads as its record.
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "game/data/Card.h"
 #include "game/data/CardCipher.h"
 #include "game/data/CardManager.h"
+#include "game/screen/option/CardEditLoop.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -61,6 +63,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int32_t r = manager.read_judge_card_data(0, 0);
     fuzz::require(r >= 1 && r <= 6 && sides[0].serial[0] == 0x12345678);
     fuzz::require(std::memchr(sides[0].slotData[0].acName, 0, sizeof(sides[0].slotData[0].acName)) != nullptr);
+
+    static usrCardEditLoop editor(nullptr);
+    editor.useCards(&manager);
+    editor.searchResult() = found;
+    const int32_t j = editor.read_judge_card_data(0, 0);
+    fuzz::require(j >= 1 && j <= 6);
+    fuzz::require(std::memchr(editor.record().acName, 0, sizeof(editor.record().acName)) != nullptr);
+    if (j <= 3) {
+        const CARD_DATA read = editor.record();
+        const int32_t tag7 = editor.getTag7();
+        fuzz::require(editor.write_judge_card_data(0, 0, enciphered) == 3);
+        uint8_t back[card::kIMAGE_SIZE];
+        std::memcpy(back, editor.writeRequest().area(0).data, sizeof(back));
+        manager.cardCipher(0, 0x12345678).decode(back, back, card::kCIPHER_SIZE, sizeof(back));
+        CARD_DATA again{};
+        int32_t tag7Again = 0;
+        decode_card_tags(back, &again, nullptr, &tag7Again);
+        fuzz::require(std::memcmp(&again, &read, sizeof(read)) == 0 && tag7Again == tag7);
+    }
     return 0;
 }
 

@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "font/Database.h"
 #include "game/ball/BallLoad.h"
+#include "game/core/Tennis.h"
 #include "game/court/Field.h"
 #include "game/court/FieldLoad.h"
 #include "game/model/GearModel.h"
@@ -18,6 +20,7 @@
 #include "game/player/Player.h"
 #include "game/player/PlayerLoad.h"
 #include "tests/support/TempDir.h"
+#include "tools/TypefaceFont.h"
 #include "tools/writers/FullResourceTree.h"
 #include "tools/writers/ResourceTree.h"
 
@@ -108,6 +111,21 @@ TEST_F(MakeResources, EveryStageHasItsFiles) {
             if (f == nullptr) continue;
             EXPECT_TRUE(full.count(std::string(fieldload::root_path_) + f)) << f;
         }
+}
+
+// The fonts the game loads, each rendered in the style of its name.
+TEST_F(MakeResources, TheGameLoadsItsTenFontsFromTheTree) {
+    ASSERT_TRUE(ok_);
+    for (int i = 0; i < tennis::kFonts; ++i) {
+        const std::string file = rel(tennis::astrFontFile_[i]);
+        SCOPED_TRACE(file);
+        EXPECT_EQ(fs::path(file).stem().string(), typeface::gameFonts()[size_t(i)].style.name);
+        dalvent::Database* db = dalvent::Database::createFromFile((fs::path(first_) / file).c_str());
+        ASSERT_NE(db, nullptr);
+        EXPECT_EQ(db->point, typeface::gameFonts()[size_t(i)].style.pixels);
+        for (const char* c = "PRESS START 0123"; *c != 0; ++c) EXPECT_NE(db->getGlyphByUNICODE(uint8_t(*c)), nullptr);
+        db->destroy();
+    }
 }
 
 // Each swing's racket arm passes the body's side at the swing table's

@@ -11,12 +11,14 @@
 #include "game/court/FieldLoad.h"
 #include "game/court/OfficialTables.h"
 #include "game/ball/BallLoad.h"
+#include "game/core/Tennis.h"
 #include "game/data/Card.h"
 #include "game/model/GearModel.h"
 #include "game/player/MotionLoad.h"
 #include "game/player/Player.h"
 #include "game/player/PlayerLoad.h"
 #include "runtime/object/System.h"
+#include "tools/TypefaceFont.h"
 #include "tools/writers/CollisionFixture.h"
 #include "tools/writers/MotionFileBuilder.h"
 #include "tools/writers/ResourceTree.h"
@@ -759,6 +761,15 @@ bool writeFull(const std::string& root, std::vector<std::string>* files, uint32_
         out.put(dir + f[5], collision);
         if (f[6] != nullptr) out.put(dir + f[6], write(passageModel()));
         if (f[7] != nullptr) out.put(dir + f[7], sceneText(s));
+    }
+
+    // Fonts, rendered from DejaVu Sans in the order the game loads them.
+    const std::vector<uint16_t> codes = typeface::gameCodes();
+    for (int i = 0; i < tennis::kFonts; ++i) {
+        const typeface::GameFont& f = typeface::gameFonts()[static_cast<size_t>(i)];
+        fontwriter::FontSpec spec;
+        const bool rendered = typeface::render(f.face, f.style, codes, &spec);
+        out.put(tennis::astrFontFile_[i], rendered ? fontwriter::writeFont(spec, "dxz") : Bytes{});
     }
 
     // Balls, officials, press, trophies.

@@ -7,7 +7,6 @@
 #include "game/court/Camera.h"
 #include "game/data/Backup.h"
 #include "game/data/CardManager.h"
-#include "game/data/CardWindow.h"
 #include "game/effect/VkUtil.h"
 #include "game/hud/Hud.h"
 #include "game/match/Game.h"
@@ -38,21 +37,13 @@ acGameoverScreen::~acGameoverScreen() { vk_util::destroyVelkoraData(1, &pPlate_,
 void acGameoverScreen::begin(int effect, int trunk) {
     tennis* t = g_pTennis;
     slFrame_ = 0;
-    for (int side = 0; side < 2; ++side) {
-        slRanking_[side] = 0;
-        ucMedal_[side] = ucGear_[side] = ucStyle_[side] = 0;
-    }
+    results_.clear();
     if (t == nullptr) return;
     if (t->pPlayer_ != nullptr)
         for (long slot = 0; slot < tennis::kPlayers; ++slot) {
             player* p = t->pPlayer_[slot];
             if (p == nullptr || p->bEntry == 0 || p->slPlayer < 0 || p->slPlayer > 3 || !p->isUse_card()) continue;
-            const long side = vs::getPlayer(slot);
-            slRanking_[side] = p->checkWorld_ranking();
-            ucMedal_[side] = p->isNew_medal_card() ? 1 : 0;
-            // Read for its side effect too: a stale gear record is cleared.
-            ucGear_[side] = p->isNew_gear_card() || p->isRenew_gear_card() ? 1 : 0;
-            ucStyle_[side] = p->isNew_playstyle() ? 1 : 0;
+            results_.read(vs::getPlayer(slot), *p);
         }
     vk_util::destroyVelkoraData(1, &pPlate_, &pPlateResource_);
     vk_util::createResource(effect, &pPlateResource_);
@@ -67,26 +58,10 @@ void acGameoverScreen::draw_card() {
     for (auto& side : slShown_)
         for (int32_t& line : side) line = 0;
     const tennis* t = g_pTennis;
-    if (t == nullptr || t->pCardManager_ == nullptr) return;
-    if (t->pBackup_ != nullptr && t->pBackup_->isEvent()) return;
-    CCardResultWindowManager* window = t->pCardManager_->resultWindow();
+    if (t == nullptr || (t->pBackup_ != nullptr && t->pBackup_->isEvent())) return;
     for (int32_t side = 0; side < 2; ++side) {
-        int32_t line = 0;
-        auto show = [&](int32_t message, int32_t lines) {
-            if (window != nullptr) {
-                window->window_open(side, lines);
-                window->set_message_mode(side, message, line, false);
-            }
-            slShown_[side][line] = message;
-            ++line;
-        };
-        const long r = slRanking_[side];
-        if (r > 20)
-            show(kMSG_RANK_HIGH, 1);
-        else if (r > 0)
-            show(kMSG_RANK, 1);
-        if (ucMedal_[side] != 0) show(kMSG_MEDAL, line + 1);
-        if (ucStyle_[side] != 0) show(kMSG_STYLE, line + 1);
+        results_.show(side);
+        results_.messages(side, slShown_[side]);
     }
 }
 

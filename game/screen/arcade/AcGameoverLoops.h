@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "game/core/MtrLoop.h"
+#include "game/screen/arcade/AcCardResult.h"
 
 namespace KScene {
 class VkHandle;
@@ -21,13 +22,7 @@ class VkResource;
 class acGameoverScreen : public mtrLoop {
 public:
     static constexpr uint32_t kCUE_EJECT = 4;
-    // Result window messages: a ranking rise above 20, one of 1 to 20, a
-    // new medal, a new play style.
-    static constexpr int32_t kMSG_RANK_HIGH = 1;
-    static constexpr int32_t kMSG_RANK = 2;
-    static constexpr int32_t kMSG_MEDAL = 4;
-    static constexpr int32_t kMSG_STYLE = 5;
-    static constexpr int kLINES = 3;
+    static constexpr int kLINES = screen::CardResult::kLINES;
 
     ~acGameoverScreen() override;
     void finish() override;
@@ -36,7 +31,6 @@ public:
 
     long getFrame() const { return slFrame_; }
     KScene::VkHandle* plate() const { return pPlate_; }
-    long getRanking(int side) const { return side == 0 || side == 1 ? slRanking_[side] : 0; }
     // The message draw_card put on a side's line this frame (0 none).
     int32_t getShown(int side, int line) const {
         return side >= 0 && side < 2 && line >= 0 && line < kLINES ? slShown_[side][line] : 0;
@@ -55,10 +49,7 @@ protected:
     KScene::VkHandle* pPlate_ = nullptr;
     KScene::VkResource* pPlateResource_ = nullptr;
     long slFrame_ = 0;
-    long slRanking_[2] = {};
-    uint8_t ucMedal_[2] = {};
-    uint8_t ucGear_[2] = {};
-    uint8_t ucStyle_[2] = {};
+    screen::CardResult results_;
     int32_t slShown_[2][kLINES] = {};
 };
 

@@ -14,6 +14,8 @@
 #include "game/screen/arcade/AcPointLoops.h"
 #include "game/screen/arcade/AcSceneLoops.h"
 #include "game/screen/arcade/AcStartLoops.h"
+#include "game/screen/arcade/AcStatsLoop.h"
+#include "game/screen/arcade/AcContinueLoop.h"
 #include "game/screen/arcade/PendingAcLoops.h"
 #include "game/sound/Sound.h"
 #include "sceneframe/VkManager.h"

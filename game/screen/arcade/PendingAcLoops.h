@@ -21,8 +21,6 @@ void pendingAcLoop<next, top>::exec() {
     if (getCounter() == 0) pendingAcHandOver(next, top);
 }
 
-using usrAcStatsLoop = pendingAcLoop<19>;         // EndingGameover
-using usrAcContinueLoop = pendingAcLoop<13>;      // Gameover
 // The ending's trophy calls already have their stand-in of that name.
 using pendingAcEndingLoop = pendingAcLoop<19>;    // EndingGameover
 using usrAcStaffrollLoop = pendingAcLoop<17>;     // Ranking

@@ -95,7 +95,7 @@ nameEntry::nameEntry() {
         for (Slot& s : side) s = {kBOARD_CAPITAL, kCODE_EMPTY};
 }
 
-void nameEntry::entry() {
+void nameEntry::entryErrorStr() {
     const KScene::LoadItem* item = errorStrCheckLoad::load_item_;
     if (item != nullptr && item->isFinished())
         makeErrorStrList(item->getData(), item->getSize());

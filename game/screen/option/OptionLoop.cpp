@@ -1,8 +1,9 @@
 #include "game/screen/option/OptionLoop.h"
 
 #include "game/screen/option/AudienceTestLoop.h"
+#include "game/screen/option/CardEditLoop.h"
+#include "game/screen/option/CardTestLoop.h"
 #include "game/screen/option/OpMainLoop.h"
-#include "game/screen/option/PendingOptionPages.h"
 #include "game/screen/option/PlayerModelTestLoop.h"
 #include "game/screen/option/SoundSettingLoop.h"
 #include "game/screen/option/TestmodeLoop.h"

@@ -62,10 +62,10 @@ void usrOptionPage::resetMenu(int32_t cursor) {
     slInput_ = kINPUT_NONE;
 }
 
-void usrOptionPage::decide() {
+void usrOptionPage::decide(bool withSound) {
     bDecided_ = 1;
     slBlink_ = 0;
-    sound::playSe_ok();
+    if (withSound) sound::playSe_ok();
 }
 
 void usrOptionPage::drawCursor(int column, int row) {

@@ -35,8 +35,8 @@ protected:
     explicit usrOptionPage(mtrLoopManager* pages) : pPages_(pages) {}
 
     void resetMenu(int32_t cursor = 0);
-    // Decided, blink counter 0, the decide sound.
-    void decide();
+    // Decided, blink counter 0, the decide sound unless the page is silent.
+    void decide(bool withSound = true);
     bool isLeaving() const { return bDecided_ != 0 && slBlink_ > kLEAVE_BLINK; }
     // Counted while not decided; call at the end of exec.
     void countFrame() {

@@ -14,7 +14,7 @@
 #include "device/kit/Movie.h"
 #include "device/kit/Players.h"
 #include "device/kit/Setup.h"
-#include "tests/support/MpegWriter.h"
+#include "tools/writers/MediaWriter.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/SoundFiles.h"
 #include "tests/support/StderrLog.h"

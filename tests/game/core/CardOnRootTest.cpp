@@ -4,7 +4,6 @@
 // store, a transfer to a blank card, event mode, the lock outputs, the cue
 // refusals and the close warning.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -13,7 +12,6 @@
 #include <memory>
 #include <string>
 
-#include "device/serial/SerialLines.h"
 #include "emu/cardrw/CardReaders.h"
 #include "emu/kit/Kit.h"
 #include "game/core/Pad.h"
@@ -33,6 +31,7 @@
 #include "tests/game/effect/EffectManagerOn.h"
 #include "tests/support/CardBuilder.h"
 #include "tests/support/HeadlessTennis.h"
+#include "tests/support/RootWithReaders.h"
 #include "tools/writers/LanguageTableWriter.h"
 #include "tests/support/WallTime.h"
 
@@ -49,38 +48,6 @@ CARD_DATA record(const char* name) {
     return d;
 }
 
-// The headless root with emulated readers, switched on before the root
-// starts: its card manager opens the serial lines when it is made.
-class RootWithReaders {
-public:
-    explicit RootWithReaders(std::string conf = "") : game(std::move(conf)) {}
-    ~RootWithReaders() { stop(); }
-
-    bool start() {
-        cardsDir = game.stateDir() + "/cards";
-        if (mkdir(cardsDir.c_str(), 0700) != 0) return false;
-        readers = std::make_unique<emu::CardReaders>(cardsDir);
-        emu::CardReaders::activate(readers.get());
-        // The root's sound numbers its cue sheets from 0 on a fresh kit.
-        emu::kit::reset();
-        return game.start() && g_pTennis->pCardManager_ != nullptr;
-    }
-    void stop() {
-        if (!readers) return;
-        for (uint32_t side : {0u, 1u}) _sInterfaceJvs::getPortInfo(port(side))->ulStatus &= ~M::kLOCK_SWITCH;
-        game.stop();
-        emu::CardReaders::activate(nullptr);
-        device::setSerialSource(nullptr);
-        readers.reset();
-        emu::kit::reset();
-    }
-    static _sInterfaceJvs::PORT_NUMBER port(uint32_t side) { return side ? _sInterfaceJvs::PORT_1 : _sInterfaceJvs::PORT_0; }
-
-    testsupport::HeadlessTennis game;
-    std::string cardsDir;
-    std::unique_ptr<emu::CardReaders> readers;
-};
-
 class CardOnRoot : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -89,11 +56,7 @@ protected:
         store_ = g_pTennis->pBackup_;
         facts_ = g_pTennis->pCardGame_;
         facts_->side[0].plays = true;
-        // The readers' reset.
-        ASSERT_TRUE(until([&] { return manager_->jobs()->iccd_check_system(0) == 1; }, 3000, [&] {
-            manager_->startup_exec();
-            root_.readers->settle();
-        }));
+        ASSERT_TRUE(root_.resetReaders());
     }
     void TearDown() override {
         root_.stop();
@@ -107,11 +70,7 @@ protected:
         EXPECT_TRUE((windows->isActive() && ...));
     }
 
-    static void setLock(bool on) {
-        auto* port = _sInterfaceJvs::getPortInfo(_sInterfaceJvs::PORT_0);
-        if (on) port->ulStatus |= M::kLOCK_SWITCH;
-        else port->ulStatus &= ~M::kLOCK_SWITCH;
-    }
+    static void setLock(bool on) { testsupport::RootWithReaders::setLock(0, on); }
     // Player 1's push switch 1 (the decide button) down or up, as the root's
     // pad 0 reads it in the frame.
     static void decide(bool down) {
@@ -134,10 +93,8 @@ protected:
         return done();
     }
     CardBuilder insert(const char* name, const CARD_DATA* d, int32_t life) {
-        CardBuilder b(name);
-        if (d) b.game(*d, life);
-        EXPECT_TRUE(b.write(root_.cardsDir));
-        EXPECT_EQ(nullptr, root_.readers->insert(0, name));
+        CardBuilder b = root_.insert(0, name, d, life);
+        EXPECT_TRUE(root_.inserted);
         return b;
     }
     emu::CardImage file(const char* name) {
@@ -181,7 +138,7 @@ protected:
         });
     }
 
-    RootWithReaders root_;
+    testsupport::RootWithReaders root_;
     cardManager* manager_ = nullptr;
     backup* store_ = nullptr;
     PendingCardGame* facts_ = nullptr;
@@ -487,7 +444,7 @@ TEST(CardOnRootOutputs, LockOutputsByBoardCount) {
     };
     for (const Case& k : {Case{"jvs.boards = 1", 1, 0x50, 0}, Case{"jvs.boards = 2", 2, 0x40, 0x40}}) {
         SCOPED_TRACE(k.conf);
-        RootWithReaders root(k.conf);
+        testsupport::RootWithReaders root(k.conf);
         ASSERT_TRUE(root.start());
         M::m_isJVSLock_[0] = M::m_isJVSLock_[1] = 1;
         root.game.frames(4);

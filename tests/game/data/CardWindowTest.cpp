@@ -184,6 +184,20 @@ TEST_F(CardWindow, ResultWindowLines) {
     w.window_open(1, 0);
     EXPECT_EQ(1, w.openLines(1));
     EXPECT_TRUE(has(calls(w.effect().handle(), H::kStartBranch), {25, 0, 0}));
+    // A one-line window takes its message on line 0 (row 2): side 1, type 1
+    // -> branch 2 + 9 + 6 + 0.
+    w.set_message_mode(1, 1, 0, false);
+    EXPECT_TRUE(has(calls(w.effect().handle(), H::kStartBranch), {17, 0, 0}));
+    EXPECT_TRUE(has(calls(w.effect().handle(), H::kSetCurrentMomentumId), {17, -1, 1}));
+    // A second line (line 1, row 1) opens branch 24 and shows a style there.
+    w.window_open(1, 2);
+    EXPECT_EQ(2, w.openLines(1));
+    EXPECT_TRUE(has(calls(w.effect().handle(), H::kStartBranch), {24, 0, 0}));
+    w.set_message_mode(1, 5, 1, false);
+    EXPECT_TRUE(has(calls(w.effect().handle(), H::kStartBranch), {16, 0, 0}));
+    w.window_close(1);
+    EXPECT_TRUE(has(calls(w.effect().handle(), H::kSetCurrentMomentumId), {25, -1, 2}));
+    EXPECT_TRUE(has(calls(w.effect().handle(), H::kSetCurrentMomentumId), {24, -1, 2}));
     w.window_close(0);
     EXPECT_EQ(0, w.openLines(0));
     EXPECT_FALSE(w.isCardOpen(0));

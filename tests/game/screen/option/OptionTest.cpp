@@ -138,22 +138,33 @@ TEST_F(OptionMenu, EachLineOpensItsPage) {
     }
 }
 
-TEST_F(OptionMenu, ThePagesStillToComeShowTheirTitleAndLeaveByAPush) {
+// Without a reader the card pages wait in STANDBY and say so; EXIT leaves.
+TEST_F(OptionMenu, TheCardPagesWithoutAReaderShowSystemZeroAndLeaveByAPush) {
     const struct {
         int line;
         long id;
         const char* title;
-    } cases[] = {{1, 2, "[ CLEAN CARD DATA : ONLY PORT0 ]"}, {2, 3, "[ EDIT CARD DATA : ONLY PORT0 ]"}};
+        const char* exit;
+        const char* state;
+    } cases[] = {
+        {1, 2, "[ CLEAN CARD DATA : ONLY PORT0 ]", "25 18 7 EXIT", "0 4 4 kEXEC_STANDBY"},
+        {2, 3, "[ EDIT CARD DATA : ONLY PORT0 ]", "2 18 7 EXIT", "0 4 4 kCARD_EDIT_EXEC_STANDBY"},
+    };
     for (const auto& c : cases) {
         open(c.line);
         game_.frame();
         EXPECT_TRUE(shows(std::string("20 3 7 ") + c.title)) << c.id;
-        EXPECT_TRUE(shows("25 18 7 EXIT")) << c.id;
+        EXPECT_TRUE(shows(c.exit)) << c.id;
+        EXPECT_TRUE(shows(c.state)) << c.id;
+        EXPECT_TRUE(shows("0 6 2 SYSTEM is 0")) << c.id;
+        EXPECT_TRUE(shows("0 8 7 SIZE OF WRITTEN BYTE : 0")) << c.id;
         tap("PUSH1");
         EXPECT_TRUE(untilPage(0)) << c.id;
         // The menu is made anew: its cursor back on line 0.
         EXPECT_EQ(page<usrOpMainLoop>(0)->getCursor(), 0);
     }
+    // The OK sound of the menu's two choices only: the pages are silent.
+    EXPECT_EQ(playsOf(9, 5), 2);
 }
 
 // The pages read the game master's pad.

@@ -41,6 +41,7 @@
 #include "game/screen/DebugPrim.h"
 #include "game/screen/PendingScreens.h"
 #include "game/screen/arcade/AcLoop.h"
+#include "game/screen/challenge/ChLoop.h"
 #include "game/screen/challenge/ChMatch.h"
 #include "game/screen/menu/ErrorStrCheckLoad.h"
 #include "game/screen/option/OptionLoop.h"

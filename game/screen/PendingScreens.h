@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "game/core/MtrLoop.h"
-#include "game/screen/ScreenText.h"
 #include "src/serial/Math.h"
 
 namespace KScene {
@@ -124,23 +123,4 @@ public:
     long lastTimer = -1;
     long timerCalls = 0;
     // ---- end of the name entry's block
-};
-class usrChLoop : public usrIdleLoop {
-public:
-    // ---- added for the arcade match screens: the challenge parent's child
-    // manager (none until the challenge parent lands; tests set it), the
-    // menu-created flag that the match set-up clears with the menu effects,
-    // the background-started flag of its introduction, the mission panel
-    // (menu handle 4) and its texts (language row 12 or 22) that the loading
-    // screen fills ----
-    mtrLoopManager* getManager() const { return pManager_; }
-    void releaseMenu() { ucMenu_created_ = 0; }
-    KScene::VkHandle* getMissionPanel() const { return pMissionPanel_; }
-    const screen::VariantRow& getMissionText() const { return missionText_; }
-    mtrLoopManager* pManager_ = nullptr;
-    KScene::VkHandle* pMissionPanel_ = nullptr;
-    screen::VariantRow missionText_;
-    uint8_t ucMenu_created_ = 0;
-    uint8_t ucBg_started_ = 0;
-    // ---- end of the arcade match screens' block
 };

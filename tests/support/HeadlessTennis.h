@@ -20,6 +20,8 @@
 #include "emu/shell/Shell.h"
 #include "tests/support/JvsPortsSaved.h"
 
+class mtrLoop;
+
 namespace testsupport {
 
 class HeadlessTennis {
@@ -42,6 +44,10 @@ public:
     // idle loop, so that tests of the match and the court read it as arcade
     // play while nothing prepares, loads or sets up a match on its own.
     void runArcadeScreens() { arcadeScreens_ = true; }
+    // The challenge mode's own parent and screens. Without them top mode 4
+    // runs an idle loop (the root's challenge parent stays, unrun), so that
+    // tests of the judge, the match and the HUD read it as challenge play.
+    void runChallengeScreens() { challengeScreens_ = true; }
     void stop();
 
     // One frame; false once the game has ended.
@@ -72,6 +78,8 @@ private:
     bool running_ = false;
     bool startUp_ = false;
     bool arcadeScreens_ = false;
+    bool challengeScreens_ = false;
+    std::unique_ptr<mtrLoop> idleChallenge_;
     bool ended_ = false;
 };
 

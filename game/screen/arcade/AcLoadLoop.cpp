@@ -13,6 +13,7 @@
 #include "game/player/Player.h"
 #include "game/screen/PendingScreens.h"
 #include "game/screen/ScreenParent.h"
+#include "game/screen/challenge/ChLoop.h"
 #include "game/screen/arcade/AcLoop.h"
 #include "game/sound/Sound.h"
 #include "sceneframe/VkManager.h"

@@ -23,6 +23,7 @@
 #include "game/player/Player.h"
 #include "game/player/PlayerManager.h"
 #include "game/screen/PendingScreens.h"
+#include "game/screen/challenge/ChLoop.h"
 #include "game/screen/challenge/ChMatch.h"
 #include "game/screen/ScreenParent.h"
 #include "game/screen/arcade/AcLoop.h"

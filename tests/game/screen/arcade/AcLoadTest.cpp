@@ -17,6 +17,7 @@
 #include "game/player/Player.h"
 #include "game/screen/arcade/AcLoadLoop.h"
 #include "game/screen/PendingScreens.h"
+#include "game/screen/challenge/ChLoop.h"
 #include "game/screen/arcade/AcLoop.h"
 #include "tests/game/screen/arcade/ArcadeOnStage.h"
 #include "tests/support/ScreenHarness.h"

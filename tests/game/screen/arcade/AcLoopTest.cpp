@@ -15,6 +15,7 @@
 #include "game/match/Match.h"
 #include "game/player/Player.h"
 #include "game/screen/PendingScreens.h"
+#include "game/screen/challenge/ChLoop.h"
 #include "game/screen/ScreenCard.h"
 #include "game/screen/ScreenParent.h"
 #include "sceneframe/VkManager.h"

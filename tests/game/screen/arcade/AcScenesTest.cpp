@@ -25,6 +25,7 @@
 #include "game/match/Replay.h"
 #include "game/player/PlayerManager.h"
 #include "game/screen/PendingScreens.h"
+#include "game/screen/challenge/ChLoop.h"
 #include "game/screen/arcade/AcGameoverLoops.h"
 #include "game/screen/arcade/AcSceneLoops.h"
 #include "game/sound/Sound.h"

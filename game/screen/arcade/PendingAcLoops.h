@@ -1,7 +1,6 @@
 // PLACEHOLDER: the arcade screens not built yet. Each takes the plainest
-// exit of its row in the arcade flow after one frame; the loading screen
-// loads the match (gameload) and goes on once it is loaded. The issue that
-// builds a screen replaces its line here by the screen's own class.
+// exit of its row in the arcade flow after one frame. The issue that builds
+// a screen replaces its line here by the screen's own class.
 #pragma once
 
 #include "game/core/MtrLoop.h"
@@ -22,22 +21,8 @@ void pendingAcLoop<next, top>::exec() {
     if (getCounter() == 0) pendingAcHandOver(next, top);
 }
 
-class usrAcLoadLoop : public mtrLoop {
-public:
-    void init() override;
-    void exec() override;
-    void finish() override {}
-};
-
-using usrAcReplayLoop = pendingAcLoop<8>;         // Winlose
-using usrAcWinloseLoop = pendingAcLoop<3>;        // Start
-using usrAcChangeendLoop = pendingAcLoop<3>;      // Start
-using usrAcGamesetmatchLoop = pendingAcLoop<11>;  // Stats
-using usrAcGameoverLoop = pendingAcLoop<1, true>; // the attract mode
 // The ending's trophy calls already have their stand-in of that name.
 using pendingAcEndingLoop = pendingAcLoop<19>;    // EndingGameover
 using usrAcStaffrollLoop = pendingAcLoop<17>;     // Ranking
 using usrAcNameentryLoop = pendingAcLoop<17>;     // Ranking
 using usrAcRankingLoop = pendingAcLoop<19>;       // EndingGameover
-using usrAcTobecontinuedLoop = pendingAcLoop<1, true>;
-using usrAcEndingGameoverLoop = pendingAcLoop<1, true>;

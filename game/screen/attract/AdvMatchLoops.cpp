@@ -8,7 +8,7 @@
 #include "game/screen/attract/AdvLoop.h"
 #include "game/screen/arcade/AcPointLoops.h"
 #include "game/screen/arcade/AcStartLoops.h"
-#include "game/screen/arcade/PendingAcLoops.h"
+#include "game/screen/arcade/AcSceneLoops.h"
 #include "game/screen/attract/AdvShared.h"
 #include "sceneframe/VkManager.h"
 

@@ -346,27 +346,39 @@ TEST_F(CourtsideOnDisplay, OnTheProjectsOwnTreeTheStartUpOpensItsFilesAndNamesNo
     }
 }
 
-// The test hooks of the start-up: a start path into the arcade mode's staff
-// roll, which no screen selects, and the trace of every loop switch. The
-// stand-ins after it lead back to the attract mode.
-TEST_F(CourtsideOnDisplay, AStartPathOpensAScreenAndTheSwitchesAreTraced) {
-    const std::string trace = dir_ + "/switches.txt";
-    ASSERT_NE(start("jvs.boards = 1", true, {{"COURTSIDE_START_PATH", "3/15"}, {"COURTSIDE_SWITCH_TRACE", trace}}), 0u);
+// The switches of the trace file (without their frame) once it holds the
+// line, or as they stand at the deadline.
+std::vector<std::string> switchesUntil(const std::string& trace, const std::string& line) {
     auto read = [&] {
         std::vector<std::string> out;
         std::ifstream in(trace);
-        for (std::string line; std::getline(in, line);) out.push_back(line.substr(line.find(' ') + 1));
+        for (std::string l; std::getline(in, l);) out.push_back(l.substr(l.find(' ') + 1));
         return out;
     };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
     std::vector<std::string> lines;
     while (std::chrono::steady_clock::now() < deadline) {
         lines = read();
-        if (std::find(lines.begin(), lines.end(), "/ 3 1") != lines.end()) break;
+        if (std::find(lines.begin(), lines.end(), line) != lines.end()) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
+    return lines;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
     std::string all;
     for (const std::string& l : lines) all += l + "\n";
+    return all;
+}
+
+// The test hooks of the start-up: a start path into the arcade mode's staff
+// roll, which no screen selects, and the trace of every loop switch. The
+// screens after it lead back to the attract mode.
+TEST_F(CourtsideOnDisplay, AStartPathOpensAScreenAndTheSwitchesAreTraced) {
+    const std::string trace = dir_ + "/switches.txt";
+    ASSERT_NE(start("jvs.boards = 1", true, {{"COURTSIDE_START_PATH", "3/15"}, {"COURTSIDE_SWITCH_TRACE", trace}}), 0u);
+    const std::vector<std::string> lines = switchesUntil(trace, "/ 3 1");
+    const std::string all = joined(lines);
     const std::vector<std::string> arcade = {"/ 0 3", "/3 -1 15", "/3 15 17", "/3 17 19", "/ 3 1"};
     auto at = std::search(lines.begin(), lines.end(), arcade.begin(), arcade.end());
     EXPECT_NE(at, lines.end()) << all;
@@ -434,6 +446,27 @@ TEST_F(CourtsideOnDisplay, TwoCoinsAndStartOnTheTitleLeadFromTheAttractToTheMenu
         if (l.rfind("/ ", 0) == 0) tops.push_back(l);
     }
     EXPECT_EQ(tops, (std::vector<std::string>{"/ 0 1", "/ 1 2", "/ 2 3"}));
+}
+
+// The to-be-continued scene, which no screen selects: its 601 frames, the
+// cards ejected, then the attract mode.
+TEST_F(CourtsideOnDisplay, TheToBeContinuedSceneLeadsToTheAttractMode) {
+    const std::string trace = dir_ + "/switches.txt";
+    ASSERT_NE(start("jvs.boards = 1", true, {{"COURTSIDE_START_PATH", "3/18"}, {"COURTSIDE_SWITCH_TRACE", trace}}), 0u);
+    const std::vector<std::string> lines = switchesUntil(trace, "/ 3 1");
+    const std::vector<std::string> arcade = {"/ 0 3", "/3 -1 18", "/ 3 1"};
+    EXPECT_NE(std::search(lines.begin(), lines.end(), arcade.begin(), arcade.end()), lines.end()) << joined(lines);
+    // The frames between entering the scene and the attract mode.
+    std::ifstream in(trace);
+    long entered = -1;
+    long left = -1;
+    for (std::string l; std::getline(in, l);) {
+        const long frame = std::stol(l.substr(0, l.find(' ')));
+        const std::string what = l.substr(l.find(' ') + 1);
+        if (what == "/3 -1 18") entered = frame;
+        if (what == "/ 3 1") left = frame;
+    }
+    EXPECT_GE(left - entered, 602);
     EXPECT_TRUE(tapTestUntil("25 5 7 PLEASE WAIT..."));
     expectEnd(9);
 }

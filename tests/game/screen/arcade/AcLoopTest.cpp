@@ -14,7 +14,7 @@
 #include "game/effect/VkUtil.h"
 #include "game/match/Match.h"
 #include "game/player/Player.h"
-#include "game/screen/PendingScreens.h"
+
 #include "game/screen/attract/AdvLoop.h"
 #include "game/screen/challenge/ChLoop.h"
 #include "game/screen/ScreenCard.h"

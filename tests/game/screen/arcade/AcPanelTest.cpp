@@ -17,7 +17,7 @@
 #include "game/match/Match.h"
 #include "game/player/Player.h"
 #include "game/screen/challenge/ChMatch.h"
-#include "game/screen/PendingScreens.h"
+
 #include "game/screen/challenge/ChLoop.h"
 #include "game/screen/ScreenText.h"
 #include "game/screen/arcade/AcStartLoops.h"

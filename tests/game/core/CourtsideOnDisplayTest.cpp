@@ -416,7 +416,8 @@ TEST_F(CourtsideOnDisplay, TwoCoinsAndStartOnTheTitleLeadFromTheAttractToTheMenu
     EXPECT_TRUE(tapTestUntil("25 5 7 PLEASE WAIT..."));
     expectEnd(9);
 
-    GTEST_SKIP() << "needs the menu mode's character select (top mode 2 is a stand-in here)";
+    GTEST_SKIP() << "the settings image the program wrote fails the test's record check (eeprom.bin at 0x1000), "
+                    "so doubles and the server cannot be set from outside yet";
 
     // Doubles not offered; the challenger serves first.
     ASSERT_TRUE(setSettings({{21, 1}, {27, 1}}));

@@ -32,7 +32,6 @@ const char* const kTitle = "qx4 Quarmolix";
 // The whole cycle of an ASan build on the CI machine, bounded.
 constexpr int kCycleMs = 180000;
 constexpr int kWaitMs = 60000;
-constexpr const char* kSkip = "the attract parent is still its stand-in, which runs no attract children";
 
 class AttractOnDisplay : public ::testing::Test {
 protected:
@@ -130,18 +129,15 @@ protected:
     std::string dir_, state_, dump_, trace_, tree_;
 };
 
-// Logo, middleware logo, title, then the scenes in the order movie, demo
-// match, how to play, player introduction, ranking board, each back on the
-// maker logo; the match screens switch only inside their scene's manager.
-TEST_F(AttractOnDisplay, TheCycleRunsEveryScene) {
-    GTEST_SKIP() << kSkip;
+// Logo, middleware logo, title, the movie, then the demo match, each back on
+// the maker logo; the match screens switch only inside the demo's manager
+// (the whole cycle takes about three minutes here: the harness checks the
+// order of every scene).
+TEST_F(AttractOnDisplay, TheCycleRunsTheMovieAndTheDemoMatch) {
     start();
     if (HasFatalFailure()) return;
     const std::vector<long> demo = {0, 1, 2, 12, 0, 1, 2, 4, 5, 0};
-    const std::vector<long> cycle = {0, 1, 2, 12, 0, 1, 2, 4, 5, 0, 1, 2, 6, 7, 0, 1, 2, 10, 11, 0, 1, 2, 8, 9, 0};
-    // A slow machine stops after the demo match; the harness checks the rest.
     ASSERT_TRUE(until(demo, kCycleMs)) << all();
-    const bool whole = until(cycle, kCycleMs);
     for (const std::string& s : switches()) {
         if (s.rfind("/1/", 0) != 0) continue;
         const std::string path = s.substr(0, s.find(' '));
@@ -150,12 +146,10 @@ TEST_F(AttractOnDisplay, TheCycleRunsEveryScene) {
         EXPECT_GE(to, 0) << s;
         EXPECT_LE(to, 7) << s;
     }
-    if (!whole) std::cout << "the cycle stopped after the demo match:\n" << all();
     stop();
 }
 
 TEST_F(AttractOnDisplay, ACoinDuringTheDemoMatchReturnsToTheTitle) {
-    GTEST_SKIP() << kSkip;
     start();
     if (HasFatalFailure()) return;
     ASSERT_TRUE(until({4, 5}, kCycleMs)) << all();

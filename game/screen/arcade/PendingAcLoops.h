@@ -34,10 +34,5 @@ using usrAcWinloseLoop = pendingAcLoop<3>;        // Start
 using usrAcChangeendLoop = pendingAcLoop<3>;      // Start
 using usrAcGamesetmatchLoop = pendingAcLoop<11>;  // Stats
 using usrAcGameoverLoop = pendingAcLoop<1, true>; // the attract mode
-// The ending's trophy calls already have their stand-in of that name.
-using pendingAcEndingLoop = pendingAcLoop<19>;    // EndingGameover
-using usrAcStaffrollLoop = pendingAcLoop<17>;     // Ranking
-using usrAcNameentryLoop = pendingAcLoop<17>;     // Ranking
-using usrAcRankingLoop = pendingAcLoop<19>;       // EndingGameover
 using usrAcTobecontinuedLoop = pendingAcLoop<1, true>;
 using usrAcEndingGameoverLoop = pendingAcLoop<1, true>;

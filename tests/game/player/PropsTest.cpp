@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/ball/Ball.h"
+#include "game/ball/SingleMotion.h"
 #include "game/cloth/ClothManager.h"
 #include "game/core/Impact.h"
 #include "game/core/Tennis.h"
@@ -20,7 +21,7 @@
 #include "game/player/Player.h"
 #include "game/player/PlayerLoad.h"
 #include "game/player/PlayerManager.h"
-#include "game/screen/PendingScreens.h"
+#include "game/screen/arcade/AcEndingLoop.h"
 #include "src/scene/Node.h"
 #include "src/scene/Random.h"
 #include "tests/game/player/PlayerFiles.h"
@@ -660,14 +661,17 @@ TEST_F(SceneEvents, TrophiesGoThroughTheEndingScreen) {
     e.fSpeed = 0.5f;
     run(e);  // no ending screen: ignored
     usrAcEndingLoop ending;
+    ending.initTrophy(true);
+    ASSERT_NE(nullptr, ending.trophyMotion(0));
+    const sa_motion& trophy = *ending.trophyMotion(0);
     usrAcEndingLoop::current = &ending;
     run(event(tnsScriptData::kTROPHY, 5));  // outside the trophy file
-    EXPECT_EQ(0, ending.trophies);
+    EXPECT_EQ(0, trophy.getPlayNum());
     pl(0).execSceneEvent(e, 2.0f);
-    EXPECT_EQ(1, ending.trophies);
-    EXPECT_EQ(0, ending.last_slot);
-    EXPECT_EQ(1, ending.last_index);
-    EXPECT_EQ(1.0f, ending.last_speed);
+    // The master's trophy (slot 0) starts motion 1 at the frame given.
+    ASSERT_EQ(1, trophy.getPlayNum());
+    EXPECT_EQ(1, trophy.buffer(0).slIndex);
+    EXPECT_EQ(1.0f, trophy.buffer(0).fFrame);
 }
 
 TEST_F(SceneEvents, TheTrophyHeldBindsTheRightHand) {

@@ -330,6 +330,7 @@ void usrAcEndingLoop::change2D() {
 
 void usrAcEndingLoop::initTrophy(bool singles) {
     finishTrophy();
+    for (_sSerial::_sMatrix34& m : amWorld_) m = _sSerial::_sMatrix34::unit;
     tennis* t = root();
     if (t == nullptr) return;
     const courtOfficialLoad* load = t->pOfficialLoad_;
@@ -346,6 +347,7 @@ void usrAcEndingLoop::initTrophy(bool singles) {
 }
 
 void usrAcEndingLoop::setTrophyAnimation(long slot, long motion, float frame) {
+    if (slot != slMaster_ && slot != slPartner_) return;
     const int i = slot == slMaster_ ? 0 : 1;
     if (apTrophyMotion_[i] == nullptr) return;
     // The trophy keeps step with the script that holds it.
@@ -359,11 +361,12 @@ void usrAcEndingLoop::execTrophy() {
         if (motion == nullptr) continue;
         const player* holder = slotPlayer(holderOf(i));
         const _sSceneNode* hand = holder != nullptr ? holder->getLeftHandNode(holder->bLefty != 0) : nullptr;
-        if (hand != nullptr && apTrophy_[i] != nullptr) {
+        // Without the hand's node (no model) the trophy stays where it was.
+        if (hand != nullptr) {
             _sSerial::_sMatrix34 local;
             motion->calcMatrix(local, kTROPHY_NODE, false);
-            const _sSerial::_sMatrix34 world = hand->mtxW * local;
-            apTrophy_[i]->setWorldMatrix(&world);
+            amWorld_[i] = hand->mtxW * local;
+            if (apTrophy_[i] != nullptr) apTrophy_[i]->setWorldMatrix(&amWorld_[i]);
         }
         if (apTrophy_[i] != nullptr) apTrophy_[i]->update(-1.0f);
         motion->update();

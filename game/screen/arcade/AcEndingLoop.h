@@ -14,6 +14,7 @@
 
 #include "game/core/MtrLoop.h"
 #include "game/screen/ScreenText.h"
+#include "src/serial/Math.h"
 
 namespace KScene {
 class VkHandle;
@@ -104,6 +105,7 @@ public:
     const screen::VariantRow& plateText() const { return plateText_; }
     KScene::SceneObj* trophy(int i) const { return i >= 0 && i < kTROPHIES ? apTrophy_[i] : nullptr; }
     sa_motion* trophyMotion(int i) const { return i >= 0 && i < kTROPHIES ? apTrophyMotion_[i] : nullptr; }
+    const _sSerial::_sMatrix34& trophyWorld(int i) const { return amWorld_[i >= 0 && i < kTROPHIES ? i : 0]; }
     long holderOf(int trophy) const { return trophy == 0 ? slMaster_ : slPartner_; }
 
 private:
@@ -126,6 +128,7 @@ private:
     KScene::VkResource* pCaptionResource_ = nullptr;
     KScene::SceneObj* apTrophy_[kTROPHIES] = {};
     sa_motion* apTrophyMotion_[kTROPHIES] = {};
+    _sSerial::_sMatrix34 amWorld_[kTROPHIES] = {_sSerial::_sMatrix34::unit, _sSerial::_sMatrix34::unit};
     // The names the record plate shows (its variants point at them).
     char acHolderName_[kNAME_SIZE] = {};
     long slFrame_ = 0;

@@ -674,6 +674,45 @@ TEST_F(SceneEvents, TrophiesGoThroughTheEndingScreen) {
     EXPECT_EQ(1.0f, trophy.buffer(0).fFrame);
 }
 
+// The ending's trophy sits at the holder's left hand times the trophy
+// motion's node; without the hand's node it stays where it was.
+TEST_F(SceneEvents, TheEndingTrophyFollowsTheLeftHand) {
+    player& p = pl(0);
+    p.setMotion(9, 0.0f, 1.0f, 0.0f, true, player::kKIND_STANCE);
+    p.execMotion();
+    usrAcEndingLoop ending;
+    ending.initTrophy(true);
+    ASSERT_NE(nullptr, ending.trophyMotion(0));
+    sa_motion& trophy = *ending.trophyMotion(0);
+    ending.setTrophyAnimation(2, 2, 0.0f);  // the partner's: none in singles
+    EXPECT_EQ(0, trophy.getPlayNum());
+    ending.setTrophyAnimation(0, 2, 3.0f);
+    ASSERT_EQ(1, trophy.getPlayNum());
+    EXPECT_EQ(3.0f, trophy.buffer(0).fFrame);
+    for (uint8_t lefty : {0, 1}) {
+        SCOPED_TRACE(static_cast<int>(lefty));
+        p.bLefty = lefty;
+        const _sSceneNode* hand = p.getLeftHandNode(lefty != 0);
+        ASSERT_NE(nullptr, hand);
+        _sMatrix34 rel;
+        trophy.calcMatrix(rel, usrAcEndingLoop::kTROPHY_NODE, false);
+        const _sMatrix34 want = hand->mtxW * rel;
+        const float frame = trophy.buffer(0).fFrame;
+        ending.execTrophy();
+        for (int r = 0; r < 3; ++r)
+            for (int k = 0; k < 4; ++k) EXPECT_FLOAT_EQ(want.m[r][k], ending.trophyWorld(0).m[r][k]);
+        EXPECT_GT(trophy.buffer(0).fFrame, frame);
+    }
+    const _sMatrix34 before = ending.trophyWorld(0);
+    _sTree* tree = p.pTree;
+    p.pTree = nullptr;
+    ASSERT_EQ(nullptr, p.getLeftHandNode(false));
+    ending.execTrophy();
+    p.pTree = tree;
+    for (int r = 0; r < 3; ++r)
+        for (int k = 0; k < 4; ++k) EXPECT_EQ(before.m[r][k], ending.trophyWorld(0).m[r][k]);
+}
+
 TEST_F(SceneEvents, TheTrophyHeldBindsTheRightHand) {
     player& p = pl(0);
     sa_motion& prop = *p.pPropMotion;

@@ -25,6 +25,7 @@
 #include "src/scene/Node.h"
 #include "src/scene/Random.h"
 #include "tests/game/player/PlayerFiles.h"
+#include "tools/writers/AnimFixture.h"
 #include "tests/game/sound/SoundFixture.h"
 
 using _sSerial::_sMatrix34;
@@ -680,22 +681,49 @@ TEST_F(SceneEvents, TheEndingTrophyFollowsTheLeftHand) {
     player& p = pl(0);
     p.setMotion(9, 0.0f, 1.0f, 0.0f, true, player::kKIND_STANCE);
     p.execMotion();
+    // Trophy motion 4 with its cup (node 1) off the origin.
+    animfixture::Database cup;
+    cup.frameNumber = 10;
+    cup.nodes = {animfixture::Node{.name = "root", .hasAnim = false},
+                 animfixture::Node{.name = "cup", .hasAnim = false, .translation = {0.5f, 2.0f, -1.0f}}};
+    vrl::AnimDatabase* db = animfixture::build(cup);
+    ASSERT_NE(nullptr, db);
+    vrl::AnimDatabase** trophies = g_pTennis->pMotionLoad_->getAnimDB(motionload::kTROPHY);
+    ASSERT_NE(nullptr, trophies);
+    vrl::AnimDatabase* const kept = trophies[4];
+    trophies[4] = db;
+    struct Restore {
+        vrl::AnimDatabase** at;
+        vrl::AnimDatabase* kept;
+        vrl::AnimDatabase* db;
+        ~Restore() {
+            at[4] = kept;
+            db->unlink();
+        }
+    } restore{trophies, kept, db};
     usrAcEndingLoop ending;
     ending.initTrophy(true);
     ASSERT_NE(nullptr, ending.trophyMotion(0));
     sa_motion& trophy = *ending.trophyMotion(0);
-    ending.setTrophyAnimation(2, 2, 0.0f);  // the partner's: none in singles
+    ending.setTrophyAnimation(2, 4, 0.0f);  // the partner's: none in singles
     EXPECT_EQ(0, trophy.getPlayNum());
-    ending.setTrophyAnimation(0, 2, 3.0f);
+    ending.setTrophyAnimation(0, 4, 3.0f);
     ASSERT_EQ(1, trophy.getPlayNum());
     EXPECT_EQ(3.0f, trophy.buffer(0).fFrame);
     for (uint8_t lefty : {0, 1}) {
         SCOPED_TRACE(static_cast<int>(lefty));
         p.bLefty = lefty;
-        const _sSceneNode* hand = p.getLeftHandNode(lefty != 0);
+        _sSceneNode* hand = p.getLeftHandNode(lefty != 0);
         ASSERT_NE(nullptr, hand);
+        // A turned hand, so that the order of the product shows.
+        hand->mtxW = _sMatrix34::unit;
+        hand->mtxW.m[0][0] = hand->mtxW.m[2][2] = 0.0f;
+        hand->mtxW.m[0][2] = 1.0f;
+        hand->mtxW.m[2][0] = -1.0f;
+        hand->mtxW.m[0][3] = 1.0f + lefty;
         _sMatrix34 rel;
         trophy.calcMatrix(rel, usrAcEndingLoop::kTROPHY_NODE, false);
+        ASSERT_NE(0.0f, std::fabs(rel.m[0][3]) + std::fabs(rel.m[1][3]) + std::fabs(rel.m[2][3]));
         const _sMatrix34 want = hand->mtxW * rel;
         const float frame = trophy.buffer(0).fFrame;
         ending.execTrophy();

@@ -302,7 +302,9 @@ TEST_F(CourtsideOnDisplay, OnTheProjectsOwnTreeTheStartUpOpensItsFilesAndNamesNo
 
 // The test hooks of the start-up: a start path into the arcade mode's staff
 // roll, which no screen selects, and the trace of every loop switch. The
-// stand-ins after it lead back to the attract mode.
+// staff roll shows its caption for 1200 frames, the ranking board runs its
+// first page (nobody plays, so nothing skips them) and the end of the game
+// leads back to the attract mode.
 TEST_F(CourtsideOnDisplay, AStartPathOpensAScreenAndTheSwitchesAreTraced) {
     const std::string trace = dir_ + "/switches.txt";
     ASSERT_NE(start("jvs.boards = 1", true, {{"COURTSIDE_START_PATH", "3/15"}, {"COURTSIDE_SWITCH_TRACE", trace}}), 0u);
@@ -312,9 +314,12 @@ TEST_F(CourtsideOnDisplay, AStartPathOpensAScreenAndTheSwitchesAreTraced) {
         for (std::string line; std::getline(in, line);) out.push_back(line.substr(line.find(' ') + 1));
         return out;
     };
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    // About 2000 frames of screens after the start-up's own.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(3 * kWaitMs);
     std::vector<std::string> lines;
+    bool caption = false;
     while (std::chrono::steady_clock::now() < deadline) {
+        caption = caption || dumpShows("35 15 2 [ STAFF ROLL ]");
         lines = read();
         if (std::find(lines.begin(), lines.end(), "/ 3 1") != lines.end()) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -324,6 +329,7 @@ TEST_F(CourtsideOnDisplay, AStartPathOpensAScreenAndTheSwitchesAreTraced) {
     const std::vector<std::string> arcade = {"/ 0 3", "/3 -1 15", "/3 15 17", "/3 17 19", "/ 3 1"};
     auto at = std::search(lines.begin(), lines.end(), arcade.begin(), arcade.end());
     EXPECT_NE(at, lines.end()) << all;
+    EXPECT_TRUE(caption);
     // The start-up's own screens before it.
     EXPECT_NE(std::find(lines.begin(), lines.end(), "/0 -1 0"), lines.end()) << all;
     EXPECT_TRUE(tapTestUntil("25 5 7 PLEASE WAIT..."));

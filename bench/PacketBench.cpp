@@ -1,6 +1,7 @@
 // One pass's frame of packets: 1024 models queued (depth, light copy, key)
-// and the list sorted, beside std::sort of the same 1024 bare 64-bit keys.
-// Figures are packets per second.
+// and the list sorted, beside std::sort of the same 1024 bare 64-bit keys;
+// the queueing and the sort also each on their own. Figures are packets per
+// second.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -72,6 +73,31 @@ void BM_QueueAndSortPackets(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kModels);
 }
 BENCHMARK(BM_QueueAndSortPackets);
+
+// The queueing alone, to tell the two parts apart.
+void BM_QueuePackets(benchmark::State& state) {
+    Frame frame;
+    for (auto _ : state) {
+        frame.queue();
+        benchmark::DoNotOptimize(frame.pass.pPacketList[0]);
+    }
+    state.SetItemsProcessed(state.iterations() * kModels);
+}
+BENCHMARK(BM_QueuePackets);
+
+// The sort alone, of the same list as queued.
+void BM_SortPackets(benchmark::State& state) {
+    Frame frame;
+    frame.queue();
+    const std::vector<scenePacket*> queued(frame.pass.pPacketList, frame.pass.pPacketList + frame.pass.ulPacketNumber);
+    for (auto _ : state) {
+        std::copy(queued.begin(), queued.end(), frame.pass.pPacketList);
+        frame.pass.sortPacket();
+        benchmark::DoNotOptimize(frame.pass.pPacketList[0]);
+    }
+    state.SetItemsProcessed(state.iterations() * kModels);
+}
+BENCHMARK(BM_SortPackets);
 
 void BM_SortBareKeys(benchmark::State& state) {
     Frame frame;

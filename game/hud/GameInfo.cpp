@@ -137,6 +137,7 @@ void vk_game_info::init() {
     championship_ = scorePending_ = iconsPlaced_ = iconsStarted_ = false;
     enabled_ = false;
     ends_ = false;
+    fresh_ = true;
     tieBreakCounter_ = -1;
     prevServerSide_ = -1;
     ballsShown_[0] = ballsShown_[1] = -1;
@@ -225,6 +226,7 @@ void vk_game_info::writeNumber(int slot, long n) {
 }
 
 void vk_game_info::setPointSlots(const char* side0, const char* side1) {
+    fresh_ = false;
     setText(side0First_ ? 2 : 3, side0);
     setText(side0First_ ? 3 : 2, side1);
 }
@@ -266,6 +268,25 @@ void vk_game_info::eraseCenterInfoBoard() {
     momentum(center(), kBR_MESSAGE[1], 3);
     momentum(center(), kBR_SIDE[0], side == 1 ? 4 : 2);
     momentum(center(), kBR_SIDE[1], side == 2 ? 4 : 2);
+}
+
+void vk_game_info::resetPointScore() {
+    setText(2, "0");
+    setText(3, "0");
+    prevPoints_[0] = prevPoints_[1] = 0;
+}
+
+bool vk_game_info::openFreshBoard() {
+    if (challenge_ || !fresh_) return false;
+    for (int b : {kBR_MESSAGE_FRAME, kBR_SIDE[0], kBR_SIDE[1]}) start(center(), b);
+    // Copies: setText cuts into the slot's own buffer.
+    char left[kTEXT];
+    char right[kTEXT];
+    std::snprintf(left, sizeof left, "%s", text(2));
+    std::snprintf(right, sizeof right, "%s", text(3));
+    setText(21, left);
+    setText(24, right);
+    return true;
 }
 
 void vk_game_info::setCenterBoardToPointScore(int newLeft, int newRight, int oldLeft, int oldRight) {

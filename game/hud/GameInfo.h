@@ -105,6 +105,19 @@ public:
     bool isScorePending() const { return scorePending_; }
     void clearScorePending() { scorePending_ = false; }
     void flipEnds() { ends_ = !ends_; }
+    bool isEnds() const { return ends_; }
+    // Between games with no change of ends the serve mark moves to the
+    // other side of the board.
+    void toggleServerSide() { serverFirst_ = !serverFirst_; }
+    bool isServerFirst() const { return serverFirst_; }
+    // A new game: both point slots read "0" and the point counters restart.
+    void resetPointScore();
+    // No point score shown since init: the board is still fresh.
+    bool isFresh() const { return fresh_; }
+    // A fresh board's first opening: its frame and side branches start and
+    // the centre's old numbers take the two point slots' texts. False (and
+    // nothing done) once a point score has been shown.
+    bool openFreshBoard();
     bool isIconsPlaced() const { return iconsPlaced_; }
     void setIconsPlaced(bool on) { iconsPlaced_ = on; }
     bool isIconsStarted() const { return iconsStarted_; }
@@ -142,6 +155,7 @@ private:
     bool side0First_ = true;
     bool serverFirst_ = true;
     bool ends_ = false;
+    bool fresh_ = false;
     bool championship_ = false;
     bool scorePending_ = false;
     bool iconsPlaced_ = false;

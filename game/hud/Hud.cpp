@@ -11,9 +11,11 @@
 #include "game/effect/VkUtil.h"
 #include "game/hud/GameInfo.h"
 #include "game/hud/HudPeers.h"
+#include "game/screen/attract/AdvLoop.h"
 #include "game/match/Replay.h"
 #include "game/player/Player.h"
 #include "game/player/RosterName.h"
+#include "game/screen/ScreenParent.h"
 #include "sceneframe/VkManager.h"
 #include "src/scene/Camera.h"
 #include "src/system/System.h"
@@ -558,7 +560,7 @@ void hud::drawChallenge_stat() {
     const long rest = ch->getRest_time();
     stepChallengeSound(rest);
     lastRestTime = rest;
-    if (ch->sub_mode == 5) {
+    if (screen::inChallengeChild(5)) {
         challenge.statCounter = statRunning_ ? challenge.statCounter + 1 : 0;
         statRunning_ = true;
     } else {
@@ -643,7 +645,7 @@ void hud::drawChallenge_result() {
             }
         }
     }
-    if (ch->sub_mode == 10) {
+    if (screen::inChallengeChild(10)) {
         ++challenge.resultCounter;
         const long c = challenge.resultCounter;
         if (c >= 30 && c < 60 && c % 2 == 0) hudPeers::playSe(0, 16);

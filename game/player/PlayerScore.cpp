@@ -14,7 +14,6 @@
 #include "game/player/Player.h"
 #include "game/player/PlayerCardWorld.h"
 #include "game/player/PlayerManager.h"
-#include "game/screen/PendingScreens.h"
 
 using namespace playercard;
 

@@ -31,4 +31,10 @@ private:
     static inline bool pending_ = false;
 };
 
+// The card windows of the screens after a point: the result window (with
+// the card picture of each side that shows its result or ejects, when
+// asked), the no-life-continue flags, the yes/no window; and their close.
+void openCardWindows(bool cardPictures = true);
+void closeCardWindows();
+
 }  // namespace screen

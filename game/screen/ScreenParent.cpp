@@ -4,8 +4,9 @@
 #include "game/core/Pad.h"
 #include "game/core/Tennis.h"
 #include "game/core/Vs.h"
-#include "game/screen/PendingScreens.h"
+#include "game/screen/attract/AdvLoop.h"
 #include "game/screen/arcade/AcLoop.h"
+#include "game/screen/challenge/ChLoop.h"
 #include "game/screen/challenge/ChMatch.h"
 
 namespace screen {
@@ -55,6 +56,13 @@ Parent findParent() {
 void setMode(long arcadeId) {
     const Parent p = findParent();
     if (p.manager != nullptr) p.manager->setMode(arcadeId + p.offset);
+}
+
+bool inChallengeChild(long id) {
+    const tennis* t = g_pTennis;
+    const auto* challenge = t != nullptr ? dynamic_cast<const usrChLoop*>(t->pLoop_[kTOP_CHALLENGE]) : nullptr;
+    const mtrLoopManager* m = challenge != nullptr ? challenge->getManager() : nullptr;
+    return m != nullptr && m->checkMode(id);
 }
 
 long challengeDay() {

@@ -29,6 +29,10 @@ Parent findParent();
 // arcade mode; nothing when the mode has no such manager.
 void setMode(long arcadeId);
 
+// The challenge parent's child manager is on this child (the HUD's
+// counters and the judge's clock follow it); false outside the mode.
+bool inChallengeChild(long id);
+
 // The day's mission count kept by the challenge judge; 0 without one.
 long challengeDay();
 

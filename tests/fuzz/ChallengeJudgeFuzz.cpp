@@ -25,6 +25,7 @@
 #include "game/screen/challenge/ChMatch.h"
 #include "src/scene/Random.h"
 #include "tests/fuzz/FuzzSupport.h"
+#include "tests/support/ChallengeChild.h"
 #include "tests/support/HeadlessTennis.h"
 
 using fuzz::require;
@@ -75,6 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vs& sides = *t.pVs_;
     ball& b = *t.pFirstBall_;
     ch_match& ch = *t.pChMatch_;
+    testsupport::ChallengeChild child;
     t.slGameType_ = 0;
     t.slPlayerNum_ = 2;
     sides.master = 1;
@@ -104,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         m.ready();
         b.slShot_num_ = 0;
         b.ucBound_ = 0;
-        ch.sub_mode = in.u8() % 12;
+        child.set(in.u8() % 12);
         for (int op = 0; op < 24; ++op) {
             const uint8_t code = in.u8();
             bool ended = false;

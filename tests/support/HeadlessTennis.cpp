@@ -15,6 +15,7 @@
 #include "game/core/Tennis.h"
 #include "game/core/VkCardInfo.h"
 #include "game/data/Backup.h"
+#include "game/screen/attract/AdvLoop.h"
 #include "runtime/object/ChunkProcessorBinary.h"
 #include "sceneframe/Fix.h"
 #include "src/system/ArcadeBackup.h"
@@ -40,17 +41,25 @@ public:
 // The root's top loops by index and their modes, as the root registers them.
 constexpr long kTOP_MODES[6] = {0, 1, 2, 3, 4, 7};
 constexpr int kARCADE = 3;
+constexpr int kCHALLENGE = 4;
 
-// The arcade parent in the top manager replaced by an idle loop: the manager
-// is made again over the same loops, start-up first.
-void idleArcade(tennis& t) {
-    delete t.pLoop_[kARCADE];
-    t.pLoop_[kARCADE] = new IdleLoop();
+// The arcade parent replaced by an idle loop, and the challenge parent (kept
+// as the root's object, so that screens and tests still reach it) left out
+// of the top manager for an idle loop: the manager is made again over the
+// loops, start-up first.
+void idleScreens(tennis& t, bool arcade, mtrLoop* challenge) {
+    if (arcade) {
+        delete t.pLoop_[kARCADE];
+        t.pLoop_[kARCADE] = new IdleLoop();
+    }
     delete t.pLoopManager_;
     t.pLoopManager_ = new mtrLoopManager();
-    for (int i = 0; i < 6; ++i) t.pLoopManager_->set(t.pLoop_[i], kTOP_MODES[i], nullptr);
+    for (int i = 0; i < 6; ++i)
+        t.pLoopManager_->set(i == kCHALLENGE && challenge != nullptr ? challenge : t.pLoop_[i], kTOP_MODES[i], nullptr);
     t.pLoopManager_->setMode(0);
 }
+
+mtrLoop* idleAttractChild(long) { return new IdleLoop(); }
 
 }  // namespace
 
@@ -105,7 +114,11 @@ bool HeadlessTennis::start() {
     _sSystem::ulFlags |= _sSystem::FLAG_FIX_ACTIVE;
     g_pTennis = new tennis(tennis::Headless{});
     g_pTennis->initialize();
-    if (!arcadeScreens_) idleArcade(*g_pTennis);
+    if (!challengeScreens_ && idleChallenge_ == nullptr) idleChallenge_ = std::make_unique<IdleLoop>();
+    if (!arcadeScreens_ || !challengeScreens_)
+        idleScreens(*g_pTennis, !arcadeScreens_, challengeScreens_ ? nullptr : idleChallenge_.get());
+    idleAttract_ = !attractScreens_ && usrAdvLoop::childFactory_ == nullptr;
+    if (idleAttract_) usrAdvLoop::childFactory_ = idleAttractChild;
     if (!startUp_) {
         g_pTennis->pLoopManager_->setMode(1);
         if (g_pTennis->pVkCardInfo_ != nullptr) g_pTennis->pVkCardInfo_->init();
@@ -124,6 +137,8 @@ void HeadlessTennis::stop() {
         delete g_pTennis;
         g_pTennis = nullptr;
     }
+    if (idleAttract_) usrAdvLoop::childFactory_ = nullptr;
+    idleAttract_ = false;
     KScene::Fix::terminate();
     M::terminate();
     arcade::_sArcadeBackup::terminate();
@@ -183,6 +198,14 @@ const char* HeadlessTennis::control(const std::string& line) { return cabinet_.p
 
 bool HeadlessTennis::shows(const std::string& line) const {
     return std::find(lines_.begin(), lines_.end(), line) != lines_.end();
+}
+
+void setAttractScreen(long id) {
+    usrAdvLoop* attract = usrAdvLoop::root();
+    if (attract == nullptr) return;
+    if (attract->getManager() == nullptr) attract->init();
+    attract->getManager()->setMode(id);
+    attract->getManager()->exec();
 }
 
 }  // namespace testsupport

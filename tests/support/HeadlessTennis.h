@@ -20,6 +20,8 @@
 #include "emu/shell/Shell.h"
 #include "tests/support/JvsPortsSaved.h"
 
+class mtrLoop;
+
 namespace testsupport {
 
 class HeadlessTennis {
@@ -42,6 +44,14 @@ public:
     // idle loop, so that tests of the match and the court read it as arcade
     // play while nothing prepares, loads or sets up a match on its own.
     void runArcadeScreens() { arcadeScreens_ = true; }
+    // The challenge mode's own parent and screens. Without them top mode 4
+    // runs an idle loop (the root's challenge parent stays, unrun), so that
+    // tests of the judge, the match and the HUD read it as challenge play.
+    void runChallengeScreens() { challengeScreens_ = true; }
+    // The attract mode's own screens. Without them the attract parent runs
+    // idle children (a test may put its own in), so that tests of other
+    // parts keep a still attract mode.
+    void runAttractScreens() { attractScreens_ = true; }
     void stop();
 
     // One frame; false once the game has ended.
@@ -72,7 +82,16 @@ private:
     bool running_ = false;
     bool startUp_ = false;
     bool arcadeScreens_ = false;
+    bool challengeScreens_ = false;
+    std::unique_ptr<mtrLoop> idleChallenge_;
+    bool attractScreens_ = false;
+    bool idleAttract_ = false;
     bool ended_ = false;
 };
+
+// Puts the root's attract parent on its screen of that id at once (the
+// parent is set up first when it is not running), so that code reading the
+// attract screen sees it.
+void setAttractScreen(long id);
 
 }  // namespace testsupport

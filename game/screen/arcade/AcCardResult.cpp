@@ -16,27 +16,28 @@ void CardResult::read(long side, player& p) {
     style[side] = p.isNew_playstyle();
 }
 
+int CardResult::messages(long side, int32_t (&out)[kLINES]) const {
+    for (int32_t& m : out) m = 0;
+    if (side < 0 || side > 1) return 0;
+    int n = 0;
+    const long r = ranking[side];
+    if (r > 0) out[n++] = r > 20 ? 1 : 2;
+    if (medal[side]) out[n++] = 4;
+    if (style[side]) out[n++] = 5;
+    return n;
+}
+
 void CardResult::show(long side) const {
     if (side < 0 || side > 1) return;
     cardManager* c = g_pTennis != nullptr ? g_pTennis->pCardManager_ : nullptr;
     CCardResultWindowManager* window = c != nullptr ? c->resultWindow() : nullptr;
     if (window == nullptr) return;
     const int32_t s = static_cast<int32_t>(side);
-    int32_t line = 0;
-    const long r = ranking[side];
-    if (r > 0) {
-        window->window_open(s, 1);
-        window->set_message_mode(s, r > 20 ? 1 : 2, line, false);
-        ++line;
-    }
-    if (medal[side]) {
+    int32_t shown[kLINES];
+    const int n = messages(side, shown);
+    for (int32_t line = 0; line < n; ++line) {
         window->window_open(s, line + 1);
-        window->set_message_mode(s, 4, line, false);
-        ++line;
-    }
-    if (style[side]) {
-        window->window_open(s, line + 1);
-        window->set_message_mode(s, 5, line, false);
+        window->set_message_mode(s, shown[line], line, false);
     }
 }
 

@@ -4,11 +4,14 @@
 // clears a stale gear flag, but never shown) and a new play style.
 #pragma once
 
+#include <cstdint>
+
 class player;
 
 namespace screen {
 
 struct CardResult {
+    static constexpr int kLINES = 3;
     // Side 0 and 1; the arrays the player manager's versus skip time reads.
     long ranking[2] = {};
     bool medal[2] = {};
@@ -21,6 +24,8 @@ struct CardResult {
     // The side's messages, one line each from line 0: a ranking rise above
     // 20 message 1, of 1 to 20 message 2, a new medal 4, a new style 5.
     void show(long side) const;
+    // Those messages by line (0 past the last); the number of lines.
+    int messages(long side, int32_t (&out)[kLINES]) const;
 };
 
 }  // namespace screen

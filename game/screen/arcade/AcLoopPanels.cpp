@@ -9,9 +9,9 @@
 #include "game/effect/VkUtil.h"
 #include "game/match/Match.h"
 #include "game/player/Player.h"
-#include "game/screen/PendingScreens.h"
 #include "game/screen/ScreenParent.h"
 #include "game/screen/arcade/AcLoop.h"
+#include "game/screen/challenge/ChLoop.h"
 #include "game/screen/challenge/ChMatch.h"
 #include "sceneframe/VkManager.h"
 

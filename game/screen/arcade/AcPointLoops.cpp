@@ -16,7 +16,6 @@
 #include "game/match/Match.h"
 #include "game/match/Replay.h"
 #include "game/player/PlayerManager.h"
-#include "game/screen/PendingScreens.h"
 #include "game/screen/challenge/ChMatch.h"
 #include "game/screen/ScreenCard.h"
 #include "game/screen/ScreenParent.h"
@@ -34,27 +33,6 @@ bool challengeMode() { return screen::inTopMode(4); }
 bool missionFinished() {
     const tennis* t = root();
     return challengeMode() && t != nullptr && t->pChMatch_ != nullptr && t->pChMatch_->isFinished();
-}
-
-// The card windows of the end of a point: the result window shows the card
-// of each side that shows its result or ejects; the yes/no window after it.
-void openCardWindows(tennis* t) {
-    cardManager* c = t->pCardManager_;
-    if (c == nullptr) return;
-    CCardResultWindowManager* result = c->resultWindow();
-    if (result != nullptr) result->init();
-    c->set_NoLifeContinue_flag();
-    if (result != nullptr)
-        for (int32_t side = 0; side < 2; ++side)
-            if (c->isEjectDisplay(side)) result->window_open_card(side);
-    if (CCardYesNoWindowManager* yesNo = c->writeErrorWindow()) yesNo->init();
-}
-
-void closeCardWindows(tennis* t) {
-    cardManager* c = t != nullptr ? t->pCardManager_ : nullptr;
-    if (c == nullptr) return;
-    if (CCardResultWindowManager* result = c->resultWindow()) result->finish();
-    if (CCardYesNoWindowManager* yesNo = c->writeErrorWindow()) yesNo->finish();
 }
 
 }  // namespace
@@ -128,7 +106,7 @@ void usrAcJudgeLoop::init() {
         pm->calcEmotion_level();
         pm->setEmoMotion(false);
     }
-    openCardWindows(t);
+    screen::openCardWindows();
 }
 
 void usrAcJudgeLoop::exec() {
@@ -141,7 +119,7 @@ void usrAcJudgeLoop::exec() {
     ++slCounter_;
 }
 
-void usrAcJudgeLoop::finish() { closeCardWindows(root()); }
+void usrAcJudgeLoop::finish() { screen::closeCardWindows(); }
 
 // ---- after the point ----
 
@@ -175,7 +153,7 @@ void usrAcPassLoop::init() {
         t->pGameInfo_->finishStageBoard();
     }
     if (h != nullptr) h->speedCount = -1;
-    openCardWindows(t);
+    screen::openCardWindows();
 }
 
 void usrAcPassLoop::exec() {
@@ -240,6 +218,6 @@ void usrAcPassLoop::exec() {
 }
 
 void usrAcPassLoop::finish() {
-    closeCardWindows(root());
+    screen::closeCardWindows();
     if (g_pTennis != nullptr && g_pTennis->pHud_ != nullptr) g_pTennis->pHud_->sceneMode = false;
 }

@@ -14,6 +14,7 @@
 #include "game/player/Player.h"
 #include "game/player/PlayerManager.h"
 #include "game/player/PlayerRecords.h"
+#include "game/screen/ScreenParent.h"
 #include "game/sound/Sound.h"
 #include "src/scene/Random.h"
 
@@ -480,7 +481,7 @@ void ch_match::execCounter() {
     } else if (slEnd_counter_ <= 0) {
         --slRest_time_;
     }
-    if (slEnd_counter_ > 0 && sub_mode == 6 && --slEnd_counter_ == 0) forceJudge();
+    if (slEnd_counter_ > 0 && screen::inChallengeChild(6) && --slEnd_counter_ == 0) forceJudge();
 }
 
 void ch_match::addTotal_rest_time() {

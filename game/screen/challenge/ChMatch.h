@@ -203,10 +203,6 @@ public:
     void playVoice(unsigned long kind, bool pointEnd);
     void playVoice_challenge();
 
-    // PLACEHOLDER: the mode of the challenge parent's child manager (5 start
-    // of a point, 6 the rally, 10 the reactions), until the challenge parent
-    // lands and is asked instead. Tests set it.
-    long sub_mode = 0;
 
 private:
     // Tests of the screens that follow a mission set its outcome directly.

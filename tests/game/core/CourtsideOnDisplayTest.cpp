@@ -12,13 +12,16 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <cstdio>
 #include <set>
 #include <string>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
+#include "tests/game/data/BackupRecords.h"
 #include "tests/support/Display.h"
 #include "tests/support/FrameCount.h"
 #include "tests/support/OpenedFiles.h"
@@ -135,6 +138,50 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         return false;
+    }
+
+    // The switch trace's lines without their frame: "<path> <from> <to>".
+    std::vector<std::string> readTrace(const std::string& trace) const {
+        std::vector<std::string> out;
+        std::ifstream in(trace);
+        for (std::string line; std::getline(in, line);) out.push_back(line.substr(line.find(' ') + 1));
+        return out;
+    }
+    // Sends the lines in turn, one every period, until the trace holds the
+    // line (bounded).
+    bool traceUntil(const std::string& trace, const std::string& wanted, const std::vector<std::string>& lines = {},
+                    int periodMs = 500) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+        auto next = std::chrono::steady_clock::now();
+        size_t turn = 0;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (!lines.empty() && std::chrono::steady_clock::now() >= next) {
+                control(lines[turn++ % lines.size()]);
+                next += std::chrono::milliseconds(periodMs);
+            }
+            const std::vector<std::string> seen = readTrace(trace);
+            if (std::find(seen.begin(), seen.end(), wanted) != seen.end()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+    // Changes operator settings (bytes of the EEPROM user image) in the
+    // state directory while no program runs: both copies, re-stamped.
+    bool setSettings(const std::vector<std::pair<uint32_t, uint8_t>>& bytes) {
+        const std::string path = state_ + "/eeprom.bin";
+        std::vector<uint8_t> rom;
+        {
+            std::ifstream in(path, std::ios::binary);
+            rom.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        if (rom.size() != 8192) return false;
+        std::vector<uint8_t> image = backuptest::imageData(rom.data());
+        if (image.size() != backuptest::kImageSize) return false;
+        for (const auto& [at, code] : bytes) image.at(at) = code;
+        backuptest::putImage(rom.data(), image.data());
+        std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+        out.write(reinterpret_cast<const char*>(rom.data()), static_cast<std::streamsize>(rom.size()));
+        return out.good();
     }
 
     X11Program x_;
@@ -300,6 +347,33 @@ TEST_F(CourtsideOnDisplay, OnTheProjectsOwnTreeTheStartUpOpensItsFilesAndNamesNo
     }
 }
 
+// The switches of the trace file (without their frame) once it holds the
+// line, or as they stand at the deadline; poll runs before every read.
+std::vector<std::string> switchesUntil(const std::string& trace, const std::string& line, int waitMs = kWaitMs,
+                                       const std::function<void()>& poll = {}) {
+    auto read = [&] {
+        std::vector<std::string> out;
+        std::ifstream in(trace);
+        for (std::string l; std::getline(in, l);) out.push_back(l.substr(l.find(' ') + 1));
+        return out;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    std::vector<std::string> lines;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (poll) poll();
+        lines = read();
+        if (std::find(lines.begin(), lines.end(), line) != lines.end()) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return lines;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string all;
+    for (const std::string& l : lines) all += l + "\n";
+    return all;
+}
+
 // The test hooks of the start-up: a start path into the arcade mode's staff
 // roll, which no screen selects, and the trace of every loop switch. The
 // staff roll shows its caption for 1200 frames, the ranking board runs its
@@ -308,30 +382,100 @@ TEST_F(CourtsideOnDisplay, OnTheProjectsOwnTreeTheStartUpOpensItsFilesAndNamesNo
 TEST_F(CourtsideOnDisplay, AStartPathOpensAScreenAndTheSwitchesAreTraced) {
     const std::string trace = dir_ + "/switches.txt";
     ASSERT_NE(start("jvs.boards = 1", true, {{"COURTSIDE_START_PATH", "3/15"}, {"COURTSIDE_SWITCH_TRACE", trace}}), 0u);
-    auto read = [&] {
-        std::vector<std::string> out;
-        std::ifstream in(trace);
-        for (std::string line; std::getline(in, line);) out.push_back(line.substr(line.find(' ') + 1));
-        return out;
-    };
-    // About 2000 frames of screens after the start-up's own.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(3 * kWaitMs);
-    std::vector<std::string> lines;
     bool caption = false;
-    while (std::chrono::steady_clock::now() < deadline) {
-        caption = caption || dumpShows("35 15 2 [ STAFF ROLL ]");
-        lines = read();
-        if (std::find(lines.begin(), lines.end(), "/ 3 1") != lines.end()) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    std::string all;
-    for (const std::string& l : lines) all += l + "\n";
+    // About 2000 frames of screens after the start-up's own.
+    const std::vector<std::string> lines = switchesUntil(
+        trace, "/ 3 1", 3 * kWaitMs, [&] { caption = caption || dumpShows("35 15 2 [ STAFF ROLL ]"); });
+    const std::string all = joined(lines);
     const std::vector<std::string> arcade = {"/ 0 3", "/3 -1 15", "/3 15 17", "/3 17 19", "/ 3 1"};
     auto at = std::search(lines.begin(), lines.end(), arcade.begin(), arcade.end());
     EXPECT_NE(at, lines.end()) << all;
     EXPECT_TRUE(caption);
     // The start-up's own screens before it.
     EXPECT_NE(std::find(lines.begin(), lines.end(), "/0 -1 0"), lines.end()) << all;
+    EXPECT_TRUE(tapTestUntil("25 5 7 PLEASE WAIT..."));
+    expectEnd(9);
+}
+
+// The first credit's way from the attract cycle into a match: the maker and
+// middleware logos end, two coins on the title keep it there, 1P START takes
+// the menu mode. The rest needs the menu mode's character select: 2P START
+// during it (doubles not offered) joins as the challenger, PUSH1 on both
+// sides decides, and the arcade mode loads and plays the match; the server
+// (the challenger, by the server setting) serves with PUSH1 taps while the
+// other side idles, and the point ends and the next starts. Every arcade
+// switch is an edge of the arcade flow.
+TEST_F(CourtsideOnDisplay, TwoCoinsAndStartOnTheTitleLeadFromTheAttractToTheMenu) {
+    const std::string trace = dir_ + "/switches.txt";
+    ASSERT_NE(start("jvs.boards = 1", true, {{"COURTSIDE_SWITCH_TRACE", trace}}), 0u);
+    ASSERT_TRUE(traceUntil(trace, "/1 1 2")) << dumpText();
+    control("coin 1");
+    control("coin 1");
+    // The coins keep the title; the start goes to the menu.
+    EXPECT_TRUE(traceUntil(trace, "/ 1 2", {"tap 1 START"}, 1000));
+    {
+        const std::vector<std::string> lines = readTrace(trace);
+        const std::vector<std::string> attract = {"/ 0 1", "/1 -1 0", "/1 0 1", "/1 1 2", "/ 1 2"};
+        std::vector<std::string> seen;
+        for (const std::string& l : lines)
+            if (std::find(attract.begin(), attract.end(), l) != attract.end()) seen.push_back(l);
+        EXPECT_EQ(seen, attract);
+        for (const std::string& l : lines) EXPECT_NE(l.rfind("/1 2 ", 0), 0u) << "the title was left for " << l;
+    }
+    EXPECT_TRUE(tapTestUntil("25 5 7 PLEASE WAIT..."));
+    expectEnd(9);
+
+    GTEST_SKIP() << "needs the menu mode's character select (top mode 2 is a stand-in here)";
+
+    // Doubles not offered; the challenger serves first.
+    ASSERT_TRUE(setSettings({{21, 1}, {27, 1}}));
+    std::filesystem::remove(state_ + "/tmp/vornboot/test");
+    std::filesystem::remove(trace);
+    ASSERT_NE(start("jvs.boards = 1", true, {{"COURTSIDE_SWITCH_TRACE", trace}}), 0u);
+    ASSERT_TRUE(traceUntil(trace, "/1 1 2")) << dumpText();
+    control("coin 1");
+    control("coin 1");
+    ASSERT_TRUE(traceUntil(trace, "/ 1 2", {"tap 1 START"}, 1000));
+    ASSERT_TRUE(traceUntil(trace, "/2 -1 3"));
+    ASSERT_TRUE(traceUntil(trace, "/ 2 3", {"tap 2 START", "tap 1 PUSH1", "tap 2 PUSH1"}, 700));
+    for (const char* line : {"/3 -1 0", "/3 0 1", "/3 1 2", "/3 2 3", "/3 3 4"})
+        EXPECT_TRUE(traceUntil(trace, line, {"tap 1 PUSH1", "tap 2 PUSH1"}, 700)) << line;
+    // The challenger serves with PUSH1 taps; the game master idles.
+    for (const char* line : {"/3 4 5", "/3 5 6", "/3 6 3"}) EXPECT_TRUE(traceUntil(trace, line, {"tap 2 PUSH1"}, 300)) << line;
+    const std::set<std::pair<long, long>> flow = {{-1, 0}, {0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 3},
+                                                  {6, 7}, {6, 8}, {7, 8}, {7, 10}, {7, 11}, {8, 3}, {8, 9}, {9, 3},
+                                                  {10, 11}, {11, 0}, {11, 12}, {11, 14}, {11, 19}, {12, 1}, {12, 13},
+                                                  {14, 16}, {14, 17}, {14, 19}, {16, 17}, {17, 19}};
+    std::vector<std::string> tops;
+    for (const std::string& l : readTrace(trace)) {
+        long from = 0, to = 0;
+        if (l.rfind("/3 ", 0) == 0 && std::sscanf(l.c_str() + 3, "%ld %ld", &from, &to) == 2) {
+            EXPECT_TRUE(flow.count({from, to})) << l;
+        }
+        if (l.rfind("/ ", 0) == 0) tops.push_back(l);
+    }
+    EXPECT_EQ(tops, (std::vector<std::string>{"/ 0 1", "/ 1 2", "/ 2 3"}));
+}
+
+// The to-be-continued scene, which no screen selects: its 601 frames, the
+// cards ejected, then the attract mode.
+TEST_F(CourtsideOnDisplay, TheToBeContinuedSceneLeadsToTheAttractMode) {
+    const std::string trace = dir_ + "/switches.txt";
+    ASSERT_NE(start("jvs.boards = 1", true, {{"COURTSIDE_START_PATH", "3/18"}, {"COURTSIDE_SWITCH_TRACE", trace}}), 0u);
+    const std::vector<std::string> lines = switchesUntil(trace, "/ 3 1");
+    const std::vector<std::string> arcade = {"/ 0 3", "/3 -1 18", "/ 3 1"};
+    EXPECT_NE(std::search(lines.begin(), lines.end(), arcade.begin(), arcade.end()), lines.end()) << joined(lines);
+    // The frames between entering the scene and the attract mode.
+    std::ifstream in(trace);
+    long entered = -1;
+    long left = -1;
+    for (std::string l; std::getline(in, l);) {
+        const long frame = std::stol(l.substr(0, l.find(' ')));
+        const std::string what = l.substr(l.find(' ') + 1);
+        if (what == "/3 -1 18") entered = frame;
+        if (what == "/ 3 1") left = frame;
+    }
+    EXPECT_GE(left - entered, 602);
     EXPECT_TRUE(tapTestUntil("25 5 7 PLEASE WAIT..."));
     expectEnd(9);
 }

@@ -25,10 +25,10 @@
 #include "game/lang/LanguageReplaceManager.h"
 #include "game/player/Player.h"
 #include "game/player/PlayerManager.h"
-#include "game/screen/PendingScreens.h"
 #include "game/screen/challenge/ChMatch.h"
 #include "sceneframe/VkManager.h"
 #include "src/system/System.h"
+#include "tests/support/ChallengeChild.h"
 #include "tests/game/effect/EffectManagerOn.h"
 #include "tests/game/match/MatchFixture.h"
 #include "tools/writers/LanguageTableWriter.h"
@@ -522,7 +522,8 @@ TEST_F(HudOnMatch, ChallengeStatisticsMoveTheRestTimeToTheTotal) {
     ASSERT_EQ(2400, ch.calcTotal_rest_time());
     gi().initChallengeGameInfo();
     EXPECT_STREQ("010.00", gi().timeBonus());
-    ch.sub_mode = 5;
+    testsupport::ChallengeChild child;
+    child.set(5);
     frame(46);
     // Counter 45: half way from 1800 to 2400 frames.
     const int* d = gi().restDigits();

@@ -15,7 +15,8 @@
 #include "game/match/Match.h"
 #include "game/match/Replay.h"
 #include "game/player/PlayerManager.h"
-#include "game/screen/PendingScreens.h"
+
+#include "game/screen/attract/AdvLoop.h"
 #include "game/screen/ScreenCard.h"
 #include "game/screen/arcade/AcPointLoops.h"
 #include "game/screen/arcade/AcStartLoops.h"
@@ -298,9 +299,11 @@ TEST_F(Flow, PassLastsSixtyFramesAndSlidesTheBoards) {
     frames(2);
     EXPECT_EQ(100.0f, h.plateValue[1]);
     frames(60);
-    // 60 frames and one more, then the reactions (their stand-in goes on).
+    // 60 frames and one more, then the reactions, which keep the
+    // between-points display on.
     EXPECT_EQ(62, switchedAt(usrAcLoop::kWINLOSE) - switchedAt(usrAcLoop::kPASS));
-    EXPECT_FALSE(h.sceneMode);
+    EXPECT_EQ(usrAcLoop::kWINLOSE, child());
+    EXPECT_TRUE(h.sceneMode);
 }
 
 TEST_F(Flow, AVersusRequestHoldsEveryHandOverWhileCountersRun) {

@@ -17,7 +17,8 @@
 #include "game/match/Match.h"
 #include "game/player/Player.h"
 #include "game/screen/challenge/ChMatch.h"
-#include "game/screen/PendingScreens.h"
+
+#include "game/screen/challenge/ChLoop.h"
 #include "game/screen/ScreenText.h"
 #include "game/screen/arcade/AcStartLoops.h"
 #include "sceneframe/VkManager.h"
@@ -284,11 +285,12 @@ TEST_F(Panels, ChallengeMissionPanelByTheMissionsPrizeAndCategory) {
         tennis::slCountry_ = c.country;
 
         enter({.type = 0, .mode = 4});
-        parent->pMissionPanel_ = vk_util::entry(100);
-        parent->missionText_.setup(c.country == 0 ? 12 : 22, parent->pMissionPanel_);
+        // The challenge parent's menu set: the panel on trunk 4 with its row.
+        parent->entryChallengeMenuVkHandle();
+        ASSERT_EQ(c.country == 0 ? 12u : 22u, parent->getMissionText().row());
         judge.setMs(c.category, c.level);
         arcade().initVelkoraSettings();
-        const H* h = parent->pMissionPanel_;
+        const H* h = parent->getMissionPanel();
         EXPECT_EQ(c.country == 0, finished(h, 56));
         EXPECT_EQ(c.country != 0, has(calls(h, kMOMENTUM), {2, -1, 1}));
         EXPECT_TRUE(has(calls(h, kMODEL), {5, -1, 1}));
@@ -305,8 +307,7 @@ TEST_F(Panels, ChallengeMissionPanelByTheMissionsPrizeAndCategory) {
         EXPECT_EQ("desc" + std::to_string(c.level + base[c.category]), text(t.at(5)));
         // The arcade panels are left alone.
         EXPECT_EQ(nullptr, left());
-        parent->missionText_.release();
-        vk_util::destroy(parent->pMissionPanel_);
+        parent->releaseMenu();
         setMode(1);
         sides().reset(0);
     }

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <numbers>
 #include <sstream>
 #include <string>
@@ -22,6 +23,7 @@
 #include "game/screen/challenge/ChMatch.h"
 #include "src/scene/Random.h"
 #include "tests/game/match/MatchFixture.h"
+#include "tests/support/ChallengeChild.h"
 
 using _sSerial::_sVector3d;
 
@@ -35,7 +37,13 @@ constexpr long M = 1, O = 0;
 
 class Judge : public testsupport::MatchTest {
 protected:
+    void TearDown() override {
+        child_.reset();
+        MatchTest::TearDown();
+    }
     ch_match& ch() { return *g_pTennis->pChMatch_; }
+    // The challenge manager's child: the rally unless a test moves it.
+    std::unique_ptr<testsupport::ChallengeChild> child_;
 
     // The mission as the mission select sets it, then the match, which
     // decides the first server from it.
@@ -46,7 +54,8 @@ protected:
         ASSERT_EQ(g_aaCh_ms_data[category][level][kMS_SERVE] == 1 ? O : M, m().getServer());
         pl(M).vPos = {20.0f, 0.0f, -118.0f};
         pl(O).vPos = {-20.0f, 0.0f, 118.0f};
-        ch().sub_mode = 6;
+        child_ = std::make_unique<testsupport::ChallengeChild>();
+        child_->set(6);
         newPoint();
     }
     // What the start of a point and the match update's restart do.
@@ -264,7 +273,7 @@ TEST_F(Judge, FourForehandsEndTheRunPointThirtyFramesLater) {
     // The countdown runs only while the challenge manager plays the rally.
     newPoint();
     m().ready();
-    ch().sub_mode = 7;
+    child_->set(7);
     play("S O:f M:f O:f M:f O:f M:f O:f M:f");
     for (int i = 0; i < 40; ++i) ch().execCounter();
     EXPECT_EQ(ch_match::kEND_COUNT, ch().getEnd_counter());

@@ -16,7 +16,6 @@
 
 #include "emu/kit/Kit.h"
 #include "game/ai/AiTactics.h"
-#include "game/screen/PendingScreens.h"
 #include "game/ai/PlayerAi.h"
 #include "game/ball/Ball.h"
 #include "game/core/MtrLoop.h"

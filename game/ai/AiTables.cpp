@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "game/ai/AiTactics.h"
-#include "game/screen/PendingScreens.h"
 #include "game/screen/challenge/ChMatch.h"
 #include "game/ai/PlayerAi.h"
 #include "game/core/Tennis.h"

@@ -39,7 +39,6 @@
 #include "game/player/Player.h"
 #include "game/player/PlayerManager.h"
 #include "game/screen/DebugPrim.h"
-#include "game/screen/PendingScreens.h"
 #include "game/screen/attract/AdvLoop.h"
 #include "game/screen/arcade/AcLoop.h"
 #include "game/screen/challenge/ChLoop.h"

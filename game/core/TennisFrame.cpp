@@ -14,7 +14,6 @@
 #include "game/data/Backup.h"
 #include "game/data/CardManager.h"
 #include "game/screen/DebugPrim.h"
-#include "game/screen/PendingScreens.h"
 #include "game/screen/attract/AdvLoop.h"
 #include "game/screen/menu/MenuLoop.h"
 #include "game/sound/Sound.h"

@@ -38,7 +38,6 @@
 #include "game/player/Player.h"
 #include "game/player/PlayerManager.h"
 #include "game/screen/DebugPrim.h"
-#include "game/screen/PendingScreens.h"
 #include "game/screen/challenge/ChMatch.h"
 #include "game/screen/menu/ErrorStrCheckLoad.h"
 #include "game/sound/Sound.h"

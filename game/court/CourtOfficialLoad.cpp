@@ -161,3 +161,5 @@ KScene::SceneDatabase* courtOfficialLoad::getSceneDatabase(long which) const {
 KScene::SceneDatabase* courtOfficialLoad::getPressDatabase(bool ending) const {
     return usable(ending ? &pressEndModel : &pressModel);
 }
+
+KScene::SceneDatabase* courtOfficialLoad::getTrophyDatabase() const { return usable(&trophyModel); }

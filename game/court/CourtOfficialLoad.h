@@ -55,6 +55,9 @@ public:
     // The stage's press model, or the ending press model; null when not
     // (or not usably) loaded.
     KScene::SceneDatabase* getPressDatabase(bool ending) const;
+    // The ending's trophy model; null when this match loads none or it is
+    // not (or not usably) loaded.
+    KScene::SceneDatabase* getTrophyDatabase() const;
 
     long getStep() const { return step; }
     // Which optional models this match loads: the press-ending entry (-1

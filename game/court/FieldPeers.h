@@ -8,7 +8,6 @@
 #include "game/core/MtrLoop.h"
 #include "game/core/Tennis.h"
 #include "game/court/Camera.h"
-#include "game/screen/PendingScreens.h"
 #include "game/screen/attract/AdvLoop.h"
 
 class field;

@@ -16,7 +16,6 @@
 #include "game/match/Replay.h"
 #include "game/player/Player.h"
 #include "game/player/PlayerManager.h"
-#include "game/screen/PendingScreens.h"
 #include "game/screen/challenge/ChMatch.h"
 #include "game/sound/Sound.h"
 

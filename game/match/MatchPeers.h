@@ -12,7 +12,6 @@
 #include "game/court/Field.h"
 #include "game/player/Player.h"
 #include "game/player/PlayerManager.h"
-#include "game/screen/PendingScreens.h"
 #include "game/screen/attract/AdvLoop.h"
 #include "game/screen/challenge/ChMatch.h"
 

@@ -11,7 +11,6 @@
 #include "game/match/Match.h"
 #include "game/match/Replay.h"
 #include "game/player/PlayerManager.h"
-#include "game/screen/PendingScreens.h"
 #include "game/screen/challenge/ChMatch.h"
 #include "src/system/System.h"
 

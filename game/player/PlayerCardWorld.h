@@ -12,7 +12,6 @@
 #include "game/data/Backup.h"
 #include "game/match/Match.h"
 #include "game/player/Player.h"
-#include "game/screen/PendingScreens.h"
 #include "game/screen/challenge/ChMatch.h"
 #include "src/scene/Random.h"
 

@@ -13,7 +13,6 @@
 #include "game/core/Tennis.h"
 #include "game/match/Match.h"
 #include "game/player/Player.h"
-#include "game/screen/PendingScreens.h"
 #include "game/screen/challenge/ChMatch.h"
 
 namespace {

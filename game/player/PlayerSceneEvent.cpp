@@ -6,7 +6,7 @@
 #include "game/player/MotScript.h"
 #include "game/player/MotionLoad.h"
 #include "game/player/PlayerStrokes.h"
-#include "game/screen/PendingScreens.h"
+#include "game/screen/arcade/AcEndingLoop.h"
 #include "src/scene/Tree.h"
 
 using _sSerial::_sMatrix34;

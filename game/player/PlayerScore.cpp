@@ -14,7 +14,6 @@
 #include "game/player/Player.h"
 #include "game/player/PlayerCardWorld.h"
 #include "game/player/PlayerManager.h"
-#include "game/screen/PendingScreens.h"
 
 using namespace playercard;
 
@@ -30,7 +29,9 @@ bool replayPlaying() {
 
 bool arcadeScored(long type) { return type == 0 || type == 2; }
 
-const char* nameOf(const player& p) { return p.isUse_card() ? p.card_data.acName : "noname"; }
+// The card's name, or what the ranking name entry put there (a card record
+// without a card is "noname" until then).
+const char* nameOf(const player& p) { return p.card_data.acName; }
 
 uint32_t unsignedTotal(int32_t total) { return total > 0 ? static_cast<uint32_t>(total) : 0; }
 

@@ -16,7 +16,8 @@
 #include "game/screen/arcade/AcStartLoops.h"
 #include "game/screen/arcade/AcStatsLoop.h"
 #include "game/screen/arcade/AcContinueLoop.h"
-#include "game/screen/arcade/PendingAcLoops.h"
+#include "game/screen/arcade/AcEndingLoop.h"
+#include "game/screen/arcade/AcRankingLoops.h"
 #include "game/sound/Sound.h"
 #include "sceneframe/VkManager.h"
 
@@ -44,7 +45,7 @@ mtrLoop* usrAcLoop::createChild(long id) {
         case kSTATS: return new usrAcStatsLoop();
         case kCONTINUE: return new usrAcContinueLoop();
         case kGAMEOVER: return new usrAcGameoverLoop();
-        case kENDING: return new pendingAcEndingLoop();
+        case kENDING: return new usrAcEndingLoop();
         case kSTAFFROLL: return new usrAcStaffrollLoop();
         case kNAMEENTRY: return new usrAcNameentryLoop();
         case kRANKING: return new usrAcRankingLoop();

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "game/ai/AiTactics.h"
-#include "game/screen/PendingScreens.h"
 #include "game/screen/challenge/ChMatch.h"
 #include "game/ai/PlayerAi.h"
 #include "game/ball/Ball.h"

@@ -12,7 +12,6 @@
 #include <unistd.h>
 #include <vector>
 
-#include "game/screen/PendingScreens.h"
 #include "game/screen/challenge/ChMatch.h"
 #include "game/core/Tennis.h"
 #include "game/data/Backup.h"

@@ -13,7 +13,6 @@
 #include "game/cloth/ClothParam.h"
 #include "game/core/Tennis.h"
 #include "game/player/Player.h"
-#include "game/screen/PendingScreens.h"
 #include "game/screen/attract/AdvLoop.h"
 #include "src/scene/SceneManager.h"
 #include "src/scene/Tree.h"

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <cstdio>
 #include <set>
@@ -347,17 +348,19 @@ TEST_F(CourtsideOnDisplay, OnTheProjectsOwnTreeTheStartUpOpensItsFilesAndNamesNo
 }
 
 // The switches of the trace file (without their frame) once it holds the
-// line, or as they stand at the deadline.
-std::vector<std::string> switchesUntil(const std::string& trace, const std::string& line) {
+// line, or as they stand at the deadline; poll runs before every read.
+std::vector<std::string> switchesUntil(const std::string& trace, const std::string& line, int waitMs = kWaitMs,
+                                       const std::function<void()>& poll = {}) {
     auto read = [&] {
         std::vector<std::string> out;
         std::ifstream in(trace);
         for (std::string l; std::getline(in, l);) out.push_back(l.substr(l.find(' ') + 1));
         return out;
     };
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
     std::vector<std::string> lines;
     while (std::chrono::steady_clock::now() < deadline) {
+        if (poll) poll();
         lines = read();
         if (std::find(lines.begin(), lines.end(), line) != lines.end()) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -373,15 +376,21 @@ std::string joined(const std::vector<std::string>& lines) {
 
 // The test hooks of the start-up: a start path into the arcade mode's staff
 // roll, which no screen selects, and the trace of every loop switch. The
-// screens after it lead back to the attract mode.
+// staff roll shows its caption for 1200 frames, the ranking board runs its
+// first page (nobody plays, so nothing skips them) and the end of the game
+// leads back to the attract mode.
 TEST_F(CourtsideOnDisplay, AStartPathOpensAScreenAndTheSwitchesAreTraced) {
     const std::string trace = dir_ + "/switches.txt";
     ASSERT_NE(start("jvs.boards = 1", true, {{"COURTSIDE_START_PATH", "3/15"}, {"COURTSIDE_SWITCH_TRACE", trace}}), 0u);
-    const std::vector<std::string> lines = switchesUntil(trace, "/ 3 1");
+    bool caption = false;
+    // About 2000 frames of screens after the start-up's own.
+    const std::vector<std::string> lines = switchesUntil(
+        trace, "/ 3 1", 3 * kWaitMs, [&] { caption = caption || dumpShows("35 15 2 [ STAFF ROLL ]"); });
     const std::string all = joined(lines);
     const std::vector<std::string> arcade = {"/ 0 3", "/3 -1 15", "/3 15 17", "/3 17 19", "/ 3 1"};
     auto at = std::search(lines.begin(), lines.end(), arcade.begin(), arcade.end());
     EXPECT_NE(at, lines.end()) << all;
+    EXPECT_TRUE(caption);
     // The start-up's own screens before it.
     EXPECT_NE(std::find(lines.begin(), lines.end(), "/0 -1 0"), lines.end()) << all;
     EXPECT_TRUE(tapTestUntil("25 5 7 PLEASE WAIT..."));

@@ -14,7 +14,6 @@
 #include "game/core/Fade.h"
 #include "game/core/MtrLoop.h"
 #include "game/core/Tennis.h"
-#include "game/screen/PendingScreens.h"
 #include "game/screen/attract/AdvLoop.h"
 #include "sceneframe/Scene.h"
 #include "sceneframe/VkManager.h"

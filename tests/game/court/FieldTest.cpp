@@ -15,7 +15,6 @@
 #include "game/court/Field.h"
 #include "game/court/Camera.h"
 #include "game/court/StageLight.h"
-#include "game/screen/PendingScreens.h"
 #include "game/screen/attract/AdvLoop.h"
 #include "sceneframe/Scene.h"
 #include "sceneframe/SceneObj.h"

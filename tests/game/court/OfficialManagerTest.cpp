@@ -17,7 +17,6 @@
 #include "game/data/Backup.h"
 #include "game/match/Match.h"
 #include "game/player/MotScript.h"
-#include "game/screen/PendingScreens.h"
 #include "game/screen/attract/AdvLoop.h"
 #include "tests/support/CourtState.h"
 #include "tests/support/HeadlessTennis.h"

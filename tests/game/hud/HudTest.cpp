@@ -25,7 +25,6 @@
 #include "game/lang/LanguageReplaceManager.h"
 #include "game/player/Player.h"
 #include "game/player/PlayerManager.h"
-#include "game/screen/PendingScreens.h"
 #include "game/screen/challenge/ChMatch.h"
 #include "sceneframe/VkManager.h"
 #include "src/system/System.h"

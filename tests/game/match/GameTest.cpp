@@ -27,7 +27,6 @@
 #include "game/match/Replay.h"
 #include "game/player/Player.h"
 #include "game/player/PlayerManager.h"
-#include "game/screen/PendingScreens.h"
 #include "game/screen/attract/AdvLoop.h"
 #include "tests/game/match/MatchFixture.h"
 

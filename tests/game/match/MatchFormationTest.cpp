@@ -10,7 +10,6 @@
 #include "game/data/Backup.h"
 #include "game/player/Player.h"
 #include "game/player/PlayerManager.h"
-#include "game/screen/PendingScreens.h"
 #include "game/screen/challenge/ChMatch.h"
 #include "src/scene/Random.h"
 #include "tests/game/match/MatchFixture.h"

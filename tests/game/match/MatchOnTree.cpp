@@ -15,7 +15,6 @@
 #include "game/match/Match.h"
 #include "game/player/Player.h"
 #include "game/player/PlayerManager.h"
-#include "game/screen/PendingScreens.h"
 #include "game/data/Backup.h"
 #include "src/scene/Random.h"
 #include "tests/game/player/PlayerFiles.h"

@@ -13,7 +13,6 @@
 #include "game/match/Replay.h"
 #include "game/player/Player.h"
 #include "game/player/PlayerManager.h"
-#include "game/screen/PendingScreens.h"
 #include "game/screen/challenge/ChMatch.h"
 #include "tests/game/match/MatchFixture.h"
 

@@ -15,7 +15,6 @@
 #include "game/match/Match.h"
 #include "game/player/Player.h"
 #include "game/player/PlayerManager.h"
-#include "game/screen/PendingScreens.h"
 #include "game/screen/challenge/ChMatch.h"
 #include "tests/game/match/MatchFixture.h"
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/ball/Ball.h"
+#include "game/ball/SingleMotion.h"
 #include "game/cloth/ClothManager.h"
 #include "game/core/Impact.h"
 #include "game/core/Tennis.h"
@@ -20,10 +21,11 @@
 #include "game/player/Player.h"
 #include "game/player/PlayerLoad.h"
 #include "game/player/PlayerManager.h"
-#include "game/screen/PendingScreens.h"
+#include "game/screen/arcade/AcEndingLoop.h"
 #include "src/scene/Node.h"
 #include "src/scene/Random.h"
 #include "tests/game/player/PlayerFiles.h"
+#include "tools/writers/AnimFixture.h"
 #include "tests/game/sound/SoundFixture.h"
 
 using _sSerial::_sMatrix34;
@@ -660,14 +662,83 @@ TEST_F(SceneEvents, TrophiesGoThroughTheEndingScreen) {
     e.fSpeed = 0.5f;
     run(e);  // no ending screen: ignored
     usrAcEndingLoop ending;
+    ending.initTrophy(true);
+    ASSERT_NE(nullptr, ending.trophyMotion(0));
+    const sa_motion& trophy = *ending.trophyMotion(0);
     usrAcEndingLoop::current = &ending;
     run(event(tnsScriptData::kTROPHY, 5));  // outside the trophy file
-    EXPECT_EQ(0, ending.trophies);
+    EXPECT_EQ(0, trophy.getPlayNum());
     pl(0).execSceneEvent(e, 2.0f);
-    EXPECT_EQ(1, ending.trophies);
-    EXPECT_EQ(0, ending.last_slot);
-    EXPECT_EQ(1, ending.last_index);
-    EXPECT_EQ(1.0f, ending.last_speed);
+    // The master's trophy (slot 0) starts motion 1 at the frame given.
+    ASSERT_EQ(1, trophy.getPlayNum());
+    EXPECT_EQ(1, trophy.buffer(0).slIndex);
+    EXPECT_EQ(1.0f, trophy.buffer(0).fFrame);
+}
+
+// The ending's trophy sits at the holder's left hand times the trophy
+// motion's node; without the hand's node it stays where it was.
+TEST_F(SceneEvents, TheEndingTrophyFollowsTheLeftHand) {
+    player& p = pl(0);
+    p.setMotion(9, 0.0f, 1.0f, 0.0f, true, player::kKIND_STANCE);
+    p.execMotion();
+    // Trophy motion 4 with its cup (node 1) off the origin.
+    animfixture::Database cup;
+    cup.frameNumber = 10;
+    cup.nodes = {animfixture::Node{.name = "root", .hasAnim = false},
+                 animfixture::Node{.name = "cup", .hasAnim = false, .translation = {0.5f, 2.0f, -1.0f}}};
+    vrl::AnimDatabase* db = animfixture::build(cup);
+    ASSERT_NE(nullptr, db);
+    vrl::AnimDatabase** trophies = g_pTennis->pMotionLoad_->getAnimDB(motionload::kTROPHY);
+    ASSERT_NE(nullptr, trophies);
+    vrl::AnimDatabase* const kept = trophies[4];
+    trophies[4] = db;
+    struct Restore {
+        vrl::AnimDatabase** at;
+        vrl::AnimDatabase* kept;
+        vrl::AnimDatabase* db;
+        ~Restore() {
+            at[4] = kept;
+            db->unlink();
+        }
+    } restore{trophies, kept, db};
+    usrAcEndingLoop ending;
+    ending.initTrophy(true);
+    ASSERT_NE(nullptr, ending.trophyMotion(0));
+    sa_motion& trophy = *ending.trophyMotion(0);
+    ending.setTrophyAnimation(2, 4, 0.0f);  // the partner's: none in singles
+    EXPECT_EQ(0, trophy.getPlayNum());
+    ending.setTrophyAnimation(0, 4, 3.0f);
+    ASSERT_EQ(1, trophy.getPlayNum());
+    EXPECT_EQ(3.0f, trophy.buffer(0).fFrame);
+    for (uint8_t lefty : {0, 1}) {
+        SCOPED_TRACE(static_cast<int>(lefty));
+        p.bLefty = lefty;
+        _sSceneNode* hand = p.getLeftHandNode(lefty != 0);
+        ASSERT_NE(nullptr, hand);
+        // A turned hand, so that the order of the product shows.
+        hand->mtxW = _sMatrix34::unit;
+        hand->mtxW.m[0][0] = hand->mtxW.m[2][2] = 0.0f;
+        hand->mtxW.m[0][2] = 1.0f;
+        hand->mtxW.m[2][0] = -1.0f;
+        hand->mtxW.m[0][3] = 1.0f + lefty;
+        _sMatrix34 rel;
+        trophy.calcMatrix(rel, usrAcEndingLoop::kTROPHY_NODE, false);
+        ASSERT_NE(0.0f, std::fabs(rel.m[0][3]) + std::fabs(rel.m[1][3]) + std::fabs(rel.m[2][3]));
+        const _sMatrix34 want = hand->mtxW * rel;
+        const float frame = trophy.buffer(0).fFrame;
+        ending.execTrophy();
+        for (int r = 0; r < 3; ++r)
+            for (int k = 0; k < 4; ++k) EXPECT_FLOAT_EQ(want.m[r][k], ending.trophyWorld(0).m[r][k]);
+        EXPECT_GT(trophy.buffer(0).fFrame, frame);
+    }
+    const _sMatrix34 before = ending.trophyWorld(0);
+    _sTree* tree = p.pTree;
+    p.pTree = nullptr;
+    ASSERT_EQ(nullptr, p.getLeftHandNode(false));
+    ending.execTrophy();
+    p.pTree = tree;
+    for (int r = 0; r < 3; ++r)
+        for (int k = 0; k < 4; ++k) EXPECT_EQ(before.m[r][k], ending.trophyWorld(0).m[r][k]);
 }
 
 TEST_F(SceneEvents, TheTrophyHeldBindsTheRightHand) {

@@ -14,7 +14,6 @@
 #include "game/core/Tennis.h"
 #include "game/match/Match.h"
 #include "game/player/Player.h"
-#include "game/screen/PendingScreens.h"
 #include "game/sound/Sound.h"
 #include "tests/game/match/MatchFixture.h"
 #include "tools/writers/CueSheetWriter.h"

@@ -9,7 +9,6 @@
 #include "game/court/Field.h"
 #include "game/match/Match.h"
 #include "game/player/Player.h"
-#include "game/screen/PendingScreens.h"
 #include "game/screen/attract/AdvLoop.h"
 #include "tests/game/match/MatchFixture.h"
 #include "tests/game/sound/SoundFixture.h"

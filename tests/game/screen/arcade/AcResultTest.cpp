@@ -486,9 +486,12 @@ TEST_F(Result, NextScreenByTheMatch) {
             EXPECT_EQ(c.top, top());
         }
         EXPECT_EQ(c.roundAfter, m().getRound());
-        // The camera word comes back, except on the way to the continue.
+        // The camera word comes back, except on the way to the continue;
+        // the ending remembers it when it takes its own camera.
         if (c.child == usrAcLoop::kCONTINUE)
             EXPECT_EQ(camera::kMODE_STATS, camera2_->resets.back().saved);
+        else if (c.child == usrAcLoop::kENDING)
+            EXPECT_EQ(camera::kMODE_GAME, g_pTennis->pCamera_->slMode_save);
         else
             EXPECT_EQ(camera::kMODE_GAME, g_pTennis->pCamera_->slMode);
         if (c.type == 1 && !c.event) {

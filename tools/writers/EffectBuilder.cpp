@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "effect/core/iz_chunk_adr.h"
+#include "effect/runtime/vkk_leaf.h"
 
 namespace effectbuilder {
 
@@ -245,6 +246,29 @@ Block fromBytes(const void* p, size_t n) {
     block.words_.resize((n + 3) / 4);
     if (n != 0) std::memcpy(block.words_.data(), p, n);
     return block;
+}
+
+Block endingEffect(float end) {
+    Data data;
+    Trunk& trunk = data.trunks.emplace_back().emplace();
+    trunk.record.end = end;
+    Branch& branch = trunk.branches.emplace_back();
+    branch.record.flags = 0x1 | 0x20;
+    branch.record.end = -1.0f;
+    Leaf& leaf = branch.leaves.emplace_back();
+    leaf.record.flags = 0x1;
+    leaf.record.objectType = _vkkLeaf::kOBJECT_MOTION;
+    leaf.record.lifeMin = leaf.record.lifeMax = leaf.record.duration = -1.0f;
+    leaf.record.probability = 100.0f;
+    leaf.record.countMin = 1.0f;
+    leaf.record.countMax = -1.0f;
+    leaf.record.nearSq = leaf.record.farSq = -1.0f;
+    return build(data);
+}
+
+Block noResources() {
+    Resources none;
+    return build(none);
 }
 
 }  // namespace effectbuilder

@@ -154,4 +154,10 @@ Block build(Resources& resources);
 // A block of exactly these bytes, in 4-aligned storage.
 Block fromBytes(const void* p, size_t n);
 
+// An effect of one leaf on one branch, alive until its trunk ends at frame
+// end: it starts, runs and ends.
+Block endingEffect(float end);
+// Resources of no texture and no model.
+Block noResources();
+
 }  // namespace effectbuilder

@@ -51,27 +51,12 @@ void putFile(const std::string& path, const Bytes& bytes) {
 
 // One leaf that lives until the trunk ends, two frames in.
 Bytes oneFrameEffect() {
-    effectbuilder::Data data;
-    effectbuilder::Trunk& trunk = data.trunks.emplace_back().emplace();
-    trunk.record.end = 2.0f;
-    effectbuilder::Branch& branch = trunk.branches.emplace_back();
-    branch.record.flags = 0x1 | 0x20;
-    branch.record.end = -1.0f;
-    effectbuilder::Leaf& leaf = branch.leaves.emplace_back();
-    leaf.record.flags = 0x1;
-    leaf.record.objectType = _vkkLeaf::kOBJECT_MOTION;
-    leaf.record.lifeMin = leaf.record.lifeMax = leaf.record.duration = -1.0f;
-    leaf.record.probability = 100.0f;
-    leaf.record.countMin = 1.0f;
-    leaf.record.countMax = -1.0f;
-    leaf.record.nearSq = leaf.record.farSq = -1.0f;
-    effectbuilder::Block block = effectbuilder::build(data);
+    const effectbuilder::Block block = effectbuilder::endingEffect(2.0f);
     return Bytes(block.data(), block.data() + block.size());
 }
 
 Bytes noResources() {
-    effectbuilder::Resources none;
-    effectbuilder::Block block = effectbuilder::build(none);
+    const effectbuilder::Block block = effectbuilder::noResources();
     return Bytes(block.data(), block.data() + block.size());
 }
 

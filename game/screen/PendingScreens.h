@@ -57,6 +57,13 @@ public:
     mtrLoopManager* pDemoManager_ = nullptr;
     long titleCreditRefreshes = 0;
     // ---- end of the arcade match screens' block
+    // ---- added for the game-over screens: the attract mode starts with its
+    // rating screen (country 2) ----
+    void setStart_rating() { bStart_rating_ = true; }
+    void resetStart_rating() { bStart_rating_ = false; }
+    bool isStart_rating() const { return bStart_rating_; }
+    bool bStart_rating_ = false;
+    // ---- end of the game-over screens' block
     // ---- added for the attract scenes: the attract manager and its
     // children (none until the attract parent lands; tests set them, and
     // the stand-in then runs the manager), the logo handles a load screen

@@ -7,7 +7,7 @@
 #include "game/core/MtrLoop.h"
 #include "game/core/Tennis.h"
 #include "game/player/Player.h"
-#include "game/screen/PendingScreens.h"
+#include "game/screen/attract/AdvLoop.h"
 #include "sceneframe/SceneDatabase.h"
 #include "sceneframe/SceneObj.h"
 #include "src/scene/Node.h"

@@ -11,7 +11,7 @@
 #include "game/core/Vs.h"
 #include "game/core/VkCardInfo.h"
 #include "game/data/Backup.h"
-#include "game/screen/PendingScreens.h"
+#include "game/screen/attract/AdvLoop.h"
 #include "game/sound/Sound.h"
 #include "src/system/ArcadeManager.h"
 #include "src/system/InterfaceJvs.h"

@@ -4,7 +4,7 @@
 
 #include "game/core/MtrLoop.h"
 #include "game/core/Tennis.h"
-#include "game/screen/PendingScreens.h"
+#include "game/screen/attract/AdvLoop.h"
 #include "sceneframe/Scene.h"
 
 namespace {

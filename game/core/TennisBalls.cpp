@@ -16,6 +16,7 @@
 #include "game/match/Replay.h"
 #include "game/player/Player.h"
 #include "game/player/PlayerManager.h"
+#include "game/screen/attract/AdvLoop.h"
 #include "game/screen/challenge/ChMatch.h"
 #include "game/sound/Sound.h"
 
@@ -39,6 +40,12 @@ public:
     long getBall_num() override { return root_.slBallNum_; }
     void setFirst_ball(ball* b) override { root_.pFirstBall_ = b; }
     bool isChallenge() override { return root_.isChallenge(); }
+    // The attract scene in the attract mode, 0 elsewhere.
+    long getDemoKind() override {
+        const auto* attract = dynamic_cast<const usrAdvLoop*>(root_.pLoop_[1]);
+        const bool inAttract = root_.pLoopManager_ != nullptr && root_.pLoopManager_->checkMode(1);
+        return inAttract && attract != nullptr ? attract->getAdvdemo() : 0;
+    }
     // The HUD's speed meter: the shot's speed, then its countdown.
     void setSpeed(long kmh, bool) override {
         if (root_.pHud_ != nullptr) root_.pHud_->speedValue = static_cast<uint32_t>(kmh < 0 ? 0 : kmh);

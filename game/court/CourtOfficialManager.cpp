@@ -11,7 +11,7 @@
 #include "game/match/Match.h"
 #include "game/player/MotScript.h"
 #include "game/player/Player.h"
-#include "game/screen/PendingScreens.h"
+#include "game/screen/attract/AdvLoop.h"
 
 using _sSerial::_sVector3d;
 

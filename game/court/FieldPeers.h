@@ -9,6 +9,7 @@
 #include "game/core/Tennis.h"
 #include "game/court/Camera.h"
 #include "game/screen/PendingScreens.h"
+#include "game/screen/attract/AdvLoop.h"
 
 class field;
 

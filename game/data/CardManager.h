@@ -125,6 +125,23 @@ public:
     bool isEjectDisplay(int32_t side) const { return m_side[clamp(side)].ejectDisplay; }
     bool isNoLife(int32_t side) const { return m_side[clamp(side)].noLife; }
     bool isNewCardAccepted(int32_t side) const { return m_side[clamp(side)].newAccepted; }
+    // What the character select reads of a side: the name-entry flag, the
+    // lock requested for the card in the slot, the new-card question's
+    // cursor (1 yes) and the unit cue it runs (0 none).
+    bool isNameentry_flag(int32_t side) const { return m_side[clamp(side)].nameEntry; }
+    bool isLockRequested(int32_t side) const { return m_side[clamp(side)].lockRequested; }
+    int32_t get_newcard_yesno(int32_t side) const { return m_side[clamp(side)].cursor; }
+    uint32_t get_unit_cue(int32_t side) const { return m_side[clamp(side)].unitCue; }
+    // The new-card question answered for the side (the character select's
+    // time-out), its window closed as after a player's answer; nothing
+    // unless the question is being asked.
+    void answer_new_card(int32_t side, bool yes) {
+        Side& s = m_side[clamp(side)];
+        if (s.state != kCRWSM_NEW_CARD_MESSAGE_WAIT_YESNO) return;
+        closeMessage(clamp(side));
+        s.frames = 0;
+        s.state = yes ? kCRWSM_NEW_CARD_MESSAGE_WAIT_YES : kCRWSM_NEW_CARD_MESSAGE_WAIT_NO;
+    }
 
     int32_t read_judge_card_data(int32_t side, int32_t which);
     int32_t write_judge_card_data(int32_t side, int32_t which, bool single);

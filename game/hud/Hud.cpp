@@ -11,6 +11,7 @@
 #include "game/effect/VkUtil.h"
 #include "game/hud/GameInfo.h"
 #include "game/hud/HudPeers.h"
+#include "game/screen/attract/AdvLoop.h"
 #include "game/match/Replay.h"
 #include "game/player/Player.h"
 #include "game/player/RosterName.h"

@@ -13,6 +13,7 @@
 #include "game/player/Player.h"
 #include "game/player/PlayerManager.h"
 #include "game/screen/PendingScreens.h"
+#include "game/screen/attract/AdvLoop.h"
 #include "game/screen/challenge/ChMatch.h"
 
 namespace matchPeers {

@@ -5,6 +5,7 @@
 #include "game/core/Tennis.h"
 #include "game/core/Vs.h"
 #include "game/screen/PendingScreens.h"
+#include "game/screen/attract/AdvLoop.h"
 #include "game/screen/arcade/AcLoop.h"
 #include "game/screen/challenge/ChLoop.h"
 #include "game/screen/challenge/ChMatch.h"

@@ -7,6 +7,7 @@
 #include "game/core/Tennis.h"
 #include "game/court/CourtOfficialManager.h"
 #include "game/match/Match.h"
+#include "game/screen/attract/AdvLoop.h"
 #include "game/screen/challenge/ChMatch.h"
 #include "game/sound/Sound.h"
 
@@ -31,6 +32,12 @@ bool netUmpireOnCourt() {
 
 bool isTopMode(long mode) {
     return g_pTennis != nullptr && g_pTennis->pLoopManager_ != nullptr && g_pTennis->pLoopManager_->checkMode(mode);
+}
+
+// The attract scene now running; -1 without the attract parent.
+long attractScene() {
+    const usrAdvLoop* a = usrAdvLoop::root();
+    return a != nullptr ? a->getAdvdemo() : -1;
 }
 
 // The out call first and the call itself reserved after it, or the call at
@@ -159,7 +166,8 @@ void matchVoice::playTiebreakPoint(match& m, sound& s, bool afterOut) {
 }
 
 void matchVoice::playVoice_server(match& m, sound& s) {
-    if (isTopMode(1) && (s.pendingGame().advdemo == 2 || s.pendingGame().advdemo == 4)) return;
+    if (isTopMode(1) && (attractScene() == usrAdvLoop::kSCENE_HOWTOPLAY || attractScene() == usrAdvLoop::kSCENE_PLAYERINTRO))
+        return;
     bool tieBreak = false;
     if (m.isTiebreak() && tiebreakCalled_ == 0) {
         m.setEvent(13);

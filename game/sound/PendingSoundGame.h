@@ -8,7 +8,4 @@ struct PendingSoundGame {
     // along (doubles).
     static long opponentSlot(long plno) { return (plno + 1) & 1; }
     static long partnerSlot(long plno) { return (plno + 2) & 3; }
-
-    // usrAdvLoop::getAdvdemo: the attract scene now running.
-    long advdemo = 0;
 };

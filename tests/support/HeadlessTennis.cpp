@@ -15,6 +15,7 @@
 #include "game/core/Tennis.h"
 #include "game/core/VkCardInfo.h"
 #include "game/data/Backup.h"
+#include "game/screen/attract/AdvLoop.h"
 #include "runtime/object/ChunkProcessorBinary.h"
 #include "sceneframe/Fix.h"
 #include "src/system/ArcadeBackup.h"
@@ -57,6 +58,8 @@ void idleScreens(tennis& t, bool arcade, mtrLoop* challenge) {
         t.pLoopManager_->set(i == kCHALLENGE && challenge != nullptr ? challenge : t.pLoop_[i], kTOP_MODES[i], nullptr);
     t.pLoopManager_->setMode(0);
 }
+
+mtrLoop* idleAttractChild(long) { return new IdleLoop(); }
 
 }  // namespace
 
@@ -114,6 +117,8 @@ bool HeadlessTennis::start() {
     if (!challengeScreens_ && idleChallenge_ == nullptr) idleChallenge_ = std::make_unique<IdleLoop>();
     if (!arcadeScreens_ || !challengeScreens_)
         idleScreens(*g_pTennis, !arcadeScreens_, challengeScreens_ ? nullptr : idleChallenge_.get());
+    idleAttract_ = !attractScreens_ && usrAdvLoop::childFactory_ == nullptr;
+    if (idleAttract_) usrAdvLoop::childFactory_ = idleAttractChild;
     if (!startUp_) {
         g_pTennis->pLoopManager_->setMode(1);
         if (g_pTennis->pVkCardInfo_ != nullptr) g_pTennis->pVkCardInfo_->init();
@@ -132,6 +137,8 @@ void HeadlessTennis::stop() {
         delete g_pTennis;
         g_pTennis = nullptr;
     }
+    if (idleAttract_) usrAdvLoop::childFactory_ = nullptr;
+    idleAttract_ = false;
     KScene::Fix::terminate();
     M::terminate();
     arcade::_sArcadeBackup::terminate();
@@ -191,6 +198,14 @@ const char* HeadlessTennis::control(const std::string& line) { return cabinet_.p
 
 bool HeadlessTennis::shows(const std::string& line) const {
     return std::find(lines_.begin(), lines_.end(), line) != lines_.end();
+}
+
+void setAttractScreen(long id) {
+    usrAdvLoop* attract = usrAdvLoop::root();
+    if (attract == nullptr) return;
+    if (attract->getManager() == nullptr) attract->init();
+    attract->getManager()->setMode(id);
+    attract->getManager()->exec();
 }
 
 }  // namespace testsupport

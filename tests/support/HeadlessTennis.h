@@ -48,6 +48,10 @@ public:
     // runs an idle loop (the root's challenge parent stays, unrun), so that
     // tests of the judge, the match and the HUD read it as challenge play.
     void runChallengeScreens() { challengeScreens_ = true; }
+    // The attract mode's own screens. Without them the attract parent runs
+    // idle children (a test may put its own in), so that tests of other
+    // parts keep a still attract mode.
+    void runAttractScreens() { attractScreens_ = true; }
     void stop();
 
     // One frame; false once the game has ended.
@@ -80,7 +84,14 @@ private:
     bool arcadeScreens_ = false;
     bool challengeScreens_ = false;
     std::unique_ptr<mtrLoop> idleChallenge_;
+    bool attractScreens_ = false;
+    bool idleAttract_ = false;
     bool ended_ = false;
 };
+
+// Puts the root's attract parent on its screen of that id at once (the
+// parent is set up first when it is not running), so that code reading the
+// attract screen sees it.
+void setAttractScreen(long id);
 
 }  // namespace testsupport

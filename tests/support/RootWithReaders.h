@@ -8,7 +8,7 @@
 //     ASSERT_TRUE(root.start());
 //     ASSERT_TRUE(root.resetReaders());
 //     root.insert(0, "mine", &record, 30);
-//     root.setLock(0, true);
+//     root.setLock(0, true);      // or panelLock(0, true) under root frames
 #pragma once
 
 #include <sys/stat.h>
@@ -82,6 +82,13 @@ public:
         auto* p = _sInterfaceJvs::getPortInfo(port(side));
         if (on) p->ulStatus |= cardManager::kLOCK_SWITCH;
         else p->ulStatus &= ~cardManager::kLOCK_SWITCH;
+    }
+
+    // The same switch on the emulated panel (push switch 4 of the side's
+    // player), for tests that run the root's frames: each frame reads the
+    // board's switches into the JVS words.
+    void panelLock(uint32_t side, bool on) {
+        game.control(std::string(on ? "press " : "release ") + (side ? "2" : "1") + " PUSH4");
     }
 
     HeadlessTennis game;

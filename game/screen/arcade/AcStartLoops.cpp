@@ -22,7 +22,7 @@
 #include "game/match/Replay.h"
 #include "game/player/Player.h"
 #include "game/player/PlayerManager.h"
-#include "game/screen/PendingScreens.h"
+#include "game/screen/attract/AdvLoop.h"
 #include "game/screen/challenge/ChLoop.h"
 #include "game/screen/challenge/ChMatch.h"
 #include "game/screen/ScreenParent.h"
@@ -37,7 +37,6 @@ using H = KScene::VkHandle;
 
 tennis* root() { return g_pTennis; }
 usrAcLoop* arcade() { return g_pTennis != nullptr ? dynamic_cast<usrAcLoop*>(g_pTennis->pLoop_[3]) : nullptr; }
-usrAdvLoop* attract() { return g_pTennis != nullptr ? dynamic_cast<usrAdvLoop*>(g_pTennis->pLoop_[1]) : nullptr; }
 usrChLoop* challenge() { return g_pTennis != nullptr ? dynamic_cast<usrChLoop*>(g_pTennis->pLoop_[4]) : nullptr; }
 long round() { return g_pTennis != nullptr && g_pTennis->pMatch_ != nullptr ? g_pTennis->pMatch_->getRound() : 0; }
 long stage() { return g_pTennis != nullptr && g_pTennis->pField_ != nullptr ? g_pTennis->pField_->stage : 0; }
@@ -80,7 +79,7 @@ void usrAcGameinitLoop::init() {
         if (t->pSound_ != nullptr && !t->pSound_->isBgm_new_challenger()) t->pSound_->stopSoundAll();
         if (screen::isRankingScene()) {
             if (t->pGameEfx_ != nullptr) t->pGameEfx_->init();
-            if (usrAdvLoop* a = attract()) a->refreshTitleCredit();
+            if (usrAdvLoop* a = usrAdvLoop::root()) a->refreshTitleCredit();
         }
         if (screen::inTopMode(4)) {
             if (t->pGameEfx_ != nullptr) t->pGameEfx_->init();
@@ -184,7 +183,7 @@ void usrAcEntranceLoop::initVelkoraSettings() {
             if (t->pGameInfo_ != nullptr) t->pGameInfo_->init();
             if (usrAcLoop* a = arcade()) a->finishVelkoraSettings();
         }
-        if (usrAdvLoop* a = attract()) a->refreshTitleCredit();
+        if (usrAdvLoop* a = usrAdvLoop::root()) a->refreshTitleCredit();
     }
     if (!ranking && t->pGameInfo_ != nullptr) t->pGameInfo_->clearGameInfo();
     if (t->pHud_ != nullptr) t->pHud_->sceneMode = true;

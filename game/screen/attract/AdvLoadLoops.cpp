@@ -11,14 +11,13 @@
 #include "game/player/MotScript.h"
 #include "game/player/Player.h"
 #include "game/player/PlayerManager.h"
-#include "game/screen/PendingScreens.h"
+#include "game/screen/attract/AdvLoop.h"
 #include "game/screen/attract/AdvSceneLoops.h"
 #include "game/screen/attract/AdvShared.h"
 #include "sceneframe/VkManager.h"
 
 namespace {
 
-using adv::attract;
 
 constexpr long kTITLE = 2;
 constexpr long kATTRACT_PLAY = 4;
@@ -31,7 +30,7 @@ void stopScript(tennis* t) {
 
 // The title and its logo (or the warning) leave the screen.
 void animateLogosOut() {
-    const usrAdvLoop* a = attract();
+    const usrAdvLoop* a = usrAdvLoop::root();
     if (a == nullptr) return;
     if (tennis::getCountry() == 2) {
         if (KScene::VkHandle* h = a->getLogo(usrAdvLoop::kLOGO_RATING)) h->setCurrentMomentumId(-1, -1, 1);
@@ -62,14 +61,14 @@ void usrAdvLoadLoop::exec() {
         leave();
         if (scripted()) stopScript(t);
         adv::endMatch();
-        adv::requestAttract(kTITLE);
-        if (usrAdvLoop* a = attract()) a->refreshTitleCredit();
+        usrAdvLoop::setChild(kTITLE);
+        if (usrAdvLoop* a = usrAdvLoop::root()) a->refreshTitleCredit();
     } else if (loaded) {
         if (slLoaded_ == 0) animateLogosOut();
         ++slLoaded_;
         loadedFrame();
         if (slLoaded_ > kHAND_OVER) {
-            adv::requestAttract(scene());
+            usrAdvLoop::setChild(scene());
             if (captures() && t->pFade_ != nullptr) t->pFade_->setCapture_screen();
         }
     }
@@ -125,14 +124,14 @@ void usrAdvMatchLoadLoop::setUp(long players, bool ranking) {
 }
 
 void usrAdvDemoplayLoadLoop::init() {
-    usrAdvLoop* a = attract();
+    usrAdvLoop* a = usrAdvLoop::root();
     const long count = a != nullptr ? a->slDemo_count_ : 0;
     setUp(count % 2 != 0 ? 4 : 2, false);
     if (a != nullptr) ++a->slDemo_count_;
 }
 
 void usrAdvRankingLoadLoop::init() {
-    usrAdvLoop* a = attract();
+    usrAdvLoop* a = usrAdvLoop::root();
     if (a != nullptr) a->slRanking_doubles_ = a->slRanking_count_ % 2;
     setUp(a != nullptr && a->slRanking_doubles_ == 1 ? 4 : 2, true);
     if (a != nullptr) ++a->slRanking_count_;
@@ -142,7 +141,7 @@ void usrAdvRankingLoadLoop::init() {
 
 void usrAdvHowtoplayLoadLoop::init() {
     tennis* t = g_pTennis;
-    usrAdvLoop* a = attract();
+    usrAdvLoop* a = usrAdvLoop::root();
     const long variant = a != nullptr ? a->slHowtoplay_count_ % 2 : 0;
     if (a != nullptr) a->slHowtoplay_variant_ = static_cast<int32_t>(variant);
     if (t != nullptr && t->pMotScript_ != nullptr) t->pMotScript_->set(kSCRIPT + variant);
@@ -158,7 +157,7 @@ void usrAdvHowtoplayLoadLoop::init() {
 
 void usrAdvPlayerintroLoadLoop::init() {
     tennis* t = g_pTennis;
-    usrAdvLoop* a = attract();
+    usrAdvLoop* a = usrAdvLoop::root();
     const long variant = a != nullptr ? a->slIntro_count_ % kVARIANTS : 0;
     if (a != nullptr) a->slIntro_variant_ = static_cast<int32_t>(variant);
     if (t != nullptr && t->pMotScript_ != nullptr) t->pMotScript_->set(variant);
@@ -174,7 +173,7 @@ void usrAdvPlayerintroLoadLoop::init() {
 
 void usrAdvPlayerintroLoadLoop::loadedFrame() {
     if (slLoaded_ != kPREPARE) return;
-    const usrAdvLoop* a = attract();
+    const usrAdvLoop* a = usrAdvLoop::root();
     if (auto* intro = a != nullptr ? dynamic_cast<usrAdvPlayerintroLoop*>(a->getChild(scene())) : nullptr) {
         intro->initVelkoraSettings();
         ucPrepared_ = 1;
@@ -183,7 +182,7 @@ void usrAdvPlayerintroLoadLoop::loadedFrame() {
 
 void usrAdvPlayerintroLoadLoop::leave() {
     if (ucPrepared_ == 0) return;
-    const usrAdvLoop* a = attract();
+    const usrAdvLoop* a = usrAdvLoop::root();
     if (mtrLoop* intro = a != nullptr ? a->getChild(scene()) : nullptr) intro->finish();
     ucPrepared_ = 0;
 }

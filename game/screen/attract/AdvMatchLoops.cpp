@@ -5,7 +5,7 @@
 #include "game/core/VkCardInfo.h"
 #include "game/data/Backup.h"
 #include "game/effect/VkUtil.h"
-#include "game/screen/PendingScreens.h"
+#include "game/screen/attract/AdvLoop.h"
 #include "game/screen/arcade/AcPointLoops.h"
 #include "game/screen/arcade/AcStartLoops.h"
 #include "game/screen/arcade/PendingAcLoops.h"
@@ -14,7 +14,6 @@
 
 namespace {
 
-using adv::attract;
 using adv::hide;
 
 constexpr long kMAKER_LOGO = 0;
@@ -48,7 +47,7 @@ void usrAdvMatchSceneLoop::init() {
         pManager_->set(pChildren_[id], id, nullptr);
     }
     pManager_->setMode(0);
-    const usrAdvLoop* a = attract();
+    const usrAdvLoop* a = usrAdvLoop::root();
     if (a != nullptr && a->isShowBossLv() && a->getBossLv() != nullptr) a->getBossLv()->play();
     slCounter_ = 0;
     initScene();
@@ -62,9 +61,9 @@ void usrAdvMatchSceneLoop::exec() {
     if (adv::startRequested())
         adv::startGame(false);
     else if (adv::coin())
-        adv::requestAttract(kTITLE);
+        usrAdvLoop::setChild(kTITLE);
     else if (slCounter_ >= length())
-        adv::requestAttract(kMAKER_LOGO);
+        usrAdvLoop::setChild(kMAKER_LOGO);
     else
         leaving = false;
     if (leaving && resetsFrames()) {
@@ -84,7 +83,7 @@ void usrAdvMatchSceneLoop::finish() {
     pChildren_ = nullptr;
     delete pManager_;
     pManager_ = nullptr;
-    const usrAdvLoop* a = attract();
+    const usrAdvLoop* a = usrAdvLoop::root();
     if (a != nullptr && a->isShowBossLv()) hide(a->getBossLv());
     finishScene();
 }
@@ -99,7 +98,7 @@ void usrAdvDemoplayLoop::finishScene() {
 // ---- ranking board ----
 
 void usrAdvRankingLoop::initScene() {
-    const usrAdvLoop* a = attract();
+    const usrAdvLoop* a = usrAdvLoop::root();
     ucDoubles_ = a != nullptr && a->slRanking_doubles_ == 1 ? 1 : 0;
     KScene::VkManager* effects = KScene::VkManager::instance_.load();
     vk_util::createResource(kBOARD, &pBoardResource_);

@@ -15,13 +15,12 @@
 #include "game/match/Replay.h"
 #include "game/player/MotScript.h"
 #include "game/player/PlayerManager.h"
-#include "game/screen/PendingScreens.h"
+#include "game/screen/attract/AdvLoop.h"
 #include "game/screen/attract/AdvShared.h"
 #include "game/sound/Sound.h"
 #include "sceneframe/Loader.h"
 #include "sceneframe/VkManager.h"
 
-using adv::attract;
 
 const int32_t g_player_intro_bgm_player_table[12] = {76, 78, 77, 79, 83, 82, 80, 81, 89, 88, 91, 86};
 const int32_t g_player_intro_bgm_all_intro_table[3] = {90, 75, 84};
@@ -33,12 +32,12 @@ constexpr long kTITLE = 2;
 constexpr float kWIDE_SPEED = 2.0f;
 
 long howtoplayVariant() {
-    const usrAdvLoop* a = attract();
+    const usrAdvLoop* a = usrAdvLoop::root();
     return a != nullptr && a->slHowtoplay_variant_ == 1 ? 1 : 0;
 }
 
 long introVariant() {
-    const usrAdvLoop* a = attract();
+    const usrAdvLoop* a = usrAdvLoop::root();
     const long v = a != nullptr ? a->slIntro_variant_ : 0;
     return v >= 0 && v < 3 ? v : 0;
 }
@@ -69,7 +68,7 @@ void initCourt(tennis* t) {
 
 void initPlay(tennis* t) {
     if (t->pGameEfx_ != nullptr) t->pGameEfx_->init();
-    if (usrAdvLoop* a = attract()) a->refreshTitleCredit();
+    if (usrAdvLoop* a = usrAdvLoop::root()) a->refreshTitleCredit();
     if (t->pReplay_ != nullptr) t->pReplay_->reset();
     tennis::resetFramerate_mode();
     if (t->pFade_ != nullptr) t->pFade_->stopCapture_screen();
@@ -146,7 +145,7 @@ void usrHowtoplayLoop::exec() {
     if (t == nullptr) return;
     stepScene(t);
     const long variant = howtoplayVariant();
-    if (slCounter_ > kEND[variant]) adv::requestAttract(kMAKER_LOGO);
+    if (slCounter_ > kEND[variant]) usrAdvLoop::setChild(kMAKER_LOGO);
     if (t->pSound_ != nullptr)
         for (long i = 0; i < kCUES[variant]; ++i)
             if (l_aCue[variant][i].frame == slCounter_)
@@ -192,9 +191,9 @@ void usrAdvHowtoplayLoop::exec() {
     if (adv::startRequested())
         adv::startGame(false);
     else if (adv::coin())
-        adv::requestAttract(kTITLE);
+        usrAdvLoop::setChild(kTITLE);
     else if (slCounter_ > kGUARD)
-        adv::requestAttract(kMAKER_LOGO);
+        usrAdvLoop::setChild(kMAKER_LOGO);
     ++slCounter_;
 }
 
@@ -236,8 +235,8 @@ void usrPlayerintroLoop::exec() {
     if (t == nullptr) return;
     stepScene(t);
     if (slCounter_ > kEND) {
-        adv::requestAttract(kMAKER_LOGO);
-        if (usrAdvLoop* a = attract()) a->setNonstop_bgm();
+        usrAdvLoop::setChild(kMAKER_LOGO);
+        if (usrAdvLoop* a = usrAdvLoop::root()) a->setNonstop_bgm();
     }
     ++slCounter_;
 }
@@ -335,10 +334,10 @@ void usrAdvPlayerintroLoop::exec() {
     if (adv::startRequested()) {
         adv::startGame(false);
     } else if (adv::coin()) {
-        adv::requestAttract(kTITLE);
+        usrAdvLoop::setChild(kTITLE);
     } else if (slCounter_ > kEND) {
-        adv::requestAttract(kMAKER_LOGO);
-        if (usrAdvLoop* a = attract()) a->setNonstop_bgm();
+        usrAdvLoop::setChild(kMAKER_LOGO);
+        if (usrAdvLoop* a = usrAdvLoop::root()) a->setNonstop_bgm();
     }
     slCounter_ += tennis::bWide_ && slCounter_ <= kWIDE_STEPS ? 2 : 1;
 }

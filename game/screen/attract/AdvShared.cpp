@@ -5,7 +5,7 @@
 #include "game/core/Tennis.h"
 #include "game/core/Vs.h"
 #include "game/match/Game.h"
-#include "game/screen/PendingScreens.h"
+#include "game/screen/attract/AdvLoop.h"
 #include "game/sound/Sound.h"
 #include "sceneframe/VkManager.h"
 
@@ -16,13 +16,6 @@ namespace {
 constexpr long kTOP_MENU = 2;
 
 }  // namespace
-
-usrAdvLoop* attract() { return g_pTennis != nullptr ? dynamic_cast<usrAdvLoop*>(g_pTennis->pLoop_[1]) : nullptr; }
-
-void requestAttract(long id) {
-    usrAdvLoop* a = attract();
-    if (a != nullptr && a->getManager() != nullptr) a->getManager()->setMode(id);
-}
 
 bool startRequested() { return g_pTennis != nullptr && g_pTennis->pVs_ != nullptr && g_pTennis->pVs_->isReq_start_game(); }
 
@@ -35,6 +28,12 @@ void startGame(bool okSound) {
         sound::playSe_ok();
     else
         sound::playSe_gamestart();
+}
+
+bool startRequest() {
+    if (!startRequested()) return false;
+    startGame(false);
+    return true;
 }
 
 bool coin() { return g_pTennis != nullptr && g_pTennis->pCredit_ != nullptr && g_pTennis->pCredit_->getSound() != 0; }

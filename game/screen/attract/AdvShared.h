@@ -1,6 +1,5 @@
-// What the attract scenes share: the attract parent, requests on its
-// manager, the two input rules every attract screen tests first, and the
-// end of the match set-up.
+// What the attract screens share: the two input rules every attract screen
+// tests first, and the end of the match set-up.
 #pragma once
 
 class usrAdvLoop;
@@ -11,12 +10,11 @@ class VkHandle;
 
 namespace adv {
 
-// The attract parent of the root; null without one.
-usrAdvLoop* attract();
-// Switches the attract manager to a child; nothing without it.
-void requestAttract(long id);
 // A side asks to start a game.
 bool startRequested();
+// On a start request the game starts with the game-start sound: true when
+// there was one.
+bool startRequest();
 // The top manager goes to the menu and the game starts, with the OK sound
 // (the load screens) or the game-start sound.
 void startGame(bool okSound);

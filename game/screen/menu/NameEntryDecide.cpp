@@ -13,7 +13,7 @@
 #include "game/player/Player.h"
 #include "game/player/RosterName.h"
 #include "game/screen/menu/CostumeModel.h"
-#include "game/screen/PendingScreens.h"
+#include "game/screen/menu/MenuLoop.h"
 #include "game/screen/menu/NameEntry.h"
 #include "game/sound/Sound.h"
 #include "sceneframe/VkManager.h"

@@ -14,6 +14,7 @@
 #include "game/core/Tennis.h"
 #include "game/player/Player.h"
 #include "game/screen/PendingScreens.h"
+#include "game/screen/attract/AdvLoop.h"
 #include "src/scene/SceneManager.h"
 #include "src/scene/Tree.h"
 #include "src/serial/Skeleton.h"
@@ -131,7 +132,7 @@ TEST_F(ClothManagerTest, ThePartMaskFollowsThePlayerCountAndScreen) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         start({.type = c.players == 4 ? 3 : 1, .players = c.players, .mode = c.mode});
-        static_cast<usrAdvLoop*>(g_pTennis->pLoop_[1])->slMode_ = c.attractScreen;
+        testsupport::setAttractScreen(c.attractScreen);
         manager().finish();
         manager().init();
         ASSERT_EQ(manager().clothCount, c.players);
@@ -140,7 +141,7 @@ TEST_F(ClothManagerTest, ThePartMaskFollowsThePlayerCountAndScreen) {
             EXPECT_EQ(cloth->parts[0] != nullptr, c.sleeves);
         }
     }
-    static_cast<usrAdvLoop*>(g_pTennis->pLoop_[1])->slMode_ = 0;
+    testsupport::setAttractScreen(0);
 }
 
 TEST_F(ClothManagerTest, SwitchesReachTheirSlotsOnlyWhileClothsExist) {

@@ -13,12 +13,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <cstdio>
 #include <set>
 #include <string>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
+#include "tests/game/data/BackupRecords.h"
 #include "tests/support/Display.h"
 #include "tests/support/FrameCount.h"
 #include "tests/support/OpenedFiles.h"
@@ -135,6 +137,50 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         return false;
+    }
+
+    // The switch trace's lines without their frame: "<path> <from> <to>".
+    std::vector<std::string> readTrace(const std::string& trace) const {
+        std::vector<std::string> out;
+        std::ifstream in(trace);
+        for (std::string line; std::getline(in, line);) out.push_back(line.substr(line.find(' ') + 1));
+        return out;
+    }
+    // Sends the lines in turn, one every period, until the trace holds the
+    // line (bounded).
+    bool traceUntil(const std::string& trace, const std::string& wanted, const std::vector<std::string>& lines = {},
+                    int periodMs = 500) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+        auto next = std::chrono::steady_clock::now();
+        size_t turn = 0;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (!lines.empty() && std::chrono::steady_clock::now() >= next) {
+                control(lines[turn++ % lines.size()]);
+                next += std::chrono::milliseconds(periodMs);
+            }
+            const std::vector<std::string> seen = readTrace(trace);
+            if (std::find(seen.begin(), seen.end(), wanted) != seen.end()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+    // Changes operator settings (bytes of the EEPROM user image) in the
+    // state directory while no program runs: both copies, re-stamped.
+    bool setSettings(const std::vector<std::pair<uint32_t, uint8_t>>& bytes) {
+        const std::string path = state_ + "/eeprom.bin";
+        std::vector<uint8_t> rom;
+        {
+            std::ifstream in(path, std::ios::binary);
+            rom.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        if (rom.size() != 8192) return false;
+        std::vector<uint8_t> image = backuptest::imageData(rom.data());
+        if (image.size() != backuptest::kImageSize) return false;
+        for (const auto& [at, code] : bytes) image.at(at) = code;
+        backuptest::putImage(rom.data(), image.data());
+        std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+        out.write(reinterpret_cast<const char*>(rom.data()), static_cast<std::streamsize>(rom.size()));
+        return out.good();
     }
 
     X11Program x_;
@@ -326,6 +372,68 @@ TEST_F(CourtsideOnDisplay, AStartPathOpensAScreenAndTheSwitchesAreTraced) {
     EXPECT_NE(at, lines.end()) << all;
     // The start-up's own screens before it.
     EXPECT_NE(std::find(lines.begin(), lines.end(), "/0 -1 0"), lines.end()) << all;
+    EXPECT_TRUE(tapTestUntil("25 5 7 PLEASE WAIT..."));
+    expectEnd(9);
+}
+
+// The first credit's way from the attract cycle into a match: the maker and
+// middleware logos end, two coins on the title keep it there, 1P START takes
+// the menu mode. The rest needs the menu mode's character select: 2P START
+// during it (doubles not offered) joins as the challenger, PUSH1 on both
+// sides decides, and the arcade mode loads and plays the match; the server
+// (the challenger, by the server setting) serves with PUSH1 taps while the
+// other side idles, and the point ends and the next starts. Every arcade
+// switch is an edge of the arcade flow.
+TEST_F(CourtsideOnDisplay, TwoCoinsAndStartOnTheTitleLeadFromTheAttractToTheMenu) {
+    const std::string trace = dir_ + "/switches.txt";
+    ASSERT_NE(start("jvs.boards = 1", true, {{"COURTSIDE_SWITCH_TRACE", trace}}), 0u);
+    ASSERT_TRUE(traceUntil(trace, "/1 1 2")) << dumpText();
+    control("coin 1");
+    control("coin 1");
+    // The coins keep the title; the start goes to the menu.
+    EXPECT_TRUE(traceUntil(trace, "/ 1 2", {"tap 1 START"}, 1000));
+    {
+        const std::vector<std::string> lines = readTrace(trace);
+        const std::vector<std::string> attract = {"/ 0 1", "/1 -1 0", "/1 0 1", "/1 1 2", "/ 1 2"};
+        std::vector<std::string> seen;
+        for (const std::string& l : lines)
+            if (std::find(attract.begin(), attract.end(), l) != attract.end()) seen.push_back(l);
+        EXPECT_EQ(seen, attract);
+        for (const std::string& l : lines) EXPECT_NE(l.rfind("/1 2 ", 0), 0u) << "the title was left for " << l;
+    }
+    EXPECT_TRUE(tapTestUntil("25 5 7 PLEASE WAIT..."));
+    expectEnd(9);
+
+    GTEST_SKIP() << "needs the menu mode's character select (top mode 2 is a stand-in here)";
+
+    // Doubles not offered; the challenger serves first.
+    ASSERT_TRUE(setSettings({{21, 1}, {27, 1}}));
+    std::filesystem::remove(state_ + "/tmp/vornboot/test");
+    std::filesystem::remove(trace);
+    ASSERT_NE(start("jvs.boards = 1", true, {{"COURTSIDE_SWITCH_TRACE", trace}}), 0u);
+    ASSERT_TRUE(traceUntil(trace, "/1 1 2")) << dumpText();
+    control("coin 1");
+    control("coin 1");
+    ASSERT_TRUE(traceUntil(trace, "/ 1 2", {"tap 1 START"}, 1000));
+    ASSERT_TRUE(traceUntil(trace, "/2 -1 3"));
+    ASSERT_TRUE(traceUntil(trace, "/ 2 3", {"tap 2 START", "tap 1 PUSH1", "tap 2 PUSH1"}, 700));
+    for (const char* line : {"/3 -1 0", "/3 0 1", "/3 1 2", "/3 2 3", "/3 3 4"})
+        EXPECT_TRUE(traceUntil(trace, line, {"tap 1 PUSH1", "tap 2 PUSH1"}, 700)) << line;
+    // The challenger serves with PUSH1 taps; the game master idles.
+    for (const char* line : {"/3 4 5", "/3 5 6", "/3 6 3"}) EXPECT_TRUE(traceUntil(trace, line, {"tap 2 PUSH1"}, 300)) << line;
+    const std::set<std::pair<long, long>> flow = {{-1, 0}, {0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 3},
+                                                  {6, 7}, {6, 8}, {7, 8}, {7, 10}, {7, 11}, {8, 3}, {8, 9}, {9, 3},
+                                                  {10, 11}, {11, 0}, {11, 12}, {11, 14}, {11, 19}, {12, 1}, {12, 13},
+                                                  {14, 16}, {14, 17}, {14, 19}, {16, 17}, {17, 19}};
+    std::vector<std::string> tops;
+    for (const std::string& l : readTrace(trace)) {
+        long from = 0, to = 0;
+        if (l.rfind("/3 ", 0) == 0 && std::sscanf(l.c_str() + 3, "%ld %ld", &from, &to) == 2) {
+            EXPECT_TRUE(flow.count({from, to})) << l;
+        }
+        if (l.rfind("/ ", 0) == 0) tops.push_back(l);
+    }
+    EXPECT_EQ(tops, (std::vector<std::string>{"/ 0 1", "/ 1 2", "/ 2 3"}));
     EXPECT_TRUE(tapTestUntil("25 5 7 PLEASE WAIT..."));
     expectEnd(9);
 }

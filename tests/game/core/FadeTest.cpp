@@ -15,6 +15,7 @@
 #include "game/core/MtrLoop.h"
 #include "game/core/Tennis.h"
 #include "game/screen/PendingScreens.h"
+#include "game/screen/attract/AdvLoop.h"
 #include "sceneframe/Scene.h"
 #include "sceneframe/VkManager.h"
 #include "src/scene/SceneManager.h"

@@ -16,6 +16,7 @@
 #include "game/court/Camera.h"
 #include "game/court/StageLight.h"
 #include "game/screen/PendingScreens.h"
+#include "game/screen/attract/AdvLoop.h"
 #include "sceneframe/Scene.h"
 #include "sceneframe/SceneObj.h"
 #include "sceneframe/Batch.h"

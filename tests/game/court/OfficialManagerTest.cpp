@@ -18,7 +18,9 @@
 #include "game/match/Match.h"
 #include "game/player/MotScript.h"
 #include "game/screen/PendingScreens.h"
+#include "game/screen/attract/AdvLoop.h"
 #include "tests/support/CourtState.h"
+#include "tests/support/HeadlessTennis.h"
 
 namespace {
 
@@ -164,7 +166,7 @@ TEST_F(OfficialManager, TheAttractIntroductionHasNoOfficials) {
         SCOPED_TRACE(mode);
         m().finish();
         m().status = 0;
-        adv->slMode_ = mode;
+        testsupport::setAttractScreen(mode);
         m().initPerStage();
         const bool intro = mode != 9;
         EXPECT_EQ(intro, m().idle);

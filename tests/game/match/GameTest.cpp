@@ -28,6 +28,7 @@
 #include "game/player/Player.h"
 #include "game/player/PlayerManager.h"
 #include "game/screen/PendingScreens.h"
+#include "game/screen/attract/AdvLoop.h"
 #include "tests/game/match/MatchFixture.h"
 
 namespace {

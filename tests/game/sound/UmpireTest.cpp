@@ -10,6 +10,7 @@
 #include "game/match/Match.h"
 #include "game/player/Player.h"
 #include "game/screen/PendingScreens.h"
+#include "game/screen/attract/AdvLoop.h"
 #include "tests/game/match/MatchFixture.h"
 #include "tests/game/sound/SoundFixture.h"
 
@@ -231,10 +232,15 @@ TEST_F(Umpire, AttractScenesWithoutPlayCallNoServer) {
     begin({.type = 1, .master = 0, .challenger = 1, .mode = 1});
     ASSERT_TRUE(g_pTennis->pLoopManager_->checkMode(1));
     const long server = m().getServer();
-    s->pendingGame().advdemo = 2;
-    m().setEvent(match::kEVENT_SERVER);
-    EXPECT_TRUE(speak(1).empty());
-    s->pendingGame().advdemo = 1;
+    usrAdvLoop* attract = usrAdvLoop::root();
+    ASSERT_NE(attract, nullptr);
+    // How to play and the player introduction show no match.
+    for (long scene : {2L, 4L}) {
+        attract->slAdvdemo_ = scene;
+        m().setEvent(match::kEVENT_SERVER);
+        EXPECT_TRUE(speak(1).empty()) << scene;
+    }
+    attract->slAdvdemo_ = 1;
     m().setEvent(match::kEVENT_SERVER);
     EXPECT_EQ(speak(1), (std::vector<Heard>{{5, server == 0 ? 79 : 82, 0}}));
 }

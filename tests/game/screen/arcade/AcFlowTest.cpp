@@ -16,6 +16,7 @@
 #include "game/match/Replay.h"
 #include "game/player/PlayerManager.h"
 #include "game/screen/PendingScreens.h"
+#include "game/screen/attract/AdvLoop.h"
 #include "game/screen/ScreenCard.h"
 #include "game/screen/arcade/AcPointLoops.h"
 #include "game/screen/arcade/AcStartLoops.h"

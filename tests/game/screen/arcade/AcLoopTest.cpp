@@ -15,6 +15,7 @@
 #include "game/match/Match.h"
 #include "game/player/Player.h"
 #include "game/screen/PendingScreens.h"
+#include "game/screen/attract/AdvLoop.h"
 #include "game/screen/challenge/ChLoop.h"
 #include "game/screen/ScreenCard.h"
 #include "game/screen/ScreenParent.h"
@@ -144,10 +145,12 @@ TEST_F(FakeChildren, RoundAdvancedForAPlayerWhoWonTheRound) {
         m().setRound(2);
         if (cleared) pl(0).setRound_cleared();
         challenger();
-        frames(152);
-        EXPECT_EQ(2, top());
+        // The round as the hand-over leaves it, before the menu mode runs.
+        frames(151);
         EXPECT_EQ(cleared ? 3 : 2, m().getRound());
         EXPECT_FALSE(pl(0).isRound_cleared());
+        frames(1);
+        EXPECT_EQ(2, top());
         sides().reset(0);
         sides().reset(1);
     }
@@ -215,7 +218,9 @@ TEST_F(FakeChildren, InitPreparesTheMatchByGameType) {
 // ---- the parent the match-flow screens find ----
 
 TEST_F(FakeChildren, ParentLookupByTopMode) {
-    mtrLoopManager demo, ranking, challenge;
+    // The attract rows' managers are the scene screens' own (tested with
+    // the attract scenes); this root's attract children are idle: none.
+    mtrLoopManager challenge;
     auto* adv = static_cast<usrAdvLoop*>(g_pTennis->pLoop_[1]);
     auto* ch = static_cast<usrChLoop*>(g_pTennis->pLoop_[4]);
     struct Case {
@@ -228,15 +233,13 @@ TEST_F(FakeChildren, ParentLookupByTopMode) {
     enter({.type = 0});
     mtrLoopManager* arcadeManager = arcade().getManager();
     const Case cases[] = {
-        {3, 1, true, arcadeManager, 0},  {1, 1, true, &demo, -1},  {1, 3, true, &ranking, -1},
+        {3, 1, true, arcadeManager, 0},  {1, 1, true, nullptr, -1}, {1, 3, true, nullptr, -1},
         {1, 0, false, nullptr, -1},      {4, 1, true, &challenge, 2}, {4, 1, false, nullptr, 2},
         {2, 1, true, nullptr, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "top " << c.top << " advdemo " << c.advdemo);
         adv->slAdvdemo_ = c.advdemo;
-        adv->pDemoManager_ = c.managers ? &demo : nullptr;
-        adv->pRankingManager_ = c.managers ? &ranking : nullptr;
         ch->pManager_ = c.managers ? &challenge : nullptr;
         if (c.top != 3) setMode(c.top);
         const screen::Parent p = screen::findParent();
@@ -244,7 +247,6 @@ TEST_F(FakeChildren, ParentLookupByTopMode) {
         EXPECT_EQ(c.offset, p.offset);
         EXPECT_EQ(c.top == 1 && c.advdemo == 3, screen::isRankingScene());
     }
-    adv->pDemoManager_ = adv->pRankingManager_ = nullptr;
     adv->slAdvdemo_ = 1;
     ch->pManager_ = nullptr;
 }

@@ -1,9 +1,7 @@
-// The attract scenes on the headless root's match: an attract manager of
-// the test's own in the attract stand-in, with the real load and scene
-// screens under their ids 4 to 11 and screens that log (FakeScreen) under
-// the others; the scene screens of the demo match and the ranking board
-// point the stand-in at their match manager while they run; the cue sheets
-// loaded so that the kit records the cues played.
+// The attract scenes on the headless root's match: the root's attract
+// parent made with the real load and scene screens under their ids 4 to 11
+// and screens that log (FakeScreen) under the others (its child factory);
+// the cue sheets loaded so that the kit records the cues played.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,7 +11,8 @@
 
 #include "emu/kit/Kit.h"
 #include "game/court/FieldLoad.h"
-#include "game/screen/PendingScreens.h"
+#include "game/effect/VkUtil.h"
+#include "game/screen/attract/AdvLoop.h"
 #include "game/screen/attract/AdvLoadLoops.h"
 #include "game/screen/attract/AdvMatchLoops.h"
 #include "game/screen/attract/AdvSceneLoops.h"
@@ -23,30 +22,8 @@
 
 namespace attracttest {
 
-inline usrAdvLoop* stand_in() { return g_pTennis != nullptr ? static_cast<usrAdvLoop*>(g_pTennis->pLoop_[1]) : nullptr; }
-
-// The scene screen with the stand-in's scene manager pointing at its own
-// while it runs, as the attract parent answers for its children 5 and 9.
-template <class Scene, mtrLoopManager* usrAdvLoop::*kPointer>
-class Pointed : public Scene {
-public:
-    ~Pointed() override { clear(); }
-    void init() override {
-        Scene::init();
-        if (usrAdvLoop* a = stand_in()) a->*kPointer = Scene::getManager();
-    }
-    void finish() override {
-        clear();
-        Scene::finish();
-    }
-
-private:
-    void clear() {
-        if (usrAdvLoop* a = stand_in(); a != nullptr && a->*kPointer == Scene::getManager()) a->*kPointer = nullptr;
-    }
-};
-using Demo = Pointed<usrAdvDemoplayLoop, &usrAdvLoop::pDemoManager_>;
-using Ranking = Pointed<usrAdvRankingLoop, &usrAdvLoop::pRankingManager_>;
+using Demo = usrAdvDemoplayLoop;
+using Ranking = usrAdvRankingLoop;
 
 class Attract : public arcadetest::ArcadeTest, public soundtest::CueLog {
 protected:
@@ -58,30 +35,28 @@ protected:
         ArcadeTest::SetUp();
         if (HasFatalFailure()) return;
         ASSERT_TRUE(loadSheets(g_pTennis->pSound_));
-        adv_ = stand_in();
-        for (long id = 0; id < kCHILDREN; ++id) {
-            children_[id] = make(id);
-            manager_.set(children_[id], id, nullptr);
-        }
-        adv_->pManager_ = &manager_;
-        adv_->pChildren_ = children_;
+        savedFactory_ = usrAdvLoop::childFactory_;
+        log() = &log_;
+        usrAdvLoop::childFactory_ = make;
         setMode(1);
         ASSERT_EQ(1, top());
+        adv_ = usrAdvLoop::root();
+        ASSERT_NE(nullptr, adv_);
+        ASSERT_NE(nullptr, adv_->getManager());
     }
     void TearDown() override {
-        if (adv_ != nullptr) {
-            adv_->pManager_ = nullptr;
-            adv_->pChildren_ = nullptr;
-        }
-        for (mtrLoop*& c : children_) {
-            delete c;
-            c = nullptr;
-        }
+        // The headless root's own factory back before it stops.
+        usrAdvLoop::childFactory_ = savedFactory_;
+        log() = nullptr;
         tennis::bWide_ = wide_;
         tennis::slCountry_ = country_;
         ArcadeTest::TearDown();
     }
-    mtrLoop* make(long id) {
+    static testsupport::ScreenLog*& log() {
+        static testsupport::ScreenLog* p = nullptr;
+        return p;
+    }
+    static mtrLoop* make(long id) {
         switch (id) {
             case 4: return new usrAdvDemoplayLoadLoop();
             case 5: return new Demo();
@@ -91,21 +66,33 @@ protected:
             case 9: return new Ranking();
             case 10: return new usrAdvPlayerintroLoadLoop();
             case 11: return new usrAdvPlayerintroLoop();
-            default: return new testsupport::FakeScreen(id, &log_);
+            default: return new testsupport::FakeScreen(id, log());
         }
     }
     template <class T>
     T& child(long id) {
-        return *dynamic_cast<T*>(children_[id]);
+        return *dynamic_cast<T*>(adv_->getChild(id));
     }
+    mtrLoopManager& manager() { return *adv_->getManager(); }
     // The attract child running now; -1 none.
-    long active() const { return manager_.active() != nullptr ? manager_.active()->getMode() : -1; }
+    long active() const {
+        const mtrLoopManager* m = adv_->getManager();
+        return m != nullptr && m->active() != nullptr ? m->active()->getMode() : -1;
+    }
+    // The title credit's refresh destroys the title's handles: one is put
+    // there to see it go.
+    void markTitle() {
+        vk_util::destroy(adv_->pLogo_[usrAdvLoop::kLOGO_TITLE]);
+        adv_->pLogo_[usrAdvLoop::kLOGO_TITLE] = vk_util::entry(126);
+        ASSERT_NE(nullptr, adv_->pLogo_[usrAdvLoop::kLOGO_TITLE]);
+    }
+    bool titleRefreshed() const { return adv_->pLogo_[usrAdvLoop::kLOGO_TITLE] == nullptr; }
     // Enters the attract child (its init and first exec run); the scene
     // value of the parent is the child's.
     void enterChild(long id) {
         static constexpr long kScene[kCHILDREN] = {1, 1, 1, 1, 1, 1, 2, 2, 3, 3, 4, 4, 0};
         adv_->slAdvdemo_ = kScene[id];
-        manager_.setMode(id);
+        manager().setMode(id);
         frames(1);
         ASSERT_EQ(id, active());
     }
@@ -137,10 +124,9 @@ protected:
     static std::string loaded(long track) { return std::string("StartFname(") + g_strBgm_name[track] + ")"; }
 
     usrAdvLoop* adv_ = nullptr;
+    usrAdvLoop::ChildFactory savedFactory_ = nullptr;
     bool wide_ = false;
     long country_ = 0;
-    mtrLoopManager manager_;
-    mtrLoop* children_[kCHILDREN] = {};
     testsupport::ScreenLog log_;
 };
 

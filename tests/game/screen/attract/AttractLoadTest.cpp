@@ -117,12 +117,12 @@ TEST_F(Attract, ACoinDuringAnyLoadReturnsToTheTitle) {
     for (long id : {4L, 6L, 8L, 10L}) {
         SCOPED_TRACE(id);
         enterChild(id);
-        const long refreshes = adv_->titleCreditRefreshes;
+        markTitle();
         ASSERT_STREQ(nullptr, game_.control("coin 1"));
         const int n = whileIn(id, 5);
         EXPECT_LE(n, 3);
         EXPECT_EQ(2, active());
-        EXPECT_EQ(refreshes + 1, adv_->titleCreditRefreshes);
+        EXPECT_TRUE(titleRefreshed());
         EXPECT_EQ(1, top());
         // The scripted scenes' script stops with the load.
         if (id == 6 || id == 10) {
@@ -185,6 +185,9 @@ TEST_F(Attract, LoadedFramesAnimateTheLogosOutAndHandOverAfterFifty) {
         frames(49);
         EXPECT_EQ(c.id, active());
         EXPECT_EQ(50, load.getLoadedFrames());
+        // Only the first loaded frame moves the logos (the scene's refresh
+        // of the title credit then destroys them).
+        EXPECT_EQ(title, effecttest::calls(adv_->pLogo_[usrAdvLoop::kLOGO_TITLE], H::kSetCurrentMomentumId));
         EXPECT_FALSE(g_pTennis->pFade_->isCapture_screen());
         frames(1);
         EXPECT_EQ(c.capture, g_pTennis->pFade_->isCapture_screen());
@@ -195,9 +198,7 @@ TEST_F(Attract, LoadedFramesAnimateTheLogosOutAndHandOverAfterFifty) {
         }
         frames(1);
         EXPECT_EQ(c.scene, active());
-        // Only the first loaded frame moves the logos.
-        EXPECT_EQ(title, effecttest::calls(adv_->pLogo_[usrAdvLoop::kLOGO_TITLE], H::kSetCurrentMomentumId));
-        manager_.setMode(0);
+        manager().setMode(0);
         frames(2);
         g_pTennis->pFade_->stopCapture_screen();
         vk_util::destroy(usrAdvLoop::kLOGOS, adv_->pLogo_);
@@ -220,8 +221,8 @@ TEST_F(Attract, LeavingTheIntroductionLoadReleasesThePreparedEffects) {
         ASSERT_EQ(usrAdvPlayerintroLoadLoop::kPREPARE, load.getLoadedFrames());
         for (int i = 0; i < usrAdvPlayerintroLoop::kEFFECTS; ++i) ASSERT_NE(nullptr, intro.getHandle(i)) << i;
         // The hand-over asked for gives way to a screen that does nothing.
-        manager_.setMode(12);
-        const long refreshes = adv_->titleCreditRefreshes;
+        manager().setMode(12);
+        markTitle();
         if (start) {
             sides().reqStart_game(0);
         } else {
@@ -236,11 +237,11 @@ TEST_F(Attract, LeavingTheIntroductionLoadReleasesThePreparedEffects) {
         // The intro's finish on a screen never entered is safe again.
         intro.finish();
         if (!start) {
-            EXPECT_EQ(refreshes + 1, adv_->titleCreditRefreshes);
-            manager_.exec();
+            EXPECT_TRUE(titleRefreshed());
+            manager().exec();
             EXPECT_EQ(2, active());
         } else {
-            EXPECT_EQ(refreshes, adv_->titleCreditRefreshes);
+            EXPECT_FALSE(titleRefreshed());
             frames(1);
             EXPECT_EQ(2, top());
             setMode(1);

@@ -118,7 +118,12 @@ TEST_F(Scenes, ACoinOrAStartRequestEndsTheMatchScene) {
             whileIn(id, 5);
             if (start) {
                 EXPECT_EQ(2, top());
-                EXPECT_EQ((std::vector<int32_t>{2}), cuesOf(9));
+                // The start sound once; the menu mode's screens play their
+                // own after it.
+                const std::vector<int32_t> cues = cuesOf(9);
+                ASSERT_FALSE(cues.empty());
+                EXPECT_EQ(2, cues.front());
+                EXPECT_EQ(1, std::count(cues.begin(), cues.end(), 2));
             } else {
                 EXPECT_EQ(2, active());
             }
@@ -135,7 +140,11 @@ TEST_F(Scenes, ACoinOrAStartRequestEndsTheMatchScene) {
 TEST_F(Scenes, TheBossLevelCaptionPlaysWhileShownAndIsHiddenAfter) {
     for (bool shown : {false, true}) {
         SCOPED_TRACE(shown);
-        adv_->bShowBossLv_ = shown;
+        // Shown with both card readers switched off.
+        g_pTennis->pBackup_->setCard_rw_1p_use(shown ? -1 : 0);
+        g_pTennis->pBackup_->setCard_rw_2p_use(shown ? -1 : 0);
+        ASSERT_EQ(shown, adv_->isShowBossLv());
+        vk_util::destroy(adv_->pBossLv_);
         adv_->pBossLv_ = vk_util::entry(126);
         ASSERT_NE(nullptr, adv_->pBossLv_);
         computerMatch(2);
@@ -146,7 +155,7 @@ TEST_F(Scenes, TheBossLevelCaptionPlaysWhileShownAndIsHiddenAfter) {
         H* wipe = g_pTennis->pVkCardInfo_->getHandle(vk_card_info::kWIPE);
         ASSERT_NE(nullptr, wipe);
         wipe->play();
-        manager_.setMode(0);
+        manager().setMode(0);
         frames(1);
         EXPECT_FALSE(adv_->pBossLv_->running);
         EXPECT_FALSE(adv_->pBossLv_->visible);
@@ -155,7 +164,8 @@ TEST_F(Scenes, TheBossLevelCaptionPlaysWhileShownAndIsHiddenAfter) {
         EXPECT_FALSE(wipe->visible);
         vk_util::destroy(adv_->pBossLv_);
     }
-    adv_->bShowBossLv_ = false;
+    g_pTennis->pBackup_->setCard_rw_1p_use(0);
+    g_pTennis->pBackup_->setCard_rw_2p_use(0);
 }
 
 class Board : public Scenes {
@@ -360,7 +370,7 @@ TEST_F(Scenes, IntroductionCyclesItsSlotsByVariant) {
         EXPECT_EQ(4 * v, child<usrAdvPlayerintroLoop>(11).getSlot());
         ASSERT_FALSE(introCameras().empty());
         EXPECT_EQ(195 + 4 * v, introCameras().front());
-        manager_.setMode(0);
+        manager().setMode(0);
         frames(1);
     }
 }

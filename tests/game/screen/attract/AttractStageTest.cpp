@@ -12,7 +12,7 @@
 #include "game/court/Field.h"
 #include "game/court/FieldLoad.h"
 #include "game/match/Game.h"
-#include "game/screen/PendingScreens.h"
+#include "game/screen/attract/AdvLoop.h"
 #include "game/screen/attract/AdvLoadLoops.h"
 #include "game/screen/attract/AdvMatchLoops.h"
 #include "game/screen/attract/AdvSceneLoops.h"
@@ -31,24 +31,16 @@ protected:
         std::filesystem::create_directories(dir_.path() + "/" + fieldload::root_path_);
         std::filesystem::current_path(dir_.path());
         for (int s = 0; s < field::kSTAGES; ++s) writeStage(s);
-        adv_ = static_cast<usrAdvLoop*>(g_pTennis->pLoop_[1]);
-        for (long id = 0; id < usrAdvLoop::kCHILDREN; ++id) {
-            children_[id] = make(id);
-            manager_.set(children_[id], id, nullptr);
-        }
-        adv_->pManager_ = &manager_;
-        adv_->pChildren_ = children_;
+        adv_ = usrAdvLoop::root();
+        ASSERT_NE(nullptr, adv_);
+        savedFactory_ = usrAdvLoop::childFactory_;
+        usrAdvLoop::childFactory_ = make;
         g_pTennis->pLoopManager_->setMode(1);
         game_.frames(1);
+        ASSERT_NE(nullptr, adv_->getManager());
     }
     void TearDown() override {
-        adv_->pManager_ = nullptr;
-        adv_->pChildren_ = nullptr;
-        adv_->pDemoManager_ = adv_->pRankingManager_ = nullptr;
-        for (mtrLoop*& c : children_) {
-            delete c;
-            c = nullptr;
-        }
+        usrAdvLoop::childFactory_ = savedFactory_;
         game_.stop();
         std::filesystem::current_path(cwd_);
         scenetest::databaseFrame();
@@ -81,7 +73,11 @@ protected:
         if (f[6] != nullptr) put(f[6], stagefixture::model({"e1"}));
         if (f[7] != nullptr) put(f[7], std::string("GLARE_SCALE:5\n"));
     }
-    long active() const { return manager_.active() != nullptr ? manager_.active()->getMode() : -1; }
+    mtrLoopManager& manager() { return *adv_->getManager(); }
+    long active() const {
+        const mtrLoopManager* m = adv_->getManager();
+        return m != nullptr && m->active() != nullptr ? m->active()->getMode() : -1;
+    }
     void frame() {
         scenetest::databaseFrame();
         game_.frame();
@@ -90,7 +86,7 @@ protected:
     // the frames in which the load ran with its match loaded.
     long load(long id, long scene, int limit = 3000) {
         adv_->slAdvdemo_ = scene;
-        manager_.setMode(id);
+        manager().setMode(id);
         frame();
         long loaded = 0;
         for (int n = 0; n < limit && active() == id; ++n) {
@@ -104,8 +100,7 @@ protected:
     filetest::TempDir dir_;
     std::filesystem::path cwd_;
     usrAdvLoop* adv_ = nullptr;
-    mtrLoopManager manager_;
-    mtrLoop* children_[usrAdvLoop::kCHILDREN] = {};
+    usrAdvLoop::ChildFactory savedFactory_ = nullptr;
 };
 
 TEST_F(AttractOnStage, EachLoadWaitsForItsStageThenHandsOverFiftyLoadedFramesLater) {
@@ -130,15 +125,15 @@ TEST_F(AttractOnStage, EachLoadWaitsForItsStageThenHandsOverFiftyLoadedFramesLat
             g_pTennis->pGameLoad_->finish();
         }
         EXPECT_TRUE(g_pTennis->pField_->stageObjects_.empty());
-        children_[11]->finish();
-        manager_.setMode(0);
+        adv_->getChild(11)->finish();
+        manager().setMode(0);
         frame();
     }
 }
 
 TEST_F(AttractOnStage, ACoinInTheMiddleOfALoadEndsItAndTheNextLoadComesThrough) {
     adv_->slAdvdemo_ = 1;
-    manager_.setMode(4);
+    manager().setMode(4);
     frame();
     ASSERT_NE(gameload::kDONE_ALL, g_pTennis->pGameLoad_->getDone());
     ASSERT_STREQ(nullptr, game_.control("coin 1"));

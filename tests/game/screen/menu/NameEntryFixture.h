@@ -21,7 +21,7 @@
 #include "game/effect/VkUtil.h"
 #include "game/lang/LanguageReplaceManager.h"
 #include "game/player/Player.h"
-#include "game/screen/PendingScreens.h"
+#include "game/screen/menu/MenuLoop.h"
 #include "game/screen/menu/CostumeModel.h"
 #include "game/screen/menu/NameEntry.h"
 #include "game/screen/menu/NameEntryLoop.h"
@@ -95,6 +95,7 @@ protected:
         m->pModelManager_ = &models_;
         m->pHandle_[usrMenuLoop::kCARD_TOP] = vk_util::entry(56);
         m->pHandle_[usrMenuLoop::kWAIT_PLEASE] = vk_util::entry(58);
+        m->pTimer_ = vk_util::entry(10);
         m->ucTop_effect_played_ = 0;
         m->ucWindow_slide_ = 0;
         mark();
@@ -104,6 +105,7 @@ protected:
             m->pManager_ = nullptr;
             m->pModelManager_ = nullptr;
             for (KScene::VkHandle*& h : m->pHandle_) vk_util::destroy(h);
+            vk_util::destroy(m->pTimer_);
         }
         models_.finish();
         tennis::slCountry_ = 0;

@@ -99,12 +99,15 @@ TEST_F(Loop, TheCountDownShowsAndTheWindowSoundPlaysAt4797) {
     newCard(0, kNO_WEAR);
     open();
     EXPECT_EQ(loop_->slTimer_, 4799);
-    EXPECT_EQ(menu().lastTimer, 4800);
+    // 80 seconds on the count-down, changed again only on a whole second.
+    const auto shown = fx(menu().pTimer_, VkHandle::kSetCurrentMomentumId);
+    EXPECT_EQ(shown, (std::vector<std::vector<int>>{{1, -1, 0}, {10, -1, 8}}));
     frames(2);
     EXPECT_EQ(playsOf(9, 6), 0);
     frames(1);
     EXPECT_EQ(playsOf(9, 6), 1);
-    EXPECT_EQ(menu().lastTimer, 4797);
+    EXPECT_EQ(loop_->slTimer_, 4796);
+    EXPECT_EQ(shown, fx(menu().pTimer_, VkHandle::kSetCurrentMomentumId));
     EXPECT_EQ(menu().ucWindow_slide_, 1);
     frames(5);
     EXPECT_EQ(playsOf(9, 6), 1);

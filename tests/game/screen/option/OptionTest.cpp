@@ -342,8 +342,9 @@ TEST_F(Viewers, TheCrowdViewerCannotBeLeftWhileLoading) {
     EXPECT_FALSE(viewer->isDecided());
     game_.frames(40);
     EXPECT_TRUE(onPage(4));
-    // Leaving the mode finishes the page: the camera's mode word 0.
-    g_pTennis->pLoopManager_->setMode(2);
+    // Leaving the mode finishes the page: the camera's mode word 0 (in the
+    // attract mode, whose idle loop sets no camera of its own).
+    g_pTennis->pLoopManager_->setMode(1);
     game_.frame();
     EXPECT_EQ(g_pTennis->pCamera_->slMode, camera::kMODE_NORMAL);
 }

@@ -20,11 +20,7 @@ public:
     void finish() override {}
 };
 
-using usrVsselectLoop = pendingMenuLoop<1>;
-using usrVspositionLoop = pendingMenuLoop<2>;
 using usrGearcolorLoop = pendingMenuLoop<5>;
 using usrItemMedalLoop = pendingMenuLoop<6>;
 using usrItemGearLoop = pendingMenuLoop<7>;
 using usrItemPlaystyleLoop = pendingMenuLoop<8>;
-using usrAcselectLoop = pendingMenuLoop<9>;
-using usrSoloselectLoop = pendingMenuLoop<10>;

@@ -9,11 +9,14 @@
 #include "game/effect/VkUtil.h"
 #include "game/player/PlayerManager.h"
 #include "game/screen/menu/CostumeModel.h"
+#include "game/screen/menu/GearcolorLoop.h"
+#include "game/screen/menu/ItemGearLoop.h"
+#include "game/screen/menu/ItemMedalLoop.h"
+#include "game/screen/menu/ItemPlaystyleLoop.h"
 #include "game/screen/menu/MainmenuLoop.h"
 #include "game/screen/menu/MenuCharLoop.h"
 #include "game/screen/menu/ModeSelectLoops.h"
 #include "game/screen/menu/NameEntryLoop.h"
-#include "game/screen/menu/PendingMenuLoops.h"
 #include "sceneframe/VkManager.h"
 
 namespace {

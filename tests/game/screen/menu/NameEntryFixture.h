@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -89,6 +91,8 @@ protected:
         effects_ = std::make_unique<effecttest::EffectManagerOn>();
         writeNameRows();
         tennis::slCountry_ = 0;
+        // The name buffers are the process's: an earlier test's name goes.
+        std::memset(vk_util::str_player_name_, 0, sizeof vk_util::str_player_name_);
         usrMenuLoop* m = usrMenuLoop::get();
         ASSERT_NE(m, nullptr);
         m->pManager_ = &children_;

@@ -198,7 +198,9 @@ void modeSelectScreen::finish() {
 
 void usrAcselectLoop::init() {
     tennis* t = g_pTennis;
-    slSide_ = t != nullptr && t->pVs_ != nullptr ? static_cast<int32_t>(t->pVs_->getGame_master_plno()) : 0;
+    // The first slot while no side is master (the menu entered directly).
+    const vs* sides = t != nullptr ? t->pVs_ : nullptr;
+    slSide_ = sides != nullptr && sides->isThere_game_master() ? static_cast<int32_t>(sides->getGame_master_plno()) : 0;
     if (t != nullptr && t->pCamera_ != nullptr) t->pCamera_->slMode = 0;
     menuMusic();
     open(1);

@@ -10,8 +10,8 @@
 #include "game/player/PlayerManager.h"
 #include "game/screen/arcade/AcLoop.h"
 #include "game/screen/challenge/ChMatch.h"
+#include "game/screen/challenge/ChResultLoops.h"
 #include "game/screen/challenge/ChSelectLoops.h"
-#include "game/screen/challenge/PendingChLoops.h"
 #include "game/sound/Sound.h"
 #include "sceneframe/VkManager.h"
 

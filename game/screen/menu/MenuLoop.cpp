@@ -15,8 +15,8 @@
 #include "game/screen/menu/ItemPlaystyleLoop.h"
 #include "game/screen/menu/MainmenuLoop.h"
 #include "game/screen/menu/MenuCharLoop.h"
+#include "game/screen/menu/ModeSelectLoops.h"
 #include "game/screen/menu/NameEntryLoop.h"
-#include "game/screen/menu/PendingMenuLoops.h"
 #include "sceneframe/VkManager.h"
 
 namespace {

@@ -3,11 +3,15 @@
 #include "game/core/MtrLoop.h"
 #include "game/core/Pad.h"
 #include "game/core/Tennis.h"
+#include "game/core/Fade.h"
 #include "game/core/Vs.h"
+#include "game/effect/VkUtil.h"
 #include "game/screen/attract/AdvLoop.h"
 #include "game/screen/arcade/AcLoop.h"
 #include "game/screen/challenge/ChLoop.h"
 #include "game/screen/challenge/ChMatch.h"
+#include "game/sound/Sound.h"
+#include "sceneframe/VkManager.h"
 
 namespace screen {
 
@@ -74,6 +78,34 @@ const pad* padOfPort(long port) {
     const tennis* t = g_pTennis;
     if (t == nullptr || t->pPad_ == nullptr || port < 0 || port >= tennis::kPads) return nullptr;
     return t->pPad_[port];
+}
+
+ChallengerInterrupt::Step ChallengerInterrupt::step(long& frames, KScene::VkHandle*& announcement) {
+    constexpr int kEFFECT = 124;
+    constexpr long kTOP_MENU = 2;
+    tennis* t = g_pTennis;
+    vs* sides = t != nullptr ? t->pVs_ : nullptr;
+    if (sides == nullptr || !sides->isReq_vs_game() || sides->isVs_stop() || sides->isContinue(sides->getGame_master()))
+        return kNONE;
+    // Started once: without its effect the music would restart every frame.
+    if (announcement == nullptr && frames == 0) {
+        announcement = vk_util::entry(kEFFECT);
+        if (announcement != nullptr) announcement->play();
+        if (t->pSound_ != nullptr) t->pSound_->setBgm_new_challenger();
+    }
+    const long before = frames++;
+    if (before >= kCAPTURE_FADE && before < kCAPTURE && t->pFade_ != nullptr) t->pFade_->execCapture();
+    if (frames == kCAPTURE) {
+        if (t->pFade_ != nullptr) t->pFade_->setCapture_screen();
+        return kCAPTURED;
+    }
+    if (frames >= kHAND_OVER) {
+        vk_util::destroy(announcement);
+        if (t->pLoopManager_ != nullptr) t->pLoopManager_->setMode(kTOP_MENU);
+        frames = 0;
+        return kHANDED_OVER;
+    }
+    return kRUNNING;
 }
 
 }  // namespace screen

@@ -8,6 +8,9 @@
 
 class mtrLoopManager;
 class pad;
+namespace KScene {
+class VkHandle;
+}  // namespace KScene
 
 namespace screen {
 
@@ -39,5 +42,19 @@ long challengeDay();
 // The pad of a player record's port: null outside the root's four (a
 // computer player carries port 4), so such a port reads no input.
 const pad* padOfPort(long port);
+
+// The new-challenger interrupt the arcade and the challenge parents run
+// while a versus request waits (joining not stopped, the game master not
+// continuing): the announcement and its music started once, the screen
+// capture faded in over frames 140-149 and taken at 150, and at 151 the
+// announcement gone and the top manager sent to the menu.
+struct ChallengerInterrupt {
+    static constexpr long kCAPTURE_FADE = 140;
+    static constexpr long kCAPTURE = 150;
+    static constexpr long kHAND_OVER = 151;
+    enum Step { kNONE, kRUNNING, kCAPTURED, kHANDED_OVER };
+    // One frame over the parent's frame count and announcement handle.
+    static Step step(long& frames, KScene::VkHandle*& announcement);
+};
 
 }  // namespace screen

@@ -23,8 +23,6 @@
 
 namespace {
 
-constexpr long kTOP_MENU = 2;
-constexpr int kCHALLENGER_EFFECT = 124;
 
 }  // namespace
 
@@ -114,32 +112,19 @@ void usrAcLoop::finish() {
 }
 
 void usrAcLoop::execInterrupt() {
+    using I = screen::ChallengerInterrupt;
+    const long before = slInterrupt_;
+    const I::Step step = I::step(slInterrupt_, pChallenger_);
+    if (step == I::kNONE) return;
     tennis* t = g_pTennis;
-    vs* sides = t != nullptr ? t->pVs_ : nullptr;
-    if (sides == nullptr || !sides->isReq_vs_game() || sides->isVs_stop() || sides->isContinue(sides->getGame_master()))
-        return;
-    sound* se = t->pSound_;
-    // Started once: without its effect the music would restart every frame.
-    if (pChallenger_ == nullptr && slInterrupt_ == 0) {
-        pChallenger_ = vk_util::entry(kCHALLENGER_EFFECT);
+    // A challenger who joined during the loading hears it once more.
+    if (before == 1 && ucChallengerByLoad_ != 0) {
         if (pChallenger_ != nullptr) pChallenger_->play();
-        if (se != nullptr) se->setBgm_new_challenger();
+        if (t->pSound_ != nullptr) t->pSound_->setBgm_new_challenger();
     }
-    if (slInterrupt_ == 1 && ucChallengerByLoad_ != 0) {
-        if (pChallenger_ != nullptr) pChallenger_->play();
-        if (se != nullptr) se->setBgm_new_challenger();
-    }
-    const long before = slInterrupt_++;
-    if (before >= kCAPTURE_FADE && before < kCAPTURE && t->pFade_ != nullptr) t->pFade_->execCapture();
-    if (slInterrupt_ == kCAPTURE) {
-        if (t->pFade_ != nullptr) t->pFade_->setCapture_screen();
-        if (t->pCamera_ != nullptr && t->pCamera_->isSplit_screen()) t->pCamera_->resetSplit_screen();
-    }
-    if (slInterrupt_ >= kHAND_OVER) {
-        vk_util::destroy(pChallenger_);
+    if (step == I::kCAPTURED && t->pCamera_ != nullptr && t->pCamera_->isSplit_screen()) t->pCamera_->resetSplit_screen();
+    if (step == I::kHANDED_OVER) {
         ucChallengerByLoad_ = 0;
         if (t->pPlayerManager_ != nullptr) t->pPlayerManager_->setNext_round_for_cleared();
-        if (t->pLoopManager_ != nullptr) t->pLoopManager_->setMode(kTOP_MENU);
-        slInterrupt_ = 0;
     }
 }

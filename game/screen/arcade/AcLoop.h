@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "game/core/MtrLoop.h"
+#include "game/screen/ScreenParent.h"
 #include "game/screen/ScreenText.h"
 
 namespace KScene {
@@ -43,9 +44,9 @@ public:
         kCHILDREN = 20,
     };
     // The interrupt's frames: the capture fade, the capture, the hand-over.
-    static constexpr long kCAPTURE_FADE = 140;
-    static constexpr long kCAPTURE = 150;
-    static constexpr long kHAND_OVER = 151;
+    static constexpr long kCAPTURE_FADE = screen::ChallengerInterrupt::kCAPTURE_FADE;
+    static constexpr long kCAPTURE = screen::ChallengerInterrupt::kCAPTURE;
+    static constexpr long kHAND_OVER = screen::ChallengerInterrupt::kHAND_OVER;
     static constexpr int kSTYLE_TEXT = 255;
 
     // Makes the child of an id; tests put fakes in (null: the game's own).

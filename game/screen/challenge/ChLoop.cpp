@@ -19,12 +19,10 @@ namespace {
 
 using H = KScene::VkHandle;
 
-constexpr long kTOP_MENU = 2;
 constexpr int kMENU_EFFECT = 100;
 constexpr int kGLOBE_EFFECT = 102;
 constexpr int kTIMER_EFFECT = 10;
 constexpr int kRESULT_EFFECT = 104;
-constexpr int kCHALLENGER_EFFECT = 124;
 constexpr unsigned long kROW_INTRO = 20;
 constexpr unsigned long kROW_RESULT_EXTRA = 6;
 // The board shows at most seven digits.
@@ -127,25 +125,9 @@ void usrChLoop::releaseMenuVkHandle() {
 }
 
 void usrChLoop::execInterrupt() {
-    tennis* t = g_pTennis;
-    vs* sides = t != nullptr ? t->pVs_ : nullptr;
-    if (sides == nullptr || !sides->isReq_vs_game() || sides->isVs_stop() || sides->isContinue(sides->getGame_master()))
-        return;
-    // Started once: without its effect the music would restart every frame.
-    if (pChallenger_ == nullptr && slInterrupt_ == 0) {
-        pChallenger_ = vk_util::entry(kCHALLENGER_EFFECT);
-        if (pChallenger_ != nullptr) pChallenger_->play();
-        if (t->pSound_ != nullptr) t->pSound_->setBgm_new_challenger();
-    }
-    const long before = slInterrupt_++;
-    if (before >= kCAPTURE_FADE && before < kCAPTURE && t->pFade_ != nullptr) t->pFade_->execCapture();
-    if (slInterrupt_ == kCAPTURE && t->pFade_ != nullptr) t->pFade_->setCapture_screen();
-    if (slInterrupt_ >= kHAND_OVER) {
-        vk_util::destroy(pChallenger_);
-        if (t->pPlayerManager_ != nullptr) t->pPlayerManager_->setNext_day_for_cleared();
-        if (t->pLoopManager_ != nullptr) t->pLoopManager_->setMode(kTOP_MENU);
-        slInterrupt_ = 0;
-    }
+    using I = screen::ChallengerInterrupt;
+    if (I::step(slInterrupt_, pChallenger_) == I::kHANDED_OVER && g_pTennis->pPlayerManager_ != nullptr)
+        g_pTennis->pPlayerManager_->setNext_day_for_cleared();
 }
 
 // ---- the shared effects ----

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "game/core/MtrLoop.h"
+#include "game/screen/ScreenParent.h"
 #include "game/screen/ScreenText.h"
 #include "src/scene/FontDef.h"
 
@@ -50,9 +51,9 @@ public:
         kMENU_HANDLES = 5,
     };
     static constexpr int kRESULT_VARIANTS = 16;
-    static constexpr long kCAPTURE_FADE = 140;
-    static constexpr long kCAPTURE = 150;
-    static constexpr long kHAND_OVER = 151;
+    static constexpr long kCAPTURE_FADE = screen::ChallengerInterrupt::kCAPTURE_FADE;
+    static constexpr long kCAPTURE = screen::ChallengerInterrupt::kCAPTURE;
+    static constexpr long kHAND_OVER = screen::ChallengerInterrupt::kHAND_OVER;
 
     // Makes the child of an id; tests put fakes in (null: the game's own).
     using ChildFactory = mtrLoop* (*)(long id);
@@ -118,5 +119,5 @@ private:
     void setMissionMaxPrize(int position, int prize, int raise);
 
     mtrLoop** pChildren_ = nullptr;
-    int32_t slInterrupt_ = 0;
+    long slInterrupt_ = 0;
 };

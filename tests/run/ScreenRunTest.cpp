@@ -98,6 +98,24 @@ TEST_F(ScreenRun, ReachesEveryScreenOfTheAttractCycleAndTheMenu) {
     for (const Screen& s : expected) EXPECT_TRUE(seen.count(s)) << s.first << " " << s.second << " never reached";
 }
 
+// The rest of the way: the arcade select, a match player 1 loses, its
+// result screens, the continue's count-down and the game over. Disabled
+// while the character select waits for the card reader's read of an empty
+// slot, which on this root never ends.
+TEST_F(ScreenRun, DISABLED_GoesOnThroughAMatchToTheGameOver) {
+    ASSERT_TRUE(run_.start());
+    runScript(run_, 40000);
+    const std::set<Screen> seen = reached(run_);
+    const Screen expected[] = {
+        {"/2", 9},                                               // tournament or challenge
+        {"/", 3},                                                // the arcade mode
+        {"/3", 0}, {"/3", 1}, {"/3", 2}, {"/3", 3}, {"/3", 4},   // load, set-up, entrance, point start, rally
+        {"/3", 5}, {"/3", 6}, {"/3", 8}, {"/3", 10},             // judge, pass, win-lose, game set and match
+        {"/3", 11}, {"/3", 12}, {"/3", 13},                      // statistics, continue, game over
+    };
+    for (const Screen& s : expected) EXPECT_TRUE(seen.count(s)) << s.first << " " << s.second << " never reached";
+}
+
 TEST_F(ScreenRun, EveryCueStartedIsASoundOfItsSheet) {
     ASSERT_TRUE(run_.start());
     runScript(run_, 200);

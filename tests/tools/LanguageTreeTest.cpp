@@ -93,6 +93,7 @@ TEST_F(LanguageTree, EveryTableIsWrittenWhereTheGameReadsItAndReadsToItsEnd) {
     ASSERT_EQ(files_.size(), CLanguageLoad::kROWS);
     for (unsigned long r = 0; r < CLanguageLoad::kROWS; ++r) {
         SCOPED_TRACE(CLanguageLoad::kFILES[r]);
+        EXPECT_EQ(files_[r], languagetree::path(r));
         EXPECT_EQ(fs::path(root_) / files_[r], fs::path(root_) / fs::path(CLanguageLoad::kFILES[r]).lexically_normal());
         EXPECT_TRUE(read_[r]) << "the row ended early";
         const CLanguageReplaceData* d = lang_->row(r);

@@ -15,7 +15,6 @@
 #include "game/core/Tennis.h"
 #include "game/court/Field.h"
 #include "game/court/FieldLoad.h"
-#include "game/lang/LanguageLoad.h"
 #include "game/model/GearModel.h"
 #include "game/player/MotionLoad.h"
 #include "game/player/Player.h"
@@ -23,6 +22,7 @@
 #include "tests/support/TempDir.h"
 #include "tools/TypefaceFont.h"
 #include "tools/writers/FullResourceTree.h"
+#include "tools/writers/LanguageTree.h"
 #include "tools/writers/ResourceTree.h"
 
 namespace {
@@ -90,12 +90,13 @@ TEST_F(MakeResources, StartUpTreeIsASubsetMadeByTheSameCode) {
     ASSERT_TRUE(testsupport::writeResourceTree(small));
     // The full tree replaces the start-up tree's stand-ins for what a match
     // shows: the ball and its motions, the players' figures and their
-    // motions, and the language tables' texts. The rest is
+    // motions. The rest is
     // byte for byte the same.
     std::set<std::string> replaced = {rel(ballload::kFILE), rel(mt_player::l_strFileName), rel(mt_ball::l_strFileName)};
     for (long c = 0; c < playerload::kCHARAS; ++c) replaced.insert(rel(player_model::getName(c, 0, false)));
-    for (const char* f : CLanguageLoad::kFILES) replaced.insert(rel(f));
     const std::set<std::string> full = filesUnder(first_);
+    // And the language tables, with their texts.
+    for (unsigned long r = 0; r < languagetree::kROWS; ++r) replaced.insert(languagetree::path(r));
     for (const std::string& f : filesUnder(small)) {
         ASSERT_TRUE(full.count(f)) << f << " of the start-up tree is not in the full tree";
         const bool same = bytesOf(fs::path(small) / f) == bytesOf(fs::path(first_) / f);

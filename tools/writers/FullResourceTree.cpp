@@ -20,8 +20,8 @@
 #include "runtime/object/System.h"
 #include "tools/TypefaceFont.h"
 #include "tools/writers/CollisionFixture.h"
-#include "tools/writers/LanguageTree.h"
 #include "tools/writers/MotionFileBuilder.h"
+#include "tools/writers/LanguageTree.h"
 #include "tools/writers/ResourceTree.h"
 #include "tools/writers/SceneFixture.h"
 

@@ -541,13 +541,17 @@ testsupport::LanguageTable table(unsigned long row) {
     }
 }
 
+std::string path(unsigned long row) {
+    return row < kROWS ? std::filesystem::path(CLanguageLoad::kFILES[row]).lexically_normal().generic_string()
+                       : std::string();
+}
+
 std::string bytes(unsigned long row) { return table(row).bytes(); }
 
 bool write(const std::string& root, std::vector<std::string>* files) {
     bool ok = true;
     for (unsigned long row = 0; row < kROWS; ++row) {
-        const std::string relative =
-            std::filesystem::path(CLanguageLoad::kFILES[row]).lexically_normal().generic_string();
+        const std::string relative = path(row);
         const std::filesystem::path full = std::filesystem::path(root) / relative;
         std::error_code ec;
         std::filesystem::create_directories(full.parent_path(), ec);

@@ -21,6 +21,10 @@ constexpr unsigned long kROWS = 40;
 // ("CharaData_txtDB" for row 0); empty past the last row.
 std::string keyword(unsigned long row);
 
+// The row's file, relative to the tree's root ("resource/language/...");
+// empty past the last row.
+std::string path(unsigned long row);
+
 // The row's table (an empty one past the last row) and its file's bytes.
 testsupport::LanguageTable table(unsigned long row);
 std::string bytes(unsigned long row);

@@ -104,7 +104,7 @@ TEST_F(LanguageTree, EveryTableIsWrittenWhereTheGameReadsItAndReadsToItsEnd) {
     }
     // The keywords the effects' text tables are named by.
     EXPECT_EQ(languagetree::keyword(0), "CharaData_txtDB");
-    EXPECT_EQ(languagetree::keyword(16), "game_info");
+    EXPECT_EQ(languagetree::keyword(16), "GameInfo");
     EXPECT_EQ(languagetree::keyword(39), "nameEntry_signH");
     EXPECT_EQ(languagetree::keyword(40), "");
 }

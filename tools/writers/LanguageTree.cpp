@@ -495,6 +495,8 @@ LanguageTable cardRow(unsigned long row) {
 
 std::string keyword(unsigned long row) {
     if (row >= kROWS) return {};
+    // The boards' row goes by the name the HUD's effects know it by.
+    if (row == 16) return "GameInfo";
     const std::string file = std::filesystem::path(CLanguageLoad::kFILES[row]).filename().string();
     return file.substr(0, file.rfind(".bin"));
 }

@@ -17,8 +17,9 @@ namespace languagetree {
 
 constexpr unsigned long kROWS = 40;
 
-// The row's keyword: its file's name without folder and ".bin"
-// ("CharaData_txtDB" for row 0); empty past the last row.
+// The row's keyword: "GameInfo" for the boards' row 16, else its file's
+// name without folder and ".bin" ("CharaData_txtDB" for row 0); empty past
+// the last row.
 std::string keyword(unsigned long row);
 
 // The row's file, relative to the tree's root ("resource/language/...");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <xmmintrin.h>
 
 #include "runtime/platform/Platform.h"
@@ -348,6 +349,37 @@ uint64_t packedKey(uint64_t key, uint32_t place) {
     return (compact << 16) | place;
 }
 
+// Sorts n packed keys ascending by their bits above the place, a byte at a
+// time from the lowest: each pass is stable and the keys start in queue
+// order, so equal keys keep it, as a sort of the whole 64 bits would. A byte
+// in which all keys agree takes no pass. Returns the array that holds the
+// result, keys or spare.
+const uint64_t* radixSortPacked(uint64_t* keys, uint64_t* spare, uint32_t n) {
+    constexpr unsigned kPlaceBits = 16;
+    constexpr unsigned kDigits = (64 - kPlaceBits) / 8;
+    uint32_t counts[kDigits][256] = {};
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint64_t k = keys[i] >> kPlaceBits;
+        for (unsigned d = 0; d < kDigits; ++d) ++counts[d][(k >> (8 * d)) & 0xFF];
+    }
+    uint64_t* from = keys;
+    uint64_t* to = spare;
+    for (unsigned d = 0; d < kDigits; ++d) {
+        uint32_t* start = counts[d];
+        const unsigned shift = kPlaceBits + 8 * d;
+        if (start[(from[0] >> shift) & 0xFF] == n) continue;
+        uint32_t sum = 0;
+        for (unsigned b = 0; b < 256; ++b) {
+            const uint32_t c = start[b];
+            start[b] = sum;
+            sum += c;
+        }
+        for (uint32_t i = 0; i < n; ++i) to[start[(from[i] >> shift) & 0xFF]++] = from[i];
+        std::swap(from, to);
+    }
+    return from;
+}
+
 const _sMatrix34& worldOf(const _sModel* model) {
     return model->pWorldMatrix != nullptr ? *model->pWorldMatrix : _sMatrix34::unit;
 }
@@ -485,13 +517,14 @@ void _sSceneManager::sortPacket() {
         return;
     }
     uint64_t keys[scenePacket::kPacketMax];
+    uint64_t spare[scenePacket::kPacketMax];
     scenePacket* queued[scenePacket::kPacketMax];
     for (uint32_t i = 0; i < n; ++i) {
         queued[i] = pPacketList[i];
         keys[i] = packedKey(queued[i]->key, i);
     }
-    std::sort(keys, keys + n);
-    for (uint32_t i = 0; i < n; ++i) pPacketList[i] = queued[keys[i] & 0xFFFF];
+    const uint64_t* sorted = radixSortPacked(keys, spare, n);
+    for (uint32_t i = 0; i < n; ++i) pPacketList[i] = queued[sorted[i] & 0xFFFF];
 }
 
 void callbackOpaqueProc(void*) { _sSystem::ulFlags &= ~static_cast<uint32_t>(_sSystem::FLAG_TRANSPARENT_PASS); }

@@ -165,7 +165,8 @@ void tennis::registerScenePasses() {
         scene->shadowmapGroups.emplace_back();
     }
     for (int n : {2, 5, 4}) scene->setSceneManager(pSceneManager_[n]);
-    scene->setSceneManagerIdForPostEffect(5);
+    // The renderer knows passes by engine slot; manager 5 normally has slot 5.
+    scene->setSceneManagerIdForPostEffect(static_cast<int>(pSceneManager_[5]->ulSlotNumber));
 }
 
 // The split screen's right half shows the left half's models again, seen

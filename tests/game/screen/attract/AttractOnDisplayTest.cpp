@@ -31,8 +31,9 @@ using testsupport::ProgramExit;
 using testsupport::X11Program;
 
 const char* const kTitle = "qx4 Quarmolix";
-// The whole cycle of an ASan build on the CI machine, bounded.
-constexpr int kCycleMs = 180000;
+// The whole cycle of an ASan build on the CI machine, bounded; the demo
+// match alone, drawn in software, takes minutes.
+constexpr int kCycleMs = 420000;
 constexpr int kWaitMs = 60000;
 
 class AttractOnDisplay : public ::testing::Test {
@@ -56,7 +57,9 @@ protected:
 
     // The tree, a movie of 30 frames for every country and screen mode, the
     // program.
-    void start(const std::vector<std::pair<std::string, std::string>>& hooks = {}) {
+    // The program windowed and unpaced, with the renderer's options given.
+    void start(const std::vector<std::pair<std::string, std::string>>& hooks = {},
+               const std::vector<std::string>& options = {}) {
         ASSERT_TRUE(resourcetree::writeFull(tree_));
         const auto movie = moviefile::plain(64, 48, 30);
         std::filesystem::create_directories(tree_ + "/resource/movie");
@@ -69,7 +72,9 @@ protected:
         std::vector<std::pair<std::string, std::string>> env = {
             {"CABINET_EMU", state_}, {"COURTSIDE_FIX_DUMP", dump_}, {"COURTSIDE_SWITCH_TRACE", trace_}};
         env.insert(env.end(), hooks.begin(), hooks.end());
-        ASSERT_TRUE(x_.start(COURTSIDE_EXE, {"f0", "sy1"}, env));
+        std::vector<std::string> args = {"f0", "sy1"};
+        args.insert(args.end(), options.begin(), options.end());
+        ASSERT_TRUE(x_.start(COURTSIDE_EXE, args, env));
         std::filesystem::current_path(before);
         window_ = x_.waitForWindow(kTitle);
         ASSERT_NE(window_, 0u);
@@ -193,10 +198,11 @@ bool toldByItsShirt(long chara) {
 
 // Logo, middleware logo, title, the movie, then the demo match, each back on
 // the maker logo; the match screens switch only inside the demo's manager
-// (the whole cycle takes about three minutes here: the harness checks the
-// order of every scene).
+// (the whole cycle takes over three minutes here: the harness checks the
+// order of every scene). The order is what counts, so the renderer runs
+// without its shadows, glare and depth of field.
 TEST_F(AttractOnDisplay, TheCycleRunsTheMovieAndTheDemoMatch) {
-    start();
+    start({}, {"s0", "g0", "d0", "p0", "l0"});
     if (HasFatalFailure()) return;
     const std::vector<long> demo = {0, 1, 2, 12, 0, 1, 2, 4, 5, 0};
     ASSERT_TRUE(until(demo, kCycleMs)) << all();

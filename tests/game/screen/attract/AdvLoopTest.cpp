@@ -15,7 +15,7 @@
 
 #include "effect/runtime/vkk_leaf.h"
 #include "emu/kit/Kit.h"
-#include "game/ball/PendingBallWorld.h"
+#include "game/ball/BallWorld.h"
 #include "game/core/Credit.h"
 #include "game/core/Movie.h"
 #include "game/core/Sofdec.h"

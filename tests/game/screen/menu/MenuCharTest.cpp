@@ -22,7 +22,6 @@
 #include "game/data/Backup.h"
 #include "game/data/Card.h"
 #include "game/data/CardManager.h"
-#include "game/data/PendingCardGame.h"
 #include "game/effect/VkUtil.h"
 #include "game/lang/LanguageLoad.h"
 #include "game/lang/LanguageReplaceManager.h"
@@ -95,7 +94,6 @@ protected:
             v.setStart_vs();
             v.setVs_forced();
         }
-        for (int s = 0; s < 2; ++s) g_pTennis->pCardGame_->side[s].plays = v.isGameplaying(s);
         log_ = &screens_;
         usrMenuLoop::childFactory_ = makeChild;
         g_pTennis->pLoopManager_->setMode(2);

@@ -419,7 +419,6 @@ TEST_F(CharSelect, VersusRequestBeforeAnyDecisionStillLetsBothSidesDecide) {
     ASSERT_EQ(16u, cm_->get_unit_cue(0));
     trace_.clear();
     g_pTennis->pVs_->reqStart_game(1);
-    g_pTennis->pCardGame_->side[1].plays = true;
     ASSERT_TRUE(until([&] { return !trace_.to("/2").empty(); }, 400));
     EXPECT_EQ((std::vector<long>{3}), trace_.to("/2"));
     untilInput();

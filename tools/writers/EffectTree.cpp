@@ -10,6 +10,7 @@
 #include "game/lang/LanguageLoad.h"
 #include "game/lang/LanguageReplaceManager.h"
 #include "runtime/object/ClassObject.h"
+#include "runtime/object/System.h"
 #include "tools/writers/SceneFixture.h"
 
 namespace effecttree {
@@ -219,6 +220,7 @@ effectbuilder::Bytes textureFile(uint32_t version) {
 
 effectbuilder::Bytes tableFile(const Text& t) {
     auto* table = pelorin::createObject<DalventTextTable>();
+    if (table == nullptr) return {};
     table->_strName.set(t.keyword.c_str());
     table->setVectorSize(1);
     table->setDalventText(0, dalvent_text_table_pelorin::DalventText{0, pelorin::String(linesOf(t.count).c_str())});
@@ -322,6 +324,8 @@ effectbuilder::Block data(const Effect& e, const Rows& rows) {
 }
 
 effectbuilder::Block resources(const Effect& e, const Rows& rows, uint32_t version) {
+    // The scene files are object streams.
+    if (pelorin::System::_nInstance == 0) pelorin::System::initializeSystem(0);
     effectbuilder::Resources res;
     effectbuilder::Resource& texture = res.entries.emplace_back();
     texture.chunk = textureFile(version);
@@ -333,6 +337,9 @@ effectbuilder::Block resources(const Effect& e, const Rows& rows, uint32_t versi
         table.chunk = tableFile(t);
         table.virtualId = ++slot;
     }
+    // A file that could not be made leaves no block to write.
+    for (const effectbuilder::Resource& r : res.entries)
+        if (r.chunk->empty()) return effectbuilder::Block();
     return effectbuilder::build(res);
 }
 

@@ -67,7 +67,8 @@ std::vector<Text> texts(const Effect& e, const Rows& rows);
 constexpr int32_t kTEXTURE_SLOT = 0;
 
 effectbuilder::Block data(const Effect& e, const Rows& rows);
-// Scene files at `version` as in resourcetree::writeFull.
+// Scene files at `version` as in resourcetree::writeFull. The object system
+// is started if it is not running.
 effectbuilder::Block resources(const Effect& e, const Rows& rows, uint32_t version = 0x04112904);
 
 // Every pair under root, with the keywords of the language tables already

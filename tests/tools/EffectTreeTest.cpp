@@ -17,7 +17,9 @@
 #include "effect/draw/DalventTextTable.h"
 #include "effect/draw/hy_resource.h"
 #include "effect/runtime/vkk_data_instance.h"
+#include "effect/runtime/vkk_branch.h"
 #include "effect/runtime/vkk_leaf.h"
+#include "effect/runtime/vkk_mom_base.h"
 #include "effect/runtime/vkk_trunk.h"
 #include "effect/system/vkk_system.h"
 #include "game/effect/StartupFileList.h"
@@ -339,6 +341,62 @@ TEST_F(EffectTree, EffectsEndWhereTheScreensWaitAndRunOnElsewhere) {
             EXPECT_LE(ended, endsAt + 2);
         }
     }
+}
+
+// Played, a panel takes its effect's colour, two effects' panels differ,
+// and no module of the first branch fails on its parameters or its table.
+TEST_F(EffectTree, PlayedPanelsTakeTheirColourAndNoModuleFails) {
+    ASSERT_TRUE(ok_);
+    std::vector<uint32_t> colours;
+    for (int entry : {14, 100, 114, 226}) {
+        SCOPED_TRACE(g_startup_file_list[entry]);
+        Loaded e(root_, entry);
+        VkkTrunk trunk(1.0f);
+        ASSERT_EQ(trunk.Start(e.inst.get(), 0, nullptr, nullptr, nullptr), 1);
+        for (int f = 0; f < 3; ++f) {
+            trunk.ServerExec(1.0f);
+            setting_->system->preTrunkDraw();
+            trunk.ServerDraw();
+            trunk.ServerPostExec();
+            setting_->system->postTrunkDraw();
+            endFrame(setting_->pass);
+        }
+        const _vkkTrunkStatus& t = trunk.TrunkStatus();
+        const _vkkBranch* base = nullptr;
+        for (uint32_t b = 0; b < t.branchNum; ++b)
+            if (t.branches[b] != nullptr && t.branches[b]->branchStatus.branchData->id == effecttree::kBASE_BRANCH)
+                base = t.branches[b];
+        ASSERT_NE(base, nullptr);
+        int quads = 0, texts = 0, modules = 0;
+        // Each leaf control's leaves are a list of their own.
+        std::vector<const _vkkLeaf*> leaves;
+        for (uint32_t i = 0; i < base->branchStatus.leafControlNum; ++i)
+            for (const _vkkLeaf* leaf = base->branchStatus.leafLists[i]; leaf != nullptr; leaf = leaf->next)
+                leaves.push_back(leaf);
+        for (const _vkkLeaf* leaf : leaves) {
+            for (const _vkkMomBase* m = leaf->moms; m != nullptr; m = m->next) {
+                ++modules;
+                EXPECT_FALSE(m->IsFailed()) << "module " << m->momParam->id;
+            }
+            const _vkkLeafStatus& ls = leaf->leafStatus;
+            if (ls.objectType == _vkkLeaf::kOBJECT_QUAD) {
+                ++quads;
+                EXPECT_NE(ls.texture, nullptr);
+                EXPECT_LT(ls.color.r + ls.color.g + ls.color.b, 3.0f * 0.9f);
+                EXPECT_GT(ls.color.a, 0.5f);
+                colours.push_back(uint32_t(ls.color.r * 255) << 16 | uint32_t(ls.color.g * 255) << 8 |
+                                  uint32_t(ls.color.b * 255));
+            } else if (ls.objectType == VkkDataInst::kTAG_HDFT) {
+                ++texts;
+                EXPECT_NE(ls.resource, nullptr);
+            }
+        }
+        EXPECT_EQ(quads, 1);
+        EXPECT_EQ(texts, static_cast<int>(effecttree::texts(*effecttree::effect(entry), effecttree::rowsOf(root_)).size()));
+        EXPECT_EQ(modules, quads + texts);
+    }
+    ASSERT_EQ(colours.size(), 4u);
+    EXPECT_NE(colours[0], colours[1]);
 }
 
 TEST_F(EffectTree, TwoRunsWriteTheSameBytes) {

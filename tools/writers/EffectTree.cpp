@@ -154,7 +154,7 @@ effectbuilder::Leaf panelLeaf(const Effect& e, Rect r) {
     leaf.resources[0] = {kTEXTURE_SLOT};
     float c[4];
     panelColour(e.entry, c);
-    // Colour, target the leaf colour, blend by replacing.
+    // The colour on the leaf colour, multiplied onto its white.
     Param p = Param().f32(c[0]).f32(c[1]).f32(c[2]).f32(c[3]).u32(0).u32(0);
     leaf.lists.emplace_back().moms.push_back(mom(kMOM_COLOR, std::move(p)));
     return leaf;

@@ -19,8 +19,7 @@ namespace {
 
 using effectbuilder::Param;
 
-// Module ids: the material colour (one colour) and the easy text box.
-constexpr uint32_t kMOM_COLOR = 200;
+// The easy text box module.
 constexpr uint32_t kMOM_TEXT_BOX = 1002;
 
 // The screen the layouts are made for, in pixels.
@@ -99,23 +98,6 @@ std::vector<Effect> makeEffects() {
     return out;
 }
 
-// The hit marks are drawn on the court, not on the screen: no panel.
-bool hasPanel(const Effect& e) { return e.entry < 136 || e.entry > 142; }
-
-// A colour per effect, spread around the wheel, dark enough for white text.
-void panelColour(int entry, float out[4]) {
-    const float h = static_cast<float>((entry * 37) % 360) / 60.0f;
-    const int i = static_cast<int>(h) % 6;
-    const float f = h - static_cast<float>(static_cast<int>(h));
-    const float v = 0.45f, s = 0.6f;
-    const float p = v * (1 - s), q = v * (1 - s * f), t = v * (1 - s * (1 - f));
-    const float rgb[6][3] = {{v, t, p}, {q, v, p}, {p, v, t}, {p, q, v}, {t, p, v}, {v, p, q}};
-    out[0] = rgb[i][0];
-    out[1] = rgb[i][1];
-    out[2] = rgb[i][2];
-    out[3] = 0.85f;
-}
-
 void alwaysAlive(_vkdLeafControl& r) {
     r.flags = 0x1;
     r.lifeMin = r.lifeMax = r.duration = -1.0f;
@@ -132,7 +114,8 @@ effectbuilder::Mom mom(uint32_t id, Param param) {
     return m;
 }
 
-// Trunk t's rectangle: the trunks of one effect stacked down the screen.
+// Trunk t's rectangle on the screen, in pixels from the top left: the
+// trunks of one effect stacked down the screen.
 struct Rect {
     float x0, y0, x1, y1;
 };
@@ -141,23 +124,6 @@ Rect rectOf(int trunk, int trunks) {
     const float h = (kHEIGHT - 2 * margin) / static_cast<float>(trunks > 0 ? trunks : 1);
     const float y0 = margin + h * static_cast<float>(trunk);
     return {margin, y0, kWIDTH - margin, y0 + h - 8.0f};
-}
-
-effectbuilder::Leaf panelLeaf(const Effect& e, Rect r) {
-    effectbuilder::Leaf leaf;
-    alwaysAlive(leaf.record);
-    leaf.record.objectType = _vkkLeaf::kOBJECT_QUAD;
-    leaf.record.quadX0 = r.x0;
-    leaf.record.quadY0 = r.y0;
-    leaf.record.quadX1 = r.x1;
-    leaf.record.quadY1 = r.y1;
-    leaf.resources[0] = {kTEXTURE_SLOT};
-    float c[4];
-    panelColour(e.entry, c);
-    // The colour on the leaf colour, multiplied onto its white.
-    Param p = Param().f32(c[0]).f32(c[1]).f32(c[2]).f32(c[3]).u32(0).u32(0);
-    leaf.lists.emplace_back().moms.push_back(mom(kMOM_COLOR, std::move(p)));
-    return leaf;
 }
 
 // A text box over table slot, its lines in the band of the rectangle.
@@ -202,20 +168,6 @@ std::string linesOf(uint32_t count) {
 
 effectbuilder::Bytes sceneOf(pelorin::Object* root, const char* name) {
     return scenefixture::writeScene(root, "qfo", name);
-}
-
-effectbuilder::Bytes textureFile(uint32_t version) {
-    scenefixture::SceneOptions o;
-    o.version = version;
-    o.shapes = false;
-    o.skeleton = false;
-    o.translucent = false;
-    o.parameters = false;
-    _sSerial::_sSceneDatabase* db = scenefixture::buildScene(o);
-    if (db == nullptr) return {};
-    effectbuilder::Bytes out = sceneOf(db, "panel");
-    db->unlink();
-    return out;
 }
 
 effectbuilder::Bytes tableFile(const Text& t) {
@@ -298,20 +250,16 @@ effectbuilder::Block data(const Effect& e, const Rows& rows) {
         base.record.flags = 0x1;  // starts with the trunk
         base.record.id = kBASE_BRANCH;
         base.record.end = -1.0f;
-        if (hasPanel(e)) {
-            base.leaves.push_back(panelLeaf(e, r));
-        } else {
-            // A trunk counts as ended once the leaves it ran are gone:
-            // without one it would never end.
-            effectbuilder::Leaf& mark = base.leaves.emplace_back();
-            alwaysAlive(mark.record);
-            mark.record.objectType = _vkkLeaf::kOBJECT_MOTION;
-        }
+        // A trunk counts as ended once the leaves it ran are gone: this one
+        // lives as long as the trunk.
+        effectbuilder::Leaf& life = base.leaves.emplace_back();
+        alwaysAlive(life.record);
+        life.record.objectType = _vkkLeaf::kOBJECT_MOTION;
         // The tables share the rectangle, one band each.
         const float band = (r.y1 - r.y0) / static_cast<float>(tables.empty() ? 1 : tables.size());
         for (size_t i = 0; i < tables.size(); ++i) {
             const float y0 = r.y0 + band * static_cast<float>(i);
-            base.leaves.push_back(textLeaf(static_cast<int32_t>(kTEXTURE_SLOT + 1 + i), {r.x0, y0, r.x1, y0 + band}));
+            base.leaves.push_back(textLeaf(static_cast<int32_t>(i), {r.x0, y0, r.x1, y0 + band}));
         }
 
         for (int32_t id = 0; id < kBRANCH_IDS; ++id) {
@@ -323,15 +271,12 @@ effectbuilder::Block data(const Effect& e, const Rows& rows) {
     return effectbuilder::build(d);
 }
 
-effectbuilder::Block resources(const Effect& e, const Rows& rows, uint32_t version) {
+effectbuilder::Block resources(const Effect& e, const Rows& rows) {
     // The scene files are object streams.
     if (pelorin::System::_nInstance == 0) pelorin::System::initializeSystem(0);
     effectbuilder::Resources res;
-    effectbuilder::Resource& texture = res.entries.emplace_back();
-    texture.chunk = textureFile(version);
     // Virtual ids count from 1, in slot order.
-    texture.virtualId = kTEXTURE_SLOT + 1;
-    int32_t slot = kTEXTURE_SLOT + 1;
+    int32_t slot = 0;
     for (const Text& t : texts(e, rows)) {
         effectbuilder::Resource& table = res.entries.emplace_back();
         table.chunk = tableFile(t);
@@ -343,14 +288,14 @@ effectbuilder::Block resources(const Effect& e, const Rows& rows, uint32_t versi
     return effectbuilder::build(res);
 }
 
-bool write(const std::string& root, std::vector<std::string>* files, uint32_t version) {
+bool write(const std::string& root, std::vector<std::string>* files) {
     const Rows rows = rowsOf(root);
     bool ok = true;
     for (const Effect& e : effects()) {
         const std::string vkd = relative(g_startup_file_list[e.entry]);
         const std::string vkr = relative(g_startup_file_list[e.entry + 1]);
         ok = put(root, vkd, data(e, rows)) && ok;
-        ok = put(root, vkr, resources(e, rows, version)) && ok;
+        ok = put(root, vkr, resources(e, rows)) && ok;
         if (files != nullptr) {
             files->push_back(vkd);
             files->push_back(vkr);

@@ -180,13 +180,13 @@ extern "C" void courtsideFuzzSeeds(std::vector<std::string>* seeds) {
     Data empty;
     seeds->push_back(build(empty).bytes());
 
-    // A pair of the project's own tree (the maker logo: a text box on its
-    // table), whole, cut short and with its counts claiming more
+    // A pair of the project's own tree (the maker logo: a panel and a text
+    // box on its table), whole, cut short and with its counts claiming more
     // than the block holds.
     const effecttree::Effect* logo = effecttree::effect(14);
     if (logo == nullptr) return;
     const effecttree::Rows rows;
-    for (Block block : {effecttree::data(*logo, rows), effecttree::resources(*logo, rows)}) {
+    for (Block block : {effecttree::data(*logo, rows), effecttree::resources(*logo, rows, 0x04112905)}) {
         seeds->push_back(block.bytes());
         seeds->push_back(block.bytes().substr(0, block.size() / 2));
         seeds->push_back(block.bytes().substr(0, block.pof0));

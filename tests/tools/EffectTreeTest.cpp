@@ -38,6 +38,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr uint32_t kPass = 1;
+// Scene files without GL objects.
+constexpr uint32_t kVersion = 0x04112905;
 
 std::string rel(const char* path) {
     std::string p(path);
@@ -127,7 +129,7 @@ protected:
         setting_ = new Setting();
         root_ = testsupport::makeTempDir("effect-tree");
         writeRows(root_);
-        ok_ = effecttree::write(root_, &written_);
+        ok_ = effecttree::write(root_, &written_, kVersion);
     }
     static void TearDownTestSuite() {
         std::error_code ec;
@@ -159,12 +161,15 @@ TEST_F(EffectTree, EveryEffectEntryOfTheStartUpListHasItsPairAndLoads) {
         effectbuilder::Block solvedRes = effectbuilder::fromBytes(e.resources.data(), e.resources.size());
         EXPECT_EQ(VkkSolveChunkVKRS(solvedRes.chunk()).size, e.resources.size());
         ASSERT_NE(e.attached, 0u);
-        // The text tables, all attached.
+        // The panel's texture, then the text tables, all attached.
         const effecttree::Effect* spec = effecttree::effect(n);
         ASSERT_NE(spec, nullptr);
+        EXPECT_EQ(e.inst->GetResourceKind(effecttree::kTEXTURE_SLOT), VkkDataInst::kTAG_HTEX);
+        EXPECT_NE(e.inst->GetTexture(effecttree::kTEXTURE_SLOT), nullptr);
+        // The screen pass's two cameras after the tables.
         const size_t tables = effecttree::texts(*spec, effecttree::rowsOf(root_)).size();
-        for (size_t slot = 0; slot < tables; ++slot)
-            EXPECT_EQ(e.inst->GetResourceKind(static_cast<int32_t>(slot)), VkkDataInst::kTAG_HDFT) << "slot " << slot;
+        for (int32_t c = 0; c < 2; ++c)
+            EXPECT_EQ(e.inst->GetResourceKind(effecttree::cameraSlot(tables) + c), VkkDataInst::kTAG_HCAM);
         EXPECT_EQ(e.inst->GetTrunkDataNum(), static_cast<uint32_t>(spec->trunks));
         for (int t = 0; t < spec->trunks; ++t) {
             VkkTrunk trunk(1.0f);
@@ -254,10 +259,10 @@ TEST_F(EffectTree, EveryTrunkBranchAndTextTableTheGameAsksForIsThere) {
     }
 }
 
-// Every text table of an effect has a text box on it in the trunk's first
-// branch, which starts with the trunk, beside one leaf that lives as long as
-// the trunk.
-TEST_F(EffectTree, EachTrunkStartsWithALeafThatLivesAndATextBoxPerTable) {
+// Every text table of an effect has a text leaf on it in the trunk's first
+// branch, which starts with the trunk, beside the panel, both on the
+// screen pass.
+TEST_F(EffectTree, EachTrunkStartsWithItsPanelAndATextBoxPerTable) {
     ASSERT_TRUE(ok_);
     const effecttree::Rows rows = effecttree::rowsOf(root_);
     for (const effecttree::Effect& spec : effecttree::effects()) {
@@ -268,25 +273,39 @@ TEST_F(EffectTree, EachTrunkStartsWithALeafThatLivesAndATextBoxPerTable) {
             const VkkBranchData base = e.branch(static_cast<uint32_t>(t), effecttree::kBASE_BRANCH);
             ASSERT_TRUE(base);
             EXPECT_NE(base->flags & 0x1u, 0u);
-            uint32_t texts = 0, lives = 0;
+            uint32_t quads = 0, texts = 0, marks = 0, screens = 0;
             std::vector<int32_t> slots;
             for (uint32_t l = 0; l < VkkGetLeafNum(base); ++l) {
                 const VkkLeafData leaf = VkkGetLeafData(base, l);
                 ASSERT_TRUE(leaf);
                 if (leaf->objectType == _vkkLeaf::kOBJECT_MOTION) {
-                    ++lives;
-                    EXPECT_LT(leaf->lifeMax, 0.0f);
+                    ++marks;
                     continue;
                 }
-                ASSERT_EQ(leaf->objectType, _vkkLeaf::kOBJECT_TEXT);
                 ASSERT_EQ(VkkGetResourceRefNum(leaf, 1), 1u);
                 const int32_t slot = VkkGetResourceRef(leaf, 1, 0)->index;
-                ++texts;
-                EXPECT_NE(e.inst->GetFont(slot), nullptr) << "slot " << slot;
-                slots.push_back(slot);
+                if (leaf->objectType == _vkkLeaf::kOBJECT_ENVIRONMENT) {
+                    // First, so that the panel and the texts draw on the screen pass.
+                    EXPECT_EQ(l, 0u);
+                    EXPECT_NE(e.inst->GetCamera(slot), nullptr);
+                    ++screens;
+                } else if (leaf->objectType == _vkkLeaf::kOBJECT_QUAD) {
+                    ++quads;
+                    EXPECT_EQ(slot, effecttree::kTEXTURE_SLOT);
+                    EXPECT_LT(leaf->quadX0, leaf->quadX1);
+                    EXPECT_LT(leaf->quadY0, leaf->quadY1);
+                } else if (leaf->objectType == _vkkLeaf::kOBJECT_TEXT) {
+                    ++texts;
+                    EXPECT_NE(e.inst->GetFont(slot), nullptr) << "slot " << slot;
+                    slots.push_back(slot);
+                }
             }
             EXPECT_EQ(texts, tables);
-            EXPECT_EQ(lives, 1u);
+            // The hit marks are on the court: no panel, a leaf that ends.
+            const bool court = spec.entry >= 136 && spec.entry <= 142;
+            EXPECT_EQ(quads, court ? 0u : 1u);
+            EXPECT_EQ(screens, court ? 0u : 1u);
+            EXPECT_EQ(marks, court ? 1u : 0u);
             for (size_t i = 1; i < slots.size(); ++i) EXPECT_NE(slots[i], slots[i - 1]);
         }
     }
@@ -335,10 +354,11 @@ TEST_F(EffectTree, EffectsEndWhereTheScreensWaitAndRunOnElsewhere) {
     }
 }
 
-// Played, every leaf control of the first branch has its leaf, each text
-// box stands on its table, and no module fails on its parameters.
-TEST_F(EffectTree, PlayedTextBoxesStandOnTheirTablesAndNoModuleFails) {
+// Played, a panel takes its effect's colour, two effects' panels differ,
+// and no module of the first branch fails on its parameters or its table.
+TEST_F(EffectTree, PlayedPanelsTakeTheirColourAndNoModuleFails) {
     ASSERT_TRUE(ok_);
+    std::vector<uint32_t> colours;
     for (int entry : {14, 100, 114, 226}) {
         SCOPED_TRACE(g_startup_file_list[entry]);
         Loaded e(root_, entry);
@@ -358,27 +378,36 @@ TEST_F(EffectTree, PlayedTextBoxesStandOnTheirTablesAndNoModuleFails) {
             if (t.branches[b] != nullptr && t.branches[b]->branchStatus.branchData->id == effecttree::kBASE_BRANCH)
                 base = t.branches[b];
         ASSERT_NE(base, nullptr);
+        int quads = 0, texts = 0, modules = 0;
         // Each leaf control's leaves are a list of their own.
         std::vector<const _vkkLeaf*> leaves;
         for (uint32_t i = 0; i < base->branchStatus.leafControlNum; ++i)
             for (const _vkkLeaf* leaf = base->branchStatus.leafLists[i]; leaf != nullptr; leaf = leaf->next)
                 leaves.push_back(leaf);
-        int texts = 0, modules = 0;
         for (const _vkkLeaf* leaf : leaves) {
             for (const _vkkMomBase* m = leaf->moms; m != nullptr; m = m->next) {
                 ++modules;
                 EXPECT_FALSE(m->IsFailed()) << "module " << m->momParam->id;
             }
-            if (leaf->leafStatus.objectType == VkkDataInst::kTAG_HDFT) {
+            const _vkkLeafStatus& ls = leaf->leafStatus;
+            if (ls.objectType == _vkkLeaf::kOBJECT_QUAD) {
+                ++quads;
+                EXPECT_NE(ls.texture, nullptr);
+                EXPECT_LT(ls.color.r + ls.color.g + ls.color.b, 3.0f * 0.9f);
+                EXPECT_GT(ls.color.a, 0.5f);
+                colours.push_back(uint32_t(ls.color.r * 255) << 16 | uint32_t(ls.color.g * 255) << 8 |
+                                  uint32_t(ls.color.b * 255));
+            } else if (ls.objectType == VkkDataInst::kTAG_HDFT) {
                 ++texts;
-                EXPECT_NE(leaf->leafStatus.resource, nullptr);
+                EXPECT_NE(ls.resource, nullptr);
             }
         }
-        const int tables = static_cast<int>(effecttree::texts(*effecttree::effect(entry), effecttree::rowsOf(root_)).size());
-        EXPECT_EQ(leaves.size(), static_cast<size_t>(tables + 1));
-        EXPECT_EQ(texts, tables);
-        EXPECT_EQ(modules, tables);
+        EXPECT_EQ(quads, 1);
+        EXPECT_EQ(texts, static_cast<int>(effecttree::texts(*effecttree::effect(entry), effecttree::rowsOf(root_)).size()));
+        EXPECT_EQ(modules, quads + texts);
     }
+    ASSERT_EQ(colours.size(), 4u);
+    EXPECT_NE(colours[0], colours[1]);
 }
 
 TEST_F(EffectTree, TwoRunsWriteTheSameBytes) {
@@ -386,7 +415,7 @@ TEST_F(EffectTree, TwoRunsWriteTheSameBytes) {
     const std::string second = testsupport::makeTempDir("effect-tree");
     writeRows(second);
     std::vector<std::string> again;
-    ASSERT_TRUE(effecttree::write(second, &again));
+    ASSERT_TRUE(effecttree::write(second, &again, kVersion));
     EXPECT_EQ(again, written_);
     for (const std::string& f : written_)
         EXPECT_EQ(bytesOf(fs::path(root_) / f), bytesOf(fs::path(second) / f)) << f;

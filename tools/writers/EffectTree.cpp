@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "effect/draw/DalventTextTable.h"
+#include "effect/draw/VelkoraCameraResource.h"
 #include "effect/runtime/vkk_leaf.h"
 #include "game/effect/StartupFileList.h"
 #include "game/lang/LanguageLoad.h"
@@ -19,10 +20,16 @@ namespace {
 
 using effectbuilder::Param;
 
-// The easy text box module.
+// Module ids: the material colour (one colour) and the easy text box.
+constexpr uint32_t kMOM_COLOR = 200;
 constexpr uint32_t kMOM_TEXT_BOX = 1002;
 
-// The screen the layouts are made for, in pixels.
+// The credit caption's entry.
+constexpr int kCREDIT = 66;
+
+// The screen the layouts are made for, in pixels; the screen pass and its
+// cameras (wide and 4:3, both the same plain projection).
+constexpr uint8_t kSCREEN_PASS = 1;
 constexpr float kWIDTH = 640.0f;
 constexpr float kHEIGHT = 480.0f;
 
@@ -98,6 +105,23 @@ std::vector<Effect> makeEffects() {
     return out;
 }
 
+// The hit marks are drawn on the court, not on the screen: no panel.
+bool hasPanel(const Effect& e) { return e.entry < 136 || e.entry > 142; }
+
+// A colour per effect, spread around the wheel, dark enough for white text.
+void panelColour(int entry, float out[4]) {
+    const float h = static_cast<float>((entry * 37) % 360) / 60.0f;
+    const int i = static_cast<int>(h) % 6;
+    const float f = h - static_cast<float>(static_cast<int>(h));
+    const float v = 0.45f, s = 0.6f;
+    const float p = v * (1 - s), q = v * (1 - s * f), t = v * (1 - s * (1 - f));
+    const float rgb[6][3] = {{v, t, p}, {q, v, p}, {p, v, t}, {p, q, v}, {t, p, v}, {v, p, q}};
+    out[0] = rgb[i][0];
+    out[1] = rgb[i][1];
+    out[2] = rgb[i][2];
+    out[3] = 0.85f;
+}
+
 void alwaysAlive(_vkdLeafControl& r) {
     r.flags = 0x1;
     r.lifeMin = r.lifeMax = r.duration = -1.0f;
@@ -114,16 +138,35 @@ effectbuilder::Mom mom(uint32_t id, Param param) {
     return m;
 }
 
-// Trunk t's rectangle on the screen, in pixels from the top left: the
-// trunks of one effect stacked down the screen.
+// Trunk t's rectangle: the trunks of one effect stacked down the screen.
 struct Rect {
     float x0, y0, x1, y1;
 };
-Rect rectOf(int trunk, int trunks) {
+Rect rectOf(int entry, int trunk, int trunks) {
+    // The credit caption stays on every screen: a strip at the bottom.
+    if (entry == kCREDIT) return {32.0f, kHEIGHT - 56.0f, kWIDTH - 32.0f, kHEIGHT - 16.0f};
     const float margin = 32.0f;
     const float h = (kHEIGHT - 2 * margin) / static_cast<float>(trunks > 0 ? trunks : 1);
     const float y0 = margin + h * static_cast<float>(trunk);
     return {margin, y0, kWIDTH - margin, y0 + h - 8.0f};
+}
+
+effectbuilder::Leaf panelLeaf(const Effect& e, Rect r) {
+    effectbuilder::Leaf leaf;
+    alwaysAlive(leaf.record);
+    leaf.record.objectType = _vkkLeaf::kOBJECT_QUAD;
+    // The camera's pixels about the centre, y up.
+    leaf.record.quadX0 = r.x0 - kWIDTH / 2;
+    leaf.record.quadY0 = kHEIGHT / 2 - r.y1;
+    leaf.record.quadX1 = r.x1 - kWIDTH / 2;
+    leaf.record.quadY1 = kHEIGHT / 2 - r.y0;
+    leaf.resources[0] = {kTEXTURE_SLOT};
+    float c[4];
+    panelColour(e.entry, c);
+    // The colour on the leaf colour, multiplied onto its white.
+    Param p = Param().f32(c[0]).f32(c[1]).f32(c[2]).f32(c[3]).u32(0).u32(0);
+    leaf.lists.emplace_back().moms.push_back(mom(kMOM_COLOR, std::move(p)));
+    return leaf;
 }
 
 // A text box over table slot, its lines in the band of the rectangle.
@@ -170,6 +213,20 @@ effectbuilder::Bytes sceneOf(pelorin::Object* root, const char* name) {
     return scenefixture::writeScene(root, "qfo", name);
 }
 
+effectbuilder::Bytes textureFile(uint32_t version) {
+    scenefixture::SceneOptions o;
+    o.version = version;
+    o.shapes = false;
+    o.skeleton = false;
+    o.translucent = false;
+    o.parameters = false;
+    _sSerial::_sSceneDatabase* db = scenefixture::buildScene(o);
+    if (db == nullptr) return {};
+    effectbuilder::Bytes out = sceneOf(db, "panel");
+    db->unlink();
+    return out;
+}
+
 effectbuilder::Bytes tableFile(const Text& t) {
     auto* table = pelorin::createObject<DalventTextTable>();
     if (table == nullptr) return {};
@@ -178,6 +235,25 @@ effectbuilder::Bytes tableFile(const Text& t) {
     table->setDalventText(0, dalvent_text_table_pelorin::DalventText{0, pelorin::String(linesOf(t.count).c_str())});
     effectbuilder::Bytes out = sceneOf(table, t.keyword.c_str());
     table->unlink();
+    return out;
+}
+
+// The screen pass's camera: a plain projection of the pass's viewport, in
+// pixels about its centre, y up.
+effectbuilder::Bytes cameraFile(const char* name) {
+    auto* camera = pelorin::createObject<VelkoraCameraResource>();
+    if (camera == nullptr) return {};
+    camera->_cameraID = kSCREEN_PASS;
+    camera->_position = {0.0f, 0.0f, 10.0f};
+    camera->_target = {0.0f, 0.0f, 0.0f};
+    camera->_upVector = {0.0f, 1.0f, 0.0f};
+    camera->_fNear = 1.0f;
+    camera->_fFar = 100.0f;
+    camera->_bPerspective = false;
+    camera->_width = static_cast<uint32_t>(kWIDTH);
+    camera->_height = static_cast<uint32_t>(kHEIGHT);
+    effectbuilder::Bytes out = sceneOf(camera, name);
+    camera->unlink();
     return out;
 }
 
@@ -196,6 +272,8 @@ bool put(const std::string& root, const std::string& rel, const effectbuilder::B
 }
 
 }  // namespace
+
+int32_t cameraSlot(size_t tables) { return kTEXTURE_SLOT + 1 + static_cast<int32_t>(tables); }
 
 const std::vector<Effect>& effects() {
     static const std::vector<Effect> all = makeEffects();
@@ -244,22 +322,31 @@ effectbuilder::Block data(const Effect& e, const Rows& rows) {
     for (int t = 0; t < e.trunks; ++t) {
         effectbuilder::Trunk& trunk = d.trunks.emplace_back().emplace();
         trunk.record.end = e.end;
-        const Rect r = rectOf(t, e.trunks);
+        const Rect r = rectOf(e.entry, t, e.trunks);
 
         effectbuilder::Branch& base = trunk.branches.emplace_back();
         base.record.flags = 0x1;  // starts with the trunk
         base.record.id = kBASE_BRANCH;
         base.record.end = -1.0f;
-        // A trunk counts as ended once the leaves it ran are gone: this one
-        // lives as long as the trunk.
-        effectbuilder::Leaf& life = base.leaves.emplace_back();
-        alwaysAlive(life.record);
-        life.record.objectType = _vkkLeaf::kOBJECT_MOTION;
+        if (hasPanel(e)) {
+            // Drawn on the screen pass, through its camera.
+            effectbuilder::Leaf& env = base.leaves.emplace_back();
+            alwaysAlive(env.record);
+            env.record.objectType = _vkkLeaf::kOBJECT_ENVIRONMENT;
+            env.resources[0] = {cameraSlot(tables.size())};
+            base.leaves.push_back(panelLeaf(e, r));
+        } else {
+            // A trunk counts as ended once the leaves it ran are gone:
+            // without one it would never end.
+            effectbuilder::Leaf& mark = base.leaves.emplace_back();
+            alwaysAlive(mark.record);
+            mark.record.objectType = _vkkLeaf::kOBJECT_MOTION;
+        }
         // The tables share the rectangle, one band each.
         const float band = (r.y1 - r.y0) / static_cast<float>(tables.empty() ? 1 : tables.size());
         for (size_t i = 0; i < tables.size(); ++i) {
             const float y0 = r.y0 + band * static_cast<float>(i);
-            base.leaves.push_back(textLeaf(static_cast<int32_t>(i), {r.x0, y0, r.x1, y0 + band}));
+            base.leaves.push_back(textLeaf(static_cast<int32_t>(kTEXTURE_SLOT + 1 + i), {r.x0, y0, r.x1, y0 + band}));
         }
 
         for (int32_t id = 0; id < kBRANCH_IDS; ++id) {
@@ -271,16 +358,24 @@ effectbuilder::Block data(const Effect& e, const Rows& rows) {
     return effectbuilder::build(d);
 }
 
-effectbuilder::Block resources(const Effect& e, const Rows& rows) {
+effectbuilder::Block resources(const Effect& e, const Rows& rows, uint32_t version) {
     // The scene files are object streams.
     if (pelorin::System::_nInstance == 0) pelorin::System::initializeSystem(0);
     effectbuilder::Resources res;
+    effectbuilder::Resource& texture = res.entries.emplace_back();
+    texture.chunk = textureFile(version);
     // Virtual ids count from 1, in slot order.
-    int32_t slot = 0;
+    texture.virtualId = kTEXTURE_SLOT + 1;
+    int32_t slot = kTEXTURE_SLOT + 1;
     for (const Text& t : texts(e, rows)) {
         effectbuilder::Resource& table = res.entries.emplace_back();
         table.chunk = tableFile(t);
         table.virtualId = ++slot;
+    }
+    for (const char* name : {"screen_wide", "screen_normal"}) {
+        effectbuilder::Resource& camera = res.entries.emplace_back();
+        camera.chunk = cameraFile(name);
+        camera.virtualId = ++slot;
     }
     // A file that could not be made leaves no block to write.
     for (const effectbuilder::Resource& r : res.entries)
@@ -288,14 +383,14 @@ effectbuilder::Block resources(const Effect& e, const Rows& rows) {
     return effectbuilder::build(res);
 }
 
-bool write(const std::string& root, std::vector<std::string>* files) {
+bool write(const std::string& root, std::vector<std::string>* files, uint32_t version) {
     const Rows rows = rowsOf(root);
     bool ok = true;
     for (const Effect& e : effects()) {
         const std::string vkd = relative(g_startup_file_list[e.entry]);
         const std::string vkr = relative(g_startup_file_list[e.entry + 1]);
         ok = put(root, vkd, data(e, rows)) && ok;
-        ok = put(root, vkr, resources(e, rows)) && ok;
+        ok = put(root, vkr, resources(e, rows, version)) && ok;
         if (files != nullptr) {
             files->push_back(vkd);
             files->push_back(vkr);

@@ -1,15 +1,16 @@
 // The effect pairs of the project's own resource tree: a data block
 // (".vkd") and a resource block (".vkr") for every effect entry of the
 // start-up file list, so that every screen, the HUD, the boards and the card
-// windows have what they start. Each is a plain layout: per trunk one branch
-// that starts with the trunk, holding a leaf that lives as long as the trunk
-// and a text box for every text table the game binds on that effect (by the
-// language row's keyword, or by the fixed names the screens use), its
-// variables one to a line; and one branch without leaves for every branch
-// id the screens start, finish or steer, so that no ask misses. Trunks run
-// until the screen drops them, except where a screen waits for the end (the
-// start-up notice, the logos) or the effect is played again on every hit
-// (the hit marks): those end at a fixed frame. Deterministic.
+// windows have what they start. Each is a plain layout on the screen pass
+// (its own plain camera, pixels about the centre): per trunk one branch that
+// starts with the trunk and holds a coloured panel and a text box for every
+// text table the game binds on that effect (by the language row's keyword,
+// or by the fixed names the screens use), its variables one to a line; and
+// one branch without leaves for every branch id the screens start, finish or
+// steer, so that no ask misses. Trunks run until the screen drops them,
+// except where a screen waits for the end (the start-up notice, the logos)
+// or the effect is played again on every hit (the hit marks, on the court:
+// no panel): those end at a fixed frame. Deterministic.
 //
 //     effecttree::Rows rows = effecttree::rowsOf("/tmp/game");   // after the language tables
 //     bool ok = effecttree::write("/tmp/game", &files);           // "resource/sprite/..."
@@ -61,16 +62,22 @@ using Rows = std::vector<Text>;
 // The rows of the language tables under root (a row that does not read
 // has an empty keyword and no variants).
 Rows rowsOf(const std::string& root);
-// The text tables of an effect, in resource order (slot 0 first).
+// The text tables of an effect, in resource order.
 std::vector<Text> texts(const Effect& e, const Rows& rows);
 
+// The resource slots: the panel's texture first, then the text tables,
+// then the screen pass's two cameras (wide and 4:3).
+constexpr int32_t kTEXTURE_SLOT = 0;
+int32_t cameraSlot(size_t tables);
+
 effectbuilder::Block data(const Effect& e, const Rows& rows);
-// The object system is started if it is not running.
-effectbuilder::Block resources(const Effect& e, const Rows& rows);
+// Scene files at `version` as in resourcetree::writeFull. The object system
+// is started if it is not running.
+effectbuilder::Block resources(const Effect& e, const Rows& rows, uint32_t version = 0x04112904);
 
 // Every pair under root, with the keywords of the language tables already
 // written there; the relative paths written go to files. False when a file
 // could not be made or written.
-bool write(const std::string& root, std::vector<std::string>* files = nullptr);
+bool write(const std::string& root, std::vector<std::string>* files = nullptr, uint32_t version = 0x04112904);
 
 }  // namespace effecttree

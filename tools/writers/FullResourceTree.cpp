@@ -826,7 +826,7 @@ bool writeFull(const std::string& root, std::vector<std::string>* files, uint32_
 
     // The effect pairs, with the keywords of the language tables above.
     std::vector<std::string> effects;
-    out.ok = effecttree::write(root, &effects) && out.ok;
+    out.ok = effecttree::write(root, &effects, version) && out.ok;
     out.files.insert(effects.begin(), effects.end());
 
     if (files != nullptr) files->assign(out.files.begin(), out.files.end());

@@ -301,11 +301,13 @@ TEST_F(EffectTree, EachTrunkStartsWithItsPanelAndATextBoxPerTable) {
                 }
             }
             EXPECT_EQ(texts, tables);
-            // The hit marks are on the court: no panel, a leaf that ends.
+            // A panel carries texts; the hit marks are on the court. Without
+            // a panel a leaf that lives as long as the trunk.
             const bool court = spec.entry >= 136 && spec.entry <= 142;
-            EXPECT_EQ(quads, court ? 0u : 1u);
-            EXPECT_EQ(screens, court ? 0u : 1u);
-            EXPECT_EQ(marks, court ? 1u : 0u);
+            const bool panel = !court && tables != 0;
+            EXPECT_EQ(quads, panel ? 1u : 0u);
+            EXPECT_EQ(screens, panel ? 1u : 0u);
+            EXPECT_EQ(marks, panel ? 0u : 1u);
             for (size_t i = 1; i < slots.size(); ++i) EXPECT_NE(slots[i], slots[i - 1]);
         }
     }

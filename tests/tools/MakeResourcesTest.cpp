@@ -24,6 +24,7 @@
 #include "tools/TypefaceFont.h"
 #include "tools/writers/EffectTree.h"
 #include "tools/writers/FullResourceTree.h"
+#include "tools/writers/LanguageTree.h"
 #include "tools/writers/ResourceTree.h"
 
 namespace {
@@ -100,6 +101,8 @@ TEST_F(MakeResources, StartUpTreeIsASubsetMadeByTheSameCode) {
         replaced.insert(rel(g_startup_file_list[e.entry + 1]));
     }
     const std::set<std::string> full = filesUnder(first_);
+    // And the language tables, with their texts.
+    for (unsigned long r = 0; r < languagetree::kROWS; ++r) replaced.insert(languagetree::path(r));
     for (const std::string& f : filesUnder(small)) {
         ASSERT_TRUE(full.count(f)) << f << " of the start-up tree is not in the full tree";
         const bool same = bytesOf(fs::path(small) / f) == bytesOf(fs::path(first_) / f);

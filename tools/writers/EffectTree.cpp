@@ -1,5 +1,6 @@
 #include "tools/writers/EffectTree.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -105,8 +106,21 @@ std::vector<Effect> makeEffects() {
     return out;
 }
 
-// The hit marks are drawn on the court, not on the screen: no panel.
-bool hasPanel(const Effect& e) { return e.entry < 136 || e.entry > 142; }
+// A panel carries texts: an effect without any draws nothing, and the hit
+// marks are drawn on the court, not on the screen.
+bool hasPanel(const Effect& e, const std::vector<Text>& tables) {
+    return !tables.empty() && (e.entry < 136 || e.entry > 142);
+}
+
+// A text line's height, and the panel's margin around its lines.
+constexpr float kLINE = 24.0f;
+constexpr float kPAD = 8.0f;
+
+float linesOf(const std::vector<Text>& tables) {
+    float n = 0.0f;
+    for (const Text& t : tables) n += static_cast<float>(t.count > 0 ? t.count : 1);
+    return n;
+}
 
 // A colour per effect, spread around the wheel, dark enough for white text.
 void panelColour(int entry, float out[4]) {
@@ -180,9 +194,9 @@ effectbuilder::Leaf textLeaf(int32_t slot, Rect band) {
                      .u32(0)   // font
                      .s32(0)   // horizontal
                      .s32(static_cast<int32_t>(band.x0) + 8)
-                     .s32(static_cast<int32_t>(band.y0) + 4)
+                     .s32(static_cast<int32_t>(band.y0))
                      .s32(static_cast<int32_t>(band.x1 - band.x0) - 16)
-                     .s32(static_cast<int32_t>(band.y1 - band.y0) - 8)
+                     .s32(static_cast<int32_t>(band.y1 - band.y0))
                      .f32(0.0f)    // z
                      .f32(1.0f)    // alpha
                      .f32(1.0f).f32(1.0f)
@@ -322,13 +336,14 @@ effectbuilder::Block data(const Effect& e, const Rows& rows) {
     for (int t = 0; t < e.trunks; ++t) {
         effectbuilder::Trunk& trunk = d.trunks.emplace_back().emplace();
         trunk.record.end = e.end;
-        const Rect r = rectOf(e.entry, t, e.trunks);
+        Rect r = rectOf(e.entry, t, e.trunks);
+        r.y1 = std::min(r.y1, r.y0 + linesOf(tables) * kLINE + kPAD);
 
         effectbuilder::Branch& base = trunk.branches.emplace_back();
         base.record.flags = 0x1;  // starts with the trunk
         base.record.id = kBASE_BRANCH;
         base.record.end = -1.0f;
-        if (hasPanel(e)) {
+        if (hasPanel(e, tables)) {
             // Drawn on the screen pass, through its camera.
             effectbuilder::Leaf& env = base.leaves.emplace_back();
             alwaysAlive(env.record);
@@ -342,11 +357,12 @@ effectbuilder::Block data(const Effect& e, const Rows& rows) {
             alwaysAlive(mark.record);
             mark.record.objectType = _vkkLeaf::kOBJECT_MOTION;
         }
-        // The tables share the rectangle, one band each.
-        const float band = (r.y1 - r.y0) / static_cast<float>(tables.empty() ? 1 : tables.size());
+        // Each table a band of its lines, down the panel.
+        float y0 = r.y0 + kPAD / 2;
         for (size_t i = 0; i < tables.size(); ++i) {
-            const float y0 = r.y0 + band * static_cast<float>(i);
-            base.leaves.push_back(textLeaf(static_cast<int32_t>(kTEXTURE_SLOT + 1 + i), {r.x0, y0, r.x1, y0 + band}));
+            const float y1 = y0 + kLINE * static_cast<float>(tables[i].count > 0 ? tables[i].count : 1);
+            base.leaves.push_back(textLeaf(static_cast<int32_t>(kTEXTURE_SLOT + 1 + i), {r.x0, y0, r.x1, y1}));
+            y0 = y1;
         }
 
         for (int32_t id = 0; id < kBRANCH_IDS; ++id) {

@@ -535,7 +535,10 @@ void usrMenuCharLoop::exec_no_card(long s) {
     cardManager* cm = cards();
     if (aulStep_[s] == 0) {
         aslSince_[s] = 0;
-        if (queue(cueOf(kCUE_WATCH, s))) aulStep_[s] = 1;
+        // Refused while the side's earlier watch still runs (the screen
+        // restarted for a versus request): that watch serves.
+        queue(cueOf(kCUE_WATCH, s));
+        aulStep_[s] = 1;
         return;
     }
     if (aulStep_[s] != 1 || cm == nullptr) return;

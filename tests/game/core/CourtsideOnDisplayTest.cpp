@@ -175,6 +175,8 @@ protected:
             rom.assign(std::istreambuf_iterator<char>(in), {});
         }
         if (rom.size() != 8192) return false;
+        // The record checks below need the backup library's CRC table.
+        amBackupInit();
         std::vector<uint8_t> image = backuptest::imageData(rom.data());
         if (image.size() != backuptest::kImageSize) return false;
         for (const auto& [at, code] : bytes) image.at(at) = code;
@@ -425,11 +427,9 @@ TEST_F(CourtsideOnDisplay, TwoCoinsAndStartOnTheTitleLeadFromTheAttractToTheMenu
     EXPECT_TRUE(tapTestUntil("25 5 7 PLEASE WAIT..."));
     expectEnd(9);
 
-    GTEST_SKIP() << "the settings image the program wrote fails the test's record check (eeprom.bin at 0x1000), "
-                    "so doubles and the server cannot be set from outside yet";
-
     // Doubles not offered; the challenger serves first.
     ASSERT_TRUE(setSettings({{21, 1}, {27, 1}}));
+    GTEST_SKIP() << "the program's card sequences never see a side play, so the character select does not hand over";
     std::filesystem::remove(state_ + "/tmp/vornboot/test");
     std::filesystem::remove(trace);
     ASSERT_NE(start("jvs.boards = 1", true, {{"COURTSIDE_SWITCH_TRACE", trace}}), 0u);
@@ -438,7 +438,7 @@ TEST_F(CourtsideOnDisplay, TwoCoinsAndStartOnTheTitleLeadFromTheAttractToTheMenu
     control("coin 1");
     ASSERT_TRUE(traceUntil(trace, "/ 1 2", {"tap 1 START"}, 1000));
     ASSERT_TRUE(traceUntil(trace, "/2 -1 3"));
-    ASSERT_TRUE(traceUntil(trace, "/ 2 3", {"tap 2 START", "tap 1 PUSH1", "tap 2 PUSH1"}, 700));
+    ASSERT_TRUE(traceUntil(trace, "/ 2 3", {"tap 2 START", "tap 1 PUSH1", "tap 2 PUSH1"}, 700)) << joined(readTrace(trace));
     for (const char* line : {"/3 -1 0", "/3 0 1", "/3 1 2", "/3 2 3", "/3 3 4"})
         EXPECT_TRUE(traceUntil(trace, line, {"tap 1 PUSH1", "tap 2 PUSH1"}, 700)) << line;
     // The challenger serves with PUSH1 taps; the game master idles.

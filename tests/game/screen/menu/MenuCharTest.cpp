@@ -410,6 +410,32 @@ TEST_F(CharSelect, VersusRequestRestartsKeepingTheDecidedSide) {
     EXPECT_STREQ("FIRST", g_pTennis->pCard_[0]->slotData[0].acName);
 }
 
+// A versus request while nobody has decided: the select restarts while side
+// 0's watch of its empty slot still runs, and both sides still decide with a
+// push and go to the arcade mode.
+TEST_F(CharSelect, VersusRequestBeforeAnyDecisionStillLetsBothSidesDecide) {
+    g_pTennis->pBackup_->setDoubles(false);
+    enter();
+    untilInput();
+    // The watch of side 0's empty slot runs.
+    ASSERT_EQ(16u, cm_->get_unit_cue(0));
+    trace_.clear();
+    g_pTennis->pVs_->reqStart_game(1);
+    g_pTennis->pCardGame_->side[1].plays = true;
+    ASSERT_TRUE(until([&] { return !trace_.to("/2").empty(); }, 400));
+    EXPECT_EQ((std::vector<long>{3}), trace_.to("/2"));
+    untilInput();
+    push(1);
+    push(2);
+    EXPECT_EQ(1, sel().aucDecided_[0]);
+    EXPECT_EQ(1, sel().aucDecided_[1]);
+    trace_.clear();
+    ASSERT_TRUE(until([&] { return !trace_.to("/").empty(); }, 200))
+        << "next " << int(sel().ucNext_) << " cue0 " << cm_->get_unit_cue(0) << " cue1 " << cm_->get_unit_cue(1)
+        << " unit done " << cm_->isFinishedCue_unit_slot() << " state " << cm_->get_mode(0) << "/" << cm_->get_mode(1);
+    EXPECT_EQ((std::vector<long>{3}), trace_.to("/"));
+}
+
 // The explanation line changes every 240 frames only while a reader is ON.
 class Explanation : public CharSelectWith<bool> {};
 

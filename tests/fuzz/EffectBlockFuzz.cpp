@@ -16,6 +16,7 @@
 #include "effect/core/vkk_chunk.h"
 #include "tests/fuzz/FuzzSupport.h"
 #include "tools/writers/EffectBuilder.h"
+#include "tools/writers/EffectTree.h"
 
 namespace {
 
@@ -178,4 +179,18 @@ extern "C" void courtsideFuzzSeeds(std::vector<std::string>* seeds) {
 
     Data empty;
     seeds->push_back(build(empty).bytes());
+
+    // A pair of the project's own tree (the maker logo: a panel and a text
+    // box on its table), whole, cut short and with its counts claiming more
+    // than the block holds.
+    const effecttree::Effect* logo = effecttree::effect(14);
+    if (logo == nullptr) return;
+    const effecttree::Rows rows;
+    for (Block block : {effecttree::data(*logo, rows), effecttree::resources(*logo, rows, 0x04112905)}) {
+        seeds->push_back(block.bytes());
+        seeds->push_back(block.bytes().substr(0, block.size() / 2));
+        seeds->push_back(block.bytes().substr(0, block.pof0));
+        block.put32(0x14, block.get32(0x14) ^ 0x00010000u);
+        seeds->push_back(block.bytes());
+    }
 }

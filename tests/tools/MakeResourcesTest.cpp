@@ -15,12 +15,14 @@
 #include "game/core/Tennis.h"
 #include "game/court/Field.h"
 #include "game/court/FieldLoad.h"
+#include "game/effect/StartupFileList.h"
 #include "game/model/GearModel.h"
 #include "game/player/MotionLoad.h"
 #include "game/player/Player.h"
 #include "game/player/PlayerLoad.h"
 #include "tests/support/TempDir.h"
 #include "tools/TypefaceFont.h"
+#include "tools/writers/EffectTree.h"
 #include "tools/writers/FullResourceTree.h"
 #include "tools/writers/LanguageTree.h"
 #include "tools/writers/ResourceTree.h"
@@ -90,10 +92,14 @@ TEST_F(MakeResources, StartUpTreeIsASubsetMadeByTheSameCode) {
     ASSERT_TRUE(testsupport::writeResourceTree(small));
     // The full tree replaces the start-up tree's stand-ins for what a match
     // shows: the ball and its motions, the players' figures and their
-    // motions. The rest is
+    // motions, and the effects that only start and end. The rest is
     // byte for byte the same.
     std::set<std::string> replaced = {rel(ballload::kFILE), rel(mt_player::l_strFileName), rel(mt_ball::l_strFileName)};
     for (long c = 0; c < playerload::kCHARAS; ++c) replaced.insert(rel(player_model::getName(c, 0, false)));
+    for (const effecttree::Effect& e : effecttree::effects()) {
+        replaced.insert(rel(g_startup_file_list[e.entry]));
+        replaced.insert(rel(g_startup_file_list[e.entry + 1]));
+    }
     const std::set<std::string> full = filesUnder(first_);
     // And the language tables, with their texts.
     for (unsigned long r = 0; r < languagetree::kROWS; ++r) replaced.insert(languagetree::path(r));
@@ -104,6 +110,25 @@ TEST_F(MakeResources, StartUpTreeIsASubsetMadeByTheSameCode) {
     }
     std::error_code ec;
     fs::remove_all(small, ec);
+}
+
+// The effect pairs are written after the language tables, with their
+// keywords: what the effect writer makes from the tree's own rows.
+TEST_F(MakeResources, EveryEffectTheGameStartsHasItsPairBoundToTheTreesRows) {
+    ASSERT_TRUE(ok_);
+    const effecttree::Rows rows = effecttree::rowsOf(first_);
+    int pairs = 0;
+    for (int n = 0; n < kSTARTUP_FILE_COUNT; ++n) {
+        if (!isStartupEffectPair(n)) continue;
+        ++pairs;
+        const effecttree::Effect* e = effecttree::effect(n);
+        ASSERT_NE(e, nullptr) << g_startup_file_list[n];
+        EXPECT_EQ(bytesOf(fs::path(first_) / rel(g_startup_file_list[n])), effecttree::data(*e, rows).bytes())
+            << g_startup_file_list[n];
+        EXPECT_EQ(bytesOf(fs::path(first_) / rel(g_startup_file_list[n + 1])), effecttree::resources(*e, rows).bytes())
+            << g_startup_file_list[n + 1];
+    }
+    EXPECT_EQ(pairs, static_cast<int>(effecttree::effects().size()));
 }
 
 TEST_F(MakeResources, EveryStageHasItsFiles) {

@@ -20,6 +20,7 @@
 #include "runtime/object/System.h"
 #include "tools/TypefaceFont.h"
 #include "tools/writers/CollisionFixture.h"
+#include "tools/writers/EffectTree.h"
 #include "tools/writers/MotionFileBuilder.h"
 #include "tools/writers/LanguageTree.h"
 #include "tools/writers/ResourceTree.h"
@@ -826,6 +827,11 @@ bool writeFull(const std::string& root, std::vector<std::string>* files, uint32_
     motionfile::Entries balls;
     for (long i = 0; i < mt_ball::kCOUNT; ++i) balls.push_back(ballMotion(i));
     out.put(mt_ball::l_strFileName, motionfile::pack(balls));
+
+    // The effect pairs, with the keywords of the language tables above.
+    std::vector<std::string> effects;
+    out.ok = effecttree::write(root, &effects, version) && out.ok;
+    out.files.insert(effects.begin(), effects.end());
 
     if (files != nullptr) files->assign(out.files.begin(), out.files.end());
     return out.ok;

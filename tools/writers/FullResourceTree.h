@@ -7,7 +7,8 @@
 // every name of the motion tables (procedural idle, start, run, stop and
 // side-step cycles by the run table's kind, direction and steps; swings whose
 // racket arm sweeps through the swing table's impact frame), the ten fonts
-// rendered from DejaVu Sans (tools/TypefaceFont.h), and
+// rendered from DejaVu Sans (tools/TypefaceFont.h), the effect pairs of
+// every screen (tools/writers/EffectTree.h), and
 // on top of the smallest start-up tree (tools/writers/ResourceTree.h), whose
 // files it writes with the same code, its empty language tables replaced by
 // the English ones (tools/writers/LanguageTree.h). Deterministic: the same

@@ -23,7 +23,9 @@ extern "C" {
 #include "device/kit/CueSheet.h"
 #include "device/kit/real/Media.h"
 #include "emu/kit/Kit.h"
+#include "game/lang/LanguageLoad.h"
 #include "game/sound/CriAu.h"
+#include "tests/run/AskRecord.h"
 #include "tests/run/RunTree.h"
 #include "tests/run/ScreenRun.h"
 
@@ -174,6 +176,41 @@ TEST_F(ScreenRun, EveryStreamAndMovieStartedDecodes) {
     EXPECT_EQ(movies.size(), 1u);
     for (const std::string& p : audio) std::printf("stream %s\n", p.c_str());
     for (const std::string& p : movies) std::printf("movie %s\n", p.c_str());
+}
+
+// The record of what the game asks sees every kind the screens ask on the
+// way to the menu: files, effects with their branches, momentum lists and
+// text slots, and language rows. What the tree lacks is printed.
+TEST_F(ScreenRun, TheGamesAsksOfTheTreeAreRecorded) {
+    runtest::AskRecord record;
+    ASSERT_TRUE(run_.start());
+    runScript(run_, 200);
+    const auto counts = record.countsByKind();
+    for (const char* kind : {"file", "effect", "branch", "list", "text", "language row"})
+        EXPECT_GT(counts.count(kind) ? counts.at(kind).first : 0, 0) << kind << " never asked";
+    // The language tables and the start-up list's effects are files of the tree.
+    const auto asks = record.asks();
+    for (const char* table : CLanguageLoad::kFILES) {
+        const auto it = asks.find({"file", table});
+        EXPECT_TRUE(it != asks.end() && it->second) << table;
+    }
+    for (const auto& [key, found] : asks) {
+        if (key.first != "effect") continue;
+        const auto it = asks.find({"file", key.second});
+        EXPECT_TRUE(it != asks.end() && it->second) << key.second;
+    }
+    std::printf("%s", record.report().c_str());
+}
+
+// Every effect, font and language row and record the game asks for on its
+// way through every screen is in the tree. Disabled until the tree holds the
+// screens' effect pairs and language tables.
+TEST_F(ScreenRun, DISABLED_EveryEffectFontAndLanguageRowAskedForIsInTheTree) {
+    runtest::AskRecord record;
+    ASSERT_TRUE(run_.start());
+    runScript(run_, 40000);
+    const std::vector<runtest::AskRecord::Key> missing = record.missing();
+    EXPECT_TRUE(missing.empty()) << record.report();
 }
 
 }  // namespace

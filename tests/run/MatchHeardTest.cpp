@@ -12,8 +12,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,7 +25,7 @@
 #include "game/sound/CriAu.h"
 #include "game/sound/Sound.h"
 #include "tests/game/match/MatchOnTree.h"
-#include "tests/run/RunTree.h"
+#include "tools/writers/SoundTree.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/SoundFiles.h"
 
@@ -39,15 +37,9 @@ constexpr uint64_t kFRAME = 48000 / 60;
 constexpr double kSILENCE = 1e-4;
 constexpr double kHEARD = 0.005;
 
-std::vector<uint8_t> bytesOf(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), {});
-}
-
 class MatchHeard : public testsupport::MatchOnTree {
 protected:
     void SetUp() override {
-        ASSERT_FALSE(runtest::runTree().empty()) << "the tree was not written";
         ASSERT_TRUE(disk_.ready());
         ADXM_SetupFramework(0, nullptr);
         ADXT_Init();
@@ -55,13 +47,14 @@ protected:
         if (HasFatalFailure()) return;
         sound* s = g_pTennis->pSound_;
         ASSERT_NE(s, nullptr);
-        // The tree's own sheets, as the start-up hands them to the sound.
+        // The tree's own sheets (the bytes its writer puts in the tree), as
+        // the start-up hands them to the sound.
         for (int i = 0; i < kCUE_SHEETS; ++i) {
-            const std::string path = runtest::runTree() + "/" + g_filename[i];
-            sheets_[i] = bytesOf(path);
-            ASSERT_FALSE(sheets_[i].empty()) << path;
+            std::string error;
+            sheets_[i] = soundtree::cueSheet(i, &error);
+            ASSERT_FALSE(sheets_[i].empty()) << g_filename[i] << ": " << error;
             std::vector<device::kit::Cue> cues;
-            ASSERT_TRUE(device::kit::parseCueSheet(sheets_[i].data(), sheets_[i].size(), cues)) << path;
+            ASSERT_TRUE(device::kit::parseCueSheet(sheets_[i].data(), sheets_[i].size(), cues)) << g_filename[i];
             for (const device::kit::Cue& c : cues)
                 if (c.channels != 0 && c.rate != 0)
                     longest_ = std::max<uint64_t>(longest_, c.pcm.size() / c.channels * 48000 / c.rate);

@@ -147,7 +147,8 @@ protected:
     Extensible<String> imports;
     // The references to records still to come, in the order they were read,
     // in blocks of a fixed size: a big file's list is never copied to grow,
-    // nor reserved to twice its length.
+    // nor reserved to twice its length, and a small file's list does not
+    // hold a block mostly unused.
     class PendingList {
     public:
         PendingList() = default;
@@ -161,7 +162,7 @@ protected:
         void clear();
 
     private:
-        static constexpr uint32_t kBlock = 4096;
+        static constexpr uint32_t kBlock = 1024;
         Extensible<PendingReference*> blocks;
         uint32_t count = 0;
     };

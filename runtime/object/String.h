@@ -13,7 +13,11 @@ namespace pelorin {
 // least. A read of a count of 0 (a String, or a raw string such as the end
 // marker of a list) leaves size 0, which the operations here, and every
 // reader of a string's text, take as the empty text.
-class String : public Extensible<char> {
+//
+// Its first reservation is one 16-byte block: most texts of a loaded file
+// (names, short labels) fit it, and a file of many objects holds one string
+// or more per object.
+class String : public Extensible<char, 16> {
 public:
     String();
     String(const char* text);

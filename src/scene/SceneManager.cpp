@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <xmmintrin.h>
 
 #include "runtime/platform/Platform.h"
@@ -348,6 +349,41 @@ uint64_t packedKey(uint64_t key, uint32_t place) {
     return (compact << 16) | place;
 }
 
+// Sorts n packed keys ascending by their bits above the place, a byte at a
+// time from the lowest: each pass is stable and the keys start in queue
+// order, so equal keys keep it, as a sort of the whole 64 bits would. Only
+// the bytes in which keys differ (varying) take a pass. Returns the array
+// that holds the result, keys or spare.
+const uint64_t* radixSortPacked(uint64_t* keys, uint64_t* spare, uint32_t n, uint64_t varying) {
+    constexpr unsigned kPlaceBits = 16;
+    constexpr unsigned kDigits = (64 - kPlaceBits) / 8;
+    unsigned shifts[kDigits];
+    unsigned passes = 0;
+    for (unsigned d = 0; d < kDigits; ++d) {
+        const unsigned shift = kPlaceBits + 8 * d;
+        if ((varying >> shift) & 0xFF) shifts[passes++] = shift;
+    }
+    uint32_t counts[kDigits][256] = {};
+    for (uint32_t i = 0; i < n; ++i) {
+        for (unsigned p = 0; p < passes; ++p) ++counts[p][(keys[i] >> shifts[p]) & 0xFF];
+    }
+    uint64_t* from = keys;
+    uint64_t* to = spare;
+    for (unsigned p = 0; p < passes; ++p) {
+        uint32_t* start = counts[p];
+        uint32_t sum = 0;
+        for (unsigned b = 0; b < 256; ++b) {
+            const uint32_t c = start[b];
+            start[b] = sum;
+            sum += c;
+        }
+        const unsigned shift = shifts[p];
+        for (uint32_t i = 0; i < n; ++i) to[start[(from[i] >> shift) & 0xFF]++] = from[i];
+        std::swap(from, to);
+    }
+    return from;
+}
+
 const _sMatrix34& worldOf(const _sModel* model) {
     return model->pWorldMatrix != nullptr ? *model->pWorldMatrix : _sMatrix34::unit;
 }
@@ -395,7 +431,9 @@ scenePacket* _sSceneManager::takePacket() {
     return packet;
 }
 
-void _sSceneManager::addModel(_sModel* model) {
+// Flattened: the depth, the packet and its key are made in one body, a frame
+// queues every model through here.
+[[gnu::flatten]] void _sSceneManager::addModel(_sModel* model) {
     if (model == nullptr) return;
     _sSerial::_sShapeHeader* header = model->getShapeHeader();
     if (header == nullptr) return;
@@ -476,22 +514,30 @@ bool greaterScenePacket(const scenePacket* a, const scenePacket* b) { return a->
 void _sSceneManager::sortPacket() {
     const uint32_t n = ulPacketNumber;
     if (n < 2) return;
-    uint64_t used = 0;
-    for (uint32_t i = 0; i < n; ++i) used |= pPacketList[i]->key;
     // A list holds at most the arena's packets; one that is longer, or a key
     // made some other way, takes the comparison sort.
+    uint64_t keys[scenePacket::kPacketMax];
+    uint64_t spare[scenePacket::kPacketMax];
+    scenePacket* queued[scenePacket::kPacketMax];
+    uint64_t used = 0;
+    uint64_t all = ~uint64_t(0);
+    uint64_t any = 0;
+    if (n <= scenePacket::kPacketMax) {
+        for (uint32_t i = 0; i < n; ++i) {
+            queued[i] = pPacketList[i];
+            const uint64_t key = queued[i]->key;
+            used |= key;
+            keys[i] = packedKey(key, i);
+            all &= keys[i];
+            any |= keys[i];
+        }
+    }
     if (n > scenePacket::kPacketMax || (used & kClearBits) != 0) {
         std::sort(pPacketList, pPacketList + n, beforeInList);
         return;
     }
-    uint64_t keys[scenePacket::kPacketMax];
-    scenePacket* queued[scenePacket::kPacketMax];
-    for (uint32_t i = 0; i < n; ++i) {
-        queued[i] = pPacketList[i];
-        keys[i] = packedKey(queued[i]->key, i);
-    }
-    std::sort(keys, keys + n);
-    for (uint32_t i = 0; i < n; ++i) pPacketList[i] = queued[keys[i] & 0xFFFF];
+    const uint64_t* sorted = radixSortPacked(keys, spare, n, any ^ all);
+    for (uint32_t i = 0; i < n; ++i) pPacketList[i] = queued[sorted[i] & 0xFFFF];
 }
 
 void callbackOpaqueProc(void*) { _sSystem::ulFlags &= ~static_cast<uint32_t>(_sSystem::FLAG_TRANSPARENT_PASS); }

@@ -10,6 +10,7 @@
 #include "game/lang/LanguageReplaceManager.h"
 #include "tests/fuzz/FuzzSupport.h"
 #include "tools/writers/LanguageTableWriter.h"
+#include "tools/writers/LanguageTree.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
@@ -42,4 +43,15 @@ extern "C" void courtsideFuzzSeeds(std::vector<std::string>* seeds) {
     t.integer(0, -1).floating(1, 1.0f).text(2, "").text(3, "A\x82\xa0");
     t.replaceText(1, 2, "TAKE").replaceInteger(1, 2, 3);
     for (char flag : {'\0', '\1'}) seeds->push_back(flag + t.bytes());
+    // The tree's own tables, whole, cut in the middle of a record and with
+    // a default count one more than the records written.
+    for (unsigned long row = 0; row < languagetree::kROWS; ++row) {
+        const std::string whole = languagetree::bytes(row);
+        seeds->push_back('\0' + whole);
+        seeds->push_back('\0' + whole.substr(0, whole.size() / 2));
+        const unsigned long n = std::stoul(whole.substr(0, 8), nullptr, 16);
+        const unsigned long count = std::stoul(whole.substr(n + 10, 8), nullptr, 16);
+        seeds->push_back('\0' + whole.substr(0, n + 10) + testsupport::LanguageTable::number(uint32_t(count + 1)) +
+                         whole.substr(n + 18));
+    }
 }

@@ -22,6 +22,7 @@
 #include "tests/support/TempDir.h"
 #include "tools/TypefaceFont.h"
 #include "tools/writers/FullResourceTree.h"
+#include "tools/writers/LanguageTree.h"
 #include "tools/writers/ResourceTree.h"
 
 namespace {
@@ -94,6 +95,8 @@ TEST_F(MakeResources, StartUpTreeIsASubsetMadeByTheSameCode) {
     std::set<std::string> replaced = {rel(ballload::kFILE), rel(mt_player::l_strFileName), rel(mt_ball::l_strFileName)};
     for (long c = 0; c < playerload::kCHARAS; ++c) replaced.insert(rel(player_model::getName(c, 0, false)));
     const std::set<std::string> full = filesUnder(first_);
+    // And the language tables, with their texts.
+    for (unsigned long r = 0; r < languagetree::kROWS; ++r) replaced.insert(languagetree::path(r));
     for (const std::string& f : filesUnder(small)) {
         ASSERT_TRUE(full.count(f)) << f << " of the start-up tree is not in the full tree";
         const bool same = bytesOf(fs::path(small) / f) == bytesOf(fs::path(first_) / f);

@@ -21,6 +21,7 @@
 #include "tools/TypefaceFont.h"
 #include "tools/writers/CollisionFixture.h"
 #include "tools/writers/MotionFileBuilder.h"
+#include "tools/writers/LanguageTree.h"
 #include "tools/writers/ResourceTree.h"
 #include "tools/writers/SceneFixture.h"
 
@@ -771,6 +772,9 @@ bool writeFull(const std::string& root, std::vector<std::string>* files, uint32_
         const bool rendered = typeface::render(f.face, f.style, codes, &spec);
         out.put(tennis::astrFontFile_[i], rendered ? fontwriter::writeFont(spec, "dxz") : Bytes{});
     }
+
+    // The language tables in place of the start-up tree's empty ones.
+    out.ok = languagetree::write(root) && out.ok;
 
     // Balls, officials, press, trophies.
     out.put(ballload::kFILE, write(ballModel()));

@@ -9,8 +9,9 @@
 // racket arm sweeps through the swing table's impact frame), the ten fonts
 // rendered from DejaVu Sans (tools/TypefaceFont.h), and
 // on top of the smallest start-up tree (tools/writers/ResourceTree.h), whose
-// files it writes with the same code. Deterministic: the same bytes on every
-// run. The object system is started if it is not running.
+// files it writes with the same code, its empty language tables replaced by
+// the English ones (tools/writers/LanguageTree.h). Deterministic: the same
+// bytes on every run. The object system is started if it is not running.
 //
 //     std::vector<std::string> files;
 //     bool ok = resourcetree::writeFull("/tmp/game", &files);   // "resource/..."

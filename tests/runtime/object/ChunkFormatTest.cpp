@@ -636,6 +636,44 @@ TEST_F(Chunk, ForwardReferencesAreFilledAfterTheirRecord) {
     EXPECT_EQ(root->getReferenceCount(), 1);
 }
 
+// Far more references to later records than one block of the reader's
+// pending list holds: each is filled with its own record. Record i owns
+// record i + 1; the first half also holds the record half the file ahead,
+// strongly in its children and weakly as its peer; the second half's peer is
+// half the file back.
+TEST_F(Chunk, ManyForwardReferencesAreEachFilledWithTheirOwnRecord) {
+    constexpr int kRecords = 2600;
+    constexpr int kHalf = kRecords / 2;
+    ChunkBuilder b = start();
+    itemClasses(b).beginClass("ctest::Node", 1, 2).field("owner", 0, 2).field("children", 0, 0);
+    b.field("peer", 0, 2).endClass().endList().endList().endList();
+    b.objectCount(kRecords);
+    for (int i = 0; i < kRecords; ++i) {
+        b.beginObject(3).s16(i + 1 < kRecords ? ChunkBuilder::recordId(i + 1) : 0);
+        if (i < kHalf) {
+            b.beginCounted().s32(1).s16(ChunkBuilder::recordId(i + kHalf)).endCounted();
+        } else {
+            b.beginCounted().s32(0).endCounted();
+        }
+        b.s16(ChunkBuilder::recordId(i < kHalf ? i + kHalf : i - kHalf));
+        itemFields(b, i).endObject();
+    }
+    Loaded r = parse(b.build());
+    ASSERT_TRUE(r.db);
+    EXPECT_TRUE(r.reports.empty());
+    int wrong = 0;
+    for (int i = 0; i < kRecords && wrong < 5; ++i) {
+        SCOPED_TRACE(i);
+        const auto* n = static_cast<const Node*>(r.db->getObject(i));
+        Object* const across = r.db->getObject(i < kHalf ? i + kHalf : i - kHalf);
+        const bool ok = n->number == i && n->owner == (i + 1 < kRecords ? r.db->getObject(i + 1) : nullptr) &&
+                        n->peer == across && n->children.count == (i < kHalf ? 1 : 0) &&
+                        (i >= kHalf || n->children.data[0] == across);
+        EXPECT_TRUE(ok);
+        wrong += ok ? 0 : 1;
+    }
+}
+
 TEST_F(Chunk, ImportReferencesWaitAsUnsolvedSymbols) {
     ChunkBuilder b = start();
     itemClasses(b).beginClass("ctest::Node", 1, 2).field("owner", 0, 2).field("children", 0, 0).endClass();

@@ -201,6 +201,27 @@ TEST(String, SizesCountTheTerminator) {
     EXPECT_EQ(e.getSize(), 1u);
 }
 
+// A short text takes one 16-byte block, so that a file of many objects with
+// a name each does not hold 64 bytes a name; longer texts double from there
+// and keep every character.
+TEST(String, ShortTextsTakeOneSmallBlockAndLongerOnesDouble) {
+    struct { uint32_t length; uint32_t reserved; } cases[] = {
+        {0, 16}, {9, 16}, {15, 16}, {16, 32}, {31, 32}, {32, 64}, {100, 128},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        std::string want;
+        for (uint32_t i = 0; i < c.length; ++i) want += static_cast<char>('a' + i % 26);
+        String s(want.c_str());
+        EXPECT_EQ(s.getReserve(), c.reserved);
+        EXPECT_EQ(text(s), want);
+        String grown;
+        for (char ch : want) grown += String(std::string(1, ch).c_str());
+        EXPECT_EQ(grown.getReserve(), c.reserved);
+        EXPECT_EQ(text(grown), want);
+    }
+}
+
 TEST(String, JoinAppendAndCompare) {
     String one("one");
     one += String();

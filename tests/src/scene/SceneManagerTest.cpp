@@ -502,16 +502,19 @@ TEST_F(Passes, TheSortDrawsOpaqueNearToFarTransparentFarToNearAndGroupsInOrder) 
 }
 
 // Lists of every length the sort meets, with many equal keys: ascending by
-// key, equal keys in the order they were queued. The last case holds a key
+// key, equal keys in the order they were queued. The wide cases spread the
+// keys over every layer and sort group bit as well; the last case holds a key
 // made from a depth past 1, which the packed sort cannot take.
 TEST_F(Passes, TheSortIsAscendingAndKeepsEqualKeysInQueueOrder) {
     struct Case {
         uint32_t count;
         uint32_t distinct;
         bool farDepth;
+        bool wide = false;
     };
     for (const Case& c : {Case{2, 1, false}, Case{7, 3, false}, Case{300, 40, false}, Case{1024, 200, false},
-                          Case{4096, 4096, false}, Case{200, 1, false}, Case{500, 20, true}}) {
+                          Case{4096, 4096, false}, Case{200, 1, false}, Case{1024, 300, false, true},
+                          Case{4096, 4096, false, true}, Case{500, 20, true}}) {
         SCOPED_TRACE(c.count);
         _sSceneManager pass;
         pass.createPacketList(c.count);
@@ -521,6 +524,8 @@ TEST_F(Passes, TheSortIsAscendingAndKeepsEqualKeysInQueueOrder) {
             const uint32_t v = (seed >> 8) % c.distinct;
             pass.addShapeList(nullptr, 0, 1, static_cast<float>(v % 97) / 97.0f, v % 3);
             pass.pPacketList[i]->key += static_cast<uint64_t>(v / 97 % 5) << 44;
+            // Layer and group from the case's value too, so that equal keys stay equal.
+            if (c.wide) pass.pPacketList[i]->key ^= (static_cast<uint64_t>(v * 2654435761u) & 0xFFFFF) << 44;
         }
         ASSERT_EQ(pass.ulPacketNumber, c.count);
         if (c.farDepth) pass.pPacketList[c.count / 2]->key = _sSceneManager::getSortKey(3.0f, 0, 0);

@@ -14,11 +14,13 @@
 #include <thread>
 #include <vector>
 
+// Before the X11 headers, whose macros clash with its names.
+#include "tools/writers/FullResourceTree.h"
+
 #include "tests/support/Display.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WindowCapture.h"
 #include "tests/support/X11Window.h"
-#include "tools/writers/ResourceTree.h"
 
 namespace {
 
@@ -41,7 +43,7 @@ protected:
         tree_ = dir_ + "/tree";
         std::filesystem::create_directories(state_ + "/tmp/vornboot");
         std::filesystem::create_directories(tree_);
-        ASSERT_TRUE(testsupport::writeResourceTree(tree_));
+        ASSERT_TRUE(resourcetree::writeFull(tree_));
     }
     void TearDown() override {
         std::error_code ec;
@@ -163,7 +165,6 @@ TEST_F(ChallengeOnDisplay, TheArcadeSelectTakesTheChallengeAndAnIdleDayEndsOnThe
         const auto load = std::find(seen.begin(), seen.end(), "/4 1 2");
         EXPECT_GE(at[load - seen.begin()] - at[select - seen.begin()], 1800) << all();
     }
-    GTEST_SKIP() << "the challenge's loading does not finish on the test's tree here (it does by hand on make_resources' tree)";
     ASSERT_TRUE(until("/4 5 6", {"tap 1 PUSH1"}, 700)) << all();
     ASSERT_TRUE(until("/4 8 13")) << all();
     ASSERT_TRUE(until("/4 13 1")) << all();

@@ -41,25 +41,53 @@ using Screen = std::pair<std::string, long>;
 // one, the ranking, begins after about 17,000 frames.
 constexpr int kATTRACT_LIMIT = 24000;
 
+// Frame n of a stretch where player 1 pushes the shot now and then.
+void frameWithShot(runtest::ScreenRun& run, int n) {
+    run.frame();
+    if (n % 40 == 20) run.control("press 1 push1");
+    if (n % 40 == 26) run.control("release 1 push1");
+}
+
 // Runs the script: the start-up, the attract cycle until the ranking has
-// ended, then a coin and player 1's start, and the shot pushed now and then
-// through the menu's screens for menuFrames.
-void runScript(runtest::ScreenRun& run, int menuFrames) {
+// ended (or, with wholeAttract off, only until the title shows), then a coin
+// and player 1's start, and the shot pushed now and then through the menu's
+// screens for menuFrames.
+void runScript(runtest::ScreenRun& run, int menuFrames, bool wholeAttract = true) {
     bool ranking = false;
     for (int n = 0; n < kATTRACT_LIMIT; ++n) {
         run.frame();
         const long now = run.child(1);
+        if (!wholeAttract && now == 2) break;
         if (now == 9) ranking = true;
         if (ranking && now != 9) break;
     }
     run.control("coin 1");
     run.frames(30);
     run.control("tap 1 start");
-    for (int n = 0; n < menuFrames; ++n) {
-        run.frame();
-        if (n % 40 == 20) run.control("press 1 push1");
-        if (n % 40 == 26) run.control("release 1 push1");
+    for (int n = 0; n < menuFrames; ++n) frameWithShot(run, n);
+}
+
+// After the start: the shot pushed now and then through the menus and a
+// match until the game over has handed back to the attract mode (the game
+// over shows for 301 frames at least), or the limits pass.
+void playToTheGameOver(runtest::ScreenRun& run) {
+    constexpr int kMATCH_LIMIT = 14000, kGAMEOVER_LIMIT = 1200;
+    long over = -1;
+    for (int n = 0; n < kMATCH_LIMIT; ++n) {
+        frameWithShot(run, n);
+        if (over < 0 && run.top() == 3 && run.child(3) == 13) over = n;
+        if (over >= 0 && (run.top() == 1 || n - over > kGAMEOVER_LIMIT)) break;
     }
+}
+
+// The ids each manager switched to, in order, a line a manager.
+std::string pathsOf(const runtest::ScreenRun& run) {
+    std::map<std::string, std::string> lines;
+    for (const auto& s : const_cast<runtest::ScreenRun&>(run).trace().switches())
+        lines[s.path] += " " + std::to_string(s.to) + "@" + std::to_string(s.frame);
+    std::string out;
+    for (const auto& [path, ids] : lines) out += path + ":" + ids + "\n";
+    return out;
 }
 
 std::set<Screen> reached(const runtest::ScreenRun& run) {
@@ -100,22 +128,29 @@ TEST_F(ScreenRun, ReachesEveryScreenOfTheAttractCycleAndTheMenu) {
     for (const Screen& s : expected) EXPECT_TRUE(seen.count(s)) << s.first << " " << s.second << " never reached";
 }
 
-// The rest of the way: the arcade select, a match player 1 loses, its
-// result screens, the continue's count-down and the game over. Disabled
-// while the character select waits for the card reader's read of an empty
-// slot, which on this root never ends.
+// The rest of the way, from a coin put in at the title: the arcade select,
+// a match player 1 (pushing the shot now and then) loses to the computer,
+// its replay, the statistics, the continue's count-down, the game over and
+// back to the attract mode. Disabled: the character select waits for the
+// card reader's read of an empty slot, which on this root never ends; past
+// it, the game over waits for the card cue 4 (eject) with side 0 read and no
+// card in the reader, which never finishes either.
 TEST_F(ScreenRun, DISABLED_GoesOnThroughAMatchToTheGameOver) {
     ASSERT_TRUE(run_.start());
-    runScript(run_, 40000);
+    runScript(run_, 0, false);
+    playToTheGameOver(run_);
     const std::set<Screen> seen = reached(run_);
     const Screen expected[] = {
         {"/2", 9},                                               // tournament or challenge
         {"/", 3},                                                // the arcade mode
         {"/3", 0}, {"/3", 1}, {"/3", 2}, {"/3", 3}, {"/3", 4},   // load, set-up, entrance, point start, rally
-        {"/3", 5}, {"/3", 6}, {"/3", 8}, {"/3", 10},             // judge, pass, win-lose, game set and match
+        {"/3", 5}, {"/3", 6}, {"/3", 8}, {"/3", 9},              // judge, pass, win-lose, change of ends
+        {"/3", 7},                                               // the replay of the last point
         {"/3", 11}, {"/3", 12}, {"/3", 13},                      // statistics, continue, game over
     };
     for (const Screen& s : expected) EXPECT_TRUE(seen.count(s)) << s.first << " " << s.second << " never reached";
+    EXPECT_EQ(run_.top(), 1) << "the game over did not hand back to the attract mode\n" << pathsOf(run_);
+    std::printf("%s", pathsOf(run_).c_str());
 }
 
 TEST_F(ScreenRun, EveryCueStartedIsASoundOfItsSheet) {
@@ -208,7 +243,8 @@ TEST_F(ScreenRun, TheGamesAsksOfTheTreeAreRecorded) {
 TEST_F(ScreenRun, DISABLED_EveryEffectFontAndLanguageRowAskedForIsInTheTree) {
     runtest::AskRecord record;
     ASSERT_TRUE(run_.start());
-    runScript(run_, 40000);
+    runScript(run_, 0);
+    playToTheGameOver(run_);
     const std::vector<runtest::AskRecord::Key> missing = record.missing();
     EXPECT_TRUE(missing.empty()) << record.report();
 }

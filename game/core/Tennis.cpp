@@ -430,6 +430,7 @@ void tennis::initialize() {
 
     initializeSceneManager();
     modelLoadMng::init();
+    registerScenePasses();
 
     pPlayer_ = new player*[kPlayers];
     for (int i = 0; i < kPlayers; ++i) pPlayer_[i] = new player();

@@ -158,6 +158,9 @@ public:
     // The LED value for a measured frame rate.
     static uint8_t ledForFramerate(uint32_t fps);
     void initializeSceneManager();
+    // Hands scene managers 2, 5 and 4 to the scene renderer, when there is
+    // one, and appends the four shadow-map groups.
+    void registerScenePasses();
     void setSM_clearMode(unsigned char r, unsigned char g, unsigned char b);
     void setSM_clearMode_for_game() { setSM_clearMode(95, 90, 80); }
     void resetViewport() { bResetViewport_ = true; }

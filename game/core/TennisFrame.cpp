@@ -152,8 +152,28 @@ void tennis::execSplitViewport() {
     pSceneManager_[5]->setViewport(0, 0, w / 2, h);
 }
 
-// The scene renderer's draw-request copy joins here when the renderer lands.
-void tennis::copyScene() {}
+// The scene renderer draws the passes that hold models: scene manager 5
+// (the game's models, with the post effect), 4 (a split screen's right
+// half) and 2; the engine draws the others (fonts, 2D effects) itself, so a
+// model queued on an unregistered pass is never seen. One shadow-map group
+// per player slot: a player's models join the group of its slot number.
+void tennis::registerScenePasses() {
+    KScene::Scene* scene = KScene::Scene::instance_;
+    if (scene == nullptr || pSceneManager_ == nullptr) return;
+    for (long& id : slShadowMapId_) {
+        id = static_cast<long>(scene->shadowmapGroups.size());
+        scene->shadowmapGroups.emplace_back();
+    }
+    for (int n : {2, 5, 4}) scene->setSceneManager(pSceneManager_[n]);
+    // The renderer knows passes by engine slot; manager 5 normally has slot 5.
+    scene->setSceneManagerIdForPostEffect(static_cast<int>(pSceneManager_[5]->ulSlotNumber));
+}
+
+// The split screen's right half shows the left half's models again, seen
+// from camera B.
+void tennis::copyScene() {
+    if (KScene::Scene::instance_ != nullptr) KScene::Scene::instance_->copyDrawRequest(4, 5);
+}
 
 void tennis::draw() {
     if (bResetViewport_) execResetViewport();

@@ -12,6 +12,7 @@
 #include "game/match/Replay.h"
 #include "game/player/PlayerManager.h"
 #include "game/screen/challenge/ChMatch.h"
+#include "sceneframe/SceneObj.h"
 #include "src/system/System.h"
 
 using _sSerial::_sMatrix34;
@@ -184,8 +185,9 @@ void player::exec() {
 }
 
 void player::draw() {
-    // The scene object is queued here once the motion lands.
     ++draws;
+    if (pSceneObj != nullptr) pSceneObj->addScene();
+    debug_motion_draw();
     if (slPlayer == 4 && pAi != nullptr) pAi->debug_draw();
 }
 
@@ -195,9 +197,7 @@ void player::finish() {
     release_for_next();
 }
 
-void player::release_for_next() {
-    // Ends the motion once the motion lands.
-}
+void player::release_for_next() { finishMotion(); }
 
 // ---- placement and facing ----
 

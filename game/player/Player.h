@@ -936,7 +936,7 @@ public:
     bool tag = false;
     long tag_state = 0;
 
-    // Drawing calls, counted until the scene object is queued.
+    // Drawing calls, with or without a scene object to queue.
     long draws = 0;
 
     // ---- inverse kinematics of a swing, feet, racket and arm rolls

@@ -2,6 +2,7 @@
 
 #include <X11/Xutil.h>
 
+#include <cmath>
 #include <cstdio>
 
 namespace testsupport {
@@ -39,6 +40,17 @@ bool coloursNear(uint32_t a, uint32_t b, int tolerance) {
     for (int shift : {0, 8, 16}) {
         const int x = static_cast<int>((a >> shift) & 0xFF), y = static_cast<int>((b >> shift) & 0xFF);
         if (x - y > tolerance || y - x > tolerance) return false;
+    }
+    return true;
+}
+
+bool chromaNear(uint32_t pixel, uint32_t colour, double tolerance) {
+    auto sum = [](uint32_t c) { return static_cast<int>(((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF)); };
+    const int p = sum(pixel), c = sum(colour);
+    if (p < 60 || c == 0) return false;
+    for (int shift : {0, 8, 16}) {
+        const double a = static_cast<double>((pixel >> shift) & 0xFF) / p, b = static_cast<double>((colour >> shift) & 0xFF) / c;
+        if (std::abs(a - b) >= tolerance) return false;
     }
     return true;
 }

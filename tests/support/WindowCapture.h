@@ -19,6 +19,10 @@ namespace testsupport {
 
 // Two 0xRRGGBB colours within `tolerance` of each other in every channel.
 bool coloursNear(uint32_t a, uint32_t b, int tolerance);
+// A lit pixel of that colour: each channel's share of the pixel's sum
+// within `tolerance` of the colour's (lighting scales all three alike);
+// pixels darker than a sum of 60 tell no colour and never match.
+bool chromaNear(uint32_t pixel, uint32_t colour, double tolerance);
 
 struct WindowImage {
     int width = 0;

@@ -18,22 +18,6 @@
 
 namespace {
 
-struct Chroma {
-    double r, g, b;
-};
-// The colour's share of each channel: lighting scales all three alike.
-Chroma chroma(uint32_t c) {
-    const double r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF, sum = r + g + b;
-    return sum > 0 ? Chroma{r / sum, g / sum, b / sum} : Chroma{0, 0, 0};
-}
-bool near(uint32_t pixel, uint32_t colour, double tolerance) {
-    const uint32_t rgb = pixel & 0xFFFFFF;
-    const int brightness = ((rgb >> 16) & 0xFF) + ((rgb >> 8) & 0xFF) + (rgb & 0xFF);
-    if (brightness < 60) return false;
-    const Chroma a = chroma(rgb), b = chroma(colour);
-    return std::abs(a.r - b.r) < tolerance && std::abs(a.g - b.g) < tolerance && std::abs(a.b - b.b) < tolerance;
-}
-
 TEST(CourtView, TheCourtFillsTheViewAndFourPlayersAreToldApart) {
     COURTSIDE_REQUIRE_DISPLAY();
     filetest::TempDir dir;
@@ -48,14 +32,14 @@ TEST(CourtView, TheCourtFillsTheViewAndFourPlayersAreToldApart) {
     for (int y = 0; y < shot.height; ++y)
         for (int x = 0; x < shot.width; ++x) {
             const uint32_t c = shot.at(x, y);
-            if (near(c, resourcetree::surfaceColour(stage), 0.05)) ++surface;
+            if (testsupport::chromaNear(c, resourcetree::surfaceColour(stage), 0.05)) ++surface;
             for (int p = 0; p < 4; ++p)
-                if (near(c, resourcetree::shirtColour(p), 0.04)) ++shirts[p];
+                if (testsupport::chromaNear(c, resourcetree::shirtColour(p), 0.04)) ++shirts[p];
         }
     // The shirts are told apart: no two within twice the tolerance.
     for (int p = 0; p < 4; ++p)
         for (int q = p + 1; q < 4; ++q)
-            EXPECT_FALSE(near(resourcetree::shirtColour(p) | 0xFF000000u, resourcetree::shirtColour(q), 0.08))
+            EXPECT_FALSE(testsupport::chromaNear(resourcetree::shirtColour(p) | 0xFF000000u, resourcetree::shirtColour(q), 0.08))
                 << "characters " << p << " and " << q;
     const long all = static_cast<long>(shot.width) * shot.height;
     EXPECT_GT(surface, all / 5) << "court surface pixels: " << surface;

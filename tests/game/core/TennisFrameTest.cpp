@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <string>
+#include <vector>
 
 #include "emu/kit/Kit.h"
 #include "game/core/MtrLoop.h"
@@ -12,6 +13,7 @@
 #include "game/court/Camera.h"
 #include "game/data/Backup.h"
 #include "game/data/CardManager.h"
+#include "sceneframe/Scene.h"
 #include "src/scene/Camera.h"
 #include "src/scene/SceneManager.h"
 #include "src/system/System.h"
@@ -224,6 +226,23 @@ TEST_F(TennisFrame, ClearColourViewportsAndCameras) {
     game_.frame();
     EXPECT_EQ(g_pTennis->pCameraA_->fFovy, 0.75f);
     EXPECT_EQ(g_pTennis->pCameraB_->fFovy, 0.5f);
+}
+
+// The scene renderer draws the passes that hold models, 2, 5 and 4 in that
+// order, the post effect after manager 5; one shadow-map group per player
+// slot, the group ids being the slots.
+TEST_F(TennisFrame, TheRendererDrawsScenePassesTwoFiveAndFour) {
+    ASSERT_EQ(KScene::Scene::instance_, nullptr);
+    KScene::Scene::initialize(nullptr);
+    KScene::Scene& scene = *KScene::Scene::instance_;
+    g_pTennis->registerScenePasses();
+    _sSceneManager** sm = g_pTennis->pSceneManager_;
+    EXPECT_EQ(scene.sceneManagers(), (std::vector<_sSceneManager*>{sm[2], sm[5], sm[4]}));
+    EXPECT_EQ(scene.sceneManagerIdForPostEffect(), 5);
+    EXPECT_EQ(sm[5]->ulSlotNumber, 5u);
+    EXPECT_EQ(scene.shadowmapGroups.size(), 4u);
+    for (long k = 0; k < 4; ++k) EXPECT_EQ(g_pTennis->slShadowMapId_[k], k);
+    KScene::Scene::terminate();
 }
 
 TEST(TennisCardManager, TheCardManagerDrivesItsOutputsOffOverFiveFrames) {

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "game/ball/Ball.h"
-#include "game/ball/PendingBallWorld.h"
+#include "game/ball/BallWorld.h"
 
 using _sSerial::_sVector3d;
 

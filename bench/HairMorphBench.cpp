@@ -22,7 +22,7 @@ constexpr int kMorphStride = 32;  // position, normal, uv
 struct Hair {
     scenetest::Records records{kHairStride};
     std::vector<uint16_t> index;
-    KScene::PendingShape shape;
+    KScene::ShapeStrips shape;
 
     Hair() {
         for (int r = 0; r < kHairRows; ++r) {
@@ -81,7 +81,7 @@ void BM_MorphExec(benchmark::State& state) {
         base.vertex().floats(0, {float(v), 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.5f, 0.5f});
         for (int t = 0; t < 4; ++t) targets[t].vertex().floats(0, {float(v), float(t + 1), 0.0f, 0.0f, 1.0f, 0.1f});
     }
-    std::vector<KScene::PendingMorphTarget> views;
+    std::vector<KScene::MorphTarget> views;
     for (int t = 0; t < 4; ++t)
         views.push_back({"t" + std::to_string(t), targets[t].bytes().data(), kMorphVertices, kMorphStride, 0x2});
     scenetest::FakeBatch batch(base.bytes(), kMorphVertices, kMorphStride, 0x2);

@@ -28,11 +28,11 @@ namespace KScene {
 namespace {
 
 // The display list's blend geometries as morph targets.
-std::vector<PendingMorphTarget> morphTargets(const _sSerial::_sDisplayList& list) {
-    std::vector<PendingMorphTarget> targets;
+std::vector<MorphTarget> morphTargets(const _sSerial::_sDisplayList& list) {
+    std::vector<MorphTarget> targets;
     for (int32_t i = 0; i < list.blendGeometry.count; ++i) {
         const _sSerial::_sGeometry* g = list.blendGeometry.data[i];
-        PendingMorphTarget t;
+        MorphTarget t;
         if (g != nullptr) {
             t.fullName = g->fullName.getText();
             const uint64_t bytes = uint64_t{g->vertexNumber} * g->strideSize;

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "sceneframe/Deferred.h"
-#include "sceneframe/PendingBatch.h"
+#include "sceneframe/DynamicVertices.h"
 #include "src/serial/Math.h"
 
 namespace _sSerial {
@@ -32,9 +32,9 @@ class Morphing;
 class Shape;
 class TexList;
 
-// The vertex write path (PendingBatch) is what the hair and the morph
-// targets drive.
-class Batch : public Deferred<Batch>, public PendingBatch {
+// Its dynamic vertices (DynamicVertices) are what the hair, the cloth and
+// the morph targets write.
+class Batch : public Deferred<Batch>, public DynamicVertices {
 public:
     Batch();
     ~Batch() override;

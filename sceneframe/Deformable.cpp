@@ -36,7 +36,7 @@ int colourOffset(uint32_t desc) { return 12 + ((desc & 0x2) != 0 ? 12 : 0) + ((d
 
 }  // namespace
 
-Deformable::Deformable(const PendingShape& shape, const DeformableParam* param) {
+Deformable::Deformable(const ShapeStrips& shape, const DeformableParam* param) {
     setParam(param != nullptr ? *param : DeformableParam());
     const int n = shape.vertexNumber;
     const int colour = colourOffset(shape.vertexDesc);
@@ -45,7 +45,7 @@ Deformable::Deformable(const PendingShape& shape, const DeformableParam* param) 
 
     // 1. Every run read as a triangle strip; degenerate triangles skipped.
     std::vector<uint16_t> tris;
-    for (const PendingShape::Run& run : shape.runs) {
+    for (const ShapeStrips::PrimitiveList& run : shape.runs) {
         if (run.start > shape.indexCount || run.count > shape.indexCount - run.start) return;
         const uint16_t* i = shape.index + run.start;
         for (uint32_t k = 0; k < run.count; ++k) {
@@ -142,7 +142,7 @@ Deformable::Deformable(const PendingShape& shape, const DeformableParam* param) 
     valid_ = true;
 }
 
-std::unique_ptr<Deformable> Deformable::create(const PendingShape& shape, const DeformableParam* param) {
+std::unique_ptr<Deformable> Deformable::create(const ShapeStrips& shape, const DeformableParam* param) {
     auto d = std::make_unique<Deformable>(shape, param);
     return d->isValid() ? std::move(d) : nullptr;
 }
@@ -160,7 +160,7 @@ void Deformable::setResetThresholdDistance(float d) { resetDistanceSq_ = d >= 0.
 
 // The running instance.
 
-DeformableInstance::DeformableInstance(const Deformable* deformable, PendingBatch& batch,
+DeformableInstance::DeformableInstance(const Deformable* deformable, DynamicVertices& batch,
                                        const _sSerial::_sMatrix34* world)
     : deformable_(deformable), batch_(&batch), world_(world) {
     if (deformable == nullptr || !deformable->isValid() || batch.getVertexArray() == nullptr ||

@@ -10,10 +10,26 @@
 #include <vector>
 
 #include "sceneframe/Mat3.h"
-#include "sceneframe/PendingBatch.h"
+#include "sceneframe/DynamicVertices.h"
 #include "src/serial/Math.h"
 
 namespace KScene {
+
+// A hair shape as the mesh is built from it: its vertex copy and its display
+// list's primitive lists, each read as a triangle strip.
+struct ShapeStrips {
+    struct PrimitiveList {
+        uint32_t start = 0;
+        uint32_t count = 0;
+    };
+    const char* vertices = nullptr;
+    int vertexNumber = 0;
+    int stride = 0;
+    uint32_t vertexDesc = 0;
+    const uint16_t* index = nullptr;
+    uint32_t indexCount = 0;
+    std::vector<PrimitiveList> runs;
+};
 
 struct DeformableParam {
     float stretch = 0.04f;
@@ -37,9 +53,9 @@ public:
     // whose strips name vertices it does not have, with more vertices than
     // 16-bit indices reach, or whose records are too short for a colour,
     // builds nothing.
-    Deformable(const PendingShape& shape, const DeformableParam* param);
+    Deformable(const ShapeStrips& shape, const DeformableParam* param);
     // Null where the constructor would build nothing.
-    static std::unique_ptr<Deformable> create(const PendingShape& shape, const DeformableParam* param);
+    static std::unique_ptr<Deformable> create(const ShapeStrips& shape, const DeformableParam* param);
 
     bool isValid() const { return valid_; }
     void setParam(const DeformableParam& p);
@@ -89,7 +105,7 @@ class DeformableInstance {
 public:
     // Inert (exec does nothing) when the batch does not match the shape
     // the deformable was built from.
-    DeformableInstance(const Deformable* deformable, PendingBatch& batch, const _sSerial::_sMatrix34* world);
+    DeformableInstance(const Deformable* deformable, DynamicVertices& batch, const _sSerial::_sMatrix34* world);
 
     void exec();
     void reset() { resetRequest_ = true; }
@@ -110,7 +126,7 @@ public:
 
 private:
     const Deformable* deformable_;
-    PendingBatch* batch_;
+    DynamicVertices* batch_;
     const _sSerial::_sMatrix34* world_;
     std::vector<Vec3> positions_;
     std::vector<Vec3> normals_;

@@ -18,7 +18,7 @@ std::string Morphing::targetName(const std::string& fullName) {
     return name;
 }
 
-Morphing::Morphing(PendingBatch& batch, const std::vector<PendingMorphTarget>& targets) : batch_(&batch) {
+Morphing::Morphing(DynamicVertices& batch, const std::vector<MorphTarget>& targets) : batch_(&batch) {
     const int n = batch.getVertexNumber();
     const int stride = batch.getStrideSize();
     const char* base = batch.getVertexArray();
@@ -29,7 +29,7 @@ Morphing::Morphing(PendingBatch& batch, const std::vector<PendingMorphTarget>& t
     // The targets share the first one's stride.
     const int targetStride = targets[0].stride;
     if (targetStride < need) return;
-    for (const PendingMorphTarget& t : targets) {
+    for (const MorphTarget& t : targets) {
         if (t.vertices == nullptr || t.vertexNumber < n || t.stride != targetStride) return;
     }
 
@@ -78,7 +78,7 @@ Morphing::~Morphing() {
     kiv::Platform::free(weights_);
 }
 
-std::unique_ptr<Morphing> Morphing::create(PendingBatch& batch, const std::vector<PendingMorphTarget>& targets) {
+std::unique_ptr<Morphing> Morphing::create(DynamicVertices& batch, const std::vector<MorphTarget>& targets) {
     auto m = std::make_unique<Morphing>(batch, targets);
     return m->isValid() ? std::move(m) : nullptr;
 }

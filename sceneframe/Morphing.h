@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "sceneframe/Mat3.h"
-#include "sceneframe/PendingBatch.h"
+#include "sceneframe/DynamicVertices.h"
 
 namespace vrl {
 class Animation;
@@ -21,18 +21,27 @@ class CustomParameterSet;
 
 namespace KScene {
 
+// One blend geometry of a batch's display list.
+struct MorphTarget {
+    std::string fullName;
+    const char* vertices = nullptr;
+    int vertexNumber = 0;
+    int stride = 0;
+    uint32_t vertexDesc = 0;
+};
+
 class Morphing {
 public:
     static constexpr uint32_t kMODE_NORMAL = 0x1;
 
     // Check isValid: a target with fewer vertices than the batch, or records
     // too short for what is read, give the batch no morphing.
-    Morphing(PendingBatch& batch, const std::vector<PendingMorphTarget>& targets);
+    Morphing(DynamicVertices& batch, const std::vector<MorphTarget>& targets);
     ~Morphing();
     Morphing(const Morphing&) = delete;
     Morphing& operator=(const Morphing&) = delete;
     // Null where the batch gets no morphing (no targets, or not valid).
-    static std::unique_ptr<Morphing> create(PendingBatch& batch, const std::vector<PendingMorphTarget>& targets);
+    static std::unique_ptr<Morphing> create(DynamicVertices& batch, const std::vector<MorphTarget>& targets);
 
     bool isValid() const { return valid_; }
     uint32_t getMode() const { return mode_; }
@@ -57,7 +66,7 @@ private:
     // The active slots that have a target; their count.
     int setSlots(int* slots) const;
 
-    PendingBatch* batch_;
+    DynamicVertices* batch_;
     uint32_t mode_ = 0;
     float* store_ = nullptr;
     std::vector<const float*> targetDeltas_;

@@ -58,8 +58,8 @@ void Shape::request(int slot, unsigned vs, unsigned ps, Scene* scene) {
 namespace {
 
 // The vertex copy and the display list's index runs, read as strips.
-PendingShape hairShape(const uint8_t* vertices, const _sSerial::_sDisplayList& list) {
-    PendingShape shape;
+ShapeStrips hairShape(const uint8_t* vertices, const _sSerial::_sDisplayList& list) {
+    ShapeStrips shape;
     const _sSerial::_sGeometry* g = list.geometry;
     shape.vertices = reinterpret_cast<const char*>(vertices);
     shape.vertexNumber = static_cast<int>(std::min<uint32_t>(g->vertexNumber, INT32_MAX));

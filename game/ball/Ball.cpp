@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "game/ball/BallLoad.h"
-#include "game/ball/PendingBallWorld.h"
+#include "game/ball/BallWorld.h"
 #include "sceneframe/SceneDatabase.h"
 #include "sceneframe/SceneObj.h"
 

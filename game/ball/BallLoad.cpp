@@ -1,6 +1,6 @@
 #include "game/ball/BallLoad.h"
 
-#include "game/ball/PendingBallWorld.h"
+#include "game/ball/BallWorld.h"
 #include "sceneframe/SceneDatabase.h"
 #include "sceneframe/SceneObj.h"
 

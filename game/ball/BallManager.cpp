@@ -1,7 +1,7 @@
 #include "game/ball/BallManager.h"
 
 #include "game/ball/Ball.h"
-#include "game/ball/PendingBallWorld.h"
+#include "game/ball/BallWorld.h"
 
 template <class F>
 void ballManager::forActive(F&& f) {

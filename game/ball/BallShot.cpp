@@ -3,7 +3,7 @@
 #include <numbers>
 
 #include "game/ball/Ball.h"
-#include "game/ball/PendingBallWorld.h"
+#include "game/ball/BallWorld.h"
 #include "game/player/PlayerTuning.h"
 
 using _sSerial::_sMatrix34;

@@ -1,7 +1,7 @@
 #include "game/ball/SingleMotion.h"
 
 #include "anim/AnimDatabase.h"
-#include "game/ball/PendingBallWorld.h"
+#include "game/ball/BallWorld.h"
 
 using _sSerial::_sMatrix34;
 using _sSerial::_sQuaternion;

@@ -7,7 +7,7 @@
 
 #include "sceneframe/Batch.h"
 #include "sceneframe/Model.h"
-#include "sceneframe/PendingBatch.h"
+#include "sceneframe/DynamicVertices.h"
 #include "src/scene/Model.h"
 #include "src/scene/Tree.h"
 #include "src/serial/ShapeHeader.h"
@@ -38,7 +38,7 @@ void ClothMatrices::reset(size_t n) {
     p.reset(std::uninitialized_value_construct_n(static_cast<KScene::Mat3*>(raw), n) - n);
 }
 
-KScene::PendingBatch* clothDynamicBatch(_sModel* model, int i, void*) {
+KScene::DynamicVertices* clothDynamicBatch(_sModel* model, int i, void*) {
     KScene::Model* companion = KScene::Model::getFromQv(model);
     KScene::Batch* batch = companion != nullptr ? companion->getBatch(i) : nullptr;
     return batch != nullptr && batch->isDynamic() ? batch : nullptr;
@@ -65,7 +65,7 @@ hCloth::hCloth(_sTree* tree, hClothTarget** targets, int targetCount, const CLOT
                 name.find("_M3_") != std::string::npos)
                 m3 = true;
             for (int j = 0; j < header->shape.count; ++j) {
-                KScene::PendingBatch* batch = source(model, j, context);
+                KScene::DynamicVertices* batch = source(model, j, context);
                 if (batch == nullptr) continue;
                 const bool hasNormals = (batch->getVertexDesc() & kDescNormal) != 0;
                 if (batch->getStrideSize() < leastStride(hasNormals)) continue;
@@ -90,7 +90,7 @@ hCloth::hCloth(_sTree* tree, hClothTarget** targets, int targetCount, const CLOT
             partBatch_[k][0] = partBatch_[k][1] = nullptr;
             continue;
         }
-        for (KScene::PendingBatch* b : partBatch_[k])
+        for (KScene::DynamicVertices* b : partBatch_[k])
             if (std::find(batches.begin(), batches.end(), b) == batches.end()) batches.push_back(b);
         CLOTH_PARAM param = params[k];
         if ((k == 3 || k == 4) && m3) param.keepRate -= 0.2f;
@@ -98,7 +98,7 @@ hCloth::hCloth(_sTree* tree, hClothTarget** targets, int targetCount, const CLOT
     }
     batchNum = static_cast<int>(batches.size());
 
-    for (KScene::PendingBatch* b : batches) {
+    for (KScene::DynamicVertices* b : batches) {
         int count = 0;
         for (int k = 0; k < 5; ++k) {
             if (partBatch_[k][0] != b && partBatch_[k][1] != b) continue;
@@ -116,7 +116,7 @@ hCloth::hCloth(_sTree* tree, hClothTarget** targets, int targetCount, const CLOT
 
     size_t listed = 0;
     for (size_t b = 0; b < batches.size(); ++b) {
-        KScene::PendingBatch* batch = batches[b];
+        KScene::DynamicVertices* batch = batches[b];
         const size_t stride = static_cast<size_t>(batch->getStrideSize());
         const char* from = batch->getVertexArray();
         std::vector<char> copy(from, from + stride * static_cast<size_t>(batch->getVertexNumber()));
@@ -167,7 +167,7 @@ void hCloth::exec(const _sVector3d& rootPos, float gain) {
     }
     if (disableRequest) {
         disableRequest = false;
-        for (KScene::PendingBatch* b : batches) b->resetDynamicGeometry();
+        for (KScene::DynamicVertices* b : batches) b->resetDynamicGeometry();
         isEnable = false;
         return;
     }
@@ -193,7 +193,7 @@ void hCloth::reset(const _sVector3d& rootPos) {
 void hCloth::write() {
     size_t listed = 0;
     for (size_t b = 0; b < batches.size(); ++b) {
-        KScene::PendingBatch* batch = batches[b];
+        KScene::DynamicVertices* batch = batches[b];
         const size_t count = static_cast<size_t>(batchPartNum[b]);
         char* buffer = batch->lock();
         if (buffer != nullptr) {

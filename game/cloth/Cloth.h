@@ -24,7 +24,7 @@ class _sModel;
 class _sTree;
 
 namespace KScene {
-class PendingBatch;
+class DynamicVertices;
 }
 
 // m times the point p (rotation and translation).
@@ -32,8 +32,8 @@ _sSerial::_sVector3d clothApply(const _sSerial::_sMatrix34& m, const _sSerial::_
 
 // Batch i of a model when it is dynamic (has writable vertex buffers), else
 // null. The game's comes from the renderer's model companions.
-using ClothBatchSource = KScene::PendingBatch* (*)(_sModel* model, int i, void* context);
-KScene::PendingBatch* clothDynamicBatch(_sModel* model, int i, void* context);
+using ClothBatchSource = KScene::DynamicVertices* (*)(_sModel* model, int i, void* context);
+KScene::DynamicVertices* clothDynamicBatch(_sModel* model, int i, void* context);
 
 // The skinning matrices, 64-byte aligned.
 struct ClothMatrices {
@@ -64,7 +64,7 @@ public:
     int blendMatrixNum = 0;
     ClothMatrices skinMatrices;
     std::unique_ptr<hClothPart> parts[5];
-    std::vector<KScene::PendingBatch*> batches;
+    std::vector<KScene::DynamicVertices*> batches;
     int batchNum = 0;
     std::vector<int> batchParts;
     std::vector<int> batchPartNum;
@@ -86,5 +86,5 @@ public:
 private:
     void fillSkinMatrices();
     // The batches part k writes: (with normals, without).
-    KScene::PendingBatch* partBatch_[5][2] = {};
+    KScene::DynamicVertices* partBatch_[5][2] = {};
 };

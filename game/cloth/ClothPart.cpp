@@ -6,7 +6,7 @@
 
 #include <xmmintrin.h>
 
-#include "sceneframe/PendingBatch.h"
+#include "sceneframe/DynamicVertices.h"
 
 using _sSerial::_sVector3d;
 using Vec4 = hClothPart::Vec4;
@@ -54,7 +54,7 @@ bool hClothPart::Col::operator<(const Col& other) const {
     return radius > other.radius;
 }
 
-hClothPart::hClothPart(const KScene::PendingBatch* batch, const hClothTarget* t, const CLOTH_PARAM& p,
+hClothPart::hClothPart(const KScene::DynamicVertices* batch, const hClothTarget* t, const CLOTH_PARAM& p,
                        Links& normal, Links& plain, int matrices)
     : target(t),
       param(p),

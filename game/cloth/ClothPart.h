@@ -22,7 +22,7 @@
 #include "src/serial/Math.h"
 
 namespace KScene {
-class PendingBatch;
+class DynamicVertices;
 }
 
 class hClothPart {
@@ -48,7 +48,7 @@ public:
     // `batch` is the costume batch with normals that normalLinks pairs with;
     // its blend words give the skinning data. matrixCount is the number of
     // skinning matrices exec and reset will be given.
-    hClothPart(const KScene::PendingBatch* batch, const hClothTarget* target, const CLOTH_PARAM& param,
+    hClothPart(const KScene::DynamicVertices* batch, const hClothTarget* target, const CLOTH_PARAM& param,
                Links& normalLinks, Links& plainLinks, int matrixCount);
     hClothPart(const hClothPart&) = delete;
     hClothPart& operator=(const hClothPart&) = delete;

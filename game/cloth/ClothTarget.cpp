@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "sceneframe/PendingBatch.h"
+#include "sceneframe/DynamicVertices.h"
 #include "src/serial/DisplayList.h"
 #include "src/serial/Geometry.h"
 #include "src/serial/PrimitiveList.h"
@@ -236,7 +236,7 @@ void hClothTarget::createLink(const Ints& quads, const Ints& quadList, const Int
     sortUnique(bendLinks);
 }
 
-bool hClothTarget::match(std::vector<Link>& out, const KScene::PendingBatch* batch) const {
+bool hClothTarget::match(std::vector<Link>& out, const KScene::DynamicVertices* batch) const {
     const int n = vertexNum;
     if (n <= 0 || batch == nullptr) return false;
     const char* records = batch->getVertexArray();

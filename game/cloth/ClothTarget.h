@@ -23,7 +23,7 @@ class _sShapeHeader;
 }  // namespace _sSerial
 
 namespace KScene {
-class PendingBatch;
+class DynamicVertices;
 }
 
 // The length of d guarded against zero: |d|^2 / (|d| + smallest normal
@@ -53,7 +53,7 @@ public:
     // strictly within 0.05 of each other on all three axes; true when every
     // target vertex was paired. A target without vertices, or a batch
     // without positions to read, matches nothing.
-    bool match(std::vector<Link>& out, const KScene::PendingBatch* batch) const;
+    bool match(std::vector<Link>& out, const KScene::DynamicVertices* batch) const;
 
     // Lexicographic by x, y, z with strict float comparisons.
     static bool vLess(const V& a, const V& b);

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "sceneframe/PendingBatch.h"
+#include "sceneframe/DynamicVertices.h"
 #include "src/scene/Model.h"
 #include "src/scene/Node.h"
 #include "src/scene/Tree.h"
@@ -32,7 +32,7 @@ int influenceOf(uint32_t desc) {
     return 0;
 }
 
-bool hasNormal(const KScene::PendingBatch& batch) {
+bool hasNormal(const KScene::DynamicVertices& batch) {
     return (batch.getVertexDesc() & kDescNormal) != 0 && batch.getStrideSize() >= kNormalAt + 12 + 8;
 }
 
@@ -112,7 +112,7 @@ void cloth::tellEachInfo() {
         calcVertexOffset[k].resize(shapes);
         skinCopy[k].resize(shapes);
         for (size_t s = 0; s < shapes; ++s) {
-            KScene::PendingBatch* batch = drawBatch[k][s];
+            KScene::DynamicVertices* batch = drawBatch[k][s];
             if (batch == nullptr) continue;
             vertexInfo[k][s].influence = influenceOf(batch->getVertexDesc());
             // Records too short for a position and the blend bytes are
@@ -133,7 +133,7 @@ void cloth::tellEachInfo() {
 void cloth::decideVertexInfo() {
     for (size_t k = 0; k < drawModelNum; ++k)
         for (size_t s = 0; s < drawBatch[k].size(); ++s) {
-            const KScene::PendingBatch* batch = drawBatch[k][s];
+            const KScene::DynamicVertices* batch = drawBatch[k][s];
             if (batch == nullptr) continue;
             vertexInfo[k][s].vertexCount = vertexNumber[k][s];
             const size_t stride = static_cast<size_t>(strideSize[k][s]);
@@ -252,7 +252,7 @@ void cloth::adaptVertex() {
     for (size_t k = 0; k < drawModelNum; ++k)
         for (size_t s = 0; s < drawBatch[k].size(); ++s) {
             const VertexInfo& info = vertexInfo[k][s];
-            KScene::PendingBatch* batch = drawBatch[k][s];
+            KScene::DynamicVertices* batch = drawBatch[k][s];
             if (!info.isActive || batch == nullptr) continue;
             char* buffer = batch->lock();
             // No buffer: nothing more is written this frame.
@@ -275,7 +275,7 @@ void cloth::swapSkin(bool rewrite) {
     for (size_t k = 0; k < drawModelNum; ++k) {
         if (static_cast<int>(k) == shadowModel) continue;
         for (size_t s = 0; s < drawBatch[k].size(); ++s) {
-            KScene::PendingBatch* batch = drawBatch[k][s];
+            KScene::DynamicVertices* batch = drawBatch[k][s];
             if (batch == nullptr) continue;
             char* buffer = batch->lock();
             if (buffer == nullptr) continue;

@@ -28,7 +28,7 @@ namespace _sSerial {
 class _sShapeHeader;
 }
 namespace KScene {
-class PendingBatch;
+class DynamicVertices;
 }
 
 class cloth {
@@ -79,7 +79,7 @@ public:
     PerShape<int> vertexByte;
     std::vector<_sSerial::_sShapeHeader*> drawShapeHeader;
     VBInfo calcInfo;
-    PerShape<KScene::PendingBatch*> drawBatch;
+    PerShape<KScene::DynamicVertices*> drawBatch;
     unsigned int calcNum = 0;
     PerShape<int> vertexNumber;
     unsigned int calcPartNum = 0;

@@ -130,6 +130,34 @@ private:
     const tennis& root_;
 };
 
+// The rest of what the card sequences ask, read from the root's sides,
+// match and screens when asked.
+class RootCardGame final : public CardGame {
+public:
+    explicit RootCardGame(const tennis& root) : root_(root) {}
+    bool isGameplaying(int32_t side) const override {
+        return root_.pVs_ != nullptr && root_.pVs_->isGameplaying(side);
+    }
+    bool isLoser(int32_t side) const override {
+        return root_.pMatch_ != nullptr && root_.pMatch_->isMatch() && !root_.pMatch_->isWinner(side);
+    }
+    int32_t getGameType() const override { return static_cast<int32_t>(root_.slGameType_); }
+    int32_t getMenuMode() const override {
+        const usrMenuLoop* menu = usrMenuLoop::get();
+        return menu != nullptr && menu->getChildMode() > 0 ? static_cast<int32_t>(menu->getChildMode()) : 0;
+    }
+    int32_t getAdvMode() const override {
+        const auto* attract = dynamic_cast<const usrAdvLoop*>(root_.pLoop_[1]);
+        const mtrLoop* screen =
+            attract != nullptr && attract->getManager() != nullptr ? attract->getManager()->active() : nullptr;
+        return screen != nullptr ? static_cast<int32_t>(screen->getMode()) : 0;
+    }
+    long getCountry() const override { return root_.slCountry_; }
+
+private:
+    const tennis& root_;
+};
+
 }  // namespace
 
 const char* const tennis::astrFontFile_[tennis::kFonts] = {
@@ -484,8 +512,7 @@ void tennis::initialize() {
     pMotScript_ = new mot_script();
     for (card*& c : pCard_) c = new card();
     pLanguageReplaceManager_ = new CLanguageReplaceManager();
-    pCardGame_ = new PendingCardGame();
-    pCardGame_->country = slCountry_;
+    pCardGame_ = new RootCardGame(*this);
     pCardManager_ = new cardManager(pBackup_, pCard_, pCardGame_);
     pCardPlayers_ = new RootCardPlayers(*this);
     pCardManager_->setPlayers(pCardPlayers_);

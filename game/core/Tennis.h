@@ -17,7 +17,7 @@ class backup;
 class camera;
 class card;
 class cardManager;
-struct PendingCardGame;
+class CardGame;
 class CardPlayers;
 class ch_match;
 class errorStrCheckLoad;
@@ -203,7 +203,7 @@ public:
     playerManager* pPlayerManager_ = nullptr;
     cardManager* pCardManager_ = nullptr;
     card* pCard_[2] = {nullptr, nullptr};
-    PendingCardGame* pCardGame_ = nullptr;
+    CardGame* pCardGame_ = nullptr;        // the card sequences' view of the game
     CardPlayers* pCardPlayers_ = nullptr;  // the card sequences' view of the players
     CAudience2DManager* pAudience_ = nullptr;
     hClothManager* pClothManager_ = nullptr;

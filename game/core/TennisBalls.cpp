@@ -6,7 +6,7 @@
 #include "game/ball/Ball.h"
 #include "game/ball/BallLoad.h"
 #include "game/ball/BallManager.h"
-#include "game/ball/PendingBallWorld.h"
+#include "game/ball/BallWorld.h"
 #include "game/core/Impact.h"
 #include "game/core/Tennis.h"
 #include "game/court/CourtOfficialManager.h"

@@ -14,8 +14,6 @@
 #include "game/data/Backup.h"
 #include "game/data/CardManager.h"
 #include "game/screen/DebugPrim.h"
-#include "game/screen/attract/AdvLoop.h"
-#include "game/screen/menu/MenuLoop.h"
 #include "game/sound/Sound.h"
 #include "sceneframe/Scene.h"
 #include "sceneframe/VkManager.h"
@@ -59,16 +57,7 @@ bool tennis::procMain() {
         setPreTerminate();
 
     procFix();
-    if (pCardManager_ != nullptr) {
-        // The card sequences read the game's facts as they stand this frame.
-        pCardGame_->gameKind = static_cast<int32_t>(slGameType_);
-        const auto* attract = dynamic_cast<const usrAdvLoop*>(pLoop_[1]);
-        const mtrLoop* screen = attract != nullptr && attract->getManager() != nullptr ? attract->getManager()->active() : nullptr;
-        pCardGame_->advMode = screen != nullptr ? static_cast<int32_t>(screen->getMode()) : 0;
-        const usrMenuLoop* menu = usrMenuLoop::get();
-        pCardGame_->menuMode = menu != nullptr && menu->getChildMode() > 0 ? static_cast<int32_t>(menu->getChildMode()) : 0;
-        pCardManager_->exec_automatic_all_slot();
-    }
+    if (pCardManager_ != nullptr) pCardManager_->exec_automatic_all_slot();
 
     if (bPreTerminate_) return preTerminateTennis();
     if (bError_) {

@@ -23,6 +23,7 @@
 #include "game/court/FieldLoad.h"
 #include "game/data/Backup.h"
 #include "game/data/CardManager.h"
+#include "game/data/CardGame.h"
 #include "game/data/CardPlayers.h"
 #include "game/match/Game.h"
 #include "game/match/Match.h"

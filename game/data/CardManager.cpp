@@ -36,7 +36,7 @@ bool isOutOfServiceMessage(int32_t m) { return m == 9 || m == 10; }
 
 }  // namespace
 
-cardManager::cardManager(backup* store, card* cards[2], PendingCardGame* game,
+cardManager::cardManager(backup* store, card* cards[2], const CardGame* game,
                          CSerialRequest::SERIAL_REQUEST_EXEC_TYPE backEnd)
     : m_store(store), m_cards{cards[0], cards[1]}, m_game(game),
       m_jobs(std::make_unique<CSerialManagerToppan>(backEnd)), m_side{}, m_requested(0), m_finished(0),
@@ -54,7 +54,7 @@ cardManager::cardManager(backup* store, card* cards[2], PendingCardGame* game,
     std::memset(m_backup_data_, 0, sizeof(m_backup_data_));
     std::memset(m_previous_data_, 0, sizeof(m_previous_data_));
     m_windowFacts.store = store;
-    m_windowFacts.country = game ? game->country : 0;
+    m_windowFacts.country = game != nullptr ? game->getCountry() : 0;
     m_message = std::make_unique<CCardYesNoWindowManager>(true);
     m_info = std::make_unique<CCardInfoWindowManager>();
     m_slot = std::make_unique<CCardSlotWindowManager>();
@@ -229,7 +229,6 @@ void cardManager::exec_common_card_seq(int32_t side) {
     side = clamp(side);
     Side& s = m_side[side];
     card* c = m_cards[side];
-    const PendingCardGame::Side& g = m_game->side[side];
     m_jobs->wrapped_ser_ic_ctrl(side, 1);
     m_jobs->iccd_ctrl(side);
     const bool working = works(side);
@@ -257,7 +256,7 @@ void cardManager::exec_common_card_seq(int32_t side) {
         std::memset(&m_w_req_[side], 0, sizeof(m_w_req_[side]));
         s.judge = 0;
         s.cursor = 0;
-        if (g.plays && !decided(side)) {
+        if (plays(side) && !decided(side)) {
             s.noLife = false;
             if (isLockCard(side) && working) {
                 if (!second) {
@@ -275,7 +274,7 @@ void cardManager::exec_common_card_seq(int32_t side) {
                     s.state = kCRWSM_LOCK_WAIT;
                 }
             }
-        } else if (g.plays && decided(side)) {
+        } else if (plays(side) && decided(side)) {
             s.state = kCRWSM_READ_DONE;
         }
         break;
@@ -428,7 +427,7 @@ void cardManager::exec_common_card_seq(int32_t side) {
         break;
     case kCRWSM_WRITE_STAY_CARD_CHECK_STANDBY:
         s.wait = 0;
-        if (lockSwitch(side) && c->cardsInUse > 0 && g.plays && decided(side)) {
+        if (lockSwitch(side) && c->cardsInUse > 0 && plays(side) && decided(side)) {
             std::memset(&m_r_req_[side], 0, sizeof(m_r_req_[side]));
             s.state = kCRWSM_WRITE_STAY_CARD_CHECK_INIT;
         } else {
@@ -478,7 +477,7 @@ void cardManager::exec_common_card_seq(int32_t side) {
             break;
         }
         if (m_r_result_[side].count == 0 && m_store) m_store->addPulling_card_out();
-        if (c->cardsInUse != 2 && m_game->menuMode >= 1 && m_game->menuMode <= 10) {
+        if (c->cardsInUse != 2 && menuMode() >= 1 && menuMode() <= 10) {
             not_disp_slot_window_message(side);
             s.state = kCRWSM_WRITE_DONE;
         } else {
@@ -1009,7 +1008,6 @@ void cardManager::reset_card_cue() {
 void cardManager::startJob(int32_t side, uint32_t cue) {
     Side& s = m_side[side];
     card* c = m_cards[side];
-    const PendingCardGame::Side& g = m_game->side[side];
     const bool withCard = c->cardsInUse > 0 && usesCard(side);
     auto eject = [&](bool* flag) {
         m_side[side].job = kJOB_EJECT;
@@ -1036,13 +1034,13 @@ void cardManager::startJob(int32_t side, uint32_t cue) {
         eject(nullptr);
     } else if (cue == 1) {
         if (withCard && !closed()) {
-            if ((m_game->gameKind == 1 || m_game->gameKind == 3) && g.lost) eject(&s.ejectDisplay);
+            if ((gameType() == 1 || gameType() == 3) && lost(side)) eject(&s.ejectDisplay);
         } else if (withCard) {
             eject(&s.ejectDisplay);
         }
     } else if (cue == 2) {
         set_penalty_flag(side, false);
-        if (withCard && g.plays) {
+        if (withCard && plays(side)) {
             if (!playEnded(side) && !closed()) startWrite(side, 5, true, false);
             else startWrite(side, 2, false, false);
         }
@@ -1231,7 +1229,7 @@ void cardManager::screenSlots(bool stats) {
 
 void cardManager::adv_exec() {
     screenSlots(false);
-    if (m_game->advMode != 1 && m_info) {
+    if (advMode() != 1 && m_info) {
         if (closed() || warned()) {
             m_info->window_open(0);
             m_info->set_message_mode(0, closed() ? 5 : 4);

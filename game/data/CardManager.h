@@ -12,8 +12,8 @@
 #include "game/data/Card.h"
 #include "game/data/CardCipher.h"
 #include "game/data/CardWindow.h"
+#include "game/data/CardGame.h"
 #include "game/data/CardPlayers.h"
-#include "game/data/PendingCardGame.h"
 #include "game/data/SerialManager.h"
 
 class backup;
@@ -68,8 +68,10 @@ public:
     static constexpr uint32_t kCUE_EJECT[2] = {4096, 8192};
     static constexpr uint32_t kLOCK_SWITCH = 0x400000;
 
-    // cards: the two sides' card holders; game: the facts of the game.
-    cardManager(backup* store, card* cards[2], PendingCardGame* game,
+    // cards: the two sides' card holders; game: the facts of the game (none:
+    // no side plays or lost, game type, loop modes and country 0), asked
+    // when needed, the country once here.
+    cardManager(backup* store, card* cards[2], const CardGame* game,
                 CSerialRequest::SERIAL_REQUEST_EXEC_TYPE backEnd = CSerialRequest::SERIAL_REQUEST_EXEC_UNIX);
     ~cardManager();
     void finish();
@@ -262,10 +264,15 @@ private:
     void startJob(int32_t side, uint32_t cue);
     bool cueDone(int32_t side, uint32_t cue) const;
     static int32_t resultBit(int32_t r);
+    bool plays(int32_t side) const { return m_game != nullptr && m_game->isGameplaying(side); }
+    bool lost(int32_t side) const { return m_game != nullptr && m_game->isLoser(side); }
+    int32_t gameType() const { return m_game != nullptr ? m_game->getGameType() : 0; }
+    int32_t menuMode() const { return m_game != nullptr ? m_game->getMenuMode() : 0; }
+    int32_t advMode() const { return m_game != nullptr ? m_game->getAdvMode() : 0; }
 
     backup* m_store;
     card* m_cards[2];
-    PendingCardGame* m_game;
+    const CardGame* m_game;
     CardPlayers* m_players = nullptr;
     const pad* m_pads[2] = {nullptr, nullptr};
     std::unique_ptr<CSerialManagerToppan> m_jobs;

@@ -8,7 +8,6 @@
 
 #include "device/kit/Players.h"
 #include "game/sound/CriAu.h"
-#include "game/sound/PendingSoundGame.h"
 #include "src/serial/Math.h"
 
 namespace KScene {
@@ -168,8 +167,6 @@ public:
     float seVolBuf = 1.0f;
     CriAu* criAu = nullptr;
 
-    // What the sound reads of the rest of the game until it lands.
-    PendingSoundGame& pendingGame() { return game_; }
     // The character of the root's player in a slot (0 without one).
     long characterOf(long slot) const;
 
@@ -183,9 +180,10 @@ private:
     long ruleR1(long character, long plno) const;
     bool isDoubles() const;
     static const player* playerOf(long slot);
+    // The opposing player's and the partner's slot of a slot's player.
+    static long rivalOf(long slot);
+    static long partnerOf(long slot);
     void playScoreCall(const long* table, long character, long plno, bool afterOut, long delay);
-
-    PendingSoundGame game_;
 };
 
 extern const char* const g_strBgm_name[sound::kTRACKS];

@@ -58,9 +58,21 @@ long sound::characterOf(long slot) const {
     return p != nullptr ? p->slChara : 0;
 }
 
+// The slots a player relates to are its own fields, set with its slot at the
+// match's set-up; without a player, the slot itself.
+long sound::rivalOf(long slot) {
+    const player* p = playerOf(slot);
+    return p != nullptr ? p->slRival : slot;
+}
+
+long sound::partnerOf(long slot) {
+    const player* p = playerOf(slot);
+    return p != nullptr ? p->slPartner : slot;
+}
+
 long sound::ruleR1(long c, long plno) const {
     if (!isDoubles()) {
-        const long other = PendingSoundGame::opponentSlot(plno);
+        const long other = rivalOf(plno);
         if (characterOf(other) == c) return plno < other ? 15 : 16;
         return c;
     }
@@ -68,8 +80,8 @@ long sound::ruleR1(long c, long plno) const {
     const long pointServer = m != nullptr ? m->getPoint_server() : 0;
     const long pointReceiver = m != nullptr ? m->getPoint_receiver() : 1;
     const long p = (pointServer & 1) == (plno & 1) ? pointServer : pointReceiver;
-    if (characterOf(PendingSoundGame::partnerSlot(plno)) == c)
-        return p < PendingSoundGame::partnerSlot(p) ? 15 : 16;
+    if (characterOf(partnerOf(plno)) == c)
+        return p < partnerOf(p) ? 15 : 16;
     return characterOf(p);
 }
 
@@ -105,12 +117,12 @@ void sound::playVoice_player_game(long c, long plno, bool afterOut, long delay) 
 void sound::playVoice_player_server(long c, long plno, bool tieBreak, long delay) {
     if (c < 0 || c > 15) c = 0;
     const bool doubles = isDoubles();
-    const long other = doubles ? PendingSoundGame::partnerSlot(plno) : PendingSoundGame::opponentSlot(plno);
+    const long other = doubles ? partnerOf(plno) : rivalOf(plno);
     long k = c;
     if (characterOf(other) == c) {
         if (doubles) {
             const long s = rootMatch() != nullptr ? rootMatch()->getServer() : 0;
-            k = s < PendingSoundGame::partnerSlot(s) ? 15 : 16;
+            k = s < partnerOf(s) ? 15 : 16;
         } else {
             k = plno < other ? 15 : 16;
         }
@@ -127,7 +139,7 @@ void sound::playVoice_player_server(long c, long plno, bool tieBreak, long delay
 void sound::playVoice_player_gamesetmatch(long c, long plno, bool afterOut, long delay) {
     if (c < 0 || c > 15) c = 0;
     const bool doubles = isDoubles();
-    const long other = doubles ? PendingSoundGame::partnerSlot(plno) : PendingSoundGame::opponentSlot(plno);
+    const long other = doubles ? partnerOf(plno) : rivalOf(plno);
     bool m = false;
     if (doubles) {
         const long round = rootMatch() != nullptr ? rootMatch()->getRound() : 0;

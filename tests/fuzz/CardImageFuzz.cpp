@@ -48,10 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::require(holder->life[0] == holder->life[1] && holder->penalty[0] == holder->penalty[1]);
 
     // The judgement, over the bytes as the reader found them.
-    static PendingCardGame game;
     static card sides[2];
     static card* ptrs[2] = {&sides[0], &sides[1]};
-    static cardManager manager(nullptr, ptrs, &game);
+    static cardManager manager(nullptr, ptrs, nullptr);
     IccdSearchResult& found = cardManager::m_r_result_[0];
     std::memset(&found, 0, sizeof(found));
     found.count = 1;

@@ -50,7 +50,7 @@ void hair(Reader& in) {
     const int n = (flags & 0x20) != 0 ? 65536 + (in.u8() & 3) : in.u16() % 300;
     std::vector<uint16_t> index(in.u8());
     for (uint16_t& i : index) i = static_cast<uint16_t>(in.u16() % 320);
-    KScene::PendingShape shape;
+    KScene::ShapeStrips shape;
     const int runs = in.u8() % 6;
     for (int r = 0; r < runs; ++r) shape.runs.push_back({in.u8(), in.u8()});
     const std::vector<char> vertices = in.fill(static_cast<size_t>(n) * (stride > 0 ? stride : 0));
@@ -93,9 +93,9 @@ void morph(Reader& in) {
     scenetest::FakeBatch batch(base, n, stride, desc);
     const int count = in.u8() % 5;
     std::vector<std::vector<char>> bytes;
-    std::vector<KScene::PendingMorphTarget> targets;
+    std::vector<KScene::MorphTarget> targets;
     for (int t = 0; t < count; ++t) {
-        KScene::PendingMorphTarget target;
+        KScene::MorphTarget target;
         target.vertexNumber = in.u8() % 70;
         target.stride = 12 + (in.u8() % 5) * 4;
         target.vertexDesc = in.u8() & 0x2;

@@ -6,11 +6,11 @@
 #include <cstring>
 #include <vector>
 
-#include "sceneframe/PendingBatch.h"
+#include "sceneframe/DynamicVertices.h"
 
 namespace scenetest {
 
-class FakeBatch : public KScene::PendingBatch {
+class FakeBatch : public KScene::DynamicVertices {
 public:
     FakeBatch(std::vector<char> source, int vertexNumber, int stride, uint32_t desc)
         : source_(std::move(source)), n_(vertexNumber), stride_(stride), desc_(desc) {

@@ -15,7 +15,7 @@ namespace {
 using KScene::Deformable;
 using KScene::DeformableInstance;
 using KScene::DeformableParam;
-using KScene::PendingShape;
+using KScene::ShapeStrips;
 using scenetest::FakeBatch;
 using scenetest::Records;
 using Link = Deformable::Link;
@@ -25,7 +25,7 @@ struct Mesh {
     Records records;
     uint32_t desc;
     std::vector<uint16_t> index;
-    std::vector<PendingShape::Run> runs;
+    std::vector<ShapeStrips::PrimitiveList> runs;
 
     explicit Mesh(bool normals) : records(normals ? 28 : 16), desc(normals ? 0x2 : 0) {}
     Mesh& add(float x, float y, float z, uint8_t green) {
@@ -40,8 +40,8 @@ struct Mesh {
         return *this;
     }
     int stride() const { return desc & 0x2 ? 28 : 16; }
-    PendingShape shape() const {
-        PendingShape s;
+    ShapeStrips shape() const {
+        ShapeStrips s;
         s.vertices = records.bytes().data();
         s.vertexNumber = records.count();
         s.stride = stride();
@@ -115,7 +115,7 @@ TEST(Deformable, ShapesThatBuildNothing) {
         for (int i = 0; i < built; ++i) m.add(float(i), 0, 0, 255);
         m.index = c.strip;
         m.runs = {{c.runStart, c.runCount}};
-        PendingShape s = m.shape();
+        ShapeStrips s = m.shape();
         std::vector<char> big;
         if (c.vertexNumber > built) {
             big.assign(size_t(c.vertexNumber) * 16, 1);

@@ -16,7 +16,7 @@ namespace {
 using KScene::MorphAnim;
 using KScene::MorphAnimSet;
 using KScene::Morphing;
-using KScene::PendingMorphTarget;
+using KScene::MorphTarget;
 using scenetest::FakeBatch;
 using scenetest::Records;
 
@@ -55,8 +55,8 @@ struct Fixture {
         targets.push_back(r);
         names.push_back(name);
     }
-    std::vector<PendingMorphTarget> views() const {
-        std::vector<PendingMorphTarget> out;
+    std::vector<MorphTarget> views() const {
+        std::vector<MorphTarget> out;
         for (size_t i = 0; i < targets.size(); ++i)
             out.push_back({names[i], targets[i].bytes().data(), targets[i].count(), targetStride, targetDesc});
         return out;

@@ -5,10 +5,12 @@
 #include "emu/kit/Kit.h"
 #include "game/ball/Ball.h"
 #include "game/ball/BallManager.h"
-#include "game/ball/PendingBallWorld.h"
+#include "game/ball/BallWorld.h"
 #include "game/core/Tennis.h"
 #include "game/court/CourtOfficialManager.h"
 #include "game/court/Field.h"
+#include "game/hud/Hud.h"
+#include "game/match/Replay.h"
 #include "game/match/Match.h"
 #include "game/player/Player.h"
 #include "game/player/PlayerManager.h"
@@ -82,4 +84,44 @@ TEST(BallOnRoot, TheNetUmpireIsTheOfficialsAnswer) {
     officials.finish();
     EXPECT_FALSE(world.isNet_umpire());
     game.stop();
+}
+
+// What a ball tells and asks through the root's world reaches the root's own
+// objects: the HUD's speed meter, the replay's server position, the match's
+// server, the court's bounce factors and the sound.
+TEST(BallOnRoot, TheRootsWorldAnswersFromTheRootsObjects) {
+    emu::kit::reset();
+    testsupport::HeadlessTennis game;
+    ASSERT_TRUE(game.start());
+    tennis& root = *g_pTennis;
+    ballWorld& world = ballWorld::get();
+
+    world.setSpeed(187, true);
+    world.showSpeed(300);
+    EXPECT_EQ(root.pHud_->speedValue, 187u);
+    EXPECT_EQ(root.pHud_->speedCount, 300);
+    world.setSpeed(-4, false);
+    EXPECT_EQ(root.pHud_->speedValue, 0u);
+
+    const _sSerial::_sVector3d at{12.5f, 0.0f, -118.0f};
+    world.setServer_pos(at);
+    EXPECT_EQ(root.pReplay_->getServer_pos().x, at.x);
+    EXPECT_EQ(root.pReplay_->getServer_pos().z, at.z);
+    EXPECT_EQ(world.getServer_pos().z, at.z);
+    EXPECT_FALSE(world.isReplay());
+
+    EXPECT_EQ(world.getServer(), root.pMatch_->getServer());
+    EXPECT_EQ(world.isFirst_fault(), root.pMatch_->isFault());
+    const _sSerial::_sVector3d bound = root.pField_->getBound_per();
+    EXPECT_EQ(world.getBound_per().y, bound.y);
+
+    const auto before = emu::kit::cueCalls().size();
+    world.playSe(8, 1);
+    world.playSe(-1, 1);
+    const auto calls = emu::kit::cueCalls();
+    ASSERT_EQ(calls.size(), before + 1);
+    EXPECT_EQ(calls.back().sheet, 8);
+    EXPECT_EQ(calls.back().cue, 1);
+    game.stop();
+    emu::kit::reset();
 }

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "game/ball/Ball.h"
-#include "game/ball/PendingBallWorld.h"
+#include "game/ball/BallWorld.h"
 #include "game/player/PlayerTuning.h"
 
 namespace balltest {

@@ -22,7 +22,7 @@ namespace clothtest {
 // number.
 struct Batches {
     std::vector<std::unique_ptr<scenetest::FakeBatch>> list;
-    static KScene::PendingBatch* get(_sModel*, int i, void* context) {
+    static KScene::DynamicVertices* get(_sModel*, int i, void* context) {
         auto* self = static_cast<Batches*>(context);
         return i >= 0 && i < static_cast<int>(self->list.size()) ? self->list[static_cast<size_t>(i)].get() : nullptr;
     }

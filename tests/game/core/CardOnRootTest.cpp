@@ -16,16 +16,17 @@
 #include "emu/kit/Kit.h"
 #include "game/core/Pad.h"
 #include "game/core/Tennis.h"
+#include "game/core/Vs.h"
 #include "game/data/Backup.h"
 #include "game/data/Card.h"
 #include "game/data/CardCipher.h"
 #include "game/data/CardManager.h"
-#include "game/data/PendingCardGame.h"
 #include "game/effect/VkUtil.h"
 #include "game/lang/LanguageLoad.h"
 #include "game/lang/LanguageReplaceManager.h"
 #include "game/match/Game.h"
 #include "game/match/Match.h"
+#include "game/ball/Ball.h"
 #include "game/player/Player.h"
 #include "src/system/InterfaceJvs.h"
 #include "tests/game/effect/EffectManagerOn.h"
@@ -54,8 +55,9 @@ protected:
         ASSERT_TRUE(root_.start());
         manager_ = g_pTennis->pCardManager_;
         store_ = g_pTennis->pBackup_;
-        facts_ = g_pTennis->pCardGame_;
-        facts_->side[0].plays = true;
+        // Side 0 in a game, as the start of a game puts it.
+        g_pTennis->pVs_->reqStart_game(0);
+        g_pTennis->pVs_->setStart_game();
         ASSERT_TRUE(root_.resetReaders());
     }
     void TearDown() override {
@@ -129,6 +131,22 @@ protected:
         p.bChartype_decided = 1;
         p.setUse_card();
     }
+    // The root's match, one game long, decided for the winner's side.
+    void decideTheMatch(uint8_t winner) {
+        store_->setMatch_cpu(1);
+        store_->setMatch_vs(1);
+        store_->setMatch_doubles(1);
+        match& m = *g_pTennis->pMatch_;
+        m.init();
+        for (int n = 0; n < 8 && !m.isMatch(); ++n) {
+            m.ready();
+            m.serve();
+            g_pTennis->pFirstBall_->ucHitter_ = winner;
+            m.checkBallEvent(match::kBALL_SECOND_BOUND);
+        }
+        ASSERT_TRUE(m.isMatch());
+        ASSERT_TRUE(m.isWinner(winner));
+    }
     // A cue run as the root runs the automatic cues, until it finishes.
     bool runCue(uint32_t cue, int limit = 20000) {
         if (manager_->set_card_cue(cue) == 0) return false;
@@ -141,7 +159,6 @@ protected:
     testsupport::RootWithReaders root_;
     cardManager* manager_ = nullptr;
     backup* store_ = nullptr;
-    PendingCardGame* facts_ = nullptr;
     std::unique_ptr<effecttest::EffectManagerOn> effects_;
 };
 
@@ -161,6 +178,32 @@ TEST_F(CardOnRoot, LockNeedsEightFramesNotInARow) {
     }
     EXPECT_EQ(M::kCRWSM_READ_INIT, manager_->get_mode(0));
     EXPECT_EQ(8, counted);
+}
+
+// Whether a side plays is the root's versus sides' answer: a card in an
+// idle side's slot stays unlocked with the lock switch on, and is locked once
+// that side joins the game.
+TEST_F(CardOnRoot, OnlyASideInAGameLocksItsCard) {
+    for (int n = 0; n < 3000 && manager_->jobs()->iccd_check_system(1) != 1; ++n) {
+        manager_->startup_exec();
+        root_.readers->settle();
+    }
+    ASSERT_EQ(1, manager_->jobs()->iccd_check_system(1));
+    CARD_DATA d = record("SIDE");
+    root_.insert(1, "side", &d, 30);
+    ASSERT_TRUE(root_.inserted);
+    testsupport::RootWithReaders::setLock(1, true);
+    for (int n = 0; n < 60; ++n) manager_->exec_common_card_seq(1);
+    EXPECT_EQ(M::kCRWSM_STANDBY, manager_->get_mode(1));
+    EXPECT_EQ(0, M::m_isJVSLock_[1]);
+
+    vs& sides = *g_pTennis->pVs_;
+    sides.reqStart_game(1);
+    sides.setStart_vs();
+    ASSERT_TRUE(sides.isGameplaying(1));
+    manager_->exec_common_card_seq(1);
+    EXPECT_EQ(M::kCRWSM_LOCK_WAIT, manager_->get_mode(1));
+    EXPECT_EQ(1, M::m_isJVSLock_[1]);
 }
 
 TEST_F(CardOnRoot, ReadsAGameCardIntoTheRootsRecord) {
@@ -371,7 +414,8 @@ TEST_F(CardOnRoot, EndOfMatchEjectsTheLoserInVersusGamesOnly) {
     insert("match", &d, 30);
     readToDone();
     play("MATCH");
-    facts_->side[0].lost = true;
+    g_pTennis->setGameType(1);
+    decideTheMatch(1);
     struct Case {
         long type;
         bool ejected;
@@ -386,6 +430,21 @@ TEST_F(CardOnRoot, EndOfMatchEjectsTheLoserInVersusGamesOnly) {
         EXPECT_EQ(k.ejected ? 0 : 1, M::m_isJVSLock_[0]);
         manager_->reset_card_cue();
     }
+}
+
+// The match's winner keeps the card in a versus game too.
+TEST_F(CardOnRoot, EndOfMatchKeepsTheWinnersCard) {
+    CARD_DATA d = record("WINNER");
+    insert("winner", &d, 30);
+    readToDone();
+    play("WINNER");
+    g_pTennis->setGameType(1);
+    decideTheMatch(0);
+    ASSERT_NE(0u, manager_->set_card_cue(1));
+    for (int n = 0; n < 400 && !manager_->isFinishedCue(1); ++n) root_.game.frame();
+    ASSERT_TRUE(manager_->isFinishedCue(1));
+    EXPECT_FALSE(manager_->isEjectDisplay(0));
+    EXPECT_EQ(1, M::m_isJVSLock_[0]);
 }
 
 TEST_F(CardOnRoot, UnitCueRefusedWhileOneRuns) {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "game/ball/Ball.h"
-#include "game/ball/PendingBallWorld.h"
+#include "game/ball/BallWorld.h"
 #include "game/core/Impact.h"
 #include "game/core/Tennis.h"
 #include "game/court/Field.h"

@@ -246,10 +246,9 @@ TEST_F(TennisFrame, TheRendererDrawsScenePassesTwoFiveAndFour) {
 }
 
 TEST(TennisCardManager, TheCardManagerDrivesItsOutputsOffOverFiveFrames) {
-    PendingCardGame game;
     card sides[2];
     card* ptrs[2] = {&sides[0], &sides[1]};
-    cardManager cards(nullptr, ptrs, &game);
+    cardManager cards(nullptr, ptrs, nullptr);
     EXPECT_FALSE(cards.isRequest());
     int calls = 1;
     while (!cards.isJVSFinish() && calls < 100) ++calls;

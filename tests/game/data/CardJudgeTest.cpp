@@ -46,7 +46,7 @@ protected:
         store_ = start();
         for (auto& c : cards_) c = std::make_unique<card>();
         card* ptrs[2] = {cards_[0].get(), cards_[1].get()};
-        manager_ = std::make_unique<cardManager>(store_.get(), ptrs, &game_);
+        manager_ = std::make_unique<cardManager>(store_.get(), ptrs, nullptr);
         std::memset(&cardManager::m_r_result_[0], 0, sizeof(IccdSearchResult));
     }
     void TearDown() override {
@@ -60,7 +60,6 @@ protected:
         return manager_->read_judge_card_data(0, 0);
     }
 
-    PendingCardGame game_;
     std::unique_ptr<backup> store_;
     std::unique_ptr<card> cards_[2];
     std::unique_ptr<cardManager> manager_;

@@ -53,9 +53,10 @@ void MatchTest::start(const MatchRules& r) {
     sides().master = r.master;
     sides().challenger = r.challenger;
     g_pTennis->pField_->stage = r.stage;
-    // Every slot a person unless a test says otherwise.
+    // Every slot a person unless a test says otherwise, its rival and
+    // partner slots set from the player count.
     for (long s = 0; s < 4; ++s) {
-        pl(s).slPlno = static_cast<int32_t>(s);
+        pl(s).set_plno(s);
         pl(s).slPlayer = 0;
         if (r.cards) pl(s).card_data.ulCard_flag |= player::kCARD_USE;
     }

@@ -20,11 +20,17 @@ class Voice : public SoundOnRoot {
 protected:
     void SetUp() override {
         SoundOnRoot::SetUp();
-        g_pTennis->slPlayerNum_ = 2;
+        playerCount(2);
     }
     void TearDown() override {
         _sRandom::initRandMT(5489);
         SoundOnRoot::TearDown();
+    }
+    // The game's player count, with each player's rival and partner slots
+    // set from it as a match's set-up does.
+    static void playerCount(long n) {
+        g_pTennis->slPlayerNum_ = n;
+        for (long i = 0; i < 4; ++i) g_pTennis->pPlayer_[i]->set_plno(i);
     }
     void characters(long a, long b, long c = 0, long d = 0) {
         const long list[4] = {a, b, c, d};
@@ -95,7 +101,7 @@ TEST_F(Voice, TheOutCallComesFirstAndTheScoreCallFollowsOnTheVoiceSlot) {
 }
 
 TEST_F(Voice, DoublesGameSetAndMatchNamesThePartner120FramesLater) {
-    g_pTennis->slPlayerNum_ = 4;
+    playerCount(4);
     g_pTennis->pVs_->master = 0;
     characters(1, 2, 3, 4);
     for (long plno : {0, 2}) {
@@ -214,7 +220,7 @@ TEST_F(Voice, TheCrowdShoutsAtRandomPointsInTheDrawOrder) {
 
 // The master's slot as the root's sides give it; rounds 1 and 4 invert.
 TEST_F(Voice, DoublesGameSetAndMatchOrderFollowsTheMasterAndTheRound) {
-    g_pTennis->slPlayerNum_ = 4;
+    playerCount(4);
     g_pTennis->slGameType_ = 2;
     const struct {
         long master;

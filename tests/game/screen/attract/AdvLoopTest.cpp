@@ -15,7 +15,7 @@
 
 #include "effect/runtime/vkk_leaf.h"
 #include "emu/kit/Kit.h"
-#include "game/ball/PendingBallWorld.h"
+#include "game/ball/BallWorld.h"
 #include "game/core/Credit.h"
 #include "game/core/Movie.h"
 #include "game/core/Sofdec.h"
@@ -23,7 +23,7 @@
 #include "game/core/VkCardInfo.h"
 #include "game/core/Vs.h"
 #include "game/data/Backup.h"
-#include "game/data/PendingCardGame.h"
+#include "game/data/CardGame.h"
 #include "game/effect/StartupFileList.h"
 #include "game/match/Match.h"
 #include "game/screen/attract/AdvLogoLoops.h"
@@ -221,7 +221,7 @@ TEST_F(Attract, TheParentStartsWithSceneOneAndBuildsItsChildrenAndOrder) {
     EXPECT_EQ(std::vector<long>(a.pOrder_, a.pOrder_ + 5), (std::vector<long>{0, 1, 2, 4, 3}));
     EXPECT_EQ(screens(), std::vector<long>{0});
     EXPECT_TRUE(a.checkMode(0));
-    EXPECT_EQ(g_pTennis->pCardGame_->advMode, 0);
+    EXPECT_EQ(g_pTennis->pCardGame_->getAdvMode(), 0);
 
     // Leaving frees everything the activation made.
     g_pTennis->pLoopManager_->setMode(2);
@@ -546,10 +546,10 @@ TEST_F(Attract, TheCardSequencesAndTheBallWorldSeeTheRunningScene) {
     start(0);
     ASSERT_GE(until(A::kADXLOGO), 0);
     frame();
-    EXPECT_EQ(g_pTennis->pCardGame_->advMode, 1);
+    EXPECT_EQ(g_pTennis->pCardGame_->getAdvMode(), 1);
     ASSERT_GE(until(A::kTITLE), 0);
     frame();
-    EXPECT_EQ(g_pTennis->pCardGame_->advMode, 2);
+    EXPECT_EQ(g_pTennis->pCardGame_->getAdvMode(), 2);
     for (long scene : {0L, 3L, 4L}) {
         attract().slAdvdemo_ = scene;
         EXPECT_EQ(ballWorld::get().getDemoKind(), scene);
@@ -558,7 +558,7 @@ TEST_F(Attract, TheCardSequencesAndTheBallWorldSeeTheRunningScene) {
     frames(2);
     attract().slAdvdemo_ = 3;
     EXPECT_EQ(ballWorld::get().getDemoKind(), 0);
-    EXPECT_EQ(g_pTennis->pCardGame_->advMode, 0);
+    EXPECT_EQ(g_pTennis->pCardGame_->getAdvMode(), 0);
 }
 
 }  // namespace

@@ -202,8 +202,8 @@ TEST_F(ChallengeOnDisplay, TheArcadeSelectTakesTheChallengeAndAnIdleDayEndsOnThe
 }
 
 // The first credit from the attract cycle: one coin and 1P START on the
-// title open the menu mode's character select. The rest waits for the
-// character select to hand over on the emulated cabinet.
+// title open the menu mode's character select, which hands over to the
+// arcade select.
 class FirstCredit : public ChallengeOnDisplay {
 protected:
     void toCharacterSelect() {
@@ -221,9 +221,9 @@ protected:
 TEST_F(FirstCredit, PushOnTheCharacterAndArcadeSelectsPlaysTheTournamentToTheRally) {
     toCharacterSelect();
     if (HasFatalFailure()) return;
-    GTEST_SKIP() << "the character select does not hand over on the emulated cabinet yet (no switch out of menu child 3)";
     ASSERT_TRUE(until("/2 3 9", {"tap 1 PUSH1"}, 700)) << all();
     ASSERT_TRUE(until("/ 2 3", {"tap 1 PUSH1"}, 700)) << all();
+    GTEST_SKIP() << "the arcade mode's loading does not hand over on the emulated cabinet yet (no switch out of arcade child 0)";
     ASSERT_TRUE(until("/3 5 6", {"tap 1 PUSH1"}, 700)) << all();
     std::vector<long> frames;
     const std::vector<std::string> lines = switches(&frames);
@@ -249,10 +249,10 @@ TEST_F(FirstCredit, PushOnTheCharacterAndArcadeSelectsPlaysTheTournamentToTheRal
 TEST_F(FirstCredit, TheChallengeFromTheArcadeSelectRunsADayToTheNextMissionSelect) {
     toCharacterSelect();
     if (HasFatalFailure()) return;
-    GTEST_SKIP() << "the character select does not hand over on the emulated cabinet yet (no switch out of menu child 3)";
     ASSERT_TRUE(until("/2 3 9", {"tap 1 PUSH1"}, 700)) << all();
     takeTheChallenge();
     for (const char* line : {"/4 -1 0", "/4 0 1", "/4 1 2"}) ASSERT_TRUE(until(line)) << line << "\n" << all();
+    GTEST_SKIP() << "the challenge's mission select does not reach the loading on the emulated cabinet yet (no switch 5 to 6 of the challenge manager)";
     ASSERT_TRUE(until("/4 5 6", {"tap 1 PUSH1"}, 700)) << all();
     for (const char* line : {"/4 6 7", "/4 7 8", "/4 8 13", "/4 13 1"}) ASSERT_TRUE(until(line)) << line << "\n" << all();
 }

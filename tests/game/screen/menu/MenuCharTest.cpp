@@ -22,7 +22,6 @@
 #include "game/data/Backup.h"
 #include "game/data/Card.h"
 #include "game/data/CardManager.h"
-#include "game/data/PendingCardGame.h"
 #include "game/effect/VkUtil.h"
 #include "game/lang/LanguageLoad.h"
 #include "game/lang/LanguageReplaceManager.h"
@@ -95,7 +94,6 @@ protected:
             v.setStart_vs();
             v.setVs_forced();
         }
-        for (int s = 0; s < 2; ++s) g_pTennis->pCardGame_->side[s].plays = v.isGameplaying(s);
         log_ = &screens_;
         usrMenuLoop::childFactory_ = makeChild;
         g_pTennis->pLoopManager_->setMode(2);
@@ -421,7 +419,6 @@ TEST_F(CharSelect, VersusRequestBeforeAnyDecisionStillLetsBothSidesDecide) {
     ASSERT_EQ(16u, cm_->get_unit_cue(0));
     trace_.clear();
     g_pTennis->pVs_->reqStart_game(1);
-    g_pTennis->pCardGame_->side[1].plays = true;
     ASSERT_TRUE(until([&] { return !trace_.to("/2").empty(); }, 400));
     EXPECT_EQ((std::vector<long>{3}), trace_.to("/2"));
     untilInput();

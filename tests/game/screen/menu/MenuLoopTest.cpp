@@ -15,7 +15,7 @@
 #include "game/core/Tennis.h"
 #include "game/core/Vs.h"
 #include "game/data/Backup.h"
-#include "game/data/PendingCardGame.h"
+#include "game/data/CardGame.h"
 #include "game/player/Player.h"
 #include "game/screen/menu/MainmenuLoop.h"
 #include "game/screen/menu/MenuLoop.h"
@@ -97,21 +97,21 @@ TEST_F(MenuTest, ElevenChildrenAndTheSharedEffects) {
     EXPECT_EQ(0, log_->count("0 init"));
 }
 
-// The menu's child mode reaches the card sequences every frame; outside the
+// The card sequences read the menu's child mode; outside the
 // menu mode it is 0.
 TEST_F(MenuTest, TheCardManagerSeesTheMenusChildMode) {
     fakeChildren();
     enter();
     game_.frame();
     game_.frame();
-    EXPECT_EQ(3, g_pTennis->pCardGame_->menuMode);
+    EXPECT_EQ(3, g_pTennis->pCardGame_->getMenuMode());
     menu().getManager()->setMode(usrMenuLoop::kITEM_GEAR);
     game_.frame();
     game_.frame();
-    EXPECT_EQ(7, g_pTennis->pCardGame_->menuMode);
+    EXPECT_EQ(7, g_pTennis->pCardGame_->getMenuMode());
     g_pTennis->pLoopManager_->setMode(1);
     game_.frames(2);
-    EXPECT_EQ(0, g_pTennis->pCardGame_->menuMode);
+    EXPECT_EQ(0, g_pTennis->pCardGame_->getMenuMode());
 }
 
 struct FirstChildCase {

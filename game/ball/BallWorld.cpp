@@ -1,4 +1,4 @@
-#include "game/ball/PendingBallWorld.h"
+#include "game/ball/BallWorld.h"
 
 #include <cmath>
 

@@ -1,8 +1,10 @@
-// PLACEHOLDER: what a ball reads of and tells to the rest of the game (the
-// root's values, the match, the court, the replay, challenge play, sound,
-// the HUD and boards, the impact effects) until those land. The least world
-// answers with the root's constants, the court's dimensions, no stadium (so
-// no walls) and no replay, and drops every call; tests install a recorder.
+// What a ball reads of and tells to the rest of the game: the root's values,
+// the match, the court, the replay, challenge play, sound, the HUD and boards
+// and the impact effects. The balls build below the game root, which links
+// them, so they reach it only through the world it installs over itself
+// (game/core/TennisBalls.cpp). Without one, a ball alone answers with the
+// root's constants, the court's dimensions, no stadium (so no walls) and no
+// replay, and drops every call.
 #pragma once
 
 #include <cstdint>

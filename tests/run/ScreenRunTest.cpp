@@ -130,12 +130,8 @@ TEST_F(ScreenRun, ReachesEveryScreenOfTheAttractCycleAndTheMenu) {
 
 // The rest of the way, from a coin put in at the title: the arcade select,
 // a match player 1 (pushing the shot now and then) loses to the computer,
-// its replay, the statistics, the continue's count-down, the game over and
-// back to the attract mode. Disabled: the character select waits for the
-// card reader's read of an empty slot, which on this root never ends; past
-// it, the game over waits for the card cue 4 (eject) with side 0 read and no
-// card in the reader, which never finishes either.
-TEST_F(ScreenRun, DISABLED_GoesOnThroughAMatchToTheGameOver) {
+// its replay, the statistics, the continue's count-down and the game over.
+TEST_F(ScreenRun, GoesOnThroughAMatchToTheGameOver) {
     ASSERT_TRUE(run_.start());
     runScript(run_, 0, false);
     playToTheGameOver(run_);
@@ -148,9 +144,20 @@ TEST_F(ScreenRun, DISABLED_GoesOnThroughAMatchToTheGameOver) {
         {"/3", 7},                                               // the replay of the last point
         {"/3", 11}, {"/3", 12}, {"/3", 13},                      // statistics, continue, game over
     };
-    for (const Screen& s : expected) EXPECT_TRUE(seen.count(s)) << s.first << " " << s.second << " never reached";
+    for (const Screen& s : expected)
+        EXPECT_TRUE(seen.count(s)) << s.first << " " << s.second << " never reached\n" << pathsOf(run_);
+}
+
+// And back to the attract mode once the game over has shown. Disabled: the
+// game over waits for the card cue 4 (eject) of side 0, read with no card in
+// its reader, and that cue never finishes (nothing to eject, so the slot
+// never comes back to standby).
+TEST_F(ScreenRun, DISABLED_TheGameOverHandsBackToTheAttractMode) {
+    ASSERT_TRUE(run_.start());
+    runScript(run_, 0, false);
+    playToTheGameOver(run_);
+    EXPECT_EQ(run_.child(3), 13);
     EXPECT_EQ(run_.top(), 1) << "the game over did not hand back to the attract mode\n" << pathsOf(run_);
-    std::printf("%s", pathsOf(run_).c_str());
 }
 
 TEST_F(ScreenRun, EveryCueStartedIsASoundOfItsSheet) {

@@ -5,6 +5,7 @@
 // readers, and the run reaches every screen of the script.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -158,6 +159,39 @@ TEST_F(ScreenRun, DISABLED_TheGameOverHandsBackToTheAttractMode) {
     playToTheGameOver(run_);
     EXPECT_EQ(run_.child(3), 13);
     EXPECT_EQ(run_.top(), 1) << "the game over did not hand back to the attract mode\n" << pathsOf(run_);
+}
+
+// The challenge from the arcade select: the lever moves to the challenge and
+// the shot takes it; the introduction, the mission select, a mission played
+// by player 1 pushing the shot now and then, its result and the next day's
+// introduction and mission select.
+TEST_F(ScreenRun, GoesIntoTheChallengeMissions) {
+    ASSERT_TRUE(run_.start());
+    runScript(run_, 0, false);
+    int n = 0;
+    for (; n < 4000 && run_.child(2) != 9; ++n) frameWithShot(run_, n);
+    ASSERT_EQ(run_.child(2), 9) << pathsOf(run_);
+    // The lever is read from 41 frames into the select on.
+    run_.frames(50);
+    run_.control("tap 1 down");
+    run_.frames(5);
+    auto nextDay = [&] {
+        const std::vector<long> ids = run_.trace().to("/4");
+        const auto result = std::find(ids.begin(), ids.end(), 13);
+        return result != ids.end() && std::find(result, ids.end(), 2) != ids.end();
+    };
+    for (n = 0; n < 8000 && !nextDay(); ++n) frameWithShot(run_, n);
+    const std::set<Screen> seen = reached(run_);
+    const Screen expected[] = {
+        {"/", 4},                          // the challenge mode
+        {"/4", 1}, {"/4", 2},              // introduction, mission select
+        {"/4", 3}, {"/4", 5}, {"/4", 6},   // the mission's set-up, point start, rally
+        {"/4", 7}, {"/4", 8},              // judge, pass
+        {"/4", 13},                        // the mission's result
+    };
+    for (const Screen& s : expected)
+        EXPECT_TRUE(seen.count(s)) << s.first << " " << s.second << " never reached\n" << pathsOf(run_);
+    EXPECT_TRUE(nextDay()) << "no mission select after the result\n" << pathsOf(run_);
 }
 
 TEST_F(ScreenRun, EveryCueStartedIsASoundOfItsSheet) {

@@ -33,6 +33,7 @@ std::set<std::string>& reported() {
 LoadItem::LoadItem(const char* name, bool async) : file_(corvell::File::create()), name_(name != nullptr ? name : "") {
     bool started = async ? file_->loadAutoRequest(name, nullptr, this, kLoadPriority) : file_->loadAuto(name);
     if (!started) _sDebug::putConsole("LoadItem::LoadItem() : can't open file: %s", name);
+    if (Loader::AskObserver observer = Loader::askObserver()) observer(name_.c_str(), started);
 }
 
 LoadItem::~LoadItem() {

@@ -67,6 +67,13 @@ public:
     // Any thread.
     static void reportFailure(const char* name, const char* why);
 
+    // ---- test hook ----
+    // Told of every file a load item is made for: its name and whether it
+    // could be opened. Unset (the default) it costs one test of a pointer.
+    using AskObserver = void (*)(const char* name, bool found);
+    static void setAskObserver(AskObserver observer) { askObserver_ = observer; }
+    static AskObserver askObserver() { return askObserver_; }
+
     static Loader* instance_;
 
 private:
@@ -78,6 +85,8 @@ private:
     std::map<std::string, LoadItem*> pending_;
     std::map<std::string, LoadItem*> finished_;
     corvell::VolumeXAF* volume_ = nullptr;
+
+    static inline AskObserver askObserver_ = nullptr;
 };
 
 }  // namespace KScene

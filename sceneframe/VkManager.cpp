@@ -38,7 +38,15 @@ void withoutHook(_sSerial::_sSceneDatabase::Hook& hook, F f) {
     hook = saved;
 }
 
+VkAskObserver g_askObserver = nullptr;
+
+void tell(VkAsk::Kind kind, const std::string& effect, int number, int branch, const char* text, bool found) {
+    if (g_askObserver != nullptr) g_askObserver(VkAsk{kind, effect.c_str(), number, branch, text, found});
+}
+
 }  // namespace
+
+void setVkAskObserver(VkAskObserver observer) { g_askObserver = observer; }
 
 // ---- VkResource -------------------------------------------------------------------
 
@@ -99,6 +107,8 @@ void VkResource::attachResource() {
                                                             : "not an effect data block (damaged or truncated)");
     else if (dataInst_->GetAttachState() == VkkDataInst::kSTATE_INSTANCE_FAILED)
         Loader::reportFailure(name_.c_str(), "its resource block could not be read (damaged or truncated)");
+    tell(VkAsk::kEFFECT, name_, 0, 0, nullptr,
+         dataInst_->GetTrunkDataNum() != 0 && dataInst_->GetAttachState() != VkkDataInst::kSTATE_INSTANCE_FAILED);
     resource_ = IzChunk();
     attached_.store(true, std::memory_order_release);
     _sDebug::putConsole("%d RESOURCE CREATION : %s", frameCounter(), name_.c_str());
@@ -234,6 +244,9 @@ void VkHandle::setCurrentMomentumId(int branch, int leaf, int list) {
 void VkHandle::apply(const Command& c) {
     const int* a = c.arguments;
     ExecuteLock lock;
+    if (g_askObserver != nullptr && c.kind != kSetFrame && c.kind != kSetTextData)
+        tell(c.kind == kSetCurrentMomentumId ? VkAsk::kMOMENTUM_LIST : VkAsk::kBRANCH, name_,
+             c.kind == kSetCurrentMomentumId ? a[2] : a[0], a[0], nullptr, trunk_->HasBranch(a[0]));
     switch (c.kind) {
     case kSetFrame: {
         float frame;
@@ -249,6 +262,7 @@ void VkHandle::apply(const Command& c) {
             break;
         }
         DalventTextTable* table = system->getDalventTextTable(c.text.c_str(), resource_->dataInstance());
+        tell(VkAsk::kTEXT_SLOT, name_, a[0], 0, c.text.c_str(), table != nullptr);
         if (table == nullptr) {
             _sDebug::putConsole("KivVelkoraSystem::getDalventTextTable() fail.");
             break;

@@ -33,6 +33,25 @@ namespace KScene {
 
 class VkHandle;
 
+// ---- test hook ----
+// One thing the game asked of an effect, by the effect's name: the effect
+// itself once its data is attached (found: it holds a trunk and its resource
+// block was read), a branch by id (start, finish, model, texture, momentum
+// list; found: a branch record has the id) or a text slot by its table's
+// name (found: the effect's resources hold the table). Told when the call
+// reaches the trunk, so a handle that never becomes ready tells nothing.
+struct VkAsk {
+    enum Kind { kEFFECT, kBRANCH, kMOMENTUM_LIST, kTEXT_SLOT };
+    Kind kind;
+    const char* effect;
+    int number;        // branch id; kMOMENTUM_LIST: the list id (branch in `branch`)
+    int branch;
+    const char* text;  // kTEXT_SLOT: the table's name
+    bool found;
+};
+using VkAskObserver = void (*)(const VkAsk& ask);
+void setVkAskObserver(VkAskObserver observer);
+
 class VkResource : public Deferred<VkResource> {
 public:
     VkResource(void* data, int size, void* resource, unsigned resourceSize, bool registerFlag, const char* name);

@@ -44,6 +44,12 @@ bool VkkTrunk::matches(uint32_t b, long id) const {
     return record && record->id == id;
 }
 
+bool VkkTrunk::HasBranch(long id) const {
+    for (uint32_t b = 0; b < trunkStatus.branchNum; ++b)
+        if (matches(b, id)) return true;
+    return false;
+}
+
 int VkkTrunk::Start(VkkDataInst* dataInst, uint32_t n, HyObject3D* coordObject, VkkMomServer* momServer,
                     VkkLightServer* lightServer) {
     if ((status & kStartedMask) != 0 || dataInst == nullptr) return 0;

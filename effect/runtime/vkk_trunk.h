@@ -48,6 +48,8 @@ public:
 
     bool IsEnd();
     bool IsBranchRunning(long id);
+    // A branch record of the trunk has the id (-1: any record).
+    bool HasBranch(long id) const;
     bool IsEnableRunCounter();
 
     int SetCurrentMomlistId(long branchId, long leafId, long listId);

@@ -59,6 +59,26 @@ public:
 
     static CLanguageReplaceManager* current_;
 
+    // ---- test hook ----
+    // One lookup the game made: a row (its count or keyword), a default
+    // record by index, or a replace record by its two keys and type; found
+    // when the row is loaded (it has a keyword) and holds what was asked.
+    struct Ask {
+        enum Kind { kROW, kDEFAULT, kREPLACE };
+        Kind kind;
+        unsigned long row;
+        unsigned long key1;  // the default record's index for kDEFAULT
+        unsigned long key2;
+        uint32_t type;       // kREPLACE: the variant type asked for
+        bool found;
+    };
+    using AskObserver = void (*)(const Ask& ask);
+    static void setAskObserver(AskObserver observer) { askObserver_ = observer; }
+
 private:
+    void tell(Ask::Kind kind, unsigned long row, unsigned long key1, unsigned long key2, uint32_t type,
+              bool found) const;
+
     CLanguageReplaceData rows_[kROWS];
+    static inline AskObserver askObserver_ = nullptr;
 };

@@ -81,6 +81,12 @@ uint32_t convertEUC(unsigned short* dst, uint32_t capacity, const char* s, uint3
 // _sFontDatabase
 
 bool _sFontDatabase::createFromFile(const char* path, unsigned long id) {
+    const bool made = createFromPath(path, id);
+    if (askObserver_ != nullptr) askObserver_(path != nullptr ? path : "", made);
+    return made;
+}
+
+bool _sFontDatabase::createFromPath(const char* path, unsigned long id) {
     pDatabase = dalvent::Database::createFromFile(path);
     if (pDatabase == nullptr) {
         _sDebug::putConsole("_sFontDatabase::createFromFile : dalvent database create failed.");

@@ -45,6 +45,10 @@ public:
     // either fails.
     bool createFromFile(const char* path, unsigned long id);
     bool createFromMemory(const void* data, unsigned long size, unsigned long id);
+    // ---- test hook ----
+    // Told of every font file asked for and whether it made a font.
+    using AskObserver = void (*)(const char* path, bool found);
+    static void setAskObserver(AskObserver observer) { askObserver_ = observer; }
     // Releases both when created; clears the pointers.
     void destroy();
     // Null when i is not below the glyph list's length.
@@ -61,6 +65,9 @@ public:
 
 private:
     bool createTexture(unsigned long id);
+    bool createFromPath(const char* path, unsigned long id);
+
+    static inline AskObserver askObserver_ = nullptr;
 };
 
 // One character's glyph, texture page and texture rectangle.

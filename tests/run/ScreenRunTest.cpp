@@ -5,6 +5,7 @@
 // readers, and the run reaches every screen of the script.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -23,7 +24,9 @@ extern "C" {
 #include "device/kit/CueSheet.h"
 #include "device/kit/real/Media.h"
 #include "emu/kit/Kit.h"
+#include "game/lang/LanguageLoad.h"
 #include "game/sound/CriAu.h"
+#include "tests/run/AskRecord.h"
 #include "tests/run/RunTree.h"
 #include "tests/run/ScreenRun.h"
 
@@ -39,25 +42,53 @@ using Screen = std::pair<std::string, long>;
 // one, the ranking, begins after about 17,000 frames.
 constexpr int kATTRACT_LIMIT = 24000;
 
+// Frame n of a stretch where player 1 pushes the shot now and then.
+void frameWithShot(runtest::ScreenRun& run, int n) {
+    run.frame();
+    if (n % 40 == 20) run.control("press 1 push1");
+    if (n % 40 == 26) run.control("release 1 push1");
+}
+
 // Runs the script: the start-up, the attract cycle until the ranking has
-// ended, then a coin and player 1's start, and the shot pushed now and then
-// through the menu's screens for menuFrames.
-void runScript(runtest::ScreenRun& run, int menuFrames) {
+// ended (or, with wholeAttract off, only until the title shows), then a coin
+// and player 1's start, and the shot pushed now and then through the menu's
+// screens for menuFrames.
+void runScript(runtest::ScreenRun& run, int menuFrames, bool wholeAttract = true) {
     bool ranking = false;
     for (int n = 0; n < kATTRACT_LIMIT; ++n) {
         run.frame();
         const long now = run.child(1);
+        if (!wholeAttract && now == 2) break;
         if (now == 9) ranking = true;
         if (ranking && now != 9) break;
     }
     run.control("coin 1");
     run.frames(30);
     run.control("tap 1 start");
-    for (int n = 0; n < menuFrames; ++n) {
-        run.frame();
-        if (n % 40 == 20) run.control("press 1 push1");
-        if (n % 40 == 26) run.control("release 1 push1");
+    for (int n = 0; n < menuFrames; ++n) frameWithShot(run, n);
+}
+
+// After the start: the shot pushed now and then through the menus and a
+// match until the game over has handed back to the attract mode (the game
+// over shows for 301 frames at least), or the limits pass.
+void playToTheGameOver(runtest::ScreenRun& run) {
+    constexpr int kMATCH_LIMIT = 14000, kGAMEOVER_LIMIT = 1200;
+    long over = -1;
+    for (int n = 0; n < kMATCH_LIMIT; ++n) {
+        frameWithShot(run, n);
+        if (over < 0 && run.top() == 3 && run.child(3) == 13) over = n;
+        if (over >= 0 && (run.top() == 1 || n - over > kGAMEOVER_LIMIT)) break;
     }
+}
+
+// The ids each manager switched to, in order, a line a manager.
+std::string pathsOf(const runtest::ScreenRun& run) {
+    std::map<std::string, std::string> lines;
+    for (const auto& s : const_cast<runtest::ScreenRun&>(run).trace().switches())
+        lines[s.path] += " " + std::to_string(s.to) + "@" + std::to_string(s.frame);
+    std::string out;
+    for (const auto& [path, ids] : lines) out += path + ":" + ids + "\n";
+    return out;
 }
 
 std::set<Screen> reached(const runtest::ScreenRun& run) {
@@ -98,22 +129,69 @@ TEST_F(ScreenRun, ReachesEveryScreenOfTheAttractCycleAndTheMenu) {
     for (const Screen& s : expected) EXPECT_TRUE(seen.count(s)) << s.first << " " << s.second << " never reached";
 }
 
-// The rest of the way: the arcade select, a match player 1 loses, its
-// result screens, the continue's count-down and the game over. Disabled
-// while the character select waits for the card reader's read of an empty
-// slot, which on this root never ends.
-TEST_F(ScreenRun, DISABLED_GoesOnThroughAMatchToTheGameOver) {
+// The rest of the way, from a coin put in at the title: the arcade select,
+// a match player 1 (pushing the shot now and then) loses to the computer,
+// its replay, the statistics, the continue's count-down and the game over.
+TEST_F(ScreenRun, GoesOnThroughAMatchToTheGameOver) {
     ASSERT_TRUE(run_.start());
-    runScript(run_, 40000);
+    runScript(run_, 0, false);
+    playToTheGameOver(run_);
     const std::set<Screen> seen = reached(run_);
     const Screen expected[] = {
         {"/2", 9},                                               // tournament or challenge
         {"/", 3},                                                // the arcade mode
         {"/3", 0}, {"/3", 1}, {"/3", 2}, {"/3", 3}, {"/3", 4},   // load, set-up, entrance, point start, rally
-        {"/3", 5}, {"/3", 6}, {"/3", 8}, {"/3", 10},             // judge, pass, win-lose, game set and match
+        {"/3", 5}, {"/3", 6}, {"/3", 8}, {"/3", 9},              // judge, pass, win-lose, change of ends
+        {"/3", 7},                                               // the replay of the last point
         {"/3", 11}, {"/3", 12}, {"/3", 13},                      // statistics, continue, game over
     };
-    for (const Screen& s : expected) EXPECT_TRUE(seen.count(s)) << s.first << " " << s.second << " never reached";
+    for (const Screen& s : expected)
+        EXPECT_TRUE(seen.count(s)) << s.first << " " << s.second << " never reached\n" << pathsOf(run_);
+}
+
+// And back to the attract mode once the game over has shown. Disabled: the
+// game over waits for the card cue 4 (eject) of side 0, read with no card in
+// its reader, and that cue never finishes (nothing to eject, so the slot
+// never comes back to standby).
+TEST_F(ScreenRun, DISABLED_TheGameOverHandsBackToTheAttractMode) {
+    ASSERT_TRUE(run_.start());
+    runScript(run_, 0, false);
+    playToTheGameOver(run_);
+    EXPECT_EQ(run_.child(3), 13);
+    EXPECT_EQ(run_.top(), 1) << "the game over did not hand back to the attract mode\n" << pathsOf(run_);
+}
+
+// The challenge from the arcade select: the lever moves to the challenge and
+// the shot takes it; the introduction, the mission select, a mission played
+// by player 1 pushing the shot now and then, its result and the next day's
+// introduction and mission select.
+TEST_F(ScreenRun, GoesIntoTheChallengeMissions) {
+    ASSERT_TRUE(run_.start());
+    runScript(run_, 0, false);
+    int n = 0;
+    for (; n < 4000 && run_.child(2) != 9; ++n) frameWithShot(run_, n);
+    ASSERT_EQ(run_.child(2), 9) << pathsOf(run_);
+    // The lever is read from 41 frames into the select on.
+    run_.frames(50);
+    run_.control("tap 1 down");
+    run_.frames(5);
+    auto nextDay = [&] {
+        const std::vector<long> ids = run_.trace().to("/4");
+        const auto result = std::find(ids.begin(), ids.end(), 13);
+        return result != ids.end() && std::find(result, ids.end(), 2) != ids.end();
+    };
+    for (n = 0; n < 8000 && !nextDay(); ++n) frameWithShot(run_, n);
+    const std::set<Screen> seen = reached(run_);
+    const Screen expected[] = {
+        {"/", 4},                          // the challenge mode
+        {"/4", 1}, {"/4", 2},              // introduction, mission select
+        {"/4", 3}, {"/4", 5}, {"/4", 6},   // the mission's set-up, point start, rally
+        {"/4", 7}, {"/4", 8},              // judge, pass
+        {"/4", 13},                        // the mission's result
+    };
+    for (const Screen& s : expected)
+        EXPECT_TRUE(seen.count(s)) << s.first << " " << s.second << " never reached\n" << pathsOf(run_);
+    EXPECT_TRUE(nextDay()) << "no mission select after the result\n" << pathsOf(run_);
 }
 
 TEST_F(ScreenRun, EveryCueStartedIsASoundOfItsSheet) {
@@ -174,6 +252,42 @@ TEST_F(ScreenRun, EveryStreamAndMovieStartedDecodes) {
     EXPECT_EQ(movies.size(), 1u);
     for (const std::string& p : audio) std::printf("stream %s\n", p.c_str());
     for (const std::string& p : movies) std::printf("movie %s\n", p.c_str());
+}
+
+// The record of what the game asks sees every kind the screens ask on the
+// way to the menu: files, effects with their branches, momentum lists and
+// text slots, and language rows. What the tree lacks is printed.
+TEST_F(ScreenRun, TheGamesAsksOfTheTreeAreRecorded) {
+    runtest::AskRecord record;
+    ASSERT_TRUE(run_.start());
+    runScript(run_, 200);
+    const auto counts = record.countsByKind();
+    for (const char* kind : {"file", "effect", "branch", "list", "text", "language row"})
+        EXPECT_GT(counts.count(kind) ? counts.at(kind).first : 0, 0) << kind << " never asked";
+    // The language tables and the start-up list's effects are files of the tree.
+    const auto asks = record.asks();
+    for (const char* table : CLanguageLoad::kFILES) {
+        const auto it = asks.find({"file", table});
+        EXPECT_TRUE(it != asks.end() && it->second) << table;
+    }
+    for (const auto& [key, found] : asks) {
+        if (key.first != "effect") continue;
+        const auto it = asks.find({"file", key.second});
+        EXPECT_TRUE(it != asks.end() && it->second) << key.second;
+    }
+    std::printf("%s", record.report().c_str());
+}
+
+// Every effect, font and language row and record the game asks for on its
+// way through every screen is in the tree. Disabled until the tree holds the
+// screens' effect pairs and language tables.
+TEST_F(ScreenRun, DISABLED_EveryEffectFontAndLanguageRowAskedForIsInTheTree) {
+    runtest::AskRecord record;
+    ASSERT_TRUE(run_.start());
+    runScript(run_, 0);
+    playToTheGameOver(run_);
+    const std::vector<runtest::AskRecord::Key> missing = record.missing();
+    EXPECT_TRUE(missing.empty()) << record.report();
 }
 
 }  // namespace

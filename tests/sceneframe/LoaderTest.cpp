@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "emu/kit/Kit.h"
 #include "sceneframe/Loader.h"
@@ -152,6 +154,26 @@ TEST_F(LoaderTest, FailedLoadsFinishWithNoBytes) {
         loader->remove(c.file);
         emu::kit::reset();
     }
+}
+
+// Every file a load item is made for is told once, with whether it opened;
+// a second add of a kept file makes no item and tells nothing.
+std::vector<std::pair<std::string, bool>> g_asked;
+void recordAsk(const char* name, bool found) { g_asked.emplace_back(name, found); }
+
+TEST_F(LoaderTest, EveryFileAskedForIsToldWithWhetherItOpened) {
+    g_asked.clear();
+    Loader::setAskObserver(&recordAsk);
+    const std::string missing = dir.path() + "/missing.bin";
+    loader->add(path.c_str(), true);
+    loader->add(path.c_str(), true);
+    loader->add(missing.c_str(), false);
+    delete new LoadItem(missing.c_str(), true);
+    Loader::setAskObserver(nullptr);
+    loader->add((dir.path() + "/other.bin").c_str(), true);
+    const std::vector<std::pair<std::string, bool>> expected = {{path, true}, {missing, false}, {missing, false}};
+    EXPECT_EQ(g_asked, expected);
+    ASSERT_TRUE(execUntilFinished(path));
 }
 
 TEST(LoaderLife, TerminateWithoutLoaderDoesNothing) {

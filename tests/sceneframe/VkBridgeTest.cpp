@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "effect/runtime/vkk_trunk.h"
 #include "effect/system/vkk_system.h"
@@ -293,6 +295,62 @@ TEST_F(Bridge, AnEffectWhoseDataFailedCountsAsEndedAndIsReportedOnce) {
     manager->exec();
     EXPECT_FALSE(h->isEnd());
     manager->destroyHandle(h);
+}
+
+// What the game asks of an effect is told once the call reaches the trunk:
+// the effect, each branch by id, a momentum list with its branch, a text
+// slot by its table's name; each found or not.
+std::vector<std::string> g_asks;
+void recordAsk(const KScene::VkAsk& a) {
+    static const char* const kinds[] = {"effect", "branch", "list", "text"};
+    g_asks.push_back(std::string(kinds[a.kind]) + " " + a.effect + " " + std::to_string(a.number) + " " +
+                     std::to_string(a.branch) + " " + (a.text != nullptr ? a.text : "-") + (a.found ? " found" : " missing"));
+}
+
+TEST_F(Bridge, EveryAskOfAnEffectIsToldWithWhetherTheEffectHoldsIt) {
+    g_asks.clear();
+    KScene::setVkAskObserver(&recordAsk);
+    VkHandle* h = owningHandle(true, "./resource/sprite/board.vkd");
+    h->startBranch(50);
+    h->startBranch(51);
+    h->setCurrentMomentumId(50, -1, 20);
+    h->finishBranch(-1);
+    _sFontDef::Variant values[2];
+    h->setTextData("board", values, 2);
+    h->setTextData("missing", values, 2);
+    h->changeCurrentTexture(7, 0, 1);
+    EXPECT_TRUE(g_asks.empty());  // nothing reached the trunk yet
+    run();
+    manager->exec();
+    ASSERT_TRUE(h->isReady());
+    const std::string fx = "./resource/sprite/board.vkd";
+    const std::vector<std::string> expected = {
+        "effect " + fx + " 0 0 - found",
+        "branch " + fx + " 50 50 - found",
+        "branch " + fx + " 51 51 - missing",
+        "list " + fx + " 20 50 - found",
+        "branch " + fx + " -1 -1 - found",
+        "text " + fx + " 2 0 board found",
+        "text " + fx + " 2 0 missing missing",
+        "branch " + fx + " 7 7 - missing",
+    };
+    EXPECT_EQ(g_asks, expected);
+    // A damaged effect is told as missing, and so is every branch asked of it.
+    g_asks.clear();
+    std::vector<uint8_t> zeros(dataBlock.size(), 0);
+    testing::internal::CaptureStderr();
+    VkHandle* bad = manager->createHandle(zeros.data(), int(zeros.size()), nullptr, 0, 0, true, "bad.vkd");
+    bad->startBranch(50);
+    run();
+    manager->exec();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(g_asks, (std::vector<std::string>{"effect bad.vkd 0 0 - missing", "branch bad.vkd 50 50 - missing"}));
+    KScene::setVkAskObserver(nullptr);
+    g_asks.clear();
+    h->startBranch(50);
+    EXPECT_TRUE(g_asks.empty());  // unset: nothing told
+    manager->destroyHandle(h);
+    manager->destroyHandle(bad);
 }
 
 }  // namespace

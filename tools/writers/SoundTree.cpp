@@ -402,23 +402,34 @@ std::vector<int16_t> musicTrack(int n, int rate) {
     return toSamples(v, 0.5);
 }
 
+std::vector<uint8_t> cueSheet(int sheet, std::string* error) {
+    std::string ignored;
+    if (error == nullptr) error = &ignored;
+    if (sheet < 0 || sheet >= kCUE_SHEETS) {
+        *error = "no cue sheet " + std::to_string(sheet);
+        return {};
+    }
+    std::vector<cuesheet::CueSpec> cues;
+    for (int c = 0; c < g_seNameCount[sheet]; ++c) {
+        Sound s;
+        if (!cueSound(sheet, c, &s, error)) return {};
+        cuesheet::CueSpec spec{g_strSe_name[sheet][c], 1};
+        if (!s.samples.empty()) {
+            spec.frames = static_cast<uint32_t>((s.samples.size() * 60 + size_t(s.rate) - 1) / size_t(s.rate));
+            spec.rate = static_cast<uint32_t>(s.rate);
+            spec.pcm = std::move(s.samples);
+        }
+        cues.push_back(std::move(spec));
+    }
+    return cuesheet::write(cues);
+}
+
 bool write(const std::string& root, std::vector<std::string>* files, std::string* error) {
     std::string ignored;
     if (error == nullptr) error = &ignored;
     for (int sheet = 0; sheet < kCUE_SHEETS; ++sheet) {
-        std::vector<cuesheet::CueSpec> cues;
-        for (int c = 0; c < g_seNameCount[sheet]; ++c) {
-            Sound s;
-            if (!cueSound(sheet, c, &s, error)) return false;
-            cuesheet::CueSpec spec{g_strSe_name[sheet][c], 1};
-            if (!s.samples.empty()) {
-                spec.frames = static_cast<uint32_t>((s.samples.size() * 60 + size_t(s.rate) - 1) / size_t(s.rate));
-                spec.rate = static_cast<uint32_t>(s.rate);
-                spec.pcm = std::move(s.samples);
-            }
-            cues.push_back(std::move(spec));
-        }
-        if (!put(root, relative(g_filename[sheet]), cuesheet::write(cues), files, error)) return false;
+        const std::vector<uint8_t> bytes = cueSheet(sheet, error);
+        if (bytes.empty() || !put(root, relative(g_filename[sheet]), bytes, files, error)) return false;
     }
     const std::vector<int16_t> moods[3] = {musicTrack(0, kRATE), musicTrack(1, kRATE), musicTrack(2, kRATE)};
     for (int n = 0; n < sound::kTRACKS; ++n) {

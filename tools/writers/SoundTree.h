@@ -31,6 +31,10 @@ std::string voiceText(int sheet, int cue);
 // mod 3 (title, match, results).
 std::vector<int16_t> musicTrack(int n, int rate);
 
+// The bytes of cue sheet `sheet` (0..13) as the tree holds it; empty, with
+// the error, when a voice could not be spoken.
+std::vector<uint8_t> cueSheet(int sheet, std::string* error);
+
 // Writes everything under root; the relative paths written go to files.
 bool write(const std::string& root, std::vector<std::string>* files, std::string* error);
 

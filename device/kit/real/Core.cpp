@@ -133,6 +133,8 @@ void openOutput() {
 
 void closeOutput() {
     std::lock_guard<std::mutex> guard(gOutputLock);
+    // A held mixer would keep the audio thread, which the close waits for.
+    mixer().hold(false);
     if (gDevice != 0) SDL_CloseAudioDevice(gDevice);
     gDevice = 0;
     if (gAudioSubsystem) {

@@ -1,6 +1,7 @@
 #include "device/kit/real/Mixer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -93,11 +94,58 @@ size_t Mixer::voiceCount() const {
     return voices_.size();
 }
 
-void Mixer::mix(float* out, size_t frames) {
+void Mixer::mixNow(float* out, size_t frames) {
     std::memset(out, 0, frames * kChannels * sizeof(float));
     std::lock_guard<std::mutex> lock(lock_);
     for (const auto& voice : voices_)
         if (!voice->paused()) voice->mixInto(out, frames);
+}
+
+void Mixer::mix(float* out, size_t frames) {
+    size_t done = 0;
+    while (done < frames) {
+        size_t n = frames - done;
+        {
+            std::unique_lock<std::mutex> clock(clockLock_);
+            clockMoved_.wait(clock, [&] { return !held_ || granted_ > mixed_; });
+            if (held_) n = static_cast<size_t>(std::min<uint64_t>(n, granted_ - mixed_));
+        }
+        mixNow(out + done * kChannels, n);
+        done += n;
+        {
+            std::lock_guard<std::mutex> clock(clockLock_);
+            mixed_ += n;
+        }
+        clockMoved_.notify_all();
+    }
+}
+
+uint64_t Mixer::framesMixed() const {
+    std::lock_guard<std::mutex> clock(clockLock_);
+    return mixed_;
+}
+
+void Mixer::hold(bool on) {
+    {
+        std::lock_guard<std::mutex> clock(clockLock_);
+        held_ = on;
+        granted_ = mixed_;
+    }
+    clockMoved_.notify_all();
+}
+
+void Mixer::grant(uint64_t frames) {
+    {
+        std::lock_guard<std::mutex> clock(clockLock_);
+        granted_ += frames;
+    }
+    clockMoved_.notify_all();
+}
+
+bool Mixer::waitMixed() {
+    std::unique_lock<std::mutex> clock(clockLock_);
+    // A stall guard only: a running output mixes a grant at once.
+    return clockMoved_.wait_for(clock, std::chrono::seconds(30), [&] { return !held_ || mixed_ >= granted_; });
 }
 
 }  // namespace device::kit::real

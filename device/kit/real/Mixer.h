@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -68,11 +69,31 @@ public:
     void remove(const std::shared_ptr<Voice>& voice);
     size_t voiceCount() const;
     // Writes frames stereo frames (every voice summed, unpaused ones only).
+    // While held, waits for the frames a pacer grants.
     void mix(float* out, size_t frames);
 
+    // The sample clock: frames mixed since the program started. With one
+    // output opened in a process it is the output's frame index.
+    uint64_t framesMixed() const;
+    // Held, the mixer makes only the frames granted, waiting for the rest on
+    // the audio thread, so that a caller stepping its own frames (a test
+    // frame-stepping the game) steps the output with them. Let go, it runs
+    // free again. The output's close lets go first.
+    void hold(bool on);
+    void grant(uint64_t frames);
+    // Until every frame granted is mixed; false if the output stalls.
+    bool waitMixed();
+
 private:
+    void mixNow(float* out, size_t frames);
+
     mutable std::mutex lock_;
     std::vector<std::shared_ptr<Voice>> voices_;
+    mutable std::mutex clockLock_;
+    std::condition_variable clockMoved_;
+    uint64_t mixed_ = 0;
+    uint64_t granted_ = 0;
+    bool held_ = false;
 };
 
 }  // namespace device::kit::real

@@ -17,6 +17,7 @@
 #include "device/kit/Cue.h"
 #include "device/kit/Players.h"
 #include "device/kit/Setup.h"
+#include "device/kit/real/Core.h"
 #include "tools/writers/CueSheetWriter.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/SoundFiles.h"
@@ -280,6 +281,50 @@ TEST_F(RealKitSound, TwoCuesMixedSum) {
     const double other = middle(runs[1]);
     const double both = middle(runs[2]);
     EXPECT_NEAR(both * both, one * one + other * other, 0.05 * both * both);
+}
+
+// The disk driver without its delay: a held mixer is then paced by the
+// test's grants alone.
+class HeldMixer : public RealKitSound {
+protected:
+    testsupport::ScopedEnv delay_{"SDL_DISKAUDIODELAY", "0"};
+};
+
+// Held, the mixer makes exactly the frames granted, so its clock is the
+// output file's frame index: a cue played after n grants of 800 frames
+// begins at frame n x 800 from where the hold began, grants cut across the
+// device's blocks without a gap, and letting go runs free again.
+TEST_F(HeldMixer, MakesOnlyTheGrantedFramesAndTheFileFollowsItsClock) {
+    device::kit::real::Mixer& m = device::kit::real::mixer();
+    const auto tone = soundfiles::sine(1000, kRate, 4800, 0.5);
+    CriAuCueSheet sheet = loaded(cuesheet::write({{"tone", 0, 1.0f, "", kRate, 1, tone}}));
+    ASSERT_EQ(criAuCueSheet_GetLoadStatus(sheet), CRIAU_CUESHEET_STATUS_LOADED);
+    CriAuPlayer player = criAuPlayer_Create(nullptr, 0);
+    m.hold(true);
+    const uint64_t start = m.framesMixed();
+    const int played[] = {20, 45};
+    for (int f = 0; f < 60; ++f) {
+        if (f == played[0] || f == played[1]) criAuPlayer_Play(player, sheet, 0);
+        m.grant(800);
+        ASSERT_TRUE(m.waitMixed());
+        ASSERT_EQ(m.framesMixed(), start + 800u * uint64_t(f + 1)) << "frame " << f;
+    }
+    m.hold(false);
+    const auto out = heard();
+    ASSERT_GE(out.size(), start + 48000);
+    const auto runs = loudRuns(out, 0.01f, kGap);
+    ASSERT_EQ(runs.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const size_t at = start + 800u * size_t(played[i]);
+        // The tone's first samples are below the threshold.
+        EXPECT_GE(runs[i].first, at);
+        EXPECT_LE(runs[i].first, at + 4);
+        EXPECT_NEAR(double(runs[i].second - runs[i].first), 4800.0, 8.0);
+    }
+    // Silent before, between and after.
+    EXPECT_LT(rms(out, start, start + 800u * 20), 1e-6);
+    EXPECT_LT(rms(out, start + 800u * 20 + 4800, start + 800u * 45), 1e-6);
 }
 
 TEST_F(RealKitSound, ACueSoundFromAFileAtTheCueAndPlayerVolume) {

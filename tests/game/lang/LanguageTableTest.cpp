@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "game/lang/LanguageLoad.h"
 #include "game/lang/LanguageReplaceManager.h"
@@ -103,6 +105,68 @@ TEST(LanguageTable, ManagerAnswers) {
     EXPECT_EQ(9, none.value.s);
     EXPECT_EQ("FIRST", m.setVariantDataString(5, 3, 1));
     EXPECT_EQ("", m.setVariantDataString(5, 3, 2));
+}
+
+// Every lookup is told with what it asked and whether the loaded row held
+// it; a row never loaded (no keyword) holds nothing.
+std::vector<CLanguageReplaceManager::Ask> g_asks;
+void recordAsk(const CLanguageReplaceManager::Ask& a) { g_asks.push_back(a); }
+
+TEST(LanguageTable, EveryLookupIsToldWithWhetherTheRowHeldIt) {
+    using Ask = CLanguageReplaceManager::Ask;
+    CLanguageReplaceManager m;
+    LanguageTable t("ROW5");
+    t.integer(0, 12).text(2, "NAME");
+    t.replaceInteger(3, 1, 100).replaceText(3, 2, "TWO");
+    ASSERT_TRUE(read(t.bytes(), m.row(5)));
+    g_asks.clear();
+    CLanguageReplaceManager::setAskObserver(&recordAsk);
+    V v;
+    V text;
+    text.type = _sFontDef::kTYPE_STRING;
+    m.getNbVariant(5);
+    m.getNbVariant(6);   // never loaded
+    m.getKeyWord(40);    // past the last
+    m.getVariantData(5, 1, &v);
+    m.getVariantData(5, 2, &v);
+    m.getVariantData(6, 0, &v);
+    V number;
+    m.setVariantData(5, 3, 1, &number);
+    m.setVariantData(5, 3, 1, &text);  // keys there, type not
+    m.setVariantData(6, 3, 1, &number);
+    m.setVariantDataString(5, 3, 2);
+    m.setVariantDataString(5, 4, 2);
+    CLanguageReplaceManager::setAskObserver(nullptr);
+    m.getNbVariant(5);
+    const struct {
+        Ask::Kind kind;
+        unsigned long row, key1, key2;
+        uint32_t type;
+        bool found;
+    } expected[] = {
+        {Ask::kROW, 5, 0, 0, 0, true},
+        {Ask::kROW, 6, 0, 0, 0, false},
+        {Ask::kROW, 40, 0, 0, 0, false},
+        {Ask::kDEFAULT, 5, 1, 0, 0, true},
+        {Ask::kDEFAULT, 5, 2, 0, 0, false},
+        {Ask::kDEFAULT, 6, 0, 0, 0, false},
+        {Ask::kREPLACE, 5, 3, 1, _sFontDef::kTYPE_SIGNED_INTEGER, true},
+        {Ask::kREPLACE, 5, 3, 1, _sFontDef::kTYPE_STRING, false},
+        {Ask::kREPLACE, 6, 3, 1, _sFontDef::kTYPE_SIGNED_INTEGER, false},
+        {Ask::kREPLACE, 5, 3, 2, _sFontDef::kTYPE_STRING, true},
+        {Ask::kREPLACE, 5, 4, 2, _sFontDef::kTYPE_STRING, false},
+    };
+    ASSERT_EQ(g_asks.size(), std::size(expected));
+    for (size_t i = 0; i < g_asks.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Ask& a = g_asks[i];
+        EXPECT_EQ(a.kind, expected[i].kind);
+        EXPECT_EQ(a.row, expected[i].row);
+        EXPECT_EQ(a.key1, expected[i].key1);
+        EXPECT_EQ(a.key2, expected[i].key2);
+        EXPECT_EQ(a.type, expected[i].type);
+        EXPECT_EQ(a.found, expected[i].found);
+    }
 }
 
 TEST(LanguageTable, LongFieldsAreCut) {

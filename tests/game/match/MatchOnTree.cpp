@@ -209,6 +209,7 @@ PlayedMatch MatchOnTree::play(const TreeMatch& setup, const PlayedMatch* recorde
             }
             game_.frame();
             g.exec();
+            afterFrame(point, f);
             std::array<FrameKeys, 4>& keys = now.keys.emplace_back();
             for (long s = 0; s < n; ++s) {
                 const player& p = pl(s);

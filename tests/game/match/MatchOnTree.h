@@ -88,6 +88,8 @@ protected:
     }
     // The folder the tree was written in.
     static const std::string& treeDir();
+    // Called after every frame played (the point's number, its frame).
+    virtual void afterFrame(long /*point*/, long /*frame*/) {}
 
 private:
     PlayedMatch play(const TreeMatch& setup, const PlayedMatch* recorded);

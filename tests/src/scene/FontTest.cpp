@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include <utility>
 
 #include "font/Database.h"
 #include "src/scene/Font.h"
@@ -96,6 +97,25 @@ TEST_F(Font, DatabaseFromFile) {
     db.destroy();
     EXPECT_FALSE(db.createFromFile("/nonexistent/font.dxz", 0));
     EXPECT_EQ(db.pDatabase, nullptr);
+}
+
+std::vector<std::pair<std::string, bool>> g_asked;
+void recordAsk(const char* path, bool found) { g_asked.emplace_back(path, found); }
+
+TEST_F(Font, EveryFontFileAskedForIsToldWithWhetherItMadeAFont) {
+    fontfixture::TempFile file(fontwriter::writeFont(textfixture::textFont(), "dxz"), "dxz");
+    fontfixture::TempFile junk(fontwriter::Bytes{'P', 'E', 'L', 'X', 1, 2, 3}, "dxz");
+    g_asked.clear();
+    _sFontDatabase::setAskObserver(&recordAsk);
+    for (const char* path : {file.path(), "/nonexistent/font.dxz", junk.path()}) {
+        _sFontDatabase db;
+        db.createFromFile(path, 0);
+        db.destroy();
+    }
+    _sFontDatabase::setAskObserver(nullptr);
+    const std::vector<std::pair<std::string, bool>> expected = {
+        {file.path(), true}, {"/nonexistent/font.dxz", false}, {junk.path(), false}};
+    EXPECT_EQ(g_asked, expected);
 }
 
 TEST_F(Font, FailuresKeepNothing) {

@@ -1009,10 +1009,13 @@ void cardManager::startJob(int32_t side, uint32_t cue) {
     Side& s = m_side[side];
     card* c = m_cards[side];
     const bool withCard = c->cardsInUse > 0 && usesCard(side);
+    // An empty, unlocked slot has nothing to give back: its job is done at
+    // once rather than waiting for a standby that a read-done side never
+    // reaches.
     auto eject = [&](bool* flag) {
-        m_side[side].job = kJOB_EJECT;
         if (flag) *flag = true;
         if (m_isJVSLock_[side] || c->cardsInUse > 0) {
+            m_side[side].job = kJOB_EJECT;
             if (s.state >= kCRWSM_WRITE_STAY_CARD_CHECK_STANDBY) set_eject_not_samecard(side);
             else set_eject(side);
         }

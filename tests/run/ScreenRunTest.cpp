@@ -149,11 +149,9 @@ TEST_F(ScreenRun, GoesOnThroughAMatchToTheGameOver) {
         EXPECT_TRUE(seen.count(s)) << s.first << " " << s.second << " never reached\n" << pathsOf(run_);
 }
 
-// And back to the attract mode once the game over has shown. Disabled: the
-// game over waits for the card cue 4 (eject) of side 0, read with no card in
-// its reader, and that cue never finishes (nothing to eject, so the slot
-// never comes back to standby).
-TEST_F(ScreenRun, DISABLED_TheGameOverHandsBackToTheAttractMode) {
+// And back to the attract mode once the game over has shown: its eject of
+// both slots finishes although side 0 played without a card.
+TEST_F(ScreenRun, TheGameOverHandsBackToTheAttractMode) {
     ASSERT_TRUE(run_.start());
     runScript(run_, 0, false);
     playToTheGameOver(run_);

@@ -447,6 +447,20 @@ TEST_F(CardOnRoot, EndOfMatchKeepsTheWinnersCard) {
     EXPECT_EQ(1, M::m_isJVSLock_[0]);
 }
 
+// A player without a card who chose a character reads as done; the game
+// over's eject of both slots then finishes, there being nothing to give back.
+TEST_F(CardOnRoot, TheEjectOfBothSlotsFinishesWithNoCardInThem) {
+    vs& sides = *g_pTennis->pVs_;
+    sides.reqStart_game(0);
+    sides.setStart_game();
+    g_pTennis->pPlayer_[0]->bChartype_decided = 1;
+    ASSERT_TRUE(runCue(M::kCUE_READ[0], 400));
+    ASSERT_EQ(M::kCRWSM_READ_DONE, manager_->get_mode(0));
+    manager_->reset_card_cue();
+    EXPECT_TRUE(runCue(4, 60));
+    EXPECT_EQ(0, M::m_isJVSLock_[0]);
+}
+
 TEST_F(CardOnRoot, UnitCueRefusedWhileOneRuns) {
     EXPECT_NE(0u, manager_->set_card_cue(M::kCUE_WRITE[0]));
     EXPECT_EQ(0u, manager_->set_card_cue(M::kCUE_WRITE_KEEP[0]));

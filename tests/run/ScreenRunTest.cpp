@@ -278,7 +278,9 @@ TEST_F(ScreenRun, TheGamesAsksOfTheTreeAreRecorded) {
 
 // Every effect, font and language row and record the game asks for on its
 // way through every screen is in the tree. Disabled until the tree holds the
-// screens' effect pairs and language tables.
+// last of them: the character select's icon branches 201 to 207 and three of
+// their lists, the banned-name list "error_check.bin" and the crowd blocks'
+// appendix files.
 TEST_F(ScreenRun, DISABLED_EveryEffectFontAndLanguageRowAskedForIsInTheTree) {
     runtest::AskRecord record;
     ASSERT_TRUE(run_.start());

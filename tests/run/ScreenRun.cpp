@@ -53,12 +53,7 @@ bool ScreenRun::frame() {
     const bool on = root_.game.frame();
     root_.readers->settle();
     ++frames_;
-    KScene::VkHandle::executeManager();
-    KScene::VkResource::executeManager();
-    if (KScene::VkManager* m = effecttest::EffectManagerOn::manager()) {
-        m->exec();
-        m->draw();
-    }
+    effecttest::EffectManagerOn::mainThreadFrame();
     if (g_pTennis != nullptr && g_pTennis->pMovie_ != nullptr && g_pTennis->pMovie_->getHelper() != nullptr)
         g_pTennis->pMovie_->getHelper()->execute();
     scenetest::databaseFrame();

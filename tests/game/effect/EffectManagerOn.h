@@ -28,6 +28,17 @@ struct EffectManagerOn {
         runtimefixture::stop();
     }
     static KScene::VkManager* manager() { return KScene::VkManager::instance_.load(); }
+    // The effect work the renderer's frame does on the main thread, which a
+    // headless root's draw leaves out: the deferred handle and resource
+    // calls, then the manager's step and draw.
+    static void mainThreadFrame() {
+        KScene::VkHandle::executeManager();
+        KScene::VkResource::executeManager();
+        if (KScene::VkManager* m = manager()) {
+            m->exec();
+            m->draw();
+        }
+    }
 };
 
 // The handle's recorded calls of one kind, as (first, second, third) argument rows.

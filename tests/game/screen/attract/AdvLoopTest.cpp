@@ -122,13 +122,7 @@ protected:
     void frame() {
         game_.frame();
         if (!attach_) return;
-        KScene::VkHandle::executeManager();
-        KScene::VkResource::executeManager();
-        // The headless root's draw leaves the effect manager out.
-        if (KScene::VkManager* m = effecttest::EffectManagerOn::manager()) {
-            m->exec();
-            m->draw();
-        }
+        effecttest::EffectManagerOn::mainThreadFrame();
         if (g_pTennis != nullptr && g_pTennis->pMovie_ != nullptr && g_pTennis->pMovie_->getHelper() != nullptr)
             g_pTennis->pMovie_->getHelper()->execute();
     }

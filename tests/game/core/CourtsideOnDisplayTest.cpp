@@ -401,9 +401,10 @@ TEST_F(CourtsideOnDisplay, AStartPathOpensAScreenAndTheSwitchesAreTraced) {
 
 // The first credit's way from the attract cycle into a match: the maker and
 // middleware logos end, two coins on the title keep it there, 1P START takes
-// the menu mode. The rest needs the menu mode's character select: 2P START
-// during it (doubles not offered) joins as the challenger, PUSH1 on both
-// sides decides, and the arcade mode loads and plays the match; the server
+// the menu mode. Then, with doubles off and the server setting written into
+// the settings image: 2P START during the character select joins as the
+// challenger, PUSH1 on both sides decides, and the arcade mode loads and
+// plays the match (from the loading on, not reached yet); the server
 // (the challenger, by the server setting) serves with PUSH1 taps while the
 // other side idles, and the point ends and the next starts. Every arcade
 // switch is an edge of the arcade flow.
@@ -429,7 +430,6 @@ TEST_F(CourtsideOnDisplay, TwoCoinsAndStartOnTheTitleLeadFromTheAttractToTheMenu
 
     // Doubles not offered; the challenger serves first.
     ASSERT_TRUE(setSettings({{21, 1}, {27, 1}}));
-    GTEST_SKIP() << "the program's card sequences never see a side play, so the character select does not hand over";
     std::filesystem::remove(state_ + "/tmp/vornboot/test");
     std::filesystem::remove(trace);
     ASSERT_NE(start("jvs.boards = 1", true, {{"COURTSIDE_SWITCH_TRACE", trace}}), 0u);
@@ -439,6 +439,7 @@ TEST_F(CourtsideOnDisplay, TwoCoinsAndStartOnTheTitleLeadFromTheAttractToTheMenu
     ASSERT_TRUE(traceUntil(trace, "/ 1 2", {"tap 1 START"}, 1000));
     ASSERT_TRUE(traceUntil(trace, "/2 -1 3"));
     ASSERT_TRUE(traceUntil(trace, "/ 2 3", {"tap 2 START", "tap 1 PUSH1", "tap 2 PUSH1"}, 700)) << joined(readTrace(trace));
+    GTEST_SKIP() << "the arcade mode's loading does not hand over on the emulated cabinet yet (no switch out of arcade child 0)";
     for (const char* line : {"/3 -1 0", "/3 0 1", "/3 1 2", "/3 2 3", "/3 3 4"})
         EXPECT_TRUE(traceUntil(trace, line, {"tap 1 PUSH1", "tap 2 PUSH1"}, 700)) << line;
     // The challenger serves with PUSH1 taps; the game master idles.

@@ -624,12 +624,16 @@ TEST_F(CharSelect, TwoPlayersWaitForTheUnitCues) {
     push(2);
     ASSERT_EQ(1, sel().aucDecided_[0]);
     ASSERT_EQ(1, sel().aucDecided_[1]);
-    // Side 1's card job still runs (an eject that never ends without a card).
+    // Side 1's card job still runs: an eject of its locked slot.
+    M::m_isJVSLock_[1] = 1;
     ASSERT_NE(0u, cm_->set_card_cue(M::kCUE_EJECT[1]));
     frames(60);
     EXPECT_EQ(2, top());
     EXPECT_EQ(usrMenuLoop::kCHARSELECT, child());
+    // The job over and the slot unlocked, the side reads as done again.
     cm_->reset_one_card_cue(M::kCUE_EJECT[1]);
+    M::m_isJVSLock_[1] = 0;
+    cm_->set_character_select_init();
     frames(2);
     EXPECT_EQ(3, top());
 }
